@@ -1,0 +1,4 @@
+#include "shell/FrmMain.h"
+
+// Placeholder until Reset linear table is built.
+void FrmMain::btnResetLin_Click() {}

@@ -1,0 +1,12 @@
+#pragma once
+// Where COMn lives on this machine.
+
+#include <QString>
+
+// VKR7K4_COM<n> from the environment when set; otherwise the per-user
+// setting Ports/COM<n> (lets an operator map a USB adapter such as
+// /dev/serial/by-id/...); otherwise the platform's own name for COMn.
+QString DevicePathForComPort(int n);
+
+// The platform's own name: /dev/ttyS<n-1> on Linux, COM<n> on Windows.
+QString DefaultDevicePath(int n);

@@ -1,0 +1,49 @@
+#pragma once
+// ISerialPort over QSerialPort.
+
+#include <QSerialPort>
+#include <functional>
+
+#include "link/SerialPort.h"
+
+class QtSerialPort final : public ISerialPort {
+  Q_OBJECT
+ public:
+  using PathResolver = std::function<QString(int comPort)>;
+  explicit QtSerialPort(PathResolver resolver = {}, QObject* parent = nullptr);
+  ~QtSerialPort() override;
+
+  bool setCommPort(int n) override;
+  int CommPort() const override { return commPort_; }
+  bool setSettings(const QString& settings) override;
+  bool setInputLen(int n) override;
+  bool setRThreshold(int n) override;
+  bool setPortOpen(bool open) override;
+  bool PortOpen() const override;
+  bool setOutput(const QString& text) override;
+  std::optional<QString> Input() override;
+  qint64 charactersWaiting() const override;
+  QString errorString() const override { return error_; }
+
+  // The device that COMn was resolved to at the last open.
+  QString devicePath() const { return path_; }
+
+ private:
+  bool fail(const QString& why);
+  bool applyLineSettings();
+  void closeNow();
+  void onError(QSerialPort::SerialPortError error);
+
+  PathResolver resolver_;
+  QSerialPort port_;
+  int commPort_ = 1;
+  qint32 baud_ = 9600;
+  QSerialPort::Parity parity_ = QSerialPort::NoParity;
+  QSerialPort::DataBits dataBits_ = QSerialPort::Data8;
+  QSerialPort::StopBits stopBits_ = QSerialPort::OneStop;
+  int inputLen_ = 0;
+  QString path_;
+  QString heldPath_;  // canonical path registered as held by this process
+  QString error_;
+  bool closePending_ = false;
+};

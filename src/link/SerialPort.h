@@ -1,0 +1,46 @@
+#pragma once
+// One serial port, used by polling, with the properties the operations rely
+// on. Every setter reports failure by returning false; errorString() then
+// says why in words an operator understands.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class ISerialPort : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  ~ISerialPort() override = default;
+
+  // COMn; takes effect at the next open. Fails while open or outside 1..255.
+  virtual bool setCommPort(int n) = 0;
+  virtual int CommPort() const = 0;
+
+  // Line format as "baud,parity,data,stop", for example "2400,N,8,1".
+  virtual bool setSettings(const QString& settings) = 0;
+  // Most characters one Input() hands out (1 here: one character a read).
+  virtual bool setInputLen(int n) = 0;
+  // 0: no receive notification is wanted by the operations.
+  virtual bool setRThreshold(int n) = 0;
+
+  virtual bool setPortOpen(bool open) = 0;
+  virtual bool PortOpen() const = 0;
+
+  // Queue the text for sending as 8-bit characters (Latin-1).
+  virtual bool setOutput(const QString& text) = 0;
+  // The next received characters not yet handed out (at most InputLen),
+  // "" when none is waiting; nullopt when the port cannot be read.
+  virtual std::optional<QString> Input() = 0;
+
+  // Characters received and not yet handed out; lets a waiter sleep only
+  // when there is nothing to take.
+  virtual qint64 charactersWaiting() const = 0;
+
+  virtual QString errorString() const = 0;
+
+ signals:
+  // Emitted when characters arrive (and when the port closes under us), so a
+  // waiter can wake without polling.
+  void inputArrived();
+};

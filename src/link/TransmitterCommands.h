@@ -1,0 +1,56 @@
+#pragma once
+// The transmitter's command texts, register map and reply decoding. Every
+// register number the operations use is named here and nowhere else.
+
+#include <QString>
+#include <optional>
+
+namespace tx {
+
+// Registers.
+inline constexpr int kRegPresetFlagA = 2;     // set to 1 by the preset
+inline constexpr int kRegPressureUnit = 3;    // u, index into strDPUnits
+inline constexpr int kRegDpLow = 4;           // DP count
+inline constexpr int kRegDpHigh = 5;          // DP count, the model's range
+inline constexpr int kRegDisplayDecimals = 6; // p, 0..4
+inline constexpr int kRegDisplayLow = 7;      // display count
+inline constexpr int kRegDisplayHigh = 8;     // display count, full-scale flow
+inline constexpr int kRegDisplayUnit = 10;    // index into strFlowUnits
+inline constexpr int kRegGain = 30;           // gain x 10000
+inline constexpr int kRegRangeConstants = 32; // eleven integers, first = range
+inline constexpr int kRegPressureDecimals = 40;  // seven 4-bit fields
+inline constexpr int kRegPresetFlagB = 42;    // set to 1 by the preset
+
+// Linearisation table: point k (0..4, 20·(k+1) %) lives in these four
+// registers; LinBits(i) shows register kRegTableFirst + i.
+inline constexpr int kRegPositiveX = 43;
+inline constexpr int kRegPositiveY = 48;
+inline constexpr int kRegNegativeX = 53;
+inline constexpr int kRegNegativeY = 58;
+inline constexpr int kRegTableFirst = 43;
+inline constexpr int kTableSize = 20;
+
+// Command texts, each ending in one CR.
+QString ReadCommand(int reg);                          // "!VE 03\r"
+QString WriteCommand(int reg, const QString& value);   // "!SE 07 0\r"
+QString DefaultTableWrite(int reg, int value);         // "!SE 43  5000\r" (two blanks)
+QString SaveCommand();                                 // "!SU\r"
+QString CommitCommand();                               // "!SC\r"
+QString MeasureCommand();                              // "!M\r"
+QString ZeroCommand();                                 // "!Z\r"
+// The text the transmitter echoes for a successful zero.
+inline const QString kZeroEcho = QStringLiteral("!Z");
+
+// Pressure decimals d of unit u (0..6) from register 40: field u, bits 4u
+// to 4u+3, computed in 32-bit range.
+int PressureDecimals(qint32 register40, int unit);
+
+// X bits of a "!M" reply line: characters 15..20 (1-based), leading-number
+// parse, floored. A line shorter than 15 characters gives 0.
+double MeasuredXBits(const QString& replyLine);
+
+// Row of the range-model list whose range equals `range` exactly (50, 150,
+// 500, 2500, 10000, 19999, 100 -> rows 0..6), or nullopt.
+std::optional<int> IdentifyRangeModel(double range);
+
+}  // namespace tx

@@ -1,0 +1,212 @@
+#pragma once
+// The one window of the program. Its event handlers are the operations; its
+// controls double as their working store. Handlers live in the folder of
+// their subsystem (config/, matching/, shell/ListHandlers.cpp).
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "link/GetCommsReading.h"
+#include "shell/mdlProcedures.h"
+
+class QComboBox;
+class QGroupBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class ICommsClock;
+class ISerialPort;
+class ISettingsStore;
+
+enum class MsgButtons { Ok, OkCancel };
+
+struct MessageBoxRequest {
+  QString prompt;
+  QString title;
+  MsgButtons buttons = MsgButtons::Ok;
+  QString detail;  // shown behind "Show Details..." when not empty
+};
+
+class FrmMain : public QWidget {
+  Q_OBJECT
+ public:
+  struct Platform {
+    ISerialPort* port7K4 = nullptr;
+    ISerialPort* port9M2 = nullptr;
+    ISettingsStore* settings = nullptr;
+    ICommsClock* clock = nullptr;
+  };
+  explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // Startup: runs once; shows the window, restores the stored choices and
+  // opens both ports.
+  void Form_Load();
+
+  // Every modal message box goes through here. Returns true when OK was
+  // chosen. A test replaces the box by a seam that reads and answers it.
+  bool MsgBox(const QString& prompt, MsgButtons buttons = MsgButtons::Ok,
+              const QString& title = QString(), const QString& detail = QString());
+  using MessageSeam = std::function<bool(const MessageBoxRequest&)>;
+  void setMessageSeam(MessageSeam seam) { messageSeam_ = std::move(seam); }
+
+  // One exchange on one port (see link/GetCommsReading.h).
+  QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+
+  // True while an operation runs; a second one is refused meanwhile.
+  bool operationRunning() const { return operationRunning_; }
+
+  // --- event handlers ----------------------------------------------------
+  void btnGet7K4_Click();     // config/ReadSettings.cpp
+  void btnPreset7K4_Click();  // config/Preset.cpp
+  void btnResetLin_Click();   // config/ResetLinearTable.cpp
+  void btnSet_Click(int Index);  // matching/PointMatch.cpp
+  void btnAbort_Click();         // matching/PointMatch.cpp
+  void btnZero7K4_Click();       // matching/ZeroTransmitter.cpp
+  void Comm7K4_Click();          // shell/ListHandlers.cpp
+  void Comm9M2_Click();
+  void lstFlowTol_Click();
+  void lst7K4Averages_Click();
+
+  // Read settings without the one-at-a-time guard, for Preset's refresh.
+  void ReadSettings();
+
+  // --- state -----------------------------------------------------------------
+  mdlProcedures mdl;
+  bool blnInitialising = false;
+  ISerialPort* MSComm7K4 = nullptr;
+  ISerialPort* MSComm9M2 = nullptr;
+  ISettingsStore* settings = nullptr;
+
+  // --- controls (objectName = these names; arrays as name_index) -------------
+  QTabWidget* SSTab1 = nullptr;
+
+  // COMM Settings
+  QGroupBox* Frame4 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QComboBox* Comm7K4 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* Comm9M2 = nullptr;
+  QLabel* Label17 = nullptr;
+  QRadioButton* optTimesTen = nullptr;
+
+  // 7K4 Settings
+  QPushButton* btnGet7K4 = nullptr;
+  QProgressBar* pbaGet7K4 = nullptr;
+  QGroupBox* Frame3 = nullptr;
+  QLabel* Label31 = nullptr;
+  QLabel* Label32 = nullptr;
+  QLabel* Label33 = nullptr;
+  QLabel* dblGain = nullptr;
+  QLabel* dblDP_LO = nullptr;
+  QLabel* dblDP_HI = nullptr;
+  QLabel* Label34 = nullptr;
+  QLabel* Label35 = nullptr;
+  QLabel* Label36 = nullptr;
+  QLabel* dblDISP_LO = nullptr;
+  QLabel* dblDISP_HI = nullptr;
+  QLabel* strDISP_UN = nullptr;
+  QPushButton* btnPreset7K4 = nullptr;
+  QProgressBar* pbaPreset7K4 = nullptr;
+  QGroupBox* fraPreset7K4 = nullptr;
+  QLabel* lbl7K4Model = nullptr;
+  QComboBox* cbo7K4Model = nullptr;
+  std::array<QRadioButton*, 2> optScaleType{};
+  QLabel* lblFsdFlow = nullptr;
+  QLineEdit* txtFsdFlow = nullptr;
+  QLabel* lblFlowUnits = nullptr;
+  QComboBox* cboFlowUnits = nullptr;
+  QLabel* lblDecPoint = nullptr;
+  QComboBox* cboDecPoint = nullptr;
+  QPushButton* btnResetLin = nullptr;
+  QProgressBar* pbaResetLin = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label7 = nullptr;
+  std::array<QLabel*, 20> LinBits{};
+
+  // Match Flow
+  QGroupBox* Frame5 = nullptr;
+  QLabel* Label5 = nullptr;
+  QComboBox* lst7K4Averages = nullptr;
+  QLabel* Label16 = nullptr;
+  QComboBox* lstFlowTol = nullptr;
+  QLabel* Label14 = nullptr;
+  QGroupBox* Frame6 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label12 = nullptr;
+  std::array<QLabel*, 10> Label13{};
+  std::array<QLabel*, 10> strActFlow{};
+  std::array<QLabel*, 10> strYBits{};
+  std::array<QLabel*, 10> strXBits{};
+  std::array<QPushButton*, 10> btnSet{};
+  QLabel* lblReadingNo = nullptr;
+  QLabel* lblAbortMsg = nullptr;
+  QPushButton* btnAbort = nullptr;
+  QFrame* fraCoverNegMatch = nullptr;
+  QPushButton* btnZero7K4 = nullptr;
+  QFrame* fraCoverMatchFlow = nullptr;
+  QLabel* Label15 = nullptr;
+
+  // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
+  static int twips(int t) { return (t + 7) / 15; }
+  static int toTwips(int px) { return px * 15; }
+  // Top of a control in twips within its container, and setting it.
+  static int Top(const QWidget* w);
+  static void setTop(QWidget* w, int twipsTop);
+
+  // Selects a list row as code does in the original window: the row index
+  // -1 clears the selection, 0..count-1 selects, anything else fails and
+  // leaves the list as it was. The list's click handler runs as it would
+  // for the operator's choice.
+  bool setListIndex(QComboBox* list, int index);
+
+  // Guard of one operation: refuses when another one runs.
+  class Operation {
+   public:
+    explicit Operation(FrmMain& f) : f_(f), ok_(!f.operationRunning_ && !f.closing_) {
+      if (ok_) f_.operationRunning_ = true;
+    }
+    ~Operation() {
+      if (ok_) f_.operationRunning_ = false;
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+    explicit operator bool() const { return ok_; }
+
+   private:
+    FrmMain& f_;
+    bool ok_;
+  };
+
+  bool closing() const { return closing_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildCommTab(QWidget* page);
+  void buildSettingsTab(QWidget* page);
+  void buildMatchTab(QWidget* page);
+  void connectHandlers();
+  void InitLookupTables();
+  bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
+  void startupStep(bool ok, const QString& detail = QString());
+
+  ICommsClock* clock_ = nullptr;
+  CommsContext comms_;
+  MessageSeam messageSeam_;
+  bool operationRunning_ = false;
+  bool closing_ = false;
+};

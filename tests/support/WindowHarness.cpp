@@ -1,0 +1,30 @@
+#include "support/WindowHarness.h"
+
+WindowHarness::WindowHarness() {
+  port7K4.taken = &taken;
+  port9M2.taken = &taken;
+  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  w->setMessageSeam([this](const MessageBoxRequest& r) {
+    messages << r;
+    return answer ? answer(r) : true;
+  });
+}
+
+WindowHarness::~WindowHarness() = default;
+
+FrmMain& WindowHarness::start() {
+  w->Form_Load();
+  return *w;
+}
+
+QStringList WindowHarness::titles() const {
+  QStringList t;
+  for (const auto& m : messages) t << m.title;
+  return t;
+}
+
+QStringList WindowHarness::prompts() const {
+  QStringList t;
+  for (const auto& m : messages) t << m.prompt;
+  return t;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The real window under the offscreen platform, with scripted instruments on
+// a fake clock and every message box recorded and answered by the test.
+
+#include <QList>
+#include <memory>
+
+#include "shell/FrmMain.h"
+#include "shell/SettingsStore.h"
+#include "support/ScriptedInstruments.h"
+
+class WindowHarness {
+ public:
+  WindowHarness();
+  ~WindowHarness();
+
+  FakeClock clock;
+  std::set<int> taken;  // port numbers held open by either scripted port
+  ScriptedPort port7K4{clock};
+  ScriptedPort port9M2{clock};
+  MemorySettingsStore store;
+  std::unique_ptr<FrmMain> w;
+
+  QList<MessageBoxRequest> messages;
+  // Answers each box; OK by default.
+  std::function<bool(const MessageBoxRequest&)> answer;
+
+  // Runs startup; returns the window.
+  FrmMain& start();
+  // Titles and prompts of the boxes shown so far.
+  QStringList titles() const;
+  QStringList prompts() const;
+};
