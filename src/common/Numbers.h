@@ -11,12 +11,15 @@ namespace num {
 // Leading-number parse: the decimal number at the start of the text (sign,
 // digits, optional "." and digits, optional exponent). Blanks, tabs and line
 // feeds are skipped wherever they stand; it stops at the first character
-// that cannot continue the number. Never fails: no number gives 0. Never
-// returns a non-finite value (an overflowing exponent saturates).
+// that cannot continue the number (a comma or a carriage return included).
+// Never fails: no number gives 0. Never returns a non-finite value: beyond
+// the double range it saturates to +-DBL_MAX, below it gives 0.
 double LeadingNumber(QStringView text);
 
 // Strict conversion: apart from blanks around it the text must be wholly a
-// decimal number. Anything else is a failure (nullopt).
+// decimal number (".5" and "5." included). Anything else is a failure
+// (nullopt), and so is a number beyond the double range; one too small for
+// it reads as 0.
 std::optional<double> StrictNumber(QStringView text);
 
 // Strict conversion into 16 bits: rounded to the nearest integer, ties to
