@@ -18,6 +18,7 @@
 #include "common/Numbers.h"
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
+#include "shell/InstructionPanel.h"
 #include "shell/InstructionTexts.h"
 #include "shell/SettingsStore.h"
 
@@ -93,7 +94,10 @@ QLabel* valueBox(QWidget* parent, const QString& name, const QColor& colour, con
 // A text panel with a border whose blanks break it into lines.
 QLabel* textPanel(QWidget* parent, const QString& name, const QString& text, const QColor& colour,
                   const QFont& font) {
-  QLabel* l = label(parent, name, text, font);
+  auto* l = new InstructionPanel(text, parent);
+  l->setObjectName(name);
+  l->setFont(font);
+  l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l->setMargin(2);
@@ -147,13 +151,12 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   setFont(uiFont(8.25));
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  // Outer size 7305 x 8280 twips; the client area is what is left inside the
-  // border and caption, which the tab control fills.
-  setFixedSize(twips(7305) - 8, twips(8280) - 30);
+  // 7305 x 8280 twips inside the border: the tab control and its margins.
+  setFixedSize(twips(7305), twips(8280));
 
   SSTab1 = new QTabWidget(this);
   SSTab1->setObjectName(QStringLiteral("SSTab1"));
-  SSTab1->setGeometry(twips(60), twips(60), twips(7215) - 8, twips(8175) - 30);
+  SSTab1->setGeometry(twips(60), twips(60), twips(7215), twips(8175));
   auto* commPage = new QWidget;
   auto* settingsPage = new QWidget;
   auto* matchPage = new QWidget;
