@@ -1,0 +1,133 @@
+// The real serial layer (QSerialPort) on a pseudo-terminal whose far end is
+// played by the test.
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/CommsClock.h"
+#include "link/GetCommsReading.h"
+#include "link/QtSerialPort.h"
+
+namespace {
+
+// A pty pair in raw mode; the test holds the master, the port opens the slave.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  QString path;
+  Pty() {
+    char name[256];
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, name, &raw, nullptr) == 0) path = QString::fromLocal8Bit(name);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  QByteArray readAll() {
+    QByteArray got;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0) got.append(buf, n);
+    return got;
+  }
+  void write(const QByteArray& b) { QVERIFY(::write(master, b.constData(), b.size()) == b.size()); }
+};
+
+}  // namespace
+
+class TestSerialPty : public QObject {
+  Q_OBJECT
+ private slots:
+  void exchangeOverARealPort() {
+    Pty pty;
+    QVERIFY(!pty.path.isEmpty());
+    QtSerialPort port([&](int) { return pty.path; });
+    QVERIFY(port.setCommPort(1));
+    QVERIFY(port.setSettings(QStringLiteral("2400,N,8,1")));
+    QVERIFY(port.setInputLen(1));
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+
+    // The far end echoes each command line and answers with a value line.
+    QByteArray received;
+    QSocketNotifier notifier(pty.master, QSocketNotifier::Read);
+    connect(&notifier, &QSocketNotifier::activated, this, [&] {
+      received += pty.readAll();
+      if (received.endsWith('\r')) {
+        pty.write(received + "10000\r");
+        received.clear();
+      }
+    });
+
+    EventLoopClock clock;
+    QStringList shown;
+    CommsContext ctx{&port, &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("!VE 30\r"), 2, 2), QStringLiteral("10000"));
+    QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("!VE 03\r"), 2, 1), QStringLiteral("!VE 03"));
+    QVERIFY(shown.isEmpty());
+  }
+
+  void silentPortTimesOutInTwoSeconds() {
+    Pty pty;
+    QtSerialPort port([&](int) { return pty.path; });
+    QVERIFY(port.setSettings(QStringLiteral("9600,N,8,1")));
+    QVERIFY(port.setInputLen(1));
+    QVERIFY(port.setPortOpen(true));
+    EventLoopClock clock;
+    QStringList shown;
+    CommsContext ctx{&port, &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("T"), 1, 1), kBadCommsReading);
+    const qint64 ms = t.elapsed();
+    QVERIFY2(ms >= 2000 && ms < 2500, qPrintable(QString::number(ms)));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(pty.readAll(), QByteArray("T"));
+  }
+
+  void aDeviceOpensOnceWhateverItsPath() {
+    Pty pty;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    QVERIFY(QFile::link(pty.path, link));
+    QtSerialPort first([&](int) { return pty.path; });
+    QtSerialPort second([&](int) { return link; });
+    QVERIFY(first.setPortOpen(true));
+    QVERIFY(!second.setPortOpen(true));
+    QVERIFY2(second.errorString().contains(QStringLiteral("in use")), qPrintable(second.errorString()));
+    QVERIFY(!second.PortOpen());
+    QVERIFY(first.setPortOpen(false));
+    QVERIFY2(second.setPortOpen(true), qPrintable(second.errorString()));
+  }
+
+  void missingDeviceIsNamed() {
+    QtSerialPort port([](int) { return QStringLiteral("/dev/does-not-exist-vkr"); });
+    QVERIFY(!port.setPortOpen(true));
+    QVERIFY(!port.PortOpen());
+    QVERIFY2(port.errorString().contains(QStringLiteral("no such device")), qPrintable(port.errorString()));
+    QVERIFY(!port.setOutput(QStringLiteral("T")));
+    QVERIFY(!port.Input().has_value());
+  }
+
+  void portNumberIsFixedWhileOpen() {
+    Pty pty;
+    QtSerialPort port([&](int) { return pty.path; });
+    QVERIFY(!port.setCommPort(0));
+    QVERIFY(port.setCommPort(3));
+    QVERIFY(port.setPortOpen(true));
+    QVERIFY(!port.setCommPort(4));
+    QCOMPARE(port.CommPort(), 3);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSerialPty)
+#include "tst_serial_pty.moc"
