@@ -1,6 +1,7 @@
 #include "shell/FrmMain.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -116,7 +117,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
   b->setFont(font);
-  b->setAutoDefault(false);
+  // Enter activates the focused button, as Space does.
+  b->setAutoDefault(true);
   return b;
 }
 
@@ -167,6 +169,8 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   buildSettingsTab(settingsPage);
   buildMatchTab(matchPage);
   connectHandlers();
+  describeForAssistiveTechnology();
+  keepCoveredControlsOutOfReach();
 
   comms_.transmitterPort = MSComm7K4;
   comms_.clock = clock_;
@@ -424,6 +428,66 @@ void FrmMain::connectHandlers() {
   connect(Comm9M2, &QComboBox::activated, this, [this] { Comm9M2_Click(); });
   connect(lstFlowTol, &QComboBox::activated, this, [this] { lstFlowTol_Click(); });
   connect(lst7K4Averages, &QComboBox::activated, this, [this] { lst7K4Averages_Click(); });
+}
+
+void FrmMain::describeForAssistiveTechnology() {
+  // A list or text box is named by the caption beside it.
+  const std::pair<QWidget*, QLabel*> named[] = {
+      {Comm7K4, Label4},          {Comm9M2, Label2},          {cbo7K4Model, lbl7K4Model}, {txtFsdFlow, lblFsdFlow},
+      {cboFlowUnits, lblFlowUnits}, {cboDecPoint, lblDecPoint}, {lst7K4Averages, Label5},  {lstFlowTol, Label16},
+  };
+  for (auto [control, caption] : named) {
+    control->setAccessibleName(caption->text());
+    caption->setBuddy(control);
+  }
+  optTimesTen->setAccessibleDescription(Label17->text());
+
+  // A value box keeps its shown value as its name (a label exposes nothing
+  // else), and says what it shows in its description.
+  const std::pair<QLabel*, QLabel*> values[] = {{dblGain, Label31},    {dblDP_LO, Label32},   {dblDP_HI, Label33},
+                                                {dblDISP_LO, Label34}, {dblDISP_HI, Label35}, {strDISP_UN, Label36}};
+  for (auto [box, caption] : values) box->setAccessibleDescription(caption->text());
+  const QLabel* rowCaptions[4] = {Label10, Label9, Label8, Label7};
+  for (int i = 0; i < 20; ++i)
+    LinBits[i]->setAccessibleDescription(
+        QStringLiteral("%1, %2 %").arg(rowCaptions[i / 5]->text().simplified()).arg(20 * (i % 5 + 1)));
+  for (int i = 0; i < 10; ++i) {
+    const QString point = Label13[i]->text();
+    btnSet[i]->setAccessibleName(QStringLiteral("SET ") + point);
+    strActFlow[i]->setAccessibleDescription(Label6->text() + QStringLiteral(", ") + point);
+    strYBits[i]->setAccessibleDescription(Label11->text() + QStringLiteral(", ") + point);
+    strXBits[i]->setAccessibleDescription(Label12->text() + QStringLiteral(", ") + point);
+  }
+  lblReadingNo->setAccessibleDescription(QStringLiteral("Reading in progress"));
+}
+
+void FrmMain::keepCoveredControlsOutOfReach() {
+  // The covers stop the mouse; these filters stop the keyboard from reaching
+  // what a cover hides, so no match can start before the settings are read.
+  fraCoverMatchFlow->installEventFilter(this);
+  fraCoverNegMatch->installEventFilter(this);
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == fraCoverMatchFlow || watched == fraCoverNegMatch) &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    const bool coverNeg = !fraCoverNegMatch->isHidden();
+    const bool coverAll = !fraCoverMatchFlow->isHidden();
+    QWidget* page = fraCoverMatchFlow->parentWidget();
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (w == fraCoverMatchFlow || fraCoverMatchFlow->isAncestorOf(w)) continue;
+      const QVariant own = w->property("ownFocusPolicy");
+      if (!own.isValid()) {
+        if (w->focusPolicy() == Qt::NoFocus) continue;
+        w->setProperty("ownFocusPolicy", int(w->focusPolicy()));
+      }
+      const int index = int(std::find(btnSet.begin(), btnSet.end(), w) - btnSet.begin());
+      const bool covered = coverAll || (coverNeg && index >= 5 && index < 10);
+      w->setFocusPolicy(covered ? Qt::NoFocus : Qt::FocusPolicy(w->property("ownFocusPolicy").toInt()));
+      if (covered && w->hasFocus()) w->clearFocus();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 int FrmMain::Top(const QWidget* w) {

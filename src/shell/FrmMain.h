@@ -200,6 +200,9 @@ class FrmMain : public QWidget {
   void buildSettingsTab(QWidget* page);
   void buildMatchTab(QWidget* page);
   void connectHandlers();
+  void describeForAssistiveTechnology();
+  void keepCoveredControlsOutOfReach();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void InitLookupTables();
   bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
   void startupStep(bool ok, const QString& detail = QString());
