@@ -1,0 +1,225 @@
+#include "core/Simulator.h"
+
+#include <type_traits>
+
+#include "core/InstrumentLine.h"
+#include "core/SimulatorEngine.h"
+#include "core/Transmitter.h"
+
+namespace vkrsim {
+
+Simulator::Simulator(SimulatorOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+  qRegisterMetaType<vkrsim::Instr>("vkrsim::Instr");
+  thread_.setObjectName(QStringLiteral("vkr-sim I/O"));
+  clock_.start();
+}
+
+Simulator::~Simulator() { stop(); }
+
+// Runs f in the I/O thread and hands back its result; a no-op returning a
+// default value while the simulator is not running.
+template <class F>
+auto Simulator::onEngine(F&& f) const {
+  using R = std::invoke_result_t<F, SimulatorEngine&>;
+  SimulatorEngine* engine = engine_;
+  if constexpr (std::is_void_v<R>) {
+    if (!engine) return;
+    if (QThread::currentThread() == &thread_)
+      f(*engine);
+    else
+      QMetaObject::invokeMethod(engine, [&] { f(*engine); }, Qt::BlockingQueuedConnection);
+  } else {
+    R result{};
+    if (!engine) return result;
+    if (QThread::currentThread() == &thread_)
+      result = f(*engine);
+    else
+      QMetaObject::invokeMethod(engine, [&] { result = f(*engine); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+bool Simulator::start(QString* error) {
+  if (engine_) return true;
+  auto* engine = new SimulatorEngine(options_, &rig_, &log_, &clock_);
+  connect(engine, &SimulatorEngine::registerWritten, this, &Simulator::registerWritten);
+  connect(engine, &SimulatorEngine::zeroed, this, &Simulator::zeroed);
+  connect(engine, &SimulatorEngine::bytesReceived, this, &Simulator::bytesReceived);
+  connect(engine, &SimulatorEngine::hostChanged, this, &Simulator::hostChanged);
+  connect(engine, &SimulatorEngine::plugChanged, this, &Simulator::plugChanged);
+  engine->moveToThread(&thread_);
+  thread_.start();
+  bool ok = false;
+  QString why;
+  QMetaObject::invokeMethod(engine, [&] { ok = engine->open(&why); }, Qt::BlockingQueuedConnection);
+  engine_ = engine;
+  if (!ok) {
+    if (error) *error = why;
+    stop();
+  }
+  return ok;
+}
+
+void Simulator::stop() {
+  if (!engine_) return;
+  SimulatorEngine* engine = engine_;
+  QThread* home = thread();
+  QMetaObject::invokeMethod(
+      engine,
+      [engine, home] {
+        engine->close();
+        engine->moveToThread(home);
+      },
+      Qt::BlockingQueuedConnection);
+  engine_ = nullptr;
+  thread_.quit();
+  thread_.wait();
+  delete engine;
+}
+
+bool Simulator::isRunning() const { return engine_ != nullptr; }
+
+QString Simulator::path(Instr instr) const {
+  return onEngine([instr](SimulatorEngine& e) { return e.line(instr).slavePath(); });
+}
+
+QString Simulator::linkPath(Instr instr) const {
+  return onEngine([instr](SimulatorEngine& e) { return e.linkPath(instr); });
+}
+
+QString Simulator::hostPath(Instr instr) const {
+  const QString link = linkPath(instr);
+  return link.isEmpty() ? path(instr) : link;
+}
+
+QStringList Simulator::envLines() const {
+  return {QStringLiteral("VKR7K4_COM%1=%2").arg(options_.transmitterCom).arg(hostPath(Instr::Transmitter)),
+          QStringLiteral("VKR7K4_COM%1=%2").arg(options_.meterCom).arg(hostPath(Instr::Meter))};
+}
+
+void Simulator::setFlow(double flow) { rig_.setFlow(flow); }
+double Simulator::flow() const { return rig_.flow(); }
+void Simulator::setNoise(double amplitude) { rig_.setNoise(amplitude); }
+double Simulator::noise() const { return rig_.noise(); }
+
+FaultSettings Simulator::faults(Instr instr) const {
+  return onEngine([instr](SimulatorEngine& e) { return e.line(instr).faults(); });
+}
+
+void Simulator::setFaults(Instr instr, const FaultSettings& faults) {
+  onEngine([instr, faults](SimulatorEngine& e) { e.line(instr).setFaults(faults); });
+}
+
+void Simulator::changeFaults(Instr instr, const std::function<void(FaultSettings&)>& change) {
+  onEngine([instr, &change](SimulatorEngine& e) {
+    FaultSettings f = e.line(instr).faults();
+    change(f);
+    e.line(instr).setFaults(f);
+  });
+}
+
+void Simulator::setSilent(Instr instr, bool on) {
+  changeFaults(instr, [on](FaultSettings& f) { f.silent = on; });
+}
+void Simulator::setDelayMs(Instr instr, int ms) {
+  changeFaults(instr, [ms](FaultSettings& f) { f.delayMs = qMax(0, ms); });
+}
+void Simulator::setPieces(Instr instr, bool on) {
+  changeFaults(instr, [on](FaultSettings& f) { f.pieces = on; });
+}
+void Simulator::setGarbage(Instr instr, bool on) {
+  changeFaults(instr, [on](FaultSettings& f) { f.garbage = on; });
+}
+void Simulator::setNoCr(Instr instr, bool on) {
+  changeFaults(instr, [on](FaultSettings& f) { f.noCr = on; });
+}
+void Simulator::setCrLf(Instr instr, bool on) {
+  changeFaults(instr, [on](FaultSettings& f) { f.crLf = on; });
+}
+void Simulator::setLongLine(Instr instr, bool on) {
+  changeFaults(instr, [on](FaultSettings& f) { f.longLine = on; });
+}
+void Simulator::replyLate(Instr instr, int ms) {
+  changeFaults(instr, [ms](FaultSettings& f) { f.lateOnceMs = qMax(0, ms); });
+}
+void Simulator::clearFaults() {
+  onEngine([](SimulatorEngine& e) {
+    for (Instr instr : {Instr::Transmitter, Instr::Meter}) e.line(instr).setFaults({});
+  });
+}
+
+void Simulator::setPacing(bool on) {
+  onEngine([on](SimulatorEngine& e) {
+    for (Instr instr : {Instr::Transmitter, Instr::Meter}) e.line(instr).setPacing(on);
+  });
+}
+
+bool Simulator::pacing() const {
+  return onEngine([](SimulatorEngine& e) { return e.line(Instr::Transmitter).pacing(); });
+}
+
+void Simulator::setTurnaroundMs(int ms) {
+  onEngine([ms](SimulatorEngine& e) {
+    for (Instr instr : {Instr::Transmitter, Instr::Meter}) e.line(instr).setTurnaroundMs(ms);
+  });
+}
+
+QMap<int, QString> Simulator::registers() const {
+  return onEngine([](SimulatorEngine& e) { return e.transmitter().registers().all(); });
+}
+
+QString Simulator::registerValue(int reg) const {
+  return onEngine([reg](SimulatorEngine& e) { return e.transmitter().registers().value(reg); });
+}
+
+bool Simulator::setRegister(int reg, const QString& value) {
+  return onEngine([reg, value](SimulatorEngine& e) {
+    if (!e.transmitter().registers().setValue(reg, value)) return false;
+    emit e.registerWritten(reg, value);
+    return true;
+  });
+}
+
+void Simulator::resetTransmitter() {
+  onEngine([](SimulatorEngine& e) {
+    e.transmitter().registers().reset();
+    e.transmitter().setZeroOffset(Transmitter::kInitialZeroOffset);
+    emit e.registerWritten(-1, QString());
+  });
+}
+
+double Simulator::zeroOffset() const {
+  return onEngine([](SimulatorEngine& e) { return e.transmitter().zeroOffset(); });
+}
+
+void Simulator::setZeroOffset(double bits) {
+  onEngine([bits](SimulatorEngine& e) { e.transmitter().setZeroOffset(bits); });
+}
+
+QList<LogEntry> Simulator::byteLog() const { return log_.entries(); }
+QByteArray Simulator::received(Instr instr) const { return log_.received(instr); }
+void Simulator::clearLog() { log_.clear(); }
+
+void Simulator::unplug(Instr instr) {
+  onEngine([instr](SimulatorEngine& e) { e.unplug(instr); });
+}
+
+bool Simulator::plug(Instr instr, QString* error) {
+  QString why;
+  const bool ok = onEngine([instr, &why](SimulatorEngine& e) {
+    if (e.line(instr).plugged()) return true;
+    return e.plug(instr, &why);
+  });
+  if (!ok && error) *error = engine_ ? why : QStringLiteral("the simulator is not running");
+  return ok;
+}
+
+bool Simulator::isPlugged(Instr instr) const {
+  return onEngine([instr](SimulatorEngine& e) { return e.line(instr).plugged(); });
+}
+
+bool Simulator::hostPresent(Instr instr) const {
+  return onEngine([instr](SimulatorEngine& e) { return e.line(instr).hostPresent(); });
+}
+
+}  // namespace vkrsim

@@ -1,0 +1,137 @@
+#pragma once
+// vkr-sim in process: the VKR7K4 transmitter and the VKR9M2 reference meter
+// on two pseudo-terminals, served by an I/O thread of their own so that the
+// caller's thread is free to drive QSerialPort against them. Every method
+// is thread-safe.
+//
+// Where the host opens the ports: hostPath(instr). With a link folder that
+// is the symlink (<dir>/COM1, <dir>/COM2), which stays valid across
+// unplug() / plug(); without one it is the pty's device itself, which a new
+// plug() replaces by another device.
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+
+#include "core/ByteLog.h"
+#include "core/Faults.h"
+#include "core/Instrument.h"
+#include "core/Rig.h"
+
+namespace vkrsim {
+
+class SimulatorEngine;
+
+struct SimulatorOptions {
+  bool pacing = true;     // characters at 2400 / 9600 baud, 10 bits each
+  int turnaroundMs = 0;   // from a request's last character to its reply
+  QString linkDir;        // when set: <dir>/COM<n> symlinks to the ptys
+  int transmitterCom = 1;
+  int meterCom = 2;
+  quint32 seed = 1;       // noise and garbage are reproducible
+};
+
+class Simulator : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kTransmitterBaud = 2400;
+  static constexpr int kMeterBaud = 9600;
+
+  explicit Simulator(SimulatorOptions options = {}, QObject* parent = nullptr);
+  ~Simulator() override;
+
+  // Opens both ptys (and the links) and starts the I/O thread. start() and
+  // stop() belong to the thread that owns the object; the rest to anyone.
+  bool start(QString* error = nullptr);
+  void stop();
+  bool isRunning() const;
+
+  // The pty device an instrument has now ("/dev/pts/7"); "" while unplugged.
+  QString path(Instr instr) const;
+  QString transmitterPath() const { return path(Instr::Transmitter); }
+  QString meterPath() const { return path(Instr::Meter); }
+  // <linkDir>/COM<n>, or "" without a link folder.
+  QString linkPath(Instr instr) const;
+  // The path a host should open: the link when there is one, else path().
+  QString hostPath(Instr instr) const;
+  // "VKR7K4_COM1=<hostPath>" and "VKR7K4_COM2=<hostPath>" (with the COM
+  // numbers of the options).
+  QStringList envLines() const;
+
+  // The rig, in the transmitter's display units.
+  void setFlow(double flow);
+  double flow() const;
+  void setNoise(double amplitude);
+  double noise() const;
+  Rig& rig() { return rig_; }
+
+  FaultSettings faults(Instr instr) const;
+  void setFaults(Instr instr, const FaultSettings& faults);
+  // Shorthands that change one fault and keep the others.
+  void setSilent(Instr instr, bool on);
+  void setDelayMs(Instr instr, int ms);
+  void setPieces(Instr instr, bool on);
+  void setGarbage(Instr instr, bool on);
+  void setNoCr(Instr instr, bool on);
+  void setCrLf(Instr instr, bool on);
+  void setLongLine(Instr instr, bool on);
+  // The next reply of the instrument leaves ms later than it would (once).
+  void replyLate(Instr instr, int ms);
+  // All faults off for both instruments.
+  void clearFaults();
+
+  void setPacing(bool on);
+  bool pacing() const;
+  void setTurnaroundMs(int ms);
+
+  // The transmitter's registers 00..99 as value texts.
+  QMap<int, QString> registers() const;
+  QString registerValue(int reg) const;
+  // Stores a well-formed value as "!SE" would; false otherwise.
+  bool setRegister(int reg, const QString& value);
+  // Registers back to the start configuration, zero offset back too.
+  void resetTransmitter();
+  double zeroOffset() const;
+  void setZeroOffset(double bits);
+
+  // Every byte received, with times; received(instr) runs one instrument's
+  // bytes together (the exact commands the host sent).
+  QList<LogEntry> byteLog() const;
+  QByteArray received(Instr instr) const;
+  void clearLog();
+
+  // Pull the cable: the pty closes (a host holding it reads EOF / EIO), the
+  // link is removed. plug() brings a new pty and points the link at it.
+  void unplug(Instr instr);
+  bool plug(Instr instr, QString* error = nullptr);
+  bool isPlugged(Instr instr) const;
+  // Whether a host has the instrument's device open at the moment.
+  bool hostPresent(Instr instr) const;
+
+ signals:
+  // Queued to the thread of the Simulator object. registerWritten with
+  // reg -1: all registers changed (resetTransmitter).
+  void registerWritten(int reg, const QString& value);
+  void zeroed();
+  // usec: the time the bytes were read, as in the byte log.
+  void bytesReceived(vkrsim::Instr instr, const QByteArray& bytes, qint64 usec);
+  void hostChanged(vkrsim::Instr instr, bool present);
+  void plugChanged(vkrsim::Instr instr, bool plugged);
+
+ private:
+  template <class F>
+  auto onEngine(F&& f) const;
+  void changeFaults(Instr instr, const std::function<void(FaultSettings&)>& change);
+
+  SimulatorOptions options_;
+  Rig rig_;
+  ByteLog log_;
+  QElapsedTimer clock_;
+  QThread thread_;
+  SimulatorEngine* engine_ = nullptr;
+};
+
+}  // namespace vkrsim

@@ -1,0 +1,103 @@
+#include "core/Transmitter.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "core/Rig.h"
+
+namespace vkrsim {
+
+namespace {
+
+constexpr double kFullScaleBits = 25000.0;
+// Used while the display high register holds no positive value, so that
+// "!M" still answers.
+constexpr double kFallbackFullScale = 1500.0;
+constexpr int kMinBits = -99999;
+constexpr int kMaxBits = 999999;
+
+QByteArray ok() { return QByteArrayLiteral("OK"); }
+QByteArray err() { return QByteArrayLiteral("ERR"); }
+
+}  // namespace
+
+Transmitter::Transmitter(const Rig* rig, quint32 seed) : rig_(rig), rng_(seed) {}
+
+QList<Reply> Transmitter::receive(QByteArrayView bytes) {
+  QList<Reply> replies;
+  for (char c : bytes) {
+    if (c == '\n') continue;
+    if (c == '\r') {
+      replies.append(answer(pending_, overflowed_));
+      pending_.clear();
+      overflowed_ = false;
+      continue;
+    }
+    if (pending_.size() < kMaxCommandLength)
+      pending_.append(c);
+    else
+      overflowed_ = true;
+  }
+  return replies;
+}
+
+Reply Transmitter::answer(const QByteArray& line, bool overflowed) {
+  Reply r;
+  r.lines.append(line);  // the echo, as received
+  if (overflowed) {
+    r.lines.append(err());
+    return r;
+  }
+  if (line == "!Z") {
+    zeroOffset_ = 0.0;
+    if (onZero_) onZero_();
+    return r;
+  }
+  if (line == "!M") {
+    r.lines.append(measureLine());
+    return r;
+  }
+  if (line == "!SU" || line == "!SC") {
+    r.lines.append(ok());
+    return r;
+  }
+
+  static const QRegularExpression read(QStringLiteral("^!VE ([0-9]{2})$"));
+  static const QRegularExpression write(QStringLiteral("^!SE ([0-9]{2})  ?(.*)$"));
+  const QString text = QString::fromLatin1(line);
+  if (const auto m = read.match(text); m.hasMatch()) {
+    r.lines.append(registers_.value(m.captured(1).toInt()).toLatin1());
+    return r;
+  }
+  if (const auto m = write.match(text); m.hasMatch()) {
+    const int reg = m.captured(1).toInt();
+    const QString value = m.captured(2).trimmed();
+    if (registers_.setValue(reg, value)) {
+      if (onRegister_) onRegister_(reg, value);
+      r.lines.append(ok());
+    } else {
+      r.lines.append(err());
+    }
+    return r;
+  }
+  r.lines.append(err());
+  return r;
+}
+
+int Transmitter::xBitsAt(double flow) const {
+  const double fullScale = registers_.displayHigh().value_or(kFallbackFullScale);
+  const double f = flow / fullScale;
+  const double side = f >= 0 ? 1.0 : 0.985;
+  // Bowed a little above the straight line between zero and full scale.
+  const double bits = kFullScaleBits * f * side * (1.0 + 0.03 * (1.0 - std::min(1.0, std::abs(f))));
+  const double withZero = std::round(bits + zeroOffset_);
+  return int(std::clamp(withZero, double(kMinBits), double(kMaxBits)));
+}
+
+QByteArray Transmitter::measureLine() {
+  const double flow = rig_ ? rig_->sample(rng_) : 0.0;
+  return measureHeader() + QByteArray::number(xBitsAt(flow)).rightJustified(6, ' ');
+}
+
+}  // namespace vkrsim

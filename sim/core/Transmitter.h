@@ -1,0 +1,74 @@
+#pragma once
+// The VKR7K4 on its wire: every command is a line ended by CR (LF is
+// ignored); the transmitter echoes the line and, except for "!Z", answers
+// with one reply line. Pure model: bytes in, reply lines out.
+//
+//   "!VE nn"        -> the register's value text
+//   "!SE nn value"  -> "OK" once stored (one or two blanks before the value),
+//                      "ERR" for a value the register cannot hold
+//   "!SU", "!SC"    -> "OK"
+//   "!M"            -> "XBITS READING:" and the X bits in 6 characters
+//                      (characters 15 to 20 of the line)
+//   "!Z"            -> echo only; takes the zero offset away
+//   anything else   -> "ERR"
+
+#include <QString>
+#include <functional>
+#include <random>
+
+#include "core/Instrument.h"
+#include "core/RegisterStore.h"
+
+namespace vkrsim {
+
+class Rig;
+
+class Transmitter : public InstrumentModel {
+ public:
+  // Without a rig the flow is 0.
+  explicit Transmitter(const Rig* rig = nullptr, quint32 seed = 1);
+
+  QList<Reply> receive(QByteArrayView bytes) override;
+  QByteArray lineEnding() const override { return QByteArrayLiteral("\r"); }
+
+  RegisterStore& registers() { return registers_; }
+  const RegisterStore& registers() const { return registers_; }
+
+  // The measuring element's characteristic: the X bits at a flow (display
+  // units), without noise, with the present zero offset. About 25000 at the
+  // display high value, a few percent off straight in between, a little
+  // weaker on the negative side; limited to what 6 characters can show.
+  int xBitsAt(double flow) const;
+
+  // A fresh transmitter reads a little off zero until it is zeroed.
+  static constexpr double kInitialZeroOffset = 37.0;
+  double zeroOffset() const { return zeroOffset_; }
+  void setZeroOffset(double bits) { zeroOffset_ = bits; }
+
+  // Longest command line kept; a longer one is answered "ERR".
+  static constexpr int kMaxCommandLength = 256;
+
+  // The first 14 characters of the "!M" reply line.
+  static QByteArray measureHeader() { return QByteArrayLiteral("XBITS READING:"); }
+
+  // Called after every accepted register write and every zero.
+  void setRegisterObserver(std::function<void(int reg, const QString& value)> f) {
+    onRegister_ = std::move(f);
+  }
+  void setZeroObserver(std::function<void()> f) { onZero_ = std::move(f); }
+
+ private:
+  Reply answer(const QByteArray& line, bool overflowed);
+  QByteArray measureLine();
+
+  const Rig* rig_;
+  std::mt19937 rng_;
+  RegisterStore registers_;
+  double zeroOffset_ = kInitialZeroOffset;
+  QByteArray pending_;
+  bool overflowed_ = false;
+  std::function<void(int, const QString&)> onRegister_;
+  std::function<void()> onZero_;
+};
+
+}  // namespace vkrsim

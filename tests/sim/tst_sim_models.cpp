@@ -1,0 +1,232 @@
+// The instrument models and the fault shaping in process, and the control
+// language: what the ptys cannot show cheaply.
+
+#include <QTest>
+#include <random>
+
+#include "SimClient.h"
+#include "core/ControlCommands.h"
+#include "core/Faults.h"
+#include "core/Meter.h"
+#include "core/Rig.h"
+#include "core/Simulator.h"
+#include "core/Transmitter.h"
+
+using namespace vkrsim;
+using namespace simtest;
+
+namespace {
+SimulatorOptions unpaced() {
+  SimulatorOptions o;
+  o.pacing = false;
+  return o;
+}
+}  // namespace
+
+class TstSimModels : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandInPiecesAndSeveralAtOnce() {
+    Transmitter t;
+    QCOMPARE(t.feed("!VE"), QByteArray());
+    QCOMPARE(t.feed(" 06"), QByteArray());
+    QCOMPARE(t.feed("\r!VE 07\r!Z\r"), QByteArray("!VE 06\r1\r!VE 07\r0\r!Z\r"));
+  }
+
+  void overlongCommandIsRefused() {
+    Transmitter t;
+    const QByteArray huge = "!SE 30 " + QByteArray(5000, '1');
+    const QByteArray out = t.feed(huge + "\r");
+    QVERIFY(out.endsWith("\rERR\r"));
+    QCOMPARE(out.size(), Transmitter::kMaxCommandLength + 5);
+    QCOMPARE(t.registers().value(30), QString("10000"));
+    QCOMPARE(t.feed("!VE 30\r"), QByteArray("!VE 30\r10000\r"));  // the next line starts afresh
+  }
+
+  // Read settings must find a K4 2500 Pa transmitter, LHZ, 0..1500 ltr/min.
+  void startConfigurationReadsPlausibly() {
+    const RegisterStore r;
+    const qint64 packed = *r.intValue(40);
+    const qint64 unit = *r.intValue(3);
+    const int decimals = int((packed >> (4 * unit)) & 15);
+    QCOMPARE(decimals, 0);
+    QCOMPARE(double(*r.intValue(32)) / std::pow(10.0, decimals), 2500.0);
+    QCOMPARE(*r.intValue(5), *r.intValue(32));
+    QCOMPARE(*r.intValue(4), 0);
+    QCOMPARE(*r.displayHigh(), 1500.0);
+    for (int k = 0; k < 5; ++k)
+      for (int base : {43, 48, 53, 58}) QCOMPARE(*r.intValue(base + k), 5000 * (k + 1));
+  }
+
+  void characteristicIsMonotonicAndNearlyStraight() {
+    Transmitter t;
+    t.setZeroOffset(0);
+    int previous = t.xBitsAt(-1800);
+    for (double flow = -1800; flow <= 1800; flow += 7.5) {
+      const int bits = t.xBitsAt(flow);
+      QVERIFY(bits >= previous);
+      previous = bits;
+      const double straight = 25000.0 * flow / 1500.0;
+      QVERIFY2(qAbs(bits - straight) <= 0.04 * qAbs(straight) + 1, qPrintable(QString::number(flow)));
+    }
+    QCOMPARE(t.xBitsAt(0), 0);
+    QVERIFY(t.xBitsAt(300) != 5000);  // not straight: the table has work to do
+  }
+
+  void characteristicFollowsDisplayHigh() {
+    Transmitter t;
+    t.setZeroOffset(0);
+    QCOMPARE(t.feed("!SE 08 10000\r"), QByteArray("!SE 08 10000\rOK\r"));
+    QCOMPARE(t.xBitsAt(1000), 25000);
+  }
+
+  void meterLine_data() {
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("zero") << 0.0 << QByteArray("FLOW RATE :    0.000");
+    QTest::newRow("three decimals") << 12.345 << QByteArray("FLOW RATE :   12.345");
+    QTest::newRow("negative") << -12.345 << QByteArray("FLOW RATE : - 12.345");
+    QTest::newRow("two decimals") << 750.0 << QByteArray("FLOW RATE :   750.00");
+    QTest::newRow("one decimal") << -1500.0 << QByteArray("FLOW RATE : - 1500.0");
+    QTest::newRow("none") << 123456.0 << QByteArray("FLOW RATE :   123456");
+    QTest::newRow("over range") << 1e7 << QByteArray("FLOW RATE :   999999");
+    QTest::newRow("rounds to zero, no sign") << -0.0001 << QByteArray("FLOW RATE :    0.000");
+  }
+
+  void meterLine() {
+    QFETCH(double, flow);
+    QFETCH(QByteArray, line);
+    QCOMPARE(Meter::formatLine(flow), line);
+  }
+
+  void meterAnswersEveryTAndNothingElse() {
+    Rig rig;
+    rig.setFlow(1.5);
+    Meter m(&rig);
+    QCOMPARE(m.feed("x\rT\nt"), Meter::formatLine(1.5) + "\r\n");
+    QCOMPARE(m.receive("TT").size(), 2);
+  }
+
+  void noiseStaysWithinItsAmplitude() {
+    Rig rig;
+    rig.setFlow(100);
+    rig.setNoise(0.5);
+    std::mt19937 rng(7);
+    bool varied = false;
+    for (int i = 0; i < 200; ++i) {
+      const double f = rig.sample(rng);
+      QVERIFY(f >= 99.5 && f <= 100.5);
+      varied = varied || f != 100;
+    }
+    QVERIFY(varied);
+  }
+
+  void shape_data() {
+    QTest::addColumn<FaultSettings>("faults");
+    QTest::addColumn<QByteArray>("wire");
+    const auto with = [](auto change) {
+      FaultSettings f;
+      change(f);
+      return f;
+    };
+    QTest::newRow("none") << FaultSettings{} << QByteArray("!VE 30\r10000\r");
+    QTest::newRow("silent") << with([](FaultSettings& f) { f.silent = true; }) << QByteArray();
+    QTest::newRow("crlf") << with([](FaultSettings& f) { f.crLf = true; }) << QByteArray("!VE 30\r\n10000\r\n");
+    QTest::newRow("no CR") << with([](FaultSettings& f) { f.noCr = true; }) << QByteArray("!VE 30\r10000");
+    QTest::newRow("no CR, CR LF") << with([](FaultSettings& f) { f.noCr = f.crLf = true; })
+                                  << QByteArray("!VE 30\r\n10000\n");
+    QTest::newRow("long") << with([](FaultSettings& f) {
+      f.longLine = true;
+      f.longLength = 6;
+    }) << QByteArray("!VE 30\r10000######\r");
+  }
+
+  void shape() {
+    QFETCH(FaultSettings, faults);
+    QFETCH(QByteArray, wire);
+    std::mt19937 rng(1);
+    QByteArray got;
+    for (const Segment& s : shapeReply(Reply{{"!VE 30", "10000"}}, "\r", faults, rng)) got += s.bytes;
+    QCOMPARE(got, wire);
+  }
+
+  void piecesSplitWithPauses() {
+    FaultSettings f;
+    f.pieces = true;
+    f.pieceSize = 4;
+    f.piecePauseMs = 30;
+    std::mt19937 rng(1);
+    const QList<Segment> s = shapeReply(Reply{{"!VE 30", "10000"}}, "\r", f, rng);
+    QCOMPARE(s.size(), 4);  // 13 bytes
+    QCOMPARE(s[0].pauseBeforeMs, 0);
+    QCOMPARE(s[1].pauseBeforeMs, 30);
+    QCOMPARE(s[3].bytes, QByteArray("\r"));
+  }
+
+  void garbageNeverEndsALine() {
+    FaultSettings f;
+    f.garbage = true;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 200; ++i) {
+      const QList<Segment> s = shapeReply(Reply{{"T"}}, "\r\n", f, rng);
+      QCOMPARE(s.size(), 1);
+      QVERIFY(s[0].bytes.startsWith(garbageMarker()));
+      QCOMPARE(s[0].bytes.count('\r'), 1);
+      QCOMPARE(s[0].bytes.count('\n'), 1);
+      QVERIFY(s[0].bytes.endsWith("T\r\n"));
+    }
+  }
+
+  void control_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("flow") << "flow -750.5" << true;
+    QTest::newRow("flow, no number") << "flow fast" << false;
+    QTest::newRow("silent") << "silent 7k4 on" << true;
+    QTest::newRow("silent, unknown instrument") << "silent 7k5 on" << false;
+    QTest::newRow("delay") << "delay 9m2 300" << true;
+    QTest::newRow("delay, negative") << "delay 9m2 -3" << false;
+    QTest::newRow("pieces, neither on nor off") << "pieces 7k4 maybe" << false;
+    QTest::newRow("register set") << "reg 08 20000" << true;
+    QTest::newRow("register, bad value") << "reg 08 2e4" << false;
+    QTest::newRow("register out of range") << "reg 100" << false;
+    QTest::newRow("unknown") << "fly 3" << false;
+  }
+
+  void control() {
+    QFETCH(QString, command);
+    QFETCH(bool, ok);
+    Simulator sim(unpaced());
+    QVERIFY(sim.start());
+    const CommandResult r = runCommand(sim, command);
+    QCOMPARE(r.ok, ok);
+    QCOMPARE(r.lines.last().startsWith(ok ? "ok" : "error: "), true);
+    QVERIFY(!r.quit);
+  }
+
+  void controlChangesTheSimulator() {
+    Simulator sim(unpaced());
+    QVERIFY(sim.start());
+    runCommand(sim, "flow -750.5");
+    QCOMPARE(sim.flow(), -750.5);
+    runCommand(sim, "silent 7k4 on");
+    runCommand(sim, "delay 9m2 300");
+    runCommand(sim, "late 9m2 2500");
+    QVERIFY(sim.faults(Instr::Transmitter).silent);
+    QCOMPARE(sim.faults(Instr::Meter).delayMs, 300);
+    QCOMPARE(sim.faults(Instr::Meter).lateOnceMs, 2500);
+    runCommand(sim, "clear");
+    QCOMPARE(sim.faults(Instr::Meter), FaultSettings{});
+    QCOMPARE(runCommand(sim, "reg 8 20000").lines, QStringList({"08 20000", "ok"}));
+    QVERIFY(runCommand(sim, "regs").lines.contains("32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0"));
+    runCommand(sim, "unplug 9m2");
+    QVERIFY(!sim.isPlugged(Instr::Meter));
+    QVERIFY(runCommand(sim, "plug 9m2").ok);
+    QVERIFY(sim.isPlugged(Instr::Meter));
+    QVERIFY(runCommand(sim, "quit").quit);
+  }
+};
+
+QTEST_GUILESS_MAIN(TstSimModels)
+#include "tst_sim_models.moc"

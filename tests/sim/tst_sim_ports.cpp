@@ -1,0 +1,367 @@
+// The simulator through its real pseudo-terminals, with QSerialPort as the
+// host: framing, registers, the reading columns, every fault, and the
+// cable pulled and plugged back.
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SimClient.h"
+#include "core/Faults.h"
+#include "core/Simulator.h"
+
+using namespace vkrsim;
+using namespace simtest;
+
+class TstSimPorts : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<Simulator> sim_;
+  QSerialPort tx_;
+  QSerialPort meter_;
+
+  QByteArray txExchange(const QByteArray& command, int crs = 2) { return exchange(tx_, command, crs); }
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    SimulatorOptions o;
+    o.pacing = false;
+    o.linkDir = dir_.path();
+    sim_ = std::make_unique<Simulator>(o);
+    QString why;
+    QVERIFY2(sim_->start(&why), qPrintable(why));
+    QVERIFY(openPort(tx_, sim_->hostPath(Instr::Transmitter), 2400));
+    QVERIFY(openPort(meter_, sim_->hostPath(Instr::Meter), 9600));
+  }
+
+  void cleanup() {
+    tx_.close();
+    meter_.close();
+    sim_.reset();
+  }
+
+  void portsAndLinks() {
+    QCOMPARE(sim_->hostPath(Instr::Transmitter), dir_.filePath("COM1"));
+    QCOMPARE(sim_->hostPath(Instr::Meter), dir_.filePath("COM2"));
+    QCOMPARE(QFileInfo(dir_.filePath("COM1")).symLinkTarget(), sim_->transmitterPath());
+    QVERIFY(sim_->meterPath().startsWith("/dev/pts/"));
+    QCOMPARE(sim_->envLines(), QStringList({"VKR7K4_COM1=" + dir_.filePath("COM1"), "VKR7K4_COM2=" + dir_.filePath("COM2")}));
+  }
+
+  void transmitterFraming_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("gain") << QByteArray("!VE 30\r") << QByteArray("!VE 30\r10000\r");
+    QTest::newRow("pressure unit") << QByteArray("!VE 03\r") << QByteArray("!VE 03\r0\r");
+    QTest::newRow("display high") << QByteArray("!VE 08\r") << QByteArray("!VE 08\r15000\r");
+    QTest::newRow("display unit") << QByteArray("!VE 10\r") << QByteArray("!VE 10\r14\r");
+    QTest::newRow("range constants")
+        << QByteArray("!VE 32\r") << QByteArray("!VE 32\r2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r");
+    QTest::newRow("table 62") << QByteArray("!VE 62\r") << QByteArray("!VE 62\r25000\r");
+    QTest::newRow("save") << QByteArray("!SU\r") << QByteArray("!SU\rOK\r");
+    QTest::newRow("LF ignored") << QByteArray("!SC\r\n") << QByteArray("!SC\rOK\r");
+    QTest::newRow("unknown") << QByteArray("!XY\r") << QByteArray("!XY\rERR\r");
+    QTest::newRow("one-digit register") << QByteArray("!VE 3\r") << QByteArray("!VE 3\rERR\r");
+  }
+
+  void transmitterFraming() {
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(txExchange(command), expected);
+    QCOMPARE(readFor(tx_, 50), QByteArray());  // nothing after the reply line
+  }
+
+  void zeroIsEchoedOnly() {
+    QCOMPARE(txExchange("!Z\r", 1), QByteArray("!Z\r"));
+    QCOMPARE(readFor(tx_, 150), QByteArray());
+  }
+
+  void meterFraming() {
+    sim_->setFlow(123.456);
+    meter_.write("T");
+    const QByteArray reply = readLines(meter_, 1, 2000, 50);
+    QVERIFY2(reply.endsWith("\r\n"), reply.constData());
+    QCOMPARE(reply.count('\r'), 1);
+    QCOMPARE(reply.size(), 22);
+  }
+
+  void registerWriteReadsBack_data() {
+    QTest::addColumn<QByteArray>("write");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("one blank") << QByteArray("!SE 08 20000\r") << 8 << QByteArray("OK") << "20000";
+    QTest::newRow("default-table write, two blanks") << QByteArray("!SE 43  5000\r") << 43 << QByteArray("OK") << "5000";
+    QTest::newRow("negative") << QByteArray("!SE 04 -2500\r") << 4 << QByteArray("OK") << "-2500";
+    QTest::newRow("range constants")
+        << QByteArray("!SE 32 5000,500,5000,5099,2007,3750,148,0,13378,1092,0\r") << 32 << QByteArray("OK")
+        << "5000,500,5000,5099,2007,3750,148,0,13378,1092,0";
+    QTest::newRow("decimal refused") << QByteArray("!SE 48 12.5\r") << 48 << QByteArray("ERR") << "5000";
+    QTest::newRow("empty refused") << QByteArray("!SE 30 \r") << 30 << QByteArray("ERR") << "10000";
+    QTest::newRow("ten constants refused") << QByteArray("!SE 32 1,2,3,4,5,6,7,8,9,10\r") << 32 << QByteArray("ERR")
+                                           << "2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0";
+  }
+
+  void registerWriteReadsBack() {
+    QFETCH(QByteArray, write);
+    QFETCH(int, reg);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, stored);
+    QCOMPARE(txExchange(write), write + reply + "\r");
+    const QByteArray read = "!VE " + QByteArray::number(reg).rightJustified(2, '0') + "\r";
+    QCOMPARE(txExchange(read), read + stored.toLatin1() + "\r");
+    QCOMPARE(sim_->registerValue(reg), stored);
+  }
+
+  void measureColumns_data() {
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<int>("lowBits");
+    QTest::addColumn<int>("highBits");
+    // Display high 1500: 25000 bits at full scale, a few percent off
+    // straight in between, weaker on the negative side.
+    QTest::newRow("+100 %") << 1500.0 << 24900 << 25100;
+    QTest::newRow("+50 %") << 750.0 << 12500 << 13200;
+    QTest::newRow("-50 %") << -750.0 << -13200 << -12000;
+    QTest::newRow("-100 %") << -1500.0 << -25000 << -24000;
+    QTest::newRow("far over range, clamped to 6 characters") << -1e9 << -99999 << -99999;
+  }
+
+  void measureColumns() {
+    QFETCH(double, flow);
+    QFETCH(int, lowBits);
+    QFETCH(int, highBits);
+    sim_->setFlow(flow);
+    const QByteArray lines = txExchange("!M\r");
+    const QByteArray reply = lines.mid(3).chopped(1);  // after "!M\r", without the CR
+    QCOMPARE(reply.size(), 20);
+    const double bits = leadingNumber(columns(reply, 15, 20));
+    QVERIFY2(bits >= lowBits && bits <= highBits, reply.constData());
+  }
+
+  void zeroTakesTheOffsetAway() {
+    sim_->setFlow(0);
+    const double before = leadingNumber(columns(txExchange("!M\r").mid(3), 15, 20));
+    QVERIFY(before != 0);
+    txExchange("!Z\r", 1);
+    QCOMPARE(leadingNumber(columns(txExchange("!M\r").mid(3), 15, 20)), 0.0);
+  }
+
+  void meterColumns_data() {
+    QTest::addColumn<double>("flow");
+    QTest::newRow("positive") << 750.0;
+    QTest::newRow("negative") << -750.0;
+    QTest::newRow("small negative") << -12.345;
+    QTest::newRow("full scale negative") << -1500.0;
+  }
+
+  // Read as the program does: the first reply after opening, then later
+  // ones that begin with the LF left over from the reply before.
+  void meterColumns() {
+    QFETCH(double, flow);
+    sim_->setFlow(flow);
+    const bool negative = flow < 0;
+    QByteArray leftover;
+    for (int reading = 1; reading <= 3; ++reading) {
+      meter_.write("T");
+      QByteArray got = leftover + readLines(meter_, 1);
+      const qsizetype cr = got.indexOf('\r');
+      QVERIFY(cr >= 0);
+      const QByteArray line = got.left(cr);
+      leftover = got.mid(cr + 1);
+      if (leftover.isEmpty()) leftover = readLines(meter_, 0, 0, 30);  // the LF after the CR
+      QCOMPARE(leftover, QByteArray("\n"));
+      QCOMPARE(line.startsWith('\n'), reading > 1);
+      QVERIFY2(qAbs(meterFlow(line, negative) - flow) < 0.01, line.constData());
+      // Once the LF leads, the sign stands in character 14 for the positive
+      // side too.
+      if (reading > 1 && negative) QVERIFY2(qAbs(meterFlow(line, false) - flow) < 0.01, line.constData());
+    }
+  }
+
+  void silent() {
+    sim_->setSilent(Instr::Transmitter, true);
+    tx_.write("!VE 30\r");
+    QCOMPARE(readFor(tx_, 300), QByteArray());
+    QCOMPARE(sim_->received(Instr::Transmitter), QByteArray("!VE 30\r"));  // heard on the wire, all the same
+    sim_->setSilent(Instr::Transmitter, false);
+    QCOMPARE(txExchange("!VE 30\r"), QByteArray("!VE 30\r10000\r"));
+  }
+
+  void silentMeter() {
+    sim_->setSilent(Instr::Meter, true);
+    meter_.write("T");
+    QCOMPARE(readFor(meter_, 300), QByteArray());
+  }
+
+  void delay() {
+    sim_->setDelayMs(Instr::Meter, 300);
+    QElapsedTimer t;
+    t.start();
+    meter_.write("T");
+    const QByteArray got = readLines(meter_, 1);
+    QVERIFY(t.elapsed() >= 290);
+    QCOMPARE(got.count('\r'), 1);
+  }
+
+  void pieces() {
+    sim_->setPieces(Instr::Transmitter, true);
+    const FaultSettings f = sim_->faults(Instr::Transmitter);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(txExchange("!VE 32\r"), QByteArray("!VE 32\r2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r"));
+    const int expectedPieces = (7 + 52 + f.pieceSize - 1) / f.pieceSize;
+    QVERIFY(t.elapsed() >= (expectedPieces - 1) * f.piecePauseMs * 9 / 10);
+  }
+
+  void garbage() {
+    sim_->setGarbage(Instr::Transmitter, true);
+    const QByteArray got = txExchange("!VE 30\r");
+    QVERIFY(got.startsWith(garbageMarker()));
+    QCOMPARE(got.count(garbageMarker()), 2);  // before the echo and before the reply
+    QCOMPARE(got.count('\r'), 2);
+    QVERIFY(got.endsWith("10000\r"));
+    QVERIFY(!got.contains('\n'));
+  }
+
+  void noCr() {
+    sim_->setNoCr(Instr::Transmitter, true);
+    QCOMPARE(exchange(tx_, "!VE 30\r", 2, 400), QByteArray("!VE 30\r10000"));
+    sim_->setNoCr(Instr::Meter, true);
+    meter_.write("T");
+    const QByteArray got = readFor(meter_, 200);
+    QVERIFY(got.startsWith("FLOW RATE"));
+    QVERIFY(got.endsWith('\n'));
+    QVERIFY(!got.contains('\r'));
+  }
+
+  void crLf() {
+    sim_->setCrLf(Instr::Transmitter, true);
+    const QByteArray got = exchange(tx_, "!VE 06\r", 2) + readLines(tx_, 0, 0, 50);
+    QCOMPARE(got, QByteArray("!VE 06\r\n1\r\n"));
+  }
+
+  void longLine() {
+    sim_->setLongLine(Instr::Meter, true);
+    sim_->setFlow(-750);
+    meter_.write("T");
+    const QByteArray got = readLines(meter_, 1, 2000, 50);
+    QVERIFY(got.size() > 4000);
+    QVERIFY(got.endsWith("\r\n"));
+    QCOMPARE(meterFlow(got.left(got.indexOf('\r')), true), -750.0);
+    sim_->setLongLine(Instr::Transmitter, true);
+    const QByteArray reply = txExchange("!VE 30\r");
+    QVERIFY(reply.startsWith("!VE 30\r10000#"));
+    QVERIFY(reply.size() > 4000);
+  }
+
+  void lateOnce() {
+    sim_->replyLate(Instr::Transmitter, 500);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(txExchange("!VE 30\r"), QByteArray("!VE 30\r10000\r"));
+    QVERIFY(t.elapsed() >= 490);
+    QCOMPARE(sim_->faults(Instr::Transmitter).lateOnceMs, 0);
+    t.restart();
+    QCOMPARE(txExchange("!VE 06\r"), QByteArray("!VE 06\r1\r"));
+    QVERIFY(t.elapsed() < 450);
+  }
+
+  // A late reply that lands after the host gave up still reaches it, as
+  // the start of what it reads next.
+  void lateReplyFollowsInTheInput() {
+    sim_->replyLate(Instr::Meter, 300);
+    meter_.write("T");
+    QCOMPARE(readFor(meter_, 100), QByteArray());
+    meter_.write("T");
+    const QByteArray got = readLines(meter_, 2, 2000, 50);
+    QCOMPARE(got.count("FLOW RATE"), 2);
+  }
+
+  void closeAndReopen() {
+    QCOMPARE(txExchange("!VE 30\r"), QByteArray("!VE 30\r10000\r"));
+    tx_.close();
+    QVERIFY(openPort(tx_, sim_->hostPath(Instr::Transmitter), 2400));
+    QCOMPARE(txExchange("!VE 06\r"), QByteArray("!VE 06\r1\r"));
+    tx_.close();
+    QVERIFY(openPort(tx_, sim_->transmitterPath(), 2400));
+    QCOMPARE(txExchange("!SU\r"), QByteArray("!SU\rOK\r"));
+  }
+
+  // What would arrive while the port is closed is lost, as on a real port.
+  void replyToAClosedPortIsLost() {
+    sim_->setDelayMs(Instr::Transmitter, 200);
+    tx_.write("!VE 30\r");
+    tx_.waitForBytesWritten(100);
+    QTRY_VERIFY(sim_->received(Instr::Transmitter).endsWith('\r'));
+    tx_.close();
+    QTest::qWait(400);
+    sim_->setDelayMs(Instr::Transmitter, 0);
+    QVERIFY(openPort(tx_, sim_->hostPath(Instr::Transmitter), 2400));
+    QCOMPARE(readFor(tx_, 150), QByteArray());
+    QCOMPARE(txExchange("!VE 06\r"), QByteArray("!VE 06\r1\r"));
+  }
+
+  void unplugAndPlug() {
+    QSignalSpy errors(&tx_, &QSerialPort::errorOccurred);
+    const QString oldDevice = sim_->transmitterPath();
+    sim_->unplug(Instr::Transmitter);
+    QVERIFY(!sim_->isPlugged(Instr::Transmitter));
+    QCOMPARE(sim_->transmitterPath(), QString());
+    QVERIFY(!QFileInfo::exists(sim_->linkPath(Instr::Transmitter)));
+    QVERIFY(!QFileInfo::exists(oldDevice));
+    // The host sees the line go: a read or resource error.
+    tx_.write("!VE 30\r");
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(errors.begin(), errors.end(),
+                                         [](const QList<QVariant>& a) {
+                                           const auto e = a[0].value<QSerialPort::SerialPortError>();
+                                           return e == QSerialPort::ReadError || e == QSerialPort::ResourceError;
+                                         }),
+                             2000);
+    tx_.close();
+    QSerialPort other;
+    QVERIFY(!openPort(other, sim_->hostPath(Instr::Transmitter), 2400));
+
+    QString why;
+    QVERIFY2(sim_->plug(Instr::Transmitter, &why), qPrintable(why));
+    QCOMPARE(QFileInfo(sim_->linkPath(Instr::Transmitter)).symLinkTarget(), sim_->transmitterPath());
+    QVERIFY(openPort(tx_, sim_->hostPath(Instr::Transmitter), 2400));
+    QCOMPARE(txExchange("!VE 30\r"), QByteArray("!VE 30\r10000\r"));
+    // The meter was never touched.
+    meter_.write("T");
+    QCOMPARE(readLines(meter_, 1).count('\r'), 1);
+  }
+
+  void byteLogKeepsEveryByteInOrder() {
+    sim_->clearLog();
+    txExchange("!VE 30\r");
+    meter_.write("T");
+    readLines(meter_, 1);
+    txExchange("!SE 43 6000\r");
+    QCOMPARE(sim_->received(Instr::Transmitter), QByteArray("!VE 30\r!SE 43 6000\r"));
+    QCOMPARE(sim_->received(Instr::Meter), QByteArray("T"));
+    const QList<LogEntry> log = sim_->byteLog();
+    QVERIFY(log.size() >= 3);
+    for (qsizetype i = 1; i < log.size(); ++i) QVERIFY(log[i].usec >= log[i - 1].usec);
+  }
+
+  // Loosely: at 2400 baud the bytes of one exchange cannot pass faster
+  // than 10 bits a character.
+  void pacingKeepsTheBaudRate() {
+    sim_->setPacing(true);
+    QElapsedTimer t;
+    t.start();
+    const QByteArray got = txExchange("!VE 32\r");
+    const qint64 elapsed = t.elapsed();
+    QCOMPARE(got.count('\r'), 2);
+    const double wireMs = (7 + got.size()) * 10.0 * 1000.0 / Simulator::kTransmitterBaud;
+    QVERIFY2(elapsed >= wireMs * 0.9, qPrintable(QString("%1 ms for %2 ms on the wire").arg(elapsed).arg(wireMs)));
+  }
+};
+
+QTEST_GUILESS_MAIN(TstSimPorts)
+#include "tst_sim_ports.moc"
