@@ -1,0 +1,504 @@
+// The calibration point match on the real window with scripted instruments:
+// the flow window, the readings, the acceptance test, the writes of an
+// accepted point, ABORT, silent instruments and the refusals.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "support/WindowHarness.h"
+
+namespace {
+
+const QString kCleared = QStringLiteral(" ----------");
+const QString kBad = QStringLiteral("BAD COMMS READING");
+const QString kRejection = QStringLiteral(
+    "SORRY, the average flow is out side the selected tollerence level or the\r\n"
+    "             pressure tubing connected to your Vkr7K4 is reversed.\r\n\r\n"
+    "                                            Please try again.");
+const QString kMeterSilent =
+    QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
+const QString kTransmitterSilent =
+    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
+
+// A meter line holding `field` in characters 14..21.
+QString meterLine(const QString& field) { return QStringLiteral("FLOW RATE  : ") + field; }
+QString meterLine(double flow) { return meterLine(QString::asprintf("%8.3f", flow)); }
+// A "!M" reply holding the X bits in characters 15..20.
+QString measureLine(int x) { return QStringLiteral("M READING    :") + QStringLiteral("%1").arg(x, 6); }
+
+// LinBits captions expected to change, by index.
+using Grid = QMap<int, QString>;
+
+// What the window showed when a reading's measurement went out.
+struct Snapshot {
+  QString counter, flow, y;
+  bool counterShown = false, abortShown = false;
+  int counterTop = 0, abortMsgTop = 0, abortTop = 0;
+};
+
+// The Match Flow tab set up as a Read settings leaves it, without running
+// one: full scale, units, tolerance row, averages row and scale.
+struct Bench {
+  explicit Bench(const QString& fs = QStringLiteral("1000"), int tolRow = 9, int avgRow = 0, bool lhz = false)
+      : w(h.start()), tx(h.port7K4), meter(h.port9M2) {
+    w.dblDISP_HI->setText(fs);
+    w.strDISP_UN->setText(QStringLiteral("ltr/min"));
+    w.lstFlowTol->setCurrentIndex(tolRow);
+    w.lst7K4Averages->setCurrentIndex(avgRow);
+    w.optScaleType[lhz ? 0 : 1]->setChecked(true);
+    w.fraCoverMatchFlow->hide();
+    tx.loadDefaults();
+    meter.crlf = false;  // every reading's line starts at character 1
+    tx.replyFor = [this](const QString& command) -> std::optional<QString> {
+      if (command == QLatin1String("!M") && runIndex >= 0) {
+        Snapshot s{w.lblReadingNo->text(), w.strActFlow[runIndex]->text(), w.strYBits[runIndex]->text(),
+                   !w.lblReadingNo->isHidden(), !w.lblAbortMsg->isHidden() && !w.btnAbort->isHidden(), FrmMain::Top(w.lblReadingNo),
+                   FrmMain::Top(w.lblAbortMsg), FrmMain::Top(w.btnAbort)};
+        shots << s;
+        if (onMeasure) onMeasure(int(shots.size()) - 1);
+      }
+      return std::nullopt;
+    };
+  }
+  void set(int index) {
+    runIndex = index;
+    w.btnSet[index]->click();
+  }
+  QStringList row(int index) const {
+    return {w.strActFlow[index]->text(), w.strYBits[index]->text(), w.strXBits[index]->text()};
+  }
+  QStringList writesAfterMeasuring() const {
+    QStringList c = tx.commands;
+    c.removeAll(QStringLiteral("!M"));
+    return c;
+  }
+  bool runLabelsHidden() const {
+    return w.lblReadingNo->isHidden() && w.lblAbortMsg->isHidden() && w.btnAbort->isHidden();
+  }
+
+  WindowHarness h;
+  FrmMain& w;
+  ScriptedTransmitter tx;
+  ScriptedMeter meter;
+  int runIndex = -1;
+  QList<Snapshot> shots;
+  std::function<void(int reading)> onMeasure;  // 0-based, as "!M" arrives
+};
+
+}  // namespace
+
+class TestPointMatch : public QObject {
+  Q_OBJECT
+ private slots:
+  void promptStatesTheFlowWindow_data() {
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<int>("tolRow");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("1000, 1.0 %, +20 %") << "1000" << 9 << 0
+                                        << "Please set a flow between 190 ltr/min  and  210 ltr/min";
+    QTest::newRow("1000, 0.5 %, -100 %") << "1000" << 4 << 9
+                                         << "Please set a flow between -995 ltr/min  and  -1005 ltr/min";
+    QTest::newRow("1234.5, 2.0 %, +60 %") << "1234.5" << 19 << 2
+                                          << "Please set a flow between 716.01 ltr/min  and  765.39 ltr/min";
+    QTest::newRow("750, 0.1 %, +20 %") << "750" << 0 << 0
+                                       << "Please set a flow between 149.25 ltr/min  and  150.75 ltr/min";
+  }
+  void promptStatesTheFlowWindow() {
+    QFETCH(QString, fs);
+    QFETCH(int, tolRow);
+    QFETCH(int, index);
+    QFETCH(QString, prompt);
+    Bench b(fs, tolRow);
+    b.h.answer = [](const MessageBoxRequest&) { return false; };  // Cancel
+    b.set(index);
+    QCOMPARE(b.h.messages.size(), 1);
+    QCOMPARE(b.h.messages[0].prompt, prompt);
+    QCOMPARE(b.h.messages[0].title, QStringLiteral("SET FLOW"));
+    QVERIFY(b.h.messages[0].buttons == MsgButtons::OkCancel);
+    // Cancel leaves everything as it was.
+    QVERIFY(b.h.port7K4.writes.isEmpty());
+    QVERIFY(b.h.port9M2.writes.isEmpty());
+    QCOMPARE(b.row(index), QStringList({kCleared, kCleared, kCleared}));
+    QVERIFY(b.runLabelsHidden());
+  }
+
+  void acceptanceTest_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<bool>("accepted");
+    // Full scale 1000, tolerance 1.0 %: +20 % is 190..210, -20 % is -190..-210.
+    QTest::newRow("lower edge") << 0 << meterLine(190) << measureLine(9000) << true;
+    QTest::newRow("upper edge") << 0 << meterLine(210) << measureLine(9000) << true;
+    QTest::newRow("0.01 below") << 0 << meterLine(189.99) << measureLine(9000) << false;
+    QTest::newRow("0.01 above") << 0 << meterLine(210.01) << measureLine(9000) << false;
+    QTest::newRow("X 0 on +") << 0 << meterLine(200) << measureLine(0) << true;
+    QTest::newRow("X -1 on +") << 0 << meterLine(200) << measureLine(-1) << false;
+    QTest::newRow("negative flow on + by magnitude") << 0 << meterLine(-200) << measureLine(0) << true;
+    QTest::newRow("- lower edge") << 5 << meterLine(-190) << measureLine(-9000) << true;
+    QTest::newRow("- upper edge") << 5 << meterLine(-210) << measureLine(-9000) << true;
+    QTest::newRow("- 0.01 inside zero") << 5 << meterLine(-189.99) << measureLine(-9000) << false;
+    QTest::newRow("- 0.01 beyond") << 5 << meterLine(-210.01) << measureLine(-9000) << false;
+    QTest::newRow("X 0 on -") << 5 << meterLine(-200) << measureLine(0) << true;
+    QTest::newRow("X 1 on -") << 5 << meterLine(-200) << measureLine(1) << false;
+    QTest::newRow("replies too short") << 0 << QStringLiteral("SHORT") << QStringLiteral("M") << false;
+  }
+  void acceptanceTest() {
+    QFETCH(int, index);
+    QFETCH(QString, line);
+    QFETCH(QString, measure);
+    QFETCH(bool, accepted);
+    Bench b;
+    b.meter.line = line;
+    b.tx.measureLine = measure;
+    b.set(index);
+    QCOMPARE(b.tx.commands.count(QStringLiteral("!M")), 1);
+    if (accepted) {
+      QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+      const QStringList writes = b.writesAfterMeasuring();
+      QCOMPARE(writes.size(), 4);
+      QCOMPARE(writes.mid(2), QStringList({QStringLiteral("!SU"), QStringLiteral("!SC")}));
+      QVERIFY(b.row(index)[0] != kCleared);
+    } else {
+      QCOMPARE(b.h.messages.size(), 2);
+      QCOMPARE(b.h.messages[1].prompt, kRejection);
+      QCOMPARE(b.h.messages[1].title, QStringLiteral("FLOW OUTSIDE TOLLERENCE!"));
+      QVERIFY(b.h.messages[1].buttons == MsgButtons::Ok);
+      QVERIFY(b.writesAfterMeasuring().isEmpty());
+      QCOMPARE(b.row(index), QStringList({kCleared, kCleared, kCleared}));
+      for (QLabel* l : b.w.LinBits) QCOMPARE(l->text(), QStringLiteral("00000"));
+    }
+    QVERIFY(b.runLabelsHidden());
+  }
+
+  void writesOfAnAcceptedPoint_data() {
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<int>("tolRow");
+    QTest::addColumn<bool>("lhz");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<Grid>("linBits");
+    QTest::newRow("-100 % as magnitudes")
+        << "1000" << 4 << false << 9 << -1000.0 << -12000 << QStringList{"-1000", "-25000", "-12000"}
+        << QStringList{"!SE 57 12000", "!SE 62 25000", "!SU", "!SC"} << Grid{{14, "12000"}, {19, "25000"}};
+    QTest::newRow("LHZ mirror") << "1000" << 9 << true << 1 << 400.0 << 20000
+                                << QStringList{"400", "10000", "20000"}
+                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000", "!SE 59 10000", "!SU",
+                                               "!SC"}
+                                << Grid{{1, "20000"}, {6, "10000"}, {11, "20000"}, {16, "10000"}};
+    QTest::newRow("CZ: no mirror") << "1000" << 9 << false << 1 << 400.0 << 20000
+                                   << QStringList{"400", "10000", "20000"}
+                                   << QStringList{"!SE 44 20000", "!SE 49 10000", "!SU", "!SC"}
+                                   << Grid{{1, "20000"}, {6, "10000"}};
+    QTest::newRow("LHZ, negative row") << "1000" << 9 << true << 6 << -400.0 << -20000
+                                       << QStringList{"-400", "-10000", "-20000"}
+                                       << QStringList{"!SE 54 20000", "!SE 59 10000", "!SU", "!SC"}
+                                       << Grid{{11, "20000"}, {16, "10000"}};
+    QTest::newRow("negative flow, + row") << "1000" << 9 << false << 0 << -200.0 << 0
+                                          << QStringList{"-200", "-5000", "0"}
+                                          << QStringList{"!SE 43 0", "!SE 48 -5000", "!SU", "!SC"}
+                                          << Grid{{0, "0"}, {5, "5000"}};
+  }
+  void writesOfAnAcceptedPoint() {
+    QFETCH(QString, fs);
+    QFETCH(int, tolRow);
+    QFETCH(bool, lhz);
+    QFETCH(int, index);
+    QFETCH(double, flow);
+    QFETCH(int, x);
+    QFETCH(QStringList, row);
+    QFETCH(QStringList, writes);
+    QFETCH(Grid, linBits);
+    Bench b(fs, tolRow, 0, lhz);
+    b.meter.setFlow(flow);
+    b.tx.setXBits(x);
+    // The whole grid is set before the first write goes out.
+    QStringList gridAtFirstWrite;
+    b.h.port7K4.onWrite = [&, previous = b.h.port7K4.onWrite](ScriptedPort& p, const QString& text) {
+      if (text.startsWith(QLatin1String("!SE")) && gridAtFirstWrite.isEmpty())
+        for (QLabel* l : b.w.LinBits) gridAtFirstWrite << l->text();
+      previous(p, text);
+    };
+    b.set(index);
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.row(index), row);
+    QCOMPARE(b.writesAfterMeasuring(), writes);
+    QStringList expectedGrid;
+    for (int i = 0; i < 20; ++i) {
+      expectedGrid << linBits.value(i, QStringLiteral("00000"));
+      QCOMPARE(b.w.LinBits[i]->text(), expectedGrid.last());
+    }
+    QCOMPARE(gridAtFirstWrite, expectedGrid);
+    // Each command went out whole with its CR; the replies are not kept.
+    for (const QString& c : writes) QVERIFY(b.h.port7K4.writes.contains(c + QLatin1Char('\r')));
+    QCOMPARE(b.w.mdl.strLastReply, measureLine(x));
+  }
+
+  void yBitsOfAReading_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("123.4") << 0 << 123.4 << "3085";
+    QTest::newRow("-123.4") << 0 << -123.4 << "-3086";
+    QTest::newRow("500.3") << 0 << 500.3 << "12507";
+    QTest::newRow("-500.3") << 5 << -500.3 << "-12508";
+  }
+  void yBitsOfAReading() {
+    QFETCH(int, index);
+    QFETCH(double, flow);
+    QFETCH(QString, y);
+    Bench b;
+    b.meter.setFlow(flow);
+    b.set(index);
+    QCOMPARE(b.shots.size(), 1);
+    QCOMPARE(b.shots[0].y, y);
+  }
+
+  void averages_data() {
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<int>>("xs");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("x");
+    QTest::newRow("N = 1") << QStringList{"  123.40"} << QList<int>{1000} << "123.4" << "1000";
+    QTest::newRow("N = 3") << QStringList{"  123.30", "  123.40", "  123.50"} << QList<int>{1000, 1001, 1003}
+                           << "123.4" << "1001";
+    QTest::newRow("X floored, not rounded") << QStringList{"  123.40", "  123.40"} << QList<int>{1000, 1003} << "123.4"
+                                            << "1001";
+  }
+  void averages() {
+    QFETCH(QStringList, fields);
+    QFETCH(QList<int>, xs);
+    QFETCH(QString, flow);
+    QFETCH(QString, x);
+    Bench b(QStringLiteral("617"), 9, int(fields.size()) - 1);  // +20 % is 123.4 +- 6.17
+    b.meter.beforeReply = [&](int i) { b.meter.line = meterLine(fields.value(i)); };
+    b.onMeasure = [&](int i) { b.tx.setXBits(xs.value(i)); };
+    b.set(0);
+    QCOMPARE(b.meter.requests, fields.size());
+    QCOMPARE(b.tx.commands.count(QStringLiteral("!M")), fields.size());
+    for (int i = 0; i < fields.size(); ++i) QCOMPARE(b.shots[i].flow, fields[i]);
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.row(0)[0], flow);
+    QCOMPARE(b.row(0)[2], x);
+    QCOMPARE(b.writesAfterMeasuring().value(0), QStringLiteral("!SE 43 ") + x);
+  }
+
+  void timesThousandKeepsTheReading_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("average");
+    QTest::newRow("whole, no point") << "     200" << "1000000" << "200000  " << "200000";
+    QTest::newRow("whole from decimals") << "  12.345" << "61725" << "12345   " << "12345";
+    QTest::newRow("fraction kept") << "  1.2346" << "6173" << "1234.6  " << "1234.6";
+    QTest::newRow("cut to 8") << "1.234567" << "6172.835" << "1234.567" << "1234.567";
+  }
+  void timesThousandKeepsTheReading() {
+    QFETCH(QString, field);
+    QFETCH(QString, fs);
+    QFETCH(QString, caption);
+    QFETCH(QString, average);
+    Bench b(fs);
+    b.w.optTimesTen->setChecked(true);
+    b.meter.line = meterLine(field);
+    b.set(0);
+    QCOMPARE(b.shots.size(), 1);
+    QCOMPARE(b.shots[0].flow, caption);
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});  // accepted: inside its +20 % window
+    QCOMPARE(b.row(0)[0], average);
+  }
+
+  void counterAndAbortStandAtTheRow_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("top");
+    QTest::newRow("+ 20%") << 0 << 1020;
+    QTest::newRow("+ 100%") << 4 << 2190;
+    QTest::newRow("- 60%") << 7 << 3330;
+  }
+  void counterAndAbortStandAtTheRow() {
+    QFETCH(int, index);
+    QFETCH(int, top);
+    Bench b(QStringLiteral("1000"), 9, 1);
+    b.meter.setFlow(index < 5 ? 200.0 * (index + 1) : -200.0 * (index - 4));
+    b.set(index);
+    QCOMPARE(b.shots.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+      const Snapshot& s = b.shots[i];
+      QCOMPARE(s.counter, QStringLiteral("Rdg (%1 of 2) >").arg(i + 1));
+      QVERIFY(s.counterShown && s.abortShown);
+      QCOMPARE(s.counterTop, top);
+      QCOMPARE(s.abortMsgTop, top - 740);
+      QCOMPARE(s.abortTop, top - 420);
+    }
+    QVERIFY(b.runLabelsHidden());
+    QCOMPARE(b.w.lblReadingNo->text(), QStringLiteral("Rdg (2 of 2) >"));
+  }
+
+  void abortEndsTheRunAfterTheCurrentReading_data() {
+    QTest::addColumn<int>("pressedIn");  // 0-based reading of 3
+    QTest::newRow("first of 3") << 0;
+    QTest::newRow("last of 3") << 2;
+  }
+  void abortEndsTheRunAfterTheCurrentReading() {
+    QFETCH(int, pressedIn);
+    Bench b(QStringLiteral("1000"), 9, 2);
+    b.meter.setFlow(200);
+    bool abortShown = false;
+    b.meter.beforeReply = [&](int i) {
+      if (i == pressedIn) {
+        abortShown = !b.w.btnAbort->isHidden();
+        b.w.btnAbort->click();
+      }
+    };
+    b.set(0);
+    QVERIFY(abortShown);
+    QCOMPARE(b.meter.requests, pressedIn + 1);
+    QCOMPARE(b.tx.commands, QStringList(pressedIn + 1, QStringLiteral("!M")));  // nothing written
+    QCOMPARE(b.h.messages.size(), 2);
+    QCOMPARE(b.h.messages[1].prompt, QStringLiteral("Aborting Readings. "));
+    QCOMPARE(b.h.messages[1].title, QStringLiteral("RUN ABORTED!"));
+    QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
+    QVERIFY(!b.w.mdl.blnAbort);
+    QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QVERIFY(b.runLabelsHidden());
+  }
+
+  void averagesChangedDuringARun() {
+    Bench b(QStringLiteral("1000"), 9, 4);  // N = 5
+    const double flows[5] = {198, 199, 200, 201, 202};
+    b.meter.beforeReply = [&](int i) {
+      b.meter.setFlow(flows[i]);
+      if (i == 0) b.w.lst7K4Averages->setCurrentIndex(0);
+    };
+    b.set(0);
+    QCOMPARE(b.meter.requests, 5);
+    QCOMPARE(b.shots.last().counter, QStringLiteral("Rdg (5 of 5) >"));
+    QCOMPARE(b.row(0)[0], QStringLiteral("200"));  // divided by the N of the start
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+  }
+
+  void silentInstrumentEndsTheRun_data() {
+    QTest::addColumn<bool>("meterSilent");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("meter") << true << kMeterSilent;
+    QTest::newRow("transmitter") << false << kTransmitterSilent;
+  }
+  void silentInstrumentEndsTheRun() {
+    QFETCH(bool, meterSilent);
+    QFETCH(QString, message);
+    Bench b(QStringLiteral("1000"), 9, 2);
+    b.meter.setFlow(200);
+    if (meterSilent)
+      b.meter.silentAt = {1};
+    else
+      b.tx.silentAt = {1};
+    b.set(0);
+    QCOMPARE(b.h.prompts(), QStringList({b.h.messages[0].prompt, message}));
+    QCOMPARE(b.meter.requests, 2);
+    QCOMPARE(b.tx.commands.size(), meterSilent ? 1 : 2);
+    QVERIFY(b.writesAfterMeasuring().isEmpty());
+    QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
+    QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QVERIFY(b.runLabelsHidden());
+  }
+
+  void failedWriteIsFollowedByTheRest() {
+    Bench b;
+    b.meter.setFlow(200);
+    b.tx.setXBits(10000);
+    b.tx.silentAt = {1};  // "!SE 43 ..." gets no answer
+    b.set(0);
+    QCOMPARE(b.tx.commands,
+             QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
+    QCOMPARE(b.h.prompts().mid(1), QStringList{kTransmitterSilent});
+    QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
+    QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("10000"));
+    QCOMPARE(b.w.LinBits[5]->text(), QStringLiteral("5000"));
+  }
+
+  void refusedBeforeThePrompt_data() {
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<int>("avgRow");
+    QTest::addColumn<int>("tolRow");
+    QTest::addColumn<QString>("about");
+    QTest::newRow("no full scale") << "" << 0 << 9 << "full scale";
+    QTest::newRow("full scale not a number") << "1000 ltr" << 0 << 9 << "full scale";
+    QTest::newRow("zero full scale") << "0" << 0 << 9 << "full scale";
+    QTest::newRow("no number of readings") << "1000" << -1 << 9 << "Number of Readings";
+    QTest::newRow("no tolerance") << "1000" << 0 << -1 << "Flow Tollerence";
+  }
+  void refusedBeforeThePrompt() {
+    QFETCH(QString, fs);
+    QFETCH(int, avgRow);
+    QFETCH(int, tolRow);
+    QFETCH(QString, about);
+    Bench b(fs, tolRow, avgRow);
+    b.w.LinBits[0]->setText(QStringLiteral("12345"));
+    b.w.strActFlow[0]->setText(QStringLiteral("200"));
+    b.set(0);
+    QCOMPARE(b.h.messages.size(), 1);
+    QCOMPARE(b.h.messages[0].title, QStringLiteral("CANNOT MATCH!"));
+    QVERIFY2(b.h.messages[0].prompt.contains(about), qPrintable(b.h.messages[0].prompt));
+    QVERIFY(b.h.port7K4.writes.isEmpty());
+    QVERIFY(b.h.port9M2.writes.isEmpty());
+    QCOMPARE(b.w.strActFlow[0]->text(), QStringLiteral("200"));
+    QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("12345"));
+    QVERIFY(b.runLabelsHidden());
+    QVERIFY(!b.w.operationRunning());
+  }
+
+  void oneOperationAtATime() {
+    Bench b;
+    b.meter.setFlow(200);
+    b.tx.setXBits(10000);
+    b.onMeasure = [&](int) {
+      b.w.btnSet[1]->click();
+      b.w.btnZero7K4->click();
+      b.w.btnGet7K4->click();
+    };
+    b.set(0);
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
+    QCOMPARE(b.meter.requests, 1);
+    QVERIFY(!b.w.operationRunning());
+    // Once the run is over the next one starts.
+    b.set(1);
+    QCOMPARE(b.meter.requests, 2);
+  }
+
+  void abortLeftFromAFailedRunDoesNotReachTheNext() {
+    Bench b(QStringLiteral("1000"), 9, 1);
+    b.meter.setFlow(200);
+    b.meter.silentAt = {0};
+    b.meter.beforeReply = [&](int i) {
+      if (i == 0) b.w.btnAbort->click();  // pressed while the meter is silent
+    };
+    b.set(0);
+    QCOMPARE(b.h.prompts().mid(1), QStringList{kMeterSilent});
+    b.h.messages.clear();
+    b.set(0);
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.meter.requests, 3);
+    QCOMPARE(b.row(0)[0], QStringLiteral("200"));
+  }
+
+  void closingTheWindowDuringARunSendsNothingMore() {
+    Bench b(QStringLiteral("1000"), 9, 2);
+    b.meter.setFlow(200);
+    b.onMeasure = [&](int) { b.w.close(); };
+    b.set(0);
+    QCOMPARE(b.tx.commands, QStringList{QStringLiteral("!M")});
+    QCOMPARE(b.meter.requests, 1);
+    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+  }
+};
+
+QTEST_MAIN(TestPointMatch)
+#include "tst_pointmatch.moc"
