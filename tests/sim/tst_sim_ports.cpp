@@ -241,7 +241,8 @@ class TstSimPorts : public QObject {
 
   void crLf() {
     sim_->setCrLf(Instr::Transmitter, true);
-    const QByteArray got = exchange(tx_, "!VE 06\r", 2) + readLines(tx_, 0, 0, 50);
+    QByteArray got = exchange(tx_, "!VE 06\r", 2);
+    got += readLines(tx_, 0, 0, 50);
     QCOMPARE(got, QByteArray("!VE 06\r\n1\r\n"));
   }
 

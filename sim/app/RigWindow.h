@@ -1,0 +1,54 @@
+#pragma once
+// The flow rig: the operator sets the flow the program's "SET FLOW" prompt
+// asks for, in the transmitter's display units, and watches what the
+// program writes into the transmitter.
+
+#include <QMap>
+#include <QWidget>
+
+#include "core/Instrument.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QSlider;
+
+namespace vkrsim {
+
+class Simulator;
+
+class RigWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RigWindow(Simulator& sim, QWidget* parent = nullptr);
+
+ private:
+  QWidget* buildPorts();
+  QWidget* buildFlow();
+  QWidget* buildSettings();
+  QWidget* buildTable();
+  void setFlow(double flow);
+  void onRegister(int reg, const QString& value);
+  void refreshAll();
+  void refreshScale();
+  void refreshPorts();
+  void refreshZero();
+  void showRegister(int reg, bool highlight);
+  void onReceived(Instr instr, const QByteArray& bytes, qint64 usec);
+  double fullScale() const;
+
+  Simulator& sim_;
+  QMap<int, QString> regs_;
+  QMap<int, QLabel*> cells_;  // register -> the label that shows it
+  QDoubleSpinBox* flow_ = nullptr;
+  QSlider* slider_ = nullptr;
+  QDoubleSpinBox* noise_ = nullptr;
+  QLabel* scale_ = nullptr;
+  QLabel* ports_ = nullptr;
+  QLabel* zero_ = nullptr;
+  QLabel* lastCommand_ = nullptr;
+  QLabel* meterCount_ = nullptr;
+  QByteArray txLine_;
+  int meterRequests_ = 0;
+};
+
+}  // namespace vkrsim
