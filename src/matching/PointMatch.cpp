@@ -80,14 +80,14 @@ void FrmMain::btnSet_Click(int Index) {
            kCannotMatch);
     return;
   }
-  // Without a choice the tolerance would read as 0 %: a window no real flow
-  // can meet, and not one the operator asked for.
+  // Without a choice the tolerance would read as 0 %: a window of one exact
+  // flow, which the operator never chose.
   if (lstFlowTol->currentIndex() < 0) {
     MsgBox(QStringLiteral("Please choose a Flow Tollerence (FSD) before matching."), MsgButtons::Ok, kCannotMatch);
     return;
   }
 
-  // 1-2. The flow window of the point.
+  // The flow window of the point.
   const int p = calibrationPercent(Index);
   const double t = num::LeadingNumber(lstFlowTol->currentText().left(3));
   double lowerLimit = (p / 100.0) * fsLead - *fsStrict * (t / 100.0);
@@ -97,14 +97,14 @@ void FrmMain::btnSet_Click(int Index) {
     upperLimit = -upperLimit;
   }
 
-  // 3. The operator sets the flow.
+  // The operator sets the flow.
   const QString units = strDISP_UN->text();
   const bool go = MsgBox(QStringLiteral("Please set a flow between ") + num::General(lowerLimit) +
                              QLatin1Char(' ') + units + QStringLiteral("  and  ") + num::General(upperLimit) +
                              QLatin1Char(' ') + units,
                          MsgButtons::OkCancel, QStringLiteral("SET FLOW"));
   if (go) {
-    // 4. The counter and ABORT stand at the row being matched.
+    // The counter and ABORT stand at the row being matched.
     setTop(lblReadingNo, Top(flowCaption));
     lblReadingNo->setVisible(true);
     setTop(lblAbortMsg, Top(lblReadingNo) - 740);
@@ -115,7 +115,7 @@ void FrmMain::btnSet_Click(int Index) {
     lblAbortMsg->raise();
     btnAbort->raise();
 
-    // 5. N is fixed here; a later change of the list does not reach this run.
+    // N is fixed here; a later change of the list does not reach this run.
     const int N = lst7K4Averages->currentIndex() + 1;
     double F = 0, SY = 0, SX = 0;
     bool clear = false;
@@ -123,7 +123,6 @@ void FrmMain::btnSet_Click(int Index) {
     if (N < 1) {
       clear = true;  // the choice vanished while the prompt was shown
     } else {
-      // 6. The readings.
       for (int i = 1; i <= N; ++i) {
         lblReadingNo->setText(QStringLiteral("Rdg (%1 of %2) >").arg(i).arg(N));
 
@@ -154,27 +153,27 @@ void FrmMain::btnSet_Click(int Index) {
         }
       }
 
-      // 7. A failed reading or an abort ends the run.
+      // A failed reading or an abort ends the run.
       if (mdl.strLastReply == kBadCommsReading) {
         clear = true;
       } else {
-        // 8. The averages, shown and then taken from their captions.
+        // The averages, shown and then taken from their captions.
         flowCaption->setText(num::General(F / N));
         yCaption->setText(num::General(num::Floor(SY / N)));
         xCaption->setText(num::General(num::Floor(SX / N)));
 
-        // 9. Both limits inclusive, by magnitude on either side; X bits of
+        // Both limits inclusive, by magnitude on either side; X bits of
         // zero pass on both sides.
         const std::optional<double> a = num::StrictNumber(flowCaption->text());
         const std::optional<double> x = num::StrictNumber(xCaption->text());
         const bool rejected = !a || !x || std::fabs(lowerLimit) > std::fabs(*a) ||
                               std::fabs(*a) > std::fabs(upperLimit) || (!negative && *x < 0) || (negative && *x > 0);
         if (rejected) {
-          // 10. Nothing reaches the transmitter.
+          // Nothing reaches the transmitter.
           MsgBox(rejectionText(), MsgButtons::Ok, QStringLiteral("FLOW OUTSIDE TOLLERENCE!"));
           clear = true;
         } else {
-          // 11. The point goes into the grid first, then into the transmitter.
+          // The point goes into the grid first, then into the transmitter.
           const QString X = xCaption->text();
           const QString Y = yCaption->text();
           QStringList commands;
@@ -206,7 +205,7 @@ void FrmMain::btnSet_Click(int Index) {
       }
     }
 
-    // 12. The end of a run that got past the prompt.
+    // The end of a run that got past the prompt.
     if (clear) {
       flowCaption->setText(kClearedRow);
       yCaption->setText(kClearedRow);
@@ -219,7 +218,6 @@ void FrmMain::btnSet_Click(int Index) {
     repaint();
   }
 
-  // 13.
   lblAbortMsg->setVisible(false);
   btnAbort->setVisible(false);
 }
