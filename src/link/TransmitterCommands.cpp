@@ -6,24 +6,54 @@ namespace tx {
 
 namespace {
 const QString kCR = QStringLiteral("\r");
-QString twoDigits(int reg) { return QStringLiteral("%1").arg(reg, 2, 10, QLatin1Char('0')); }
 }  // namespace
 
-QString ReadCommand(int reg) { return QStringLiteral("!VE ") + twoDigits(reg) + kCR; }
+QString RegisterNumber(int reg) { return QStringLiteral("%1").arg(reg, 2, 10, QLatin1Char('0')); }
+
+QString ReadCommand(int reg) { return QStringLiteral("!VE ") + RegisterNumber(reg) + kCR; }
 
 QString WriteCommand(int reg, const QString& value) {
-  return QStringLiteral("!SE ") + twoDigits(reg) + QLatin1Char(' ') + value + kCR;
+  return QStringLiteral("!SE ") + RegisterNumber(reg) + QLatin1Char(' ') + value + kCR;
 }
 
 QString DefaultTableWrite(int reg, int value) {
   // The value stands where a sign could: one more blank before it.
-  return QStringLiteral("!SE ") + twoDigits(reg) + QStringLiteral("  ") + QString::number(value) + kCR;
+  return QStringLiteral("!SE ") + RegisterNumber(reg) + QStringLiteral("  ") + QString::number(value) + kCR;
 }
 
 QString SaveCommand() { return QStringLiteral("!SU") + kCR; }
 QString CommitCommand() { return QStringLiteral("!SC") + kCR; }
 QString MeasureCommand() { return QStringLiteral("!M") + kCR; }
 QString ZeroCommand() { return QStringLiteral("!Z") + kCR; }
+
+double DecodeGain(const QString& line) { return num::LeadingNumber(line) / 10000.0; }
+
+std::optional<qint16> DecodeIndex(const QString& line) { return num::RoundInt16(num::LeadingNumber(line)); }
+
+std::optional<qint32> DecodePackedDecimals(const QString& line) {
+  return num::RoundInt32(num::LeadingNumber(line));
+}
+
+std::optional<double> DecodeDpCount(const QString& line) { return num::StrictNumber(line); }
+
+std::optional<qint16> DecodeDisplayDecimals(const QString& line) { return num::StrictInt16(line); }
+
+double DecodeDisplayCount(const QString& line) { return num::LeadingNumber(line); }
+
+double DecodeRangeCount(const QString& line) { return num::LeadingNumber(line); }
+
+std::optional<double> DecodeTableValue(const QString& line) {
+  const std::optional<double> v = num::StrictNumber(line);
+  if (!v) return std::nullopt;
+  return num::Floor(*v);
+}
+
+double Scaled(double count, int decimals) {
+  // Powers of ten built by multiplication are exact far beyond 10^15.
+  double power = 1.0;
+  for (int i = 0; i < decimals; ++i) power *= 10.0;
+  return count / power;
+}
 
 int PressureDecimals(qint32 register40, int unit) {
   if (unit < 0 || unit > 6) return 0;

@@ -29,6 +29,12 @@ inline constexpr int kRegNegativeX = 53;
 inline constexpr int kRegNegativeY = 58;
 inline constexpr int kRegTableFirst = 43;
 inline constexpr int kTableSize = 20;
+inline constexpr int kTablePoints = 5;
+// The default table holds 5000·(k+1) in all four registers of point k.
+inline constexpr int DefaultTableValue(int point) { return 5000 * (point + 1); }
+
+// A register number as the commands write it: two digits ("03", "43").
+QString RegisterNumber(int reg);
 
 // Command texts, each ending in one CR.
 QString ReadCommand(int reg);                          // "!VE 03\r"
@@ -40,6 +46,21 @@ QString MeasureCommand();                              // "!M\r"
 QString ZeroCommand();                                 // "!Z\r"
 // The text the transmitter echoes for a successful zero.
 inline const QString kZeroEcho = QStringLiteral("!Z");
+
+// Reply decoding: the value line of each register, converted as the
+// transmitter's register map requires. nullopt is a value the conversion
+// rejects (no number where one is required, or beyond the integer width).
+double DecodeGain(const QString& line);                           // 30: value / 10000
+std::optional<qint16> DecodeIndex(const QString& line);           // 03, 10: rounded into 16 bits
+std::optional<qint32> DecodePackedDecimals(const QString& line);  // 40: rounded into 32 bits
+std::optional<double> DecodeDpCount(const QString& line);         // 04, 05: strict
+std::optional<qint16> DecodeDisplayDecimals(const QString& line); // 06: strict, 16 bits
+double DecodeDisplayCount(const QString& line);                   // 07, 08
+double DecodeRangeCount(const QString& line);                     // 32: the leading number of the list
+std::optional<double> DecodeTableValue(const QString& line);      // 43..62: strict, floored
+
+// count / 10^decimals in double precision (DP and display scaling).
+double Scaled(double count, int decimals);
 
 // Pressure decimals d of unit u (0..6) from register 40: field u, bits 4u
 // to 4u+3, computed in 32-bit range.
