@@ -49,7 +49,7 @@ void FrmMain::ReadSettings() {
     MsgBox(rejectedReply(reg, mdl.strLastReply, why));
   };
 
-  // Steps 1..13; every way out leads to the progress bar's reset below.
+  // Every way out of the sequence leads to the progress bar's reset below.
   [&] {
     // Gain.
     if (!read(tx::kRegGain)) return;
