@@ -202,6 +202,9 @@ void RigWindow::onRegister(int reg, const QString& value) {
     return;
   }
   regs_[reg] = value;
+  // Scaled values of other rows may follow from this one (03, 06, 10, 40).
+  for (auto it = cells_.begin(); it != cells_.end(); ++it)
+    if (it.key() != reg) showRegister(it.key(), false);
   showRegister(reg, true);
   if (reg == 6 || reg == 7 || reg == 8 || reg == 10) refreshScale();
 }
@@ -224,6 +227,18 @@ void RigWindow::showRegister(int reg, bool highlight) {
   if (reg == 10) text = QStringLiteral("%1 (%2)").arg(v, flowUnitName(int(n)));
   if (reg == 30 && ok) text = QStringLiteral("%1 (×%2)").arg(v, QString::number(double(n) / 10000.0, 'f', 4));
   if (reg == 40 && ok) text = QStringLiteral("%1 (0x%2)").arg(v, QString::number(n, 16));
+  if ((reg == 4 || reg == 5) && ok) {
+    // DP counts in the unit of 03 with the decimals that 40 holds for it.
+    const int unit = regs_.value(3).toInt();
+    const qint64 packed = regs_.value(40).toLongLong();
+    const int decimals = unit >= 0 && unit <= 6 ? int((packed >> (4 * unit)) & 15) : 0;
+    text = QStringLiteral("%1 (%2 %3)").arg(v, plain(double(n) / std::pow(10.0, decimals)), pressureUnitName(unit));
+  }
+  if ((reg == 7 || reg == 8) && ok) {
+    const qint64 decimals = regs_.value(6).toLongLong();
+    const double scaled = double(n) / std::pow(10.0, decimals >= 0 && decimals <= 9 ? double(decimals) : 0.0);
+    text = QStringLiteral("%1 (%2 %3)").arg(v, plain(scaled), flowUnitName(regs_.value(10).toInt()));
+  }
   cell->setText(text);
   if (highlight) {
     cell->setStyleSheet(QStringLiteral("background: #ffe680; font-weight: bold"));

@@ -9,7 +9,9 @@
 namespace vkrsim {
 
 namespace {
-constexpr int kHostPollMs = 5;
+// How soon a host that opens the device is noticed; what it writes meanwhile
+// waits in the pty.
+constexpr int kHostPollMs = 20;
 constexpr qint64 kMs = 1000000;
 }  // namespace
 
