@@ -275,7 +275,7 @@ class TstSimPorts : public QObject {
   // A late reply that lands after the host gave up still reaches it, as
   // the start of what it reads next.
   void lateReplyFollowsInTheInput() {
-    sim_->replyLate(Instr::Meter, 300);
+    sim_->replyLate(Instr::Meter, 600);
     meter_.write("T");
     QCOMPARE(readFor(meter_, 100), QByteArray());
     meter_.write("T");
