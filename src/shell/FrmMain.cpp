@@ -328,17 +328,17 @@ void FrmMain::buildMatchTab(QWidget* page) {
   Frame5 = frame(page, QStringLiteral("Frame5"), QStringLiteral("Read Settings"));
   placeOnTab(Frame5, 270, 480, 6675, 945);
   Label5 = label(Frame5, QStringLiteral("Label5"), QStringLiteral("Number of Readings to Average:"), uiFont(8.25));
-  place(Label5, 150, 435, 2325, 255);
+  place(Label5, 150, 435, 2460, 255);
   QStringList counts;
   for (int n = 1; n <= 50; ++n) counts << QString::number(n);
   lst7K4Averages = dropDown(Frame5, QStringLiteral("lst7K4Averages"), counts, bold975);
-  place(lst7K4Averages, 2490, 360, 855, 360);
+  place(lst7K4Averages, 2640, 360, 810, 360);
   Label16 = label(Frame5, QStringLiteral("Label16"), QStringLiteral("Flow Tollerence (FSD)"), uiFont(8.25));
-  place(Label16, 3630, 435, 1665, 255);
+  place(Label16, 3600, 435, 1725, 255);
   QStringList tolerances;
   for (int t = 1; t <= 20; ++t) tolerances << QStringLiteral("%1.%2 %").arg(t / 10).arg(t % 10);
   lstFlowTol = dropDown(Frame5, QStringLiteral("lstFlowTol"), tolerances, bold975);
-  place(lstFlowTol, 5310, 360, 1185, 360);
+  place(lstFlowTol, 5340, 360, 1170, 360);
 
   Label14 = textPanel(page, QStringLiteral("Label14"), kLabel14Text, kPeach, bold975);
   placeOnTab(Label14, 270, 1620, 6675, 1035);
