@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The README's pictures: the real window, driven through the work order
+# against the simulated instruments, on a virtual X display of its own.
+#   tools/screenshots.sh BUILD_DIR [--out DIR] [--pacing] [--offscreen]
+# Writes docs/screenshots/*.png unless --out says otherwise. --offscreen uses
+# Qt's offscreen platform instead of Xvfb (what the test suite does).
+set -euo pipefail
+BUILD=${1:?usage: screenshots.sh BUILD_DIR [--out DIR] [--pacing] [--offscreen]}
+shift
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "$BUILD" && pwd)
+OUT="$ROOT/docs/screenshots"
+DRIVER_ARGS=()
+OFFSCREEN=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) OUT=${2:?--out takes a folder}; shift 2 ;;
+    --pacing) DRIVER_ARGS+=(--pacing); shift ;;
+    --offscreen) OFFSCREEN=1; shift ;;
+    *) echo "screenshots: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+DRIVER="$BUILD/tools/screenshots/vkr-screenshots"
+[ -x "$DRIVER" ] || { echo "screenshots: $DRIVER is not built" >&2; exit 1; }
+
+RUN=$(mktemp -d "${TMPDIR:-/tmp}/vkr-shots.XXXXXX")
+trap 'rm -rf "$RUN"' EXIT INT TERM
+
+# A settings folder of its own: the pictures never depend on, or touch, the
+# operator's stored choices.
+export XDG_CONFIG_HOME="$RUN/config" XDG_RUNTIME_DIR="$RUN/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+if [ -n "$OFFSCREEN" ]; then
+  QT_QPA_PLATFORM=offscreen "$DRIVER" --out "$RUN/pictures" "${DRIVER_ARGS[@]}" >/dev/null
+else
+  # xvfb-run -a takes a free display and gives it a cookie of its own; at
+  # 96 dots per inch the fonts come out at the sizes the window asks for.
+  xvfb-run -a -e "$RUN/xvfb.log" -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" \
+    env QT_QPA_PLATFORM=xcb "$DRIVER" --out "$RUN/pictures" "${DRIVER_ARGS[@]}" >/dev/null ||
+    { status=$?; cat "$RUN/xvfb.log" >&2 2>/dev/null || true; exit "$status"; }
+fi
+
+mkdir -p "$OUT"
+# Only the pixels go into the repository: no time stamps, so that pictures
+# of an unchanged window stay byte for byte the same.
+for png in "$RUN"/pictures/*.png; do
+  convert "$png" -strip -define png:exclude-chunks=date,time "$OUT/$(basename "$png")"
+  echo "$OUT/$(basename "$png")"
+done

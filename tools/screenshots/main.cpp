@@ -1,0 +1,223 @@
+// vkr-screenshots: the real window on the real serial layer against the
+// simulated instruments, driven through the work order as an operator would,
+// with a picture of each state for the README. Every message box is the
+// window's own and is answered with OK; "SET FLOW" first sets the rig's flow
+// into the middle of the window the prompt states. A state that is not what
+// the operator would see (an unexpected message, a panel still disabled, a
+// point not matched) ends the run with an error rather than a wrong picture.
+//
+//   vkr-screenshots --out DIR [--pacing]
+//
+// tools/screenshots.sh runs it under Xvfb; the test suite runs it offscreen.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "app/RigWindow.h"
+#include "common/Numbers.h"
+#include "core/Simulator.h"
+#include "link/CommsClock.h"
+#include "link/QtSerialPort.h"
+#include "shell/FrmMain.h"
+#include "shell/SettingsStore.h"
+
+using vkrsim::Instr;
+using vkrsim::Simulator;
+
+namespace {
+
+const QString kCleared = QStringLiteral(" ----------");
+constexpr int kRunningPictureAtReading = 12;
+
+struct Run {
+  QString outDir;
+  QStringList shown;    // titles of the message boxes, in order
+  QStringList written;  // pictures saved
+  QString error;
+
+  bool save(const QPixmap& picture, const QString& name) {
+    const QString path = QDir(outDir).filePath(name);
+    if (picture.isNull() || !picture.save(path, "PNG")) {
+      error = QStringLiteral("cannot write %1").arg(path);
+      return false;
+    }
+    written << path;
+    return true;
+  }
+
+  // The boxes shown since the last check must be exactly these.
+  bool expect(const QStringList& titles, const QString& when) {
+    if (!error.isEmpty()) return false;
+    if (shown != titles) {
+      error = QStringLiteral("%1: expected the messages [%2], the window showed [%3]")
+                  .arg(when, titles.join(QStringLiteral(", ")), shown.join(QStringLiteral(", ")));
+      return false;
+    }
+    shown.clear();
+    return true;
+  }
+
+  bool check(bool ok, const QString& what) {
+    if (!ok && error.isEmpty()) error = what;
+    return ok && error.isEmpty();
+  }
+};
+
+// The flow the operator sets for "Please set a flow between A u  and  B u":
+// halfway between the two limits.
+double MiddleOfWindow(const QString& prompt) {
+  const QString between = QStringLiteral("between ");
+  const QString andText = QStringLiteral("  and  ");
+  const qsizetype a = prompt.indexOf(between);
+  const qsizetype b = prompt.indexOf(andText);
+  if (a < 0 || b < 0) return 0;
+  const double lower = num::LeadingNumber(prompt.mid(a + between.size(), b - a - between.size()));
+  const double upper = num::LeadingNumber(prompt.mid(b + andText.size()));
+  return (lower + upper) / 2;
+}
+
+int fail(const QString& why) {
+  std::fprintf(stderr, "vkr-screenshots: %s\n", qPrintable(why));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vkr-screenshots"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Pictures of each tab of the window, driven against the simulator."));
+  parser.addHelpOption();
+  const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the PNG files."),
+                                     QStringLiteral("dir"));
+  const QCommandLineOption pacingOption(QStringLiteral("pacing"),
+                                        QStringLiteral("Pace the simulated lines at their baud rates."));
+  parser.addOptions({outOption, pacingOption});
+  parser.process(app);
+  if (!parser.isSet(outOption)) return fail(QStringLiteral("--out DIR is needed"));
+
+  Run run;
+  run.outDir = parser.value(outOption);
+  if (!QDir().mkpath(run.outDir)) return fail(QStringLiteral("cannot make %1").arg(run.outDir));
+
+  vkrsim::SimulatorOptions options;
+  options.pacing = parser.isSet(pacingOption);
+  Simulator sim(options);
+  QString error;
+  if (!sim.start(&error)) return fail(QStringLiteral("the simulator did not start: %1").arg(error));
+  // A little noise, as a real rig has; the seed keeps the pictures the same
+  // from run to run.
+  sim.setNoise(0.2);
+
+  // COM1 is the transmitter, COM2 the meter; nothing else is connected.
+  const QtSerialPort::PathResolver resolve = [&sim](int n) {
+    if (n == 1) return sim.hostPath(Instr::Transmitter);
+    if (n == 2) return sim.hostPath(Instr::Meter);
+    return QStringLiteral("/nonexistent/COM%1").arg(n);
+  };
+  QtSerialPort port7K4(resolve);
+  QtSerialPort port9M2(resolve);
+  MemorySettingsStore store;
+  EventLoopClock clock;
+  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+
+  // The flow rig follows the run from the start, as in the demo.
+  auto rig = std::make_unique<vkrsim::RigWindow>(sim);
+  rig->show();
+
+  // The operator's answer to every box: OK, after doing what it asks.
+  bool setFlowPictureTaken = false;
+  QTimer answerer;
+  answerer.setInterval(10);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    run.shown << box->windowTitle();
+    if (box->windowTitle() == QStringLiteral("SET FLOW")) {
+      // On the rig window, as the operator of the demo does.
+      const double flow = MiddleOfWindow(box->text());
+      if (auto* setting = rig->findChild<QDoubleSpinBox*>(QStringLiteral("flow"))) setting->setValue(flow);
+      if (sim.flow() != flow) sim.setFlow(flow);
+      if (!setFlowPictureTaken) setFlowPictureTaken = run.save(box->grab(), QStringLiteral("set-flow.png"));
+    }
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+    else box->reject();
+  });
+  answerer.start();
+
+  // A picture of the window part-way through a match run.
+  int meterRequests = 0;
+  bool runningPictureTaken = false;
+  QObject::connect(&sim, &Simulator::bytesReceived, &w, [&](Instr instr, const QByteArray& bytes, qint64) {
+    if (instr != Instr::Meter || runningPictureTaken) return;
+    meterRequests += int(bytes.count('T'));
+    if (meterRequests >= kRunningPictureAtReading && !w.lblReadingNo->isHidden())
+      runningPictureTaken = run.save(w.grab(), QStringLiteral("match-running.png"));
+  });
+
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  // Without a focus frame or a blinking cursor, a picture is the same on
+  // every run and on every platform plugin.
+  const auto unfocused = [&](QWidget& window) {
+    settle();
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    return window.grab();
+  };
+  const auto picture = [&](int tab, const QString& name) {
+    w.SSTab1->setCurrentIndex(tab);
+    return run.save(unfocused(w), name);
+  };
+
+  // Start: the COMM Settings tab, both ports open.
+  w.Form_Load();
+  settle();
+  if (!run.expect({}, QStringLiteral("startup")) ||
+      !run.check(port7K4.PortOpen() && port9M2.PortOpen(), QStringLiteral("a port did not open")) ||
+      !picture(0, QStringLiteral("comm-settings.png")) || !picture(2, QStringLiteral("match-flow-covered.png")))
+    return fail(run.error);
+
+  // Get 7K4 Settings: the values, the table, the preset panel enabled.
+  w.SSTab1->setCurrentIndex(1);
+  w.btnGet7K4->click();
+  if (!run.expect({}, QStringLiteral("Get 7K4 Settings")) ||
+      !run.check(w.btnPreset7K4->isEnabled() && w.fraPreset7K4->isEnabled() && w.fraCoverMatchFlow->isHidden(),
+                 QStringLiteral("Get 7K4 Settings left the preset panel disabled")) ||
+      !picture(1, QStringLiteral("7k4-settings.png")))
+    return fail(run.error);
+
+  // Zero, then the +20 % point with the flow set inside its window.
+  w.SSTab1->setCurrentIndex(2);
+  w.btnZero7K4->click();
+  if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
+  w.btnSet[0]->click();
+  if (!run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("SET + 20%")) ||
+      !run.check(w.strActFlow[0]->text() != kCleared && w.strXBits[0]->text() != kCleared,
+                 QStringLiteral("the +20 % point was not matched")) ||
+      !run.check(setFlowPictureTaken && runningPictureTaken, QStringLiteral("no picture of the running match")) ||
+      !picture(2, QStringLiteral("match-flow.png")))
+    return fail(run.error);
+
+  // The simulator's flow rig, with what the match just wrote still marked.
+  if (!run.save(unfocused(*rig), QStringLiteral("flow-rig.png"))) return fail(run.error);
+  answerer.stop();
+
+  for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));
+  return 0;
+}
