@@ -1,0 +1,191 @@
+// Every operation of the window against instruments that misbehave on the
+// wire: silent at one exchange, junk before every line, a line of thousands
+// of characters, CR LF endings, the cable pulled while an exchange waits and
+// plugged in again. The real serial layer on the simulator's pseudo-
+// terminals; the clock runs eight times as fast, so a time-out costs a
+// quarter of a second (the length of the limit is tst_faults_timing_e2e's
+// matter). For every case: the program keeps running, the operator sees the
+// message of that path, the progress bars are back at 0, and the
+// instruments received exactly the commands of that path.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <time.h>
+
+#include "support/SimStation.h"
+
+using vkrsim::Instr;
+
+namespace {
+
+enum class Fault { Silent, Garbage, LongLine, CrLf, Unplug };
+
+using namespace box;
+
+// Read settings refusing the value of register 04, shown readably.
+QString rejected04(const QString& shownPattern) {
+  return literal("7K4 Quernvale: The VKR7K4 sent \"") + shownPattern +
+         literal("\" for register 04, which is not a number.\n"
+                 "Reading stopped here; reading writes nothing to the transmitter.");
+}
+// The junk burst starts with NUL, DEL and 0xFF; up to four random bytes follow.
+const QString kJunk04 = rejected04(literal("<0x00><0x7F><0xFF>") + "(<0x[0-9A-F]{2}>|[ -~])*0");
+const QString kLong04 = rejected04(literal("0" + QString(39, u'#') + "... (4001 characters)"));
+const QString kCrLf04 = rejected04(literal("<0x0A>0"));
+
+qint64 threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+class TestFaultsE2E : public QObject {
+  Q_OBJECT
+ private slots:
+  void faults_data() {
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Instr>("instr");    // the line of a fault at one command
+    QTest::addColumn<int>("at");         // that command, counted from 0 on its port
+    QTest::addColumn<int>("txSent");     // commands of the clean path the transmitter gets
+    QTest::addColumn<int>("meterSent");  // and the meter
+    QTest::addColumn<QStringList>("boxes");
+    const Instr T = Instr::Transmitter;
+    const Instr M = Instr::Meter;
+    const auto row = [](const char* name, Op op, Fault fault, Instr instr, int at, int tx, int meter,
+                        const QStringList& boxes) {
+      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes;
+    };
+
+    // Unanswered at the first, a middle and the last command; and where a
+    // path goes on after an unanswered command, at that one.
+    row("read: silent at the first", Op::ReadSettings, Fault::Silent, T, 0, 1, 0, {kNo7K4});
+    row("read: silent at register 48", Op::ReadSettings, Fault::Silent, T, 14, 15, 0, {kNo7K4});
+    row("read: silent at the last (32)", Op::ReadSettings, Fault::Silent, T, 29, 30, 0, {kNo7K4});
+    row("preset: silent at the first", Op::Preset, Fault::Silent, T, 0, 1, 0, {kNo7K4});
+    row("preset: silent at step 5", Op::Preset, Fault::Silent, T, 4, 5, 0, {kNo7K4});
+    row("preset: !SU unanswered, !SC and the refresh go", Op::Preset, Fault::Silent, T, 11, 42, 0, {kNo7K4});
+    row("preset: silent at the refresh's last", Op::Preset, Fault::Silent, T, 41, 42, 0, {kNo7K4});
+    row("reset: silent at the first", Op::Reset, Fault::Silent, T, 0, 1, 0, {kConfirm, kNo7K4});
+    row("reset: silent at the sixth write", Op::Reset, Fault::Silent, T, 5, 6, 0, {kConfirm, kNo7K4});
+    row("reset: !SU unanswered, !SC goes", Op::Reset, Fault::Silent, T, 20, 22, 0, {kConfirm, kNo7K4});
+    row("reset: silent at the last (!SC)", Op::Reset, Fault::Silent, T, 21, 22, 0, {kConfirm, kNo7K4});
+    row("zero: silent", Op::Zero, Fault::Silent, T, 0, 1, 0, {kNo7K4});
+    row("match: meter silent at the first", Op::Match, Fault::Silent, M, 0, 0, 1, {kSetFlow, kNo9M2});
+    row("match: silent at the second !M", Op::Match, Fault::Silent, T, 1, 2, 2, {kSetFlow, kNo7K4});
+    row("match: first write unanswered, the rest go", Op::Match, Fault::Silent, T, 2, 8, 2, {kSetFlow, kNo7K4});
+    row("match: silent at the last (!SC)", Op::Match, Fault::Silent, T, 7, 8, 2, {kSetFlow, kNo7K4});
+
+    // Junk (NUL, 0x7F, 0xFF and random bytes) before every line of every
+    // reply: a value read by the strict conversion is refused with the
+    // reply shown; replies whose content is not examined count as answers;
+    // the flow reads as 0 and the point is refused.
+    row("read: junk", Op::ReadSettings, Fault::Garbage, T, -1, 4, 0, {kJunk04});
+    row("preset: junk", Op::Preset, Fault::Garbage, T, -1, 17, 0, {kJunk04});
+    row("reset: junk", Op::Reset, Fault::Garbage, T, -1, 22, 0, {kConfirm});
+    row("zero: junk", Op::Zero, Fault::Garbage, T, -1, 1, 0, {});
+    row("match: junk", Op::Match, Fault::Garbage, T, -1, 2, 2, {kSetFlow, kOutside});
+
+    // 4000 filler characters behind every reply's last line.
+    row("read: long lines", Op::ReadSettings, Fault::LongLine, T, -1, 4, 0, {kLong04});
+    row("preset: long lines", Op::Preset, Fault::LongLine, T, -1, 17, 0, {kLong04});
+    row("reset: long lines", Op::Reset, Fault::LongLine, T, -1, 22, 0, {kConfirm});
+    row("zero: long lines", Op::Zero, Fault::LongLine, T, -1, 1, 0, {});
+    row("match: long lines", Op::Match, Fault::LongLine, T, -1, 8, 2, {kSetFlow});
+
+    // CR LF: each LF starts the next line. The leading-number parse skips
+    // it, the strict conversion does not. On "!M" it shifts the X bits'
+    // columns onto the reply's ':' so they read 0, which passes on both
+    // sides: the point goes in with X bits 0, as the row shows.
+    row("read: CR LF", Op::ReadSettings, Fault::CrLf, T, -1, 4, 0, {kCrLf04});
+    row("preset: CR LF", Op::Preset, Fault::CrLf, T, -1, 17, 0, {kCrLf04});
+    row("reset: CR LF", Op::Reset, Fault::CrLf, T, -1, 22, 0, {kConfirm});
+    row("zero: CR LF", Op::Zero, Fault::CrLf, T, -1, 1, 0, {kZeroed});
+    row("match: CR LF", Op::Match, Fault::CrLf, T, -1, 8, 2, {kSetFlow});
+
+    // The cable pulled while the command waits for its reply.
+    row("read: unplugged at register 48", Op::ReadSettings, Fault::Unplug, T, 14, 15, 0, {kNo7K4});
+    row("preset: unplugged at step 5", Op::Preset, Fault::Unplug, T, 4, 5, 0, {kNo7K4});
+    row("reset: unplugged at the sixth write", Op::Reset, Fault::Unplug, T, 5, 6, 0, {kConfirm, kNo7K4});
+    row("zero: unplugged", Op::Zero, Fault::Unplug, T, 0, 1, 0, {kNo7K4});
+    row("match: meter unplugged", Op::Match, Fault::Unplug, M, 0, 0, 1, {kSetFlow, kNo9M2});
+  }
+
+  void faults() {
+    QFETCH(Op, op);
+    QFETCH(Fault, fault);
+    QFETCH(Instr, instr);
+    QFETCH(int, at);
+    QFETCH(int, txSent);
+    QFETCH(int, meterSent);
+    QFETCH(QStringList, boxes);
+
+    SimStation s({.clockSpeed = 8});
+    QVERIFY2(s.started, qPrintable(s.error));
+    QVERIFY(s.prepare());
+    HookedPort& port = s.port(instr);
+    switch (fault) {
+      case Fault::Silent:
+        // Deaf to this one command only.
+        port.beforeWrite = [&](int i, const QString&) { s.sim.setSilent(instr, i == at); };
+        break;
+      case Fault::Unplug:
+        // The reply is on its way when the cable goes.
+        port.beforeWrite = [&](int i, const QString&) {
+          if (i == at) s.sim.replyLate(instr, 1000);
+        };
+        port.afterWrite = [&](int i, const QString&) {
+          if (i == at) QTimer::singleShot(50, s.w.get(), [&] { s.sim.unplug(instr); });
+        };
+        break;
+      case Fault::Garbage:
+        for (Instr i : {Instr::Transmitter, Instr::Meter}) s.sim.setGarbage(i, true);
+        break;
+      case Fault::LongLine:
+        for (Instr i : {Instr::Transmitter, Instr::Meter}) s.sim.setLongLine(i, true);
+        break;
+      case Fault::CrLf:
+        for (Instr i : {Instr::Transmitter, Instr::Meter}) s.sim.setCrLf(i, true);
+        break;
+    }
+
+    s.run(op);
+    QString problem = PassProblem(s, op, txSent, meterSent, boxes);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    if (fault == Fault::Unplug) {
+      QVERIFY(!s.sim.isPlugged(instr));
+      // A pulled cable must not leave the port reporting errors at full
+      // speed: the idle window costs next to no processor time.
+      const qint64 cpu0 = threadCpuNs();
+      QTest::qWait(500);
+      const double cpuSeconds = double(threadCpuNs() - cpu0) / 1e9;
+      QVERIFY2(cpuSeconds < 0.2, qPrintable(QStringLiteral("%1 CPU-s while idle after the unplug").arg(cpuSeconds)));
+
+      // Plugged in again, the port chosen again by the operator.
+      QVERIFY(s.sim.plug(instr));
+      QComboBox* list = instr == Instr::Transmitter ? s.w->Comm7K4 : s.w->Comm9M2;
+      const int row = list->currentIndex();
+      emit list->activated(row);
+      QVERIFY2(s.messages.size() == boxes.size(), qPrintable(s.boxes().join('\n')));
+      QVERIFY(port.PortOpen());
+    }
+    if (fault == Fault::Silent || fault == Fault::Unplug) {
+      // Nothing of the fault lingers: the same operation runs clean.
+      s.sim.clearFaults();
+      s.forget();
+      s.run(op);
+      problem = PassProblem(s, op, int(CleanPath(op, Instr::Transmitter).size()),
+                            int(CleanPath(op, Instr::Meter).size()), clean(op));
+      QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("afterwards: ") + problem));
+    }
+  }
+};
+
+QTEST_MAIN(TestFaultsE2E)
+#include "tst_faults_e2e.moc"

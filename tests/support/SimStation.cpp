@@ -1,0 +1,212 @@
+#include "support/SimStation.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+using vkrsim::Instr;
+
+HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ISerialPort(parent), inner_(inner) {
+  connect(&inner_, &ISerialPort::inputArrived, this, &ISerialPort::inputArrived);
+}
+
+bool HookedPort::setOutput(const QString& text) {
+  const int index = writes_++;
+  if (beforeWrite) beforeWrite(index, text);
+  const bool ok = inner_.setOutput(text);
+  if (afterWrite) afterWrite(index, text);
+  return ok;
+}
+
+std::optional<QString> HookedPort::Input() {
+  const std::optional<QString> got = inner_.Input();
+  if (got) taken += *got;
+  return got;
+}
+
+QString opName(Op op) {
+  switch (op) {
+    case Op::ReadSettings: return QStringLiteral("Get 7K4 Settings");
+    case Op::Preset: return QStringLiteral("PRESET 7K4");
+    case Op::Reset: return QStringLiteral("Reset Linear Table");
+    case Op::Zero: return QStringLiteral("ZERO 7K4");
+    case Op::Match: return QStringLiteral("SET +20%");
+  }
+  return QString();
+}
+
+namespace {
+vkrsim::SimulatorOptions simOptions(const SimStationOptions& o) {
+  vkrsim::SimulatorOptions s;
+  s.pacing = o.pacing;
+  return s;
+}
+}  // namespace
+
+SimStation::SimStation(SimStationOptions options)
+    : sim(simOptions(options)),
+      serial7K4([this](int) { return sim.hostPath(Instr::Transmitter); }),
+      serial9M2([this](int) { return sim.hostPath(Instr::Meter); }),
+      clock(options.clockSpeed) {
+  started = sim.start(&error);
+  sim.setNoise(0);
+  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  w->setMessageSeam([this](const MessageBoxRequest& r) {
+    messages << r;
+    return answer ? answer(r) : true;
+  });
+  w->Form_Load();
+}
+
+SimStation::~SimStation() {
+  // The window goes before the ports it holds, the ports before the
+  // simulator their paths come from.
+  w.reset();
+}
+
+bool SimStation::prepare(int readings) {
+  if (!started || !messages.isEmpty()) return false;
+  w->btnGet7K4->click();
+  if (!messages.isEmpty() || w->fraCoverMatchFlow->isVisible()) return false;
+  w->lst7K4Averages->setCurrentIndex(readings - 1);
+  w->lstFlowTol->setCurrentIndex(9);  // 1.0 %
+  sim.setFlow(300);
+  forget();
+  return true;
+}
+
+void SimStation::run(Op op) {
+  switch (op) {
+    case Op::ReadSettings: w->btnGet7K4->click(); break;
+    case Op::Preset: w->btnPreset7K4->click(); break;
+    case Op::Reset: w->btnResetLin->click(); break;
+    case Op::Zero: w->btnZero7K4->click(); break;
+    case Op::Match: w->btnSet[0]->click(); break;
+  }
+}
+
+QStringList SimStation::boxes() const {
+  QStringList out;
+  for (const MessageBoxRequest& m : messages) out << m.title + QStringLiteral(": ") + m.prompt;
+  return out;
+}
+
+void SimStation::forget() {
+  for (HookedPort* p : {&port7K4, &port9M2}) {
+    p->beforeWrite = nullptr;
+    p->afterWrite = nullptr;
+    p->restart();
+  }
+  messages.clear();
+  sim.clearLog();
+}
+
+namespace {
+
+QList<QByteArray> readSettingsPath(bool full) {
+  QList<QByteArray> path;
+  for (const char* reg : {"30", "03", "40", "04", "05", "06", "07", "08", "10"})
+    path << QByteArray("!VE ") + reg + '\r';
+  for (int reg = 43; reg <= 62; ++reg) path << "!VE " + QByteArray::number(reg) + '\r';
+  if (full) path << QByteArrayLiteral("!VE 32\r");
+  return path;
+}
+
+}  // namespace
+
+QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
+  if (instr == Instr::Meter) return op == Op::Match ? QList<QByteArray>{"T", "T"} : QList<QByteArray>{};
+  switch (op) {
+    case Op::ReadSettings:
+      return readSettingsPath(true);
+    case Op::Preset: {
+      // The preset panel as the full read of the start configuration fills
+      // it: K4 2500 Pa, LHZ, 1500 with one decimal, ltr/min.
+      QList<QByteArray> path = {"!SE 05 2500\r",  "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r",
+                                "!SE 07 0\r",     "!SE 04 0\r",
+                                "!SE 08 15000\r", "!SE 05 2500\r",
+                                "!SE 06 1\r",     "!SE 10 14\r",
+                                "!SE 30 10000\r", "!SE 02 1\r",
+                                "!SE 42 1\r",     "!SU\r",
+                                "!SC\r"};
+      return path + readSettingsPath(false);
+    }
+    case Op::Reset: {
+      QList<QByteArray> path;
+      for (int k = 0; k < 5; ++k)
+        for (int reg : {43, 48, 53, 58})
+          path << "!SE " + QByteArray::number(reg + k) + "  " + QByteArray::number(5000 * (k + 1)) + '\r';
+      return path << "!SU\r" << "!SC\r";
+    }
+    case Op::Zero:
+      return {"!Z\r"};
+    case Op::Match: {
+      // Two readings, then the point at +20 % (Y bits 5000) and its mirror
+      // on the LHZ scale.
+      const QByteArray x = xBits.toLatin1();
+      return {"!M\r",
+              "!M\r",
+              "!SE 43 " + x + '\r',
+              "!SE 48 5000\r",
+              "!SE 53 " + x + '\r',
+              "!SE 58 5000\r",
+              "!SU\r",
+              "!SC\r"};
+    }
+  }
+  return {};
+}
+
+QByteArray PathPrefix(const QList<QByteArray>& path, int count) {
+  QByteArray out;
+  for (int i = 0; i < count && i < path.size(); ++i) out += path[i];
+  return out;
+}
+
+QString box::literal(const QString& text) { return QRegularExpression::escape(text); }
+
+QStringList box::clean(Op op) {
+  switch (op) {
+    case Op::Reset: return {kConfirm};
+    case Op::Zero: return {kZeroed};
+    case Op::Match: return {kSetFlow};
+    case Op::ReadSettings:
+    case Op::Preset: break;
+  }
+  return {};
+}
+
+QString BoxProblem(const SimStation& s, const QStringList& patterns) {
+  const QStringList seen = s.boxes();
+  bool ok = seen.size() == patterns.size();
+  for (qsizetype i = 0; ok && i < seen.size(); ++i)
+    ok = QRegularExpression(QRegularExpression::anchoredPattern(patterns[i]),
+                            QRegularExpression::DotMatchesEverythingOption)
+             .match(seen[i])
+             .hasMatch();
+  if (ok) return QString();
+  return QStringLiteral("boxes shown:\n  %1\nexpected:\n  %2")
+      .arg(seen.join(QStringLiteral("\n  ")).left(2000), patterns.join(QStringLiteral("\n  ")));
+}
+
+QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const QStringList& boxes) {
+  if (QString p = BoxProblem(s, boxes); !p.isEmpty()) return p;
+  for (const QProgressBar* bar : {s.w->pbaGet7K4, s.w->pbaPreset7K4, s.w->pbaResetLin})
+    if (bar->value() != 0) return QStringLiteral("%1 stands at %2").arg(bar->objectName()).arg(bar->value());
+  if (!s.w->lblReadingNo->isHidden() || !s.w->btnAbort->isHidden() || !s.w->lblAbortMsg->isHidden())
+    return QStringLiteral("the reading counter or ABORT is still shown");
+  if (s.w->operationRunning()) return QStringLiteral("the operation did not end");
+  const QByteArray tx = PathPrefix(CleanPath(op, Instr::Transmitter, s.w->strXBits[0]->text()), txSent);
+  if (s.sim.received(Instr::Transmitter) != tx)
+    return QStringLiteral("the transmitter received\n  %1\ninstead of\n  %2")
+        .arg(vkrsim::escapeBytes(s.sim.received(Instr::Transmitter)), vkrsim::escapeBytes(tx));
+  const QByteArray meter = PathPrefix(CleanPath(op, Instr::Meter), meterSent);
+  if (s.sim.received(Instr::Meter) != meter)
+    return QStringLiteral("the meter received \"%1\" instead of \"%2\"")
+        .arg(vkrsim::escapeBytes(s.sim.received(Instr::Meter)), vkrsim::escapeBytes(meter));
+  return QString();
+}
