@@ -1,0 +1,75 @@
+#pragma once
+// A pass-through in front of the real serial port that counts what the
+// exchanges put on the wire: commands written, and the reply characters the
+// transaction takes, less those that were already waiting when the command
+// went out (a meter line's LF, sent while the transmitter was being asked).
+// Those overlap the previous exchange, so they are no part of its critical
+// path and would flatter the wire bound.
+
+#include <QElapsedTimer>
+#include <vector>
+
+#include "link/SerialPort.h"
+
+class CountingPort final : public ISerialPort {
+ public:
+  // `clock` times each exchange: when its command went out and when its last
+  // character was taken.
+  CountingPort(ISerialPort& inner, const QElapsedTimer& clock, QObject* parent = nullptr)
+      : ISerialPort(parent), inner_(inner), clock_(clock) {
+    connect(&inner_, &ISerialPort::inputArrived, this, &ISerialPort::inputArrived);
+  }
+
+  struct Counts {
+    qint64 exchanges = 0;
+    qint64 requestBytes = 0;
+    qint64 replyBytes = 0;  // taken during the exchanges, leftovers excluded
+  };
+  struct Exchange {
+    qint64 writeNs = 0;
+    qint64 lastInputNs = -1;  // -1: nothing taken
+    qint64 requestBytes = 0;
+    qint64 replyBytes = 0;
+  };
+  Counts counts() const { return counts_; }
+  const std::vector<Exchange>& exchanges() const { return exchanges_; }
+  void resetCounts() {
+    counts_ = {};
+    exchanges_.clear();
+  }
+
+  bool setCommPort(int n) override { return inner_.setCommPort(n); }
+  int CommPort() const override { return inner_.CommPort(); }
+  bool setSettings(const QString& settings) override { return inner_.setSettings(settings); }
+  bool setInputLen(int n) override { return inner_.setInputLen(n); }
+  bool setRThreshold(int n) override { return inner_.setRThreshold(n); }
+  bool setPortOpen(bool open) override { return inner_.setPortOpen(open); }
+  bool PortOpen() const override { return inner_.PortOpen(); }
+  bool setOutput(const QString& text) override {
+    const qint64 leftover = qMax<qint64>(0, inner_.charactersWaiting());
+    ++counts_.exchanges;
+    counts_.requestBytes += text.size();
+    counts_.replyBytes -= leftover;
+    exchanges_.push_back({clock_.nsecsElapsed(), -1, text.size(), -leftover});
+    return inner_.setOutput(text);
+  }
+  std::optional<QString> Input() override {
+    std::optional<QString> got = inner_.Input();
+    if (got && !got->isEmpty()) {
+      counts_.replyBytes += got->size();
+      if (!exchanges_.empty()) {
+        exchanges_.back().replyBytes += got->size();
+        exchanges_.back().lastInputNs = clock_.nsecsElapsed();
+      }
+    }
+    return got;
+  }
+  qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
+  QString errorString() const override { return inner_.errorString(); }
+
+ private:
+  ISerialPort& inner_;
+  const QElapsedTimer& clock_;
+  Counts counts_;
+  std::vector<Exchange> exchanges_;
+};
