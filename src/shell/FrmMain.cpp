@@ -22,6 +22,7 @@
 #include "shell/InstructionPanel.h"
 #include "shell/InstructionTexts.h"
 #include "shell/SettingsStore.h"
+#include "shell/ValueLabel.h"
 
 namespace {
 
@@ -86,7 +87,10 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, cons
 // A label with a single border and centred text that shows a value.
 QLabel* valueBox(QWidget* parent, const QString& name, const QColor& colour, const QFont& font,
                  const QString& caption = QString()) {
-  QLabel* l = label(parent, name, caption, font);
+  auto* l = new ValueLabel(caption, parent);
+  l->setObjectName(name);
+  l->setFont(font);
+  l->setTextFormat(Qt::PlainText);
   l->setAlignment(Qt::AlignCenter);
   setBackground(l, colour, true);
   return l;
@@ -101,7 +105,7 @@ QLabel* textPanel(QWidget* parent, const QString& name, const QString& text, con
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  l->setMargin(2);
+  l->setMargin(1);
   setBackground(l, colour, true);
   return l;
 }
@@ -207,6 +211,8 @@ void FrmMain::buildCommTab(QWidget* page) {
   place(Label17, 3660, 2280, 2850, 255);
   optTimesTen = new QRadioButton(QStringLiteral("Use x1000 Readings"), Frame1);
   optTimesTen->setObjectName(QStringLiteral("optTimesTen"));
+  // The only option of its group: once chosen it stays chosen.
+  (new QButtonGroup(this))->addButton(optTimesTen);
   place(optTimesTen, 3660, 2580, 2850, 285);
 }
 
@@ -364,7 +370,10 @@ void FrmMain::buildMatchTab(QWidget* page) {
     Label13[i] = label(Frame6, QStringLiteral("Label13_%1").arg(i), names[i], rowFont);
     place(Label13[i], 360, rowTops[i], 855, 225);
     auto valueLabel = [&](const QString& name, int left, int width) {
-      QLabel* l = label(Frame6, QStringLiteral("%1_%2").arg(name).arg(i), kClearedRow, rowFont);
+      auto* l = new ValueLabel(kClearedRow, Frame6);
+      l->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
+      l->setFont(rowFont);
+      l->setTextFormat(Qt::PlainText);
       l->setAlignment(Qt::AlignCenter);
       setBackground(l, kLightGrey, false);
       place(l, left, rowTops[i], width, 225);

@@ -28,7 +28,7 @@ QString InstructionPanel::displayText(const QString& text) {
 void InstructionPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   drawFrame(&p);
-  const QRect r = contentsRect().adjusted(margin() + 2, margin() + 2, -margin() - 2, -margin() - 2);
+  const QRect r = contentsRect().adjusted(margin() + 1, margin(), -margin() - 1, -margin());
   p.setFont(font());
   p.setPen(palette().color(QPalette::WindowText));
   p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, displayText(text()));

@@ -110,6 +110,16 @@ class TestWindowAccess : public QObject {
     QVERIFY(tabOrder(w, 2).contains(QStringLiteral("btnSet_9")));
   }
 
+  void timesThousandStaysChosen() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    QVERIFY(!w.optTimesTen->isChecked());
+    w.optTimesTen->click();
+    QVERIFY(w.optTimesTen->isChecked());
+    w.optTimesTen->click();
+    QVERIFY(w.optTimesTen->isChecked());
+  }
+
   void enterActivatesTheFocusedButton() {
     WindowHarness h;
     FrmMain& w = h.start();
