@@ -7,6 +7,7 @@
 // path and would flatter the wire bound.
 
 #include <QElapsedTimer>
+#include <ctime>
 #include <vector>
 
 #include "link/SerialPort.h"
@@ -30,7 +31,16 @@ class CountingPort final : public ISerialPort {
     qint64 lastInputNs = -1;  // -1: nothing taken
     qint64 requestBytes = 0;
     qint64 replyBytes = 0;
+    // The calling thread's processor time at the write and at the last CR
+    // taken: what the exchange's waiting cost.
+    double cpuAtWriteS = 0;
+    double cpuAtLastCrS = -1;
   };
+  static double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
   Counts counts() const { return counts_; }
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
   void resetCounts() {
@@ -50,7 +60,7 @@ class CountingPort final : public ISerialPort {
     ++counts_.exchanges;
     counts_.requestBytes += text.size();
     counts_.replyBytes -= leftover;
-    exchanges_.push_back({clock_.nsecsElapsed(), -1, text.size(), -leftover});
+    exchanges_.push_back({clock_.nsecsElapsed(), -1, text.size(), -leftover, threadCpuSeconds(), -1});
     return inner_.setOutput(text);
   }
   std::optional<QString> Input() override {
@@ -60,6 +70,7 @@ class CountingPort final : public ISerialPort {
       if (!exchanges_.empty()) {
         exchanges_.back().replyBytes += got->size();
         exchanges_.back().lastInputNs = clock_.nsecsElapsed();
+        if (got->contains(QLatin1Char('\r'))) exchanges_.back().cpuAtLastCrS = threadCpuSeconds();
       }
     }
     return got;
