@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/ByteLog.h"
@@ -120,6 +122,10 @@ void InstrumentLine::schedule(const Reply& reply, qint64 readyAt) {
 
 void InstrumentLine::pump() {
   if (!pty_.isOpen()) return;
+  if (const qint64 next = nextDue(); next > 0) {
+    const qint64 early = next - now();
+    if (early > 0 && early < 2 * kMs) std::this_thread::sleep_for(std::chrono::nanoseconds(early));
+  }
   const qint64 t = now();
 
   while (!rx_.empty() && rx_.front().due <= t) {
@@ -142,16 +148,25 @@ void InstrumentLine::pump() {
   armTimer();
 }
 
-void InstrumentLine::armTimer() {
+qint64 InstrumentLine::nextDue() const {
   qint64 next = -1;
   if (!rx_.empty()) next = rx_.front().due;
-  if (!tx_.empty() && !writeNotifier_->isEnabled()) next = next < 0 ? tx_.front().due : std::min(next, tx_.front().due);
+  if (!tx_.empty() && writeNotifier_ && !writeNotifier_->isEnabled())
+    next = next < 0 ? tx_.front().due : std::min(next, tx_.front().due);
+  return next;
+}
+
+void InstrumentLine::armTimer() {
+  const qint64 next = nextDue();
   if (next < 0) {
     wireTimer_.stop();
     return;
   }
+  // Timers count whole milliseconds and fire late rather than early: wake
+  // up to a millisecond before the character is due and sleep the rest in
+  // pump(), so that it leaves on time.
   const qint64 waitNs = next - now();
-  wireTimer_.start(waitNs <= 0 ? 0 : int((waitNs + kMs - 1) / kMs));
+  wireTimer_.start(waitNs <= 0 ? 0 : int(waitNs / kMs));
 }
 
 }  // namespace vkrsim

@@ -60,6 +60,7 @@ class InstrumentLine : public QObject {
   void schedule(const Reply& reply, qint64 readyAt);
   void pump();
   void armTimer();
+  qint64 nextDue() const;
 
   struct Timed {
     qint64 due;  // ns on clock_

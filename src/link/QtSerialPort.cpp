@@ -184,6 +184,8 @@ bool QtSerialPort::setOutput(const QString& text) {
   if (!PortOpen()) return fail(QStringLiteral("the port is closed"));
   const QByteArray bytes = text.toLatin1();
   if (port_.write(bytes) != bytes.size()) return fail(QStringLiteral("write failed: %1").arg(port_.errorString()));
+  // Out now, not at the next pass of the event loop, which may first paint.
+  port_.flush();
   return true;
 }
 

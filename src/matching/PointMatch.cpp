@@ -143,7 +143,9 @@ void FrmMain::btnSet_Click(int Index) {
         xCaption->setText(num::General(tx::MeasuredXBits(mdl.strLastReply)));
         SX += num::LeadingNumber(xCaption->text());
 
-        repaint();
+        // This reading shows at once: the counter and the row's captions.
+        for (QWidget* shown : std::initializer_list<QWidget*>{lblReadingNo, flowCaption, yCaption, xCaption})
+          shown->repaint();
 
         if (mdl.blnAbort) {
           MsgBox(QStringLiteral("Aborting Readings. "), MsgButtons::Ok, QStringLiteral("RUN ABORTED!"));
