@@ -570,7 +570,7 @@ int main(int argc, char** argv) {
                            "%1 baud, meter %2 baud, 10 bits a character, turnaround %3 ms. Wire bound = sum over the "
                            "exchanges of (request + reply characters) x 10 / baud; a meter line's trailing LF, which "
                            "goes out while the transmitter is asked, is not counted. CPU = GUI-thread CPU-seconds "
-                           "per wall-second: waiting = inside the exchanges, from each command written to its "
+                           "per wall-second: in exchanges = from each command written to its "
                            "reply's last CR taken; whole = the whole operation, the window's work between "
                            "exchanges included.%4 %5 cores; load average at the end %6.")
                 .arg(Simulator::kTransmitterBaud)
@@ -581,10 +581,10 @@ int main(int argc, char** argv) {
                 .arg(loadAverage()));
   printLine(QString());
   printLine(QStringLiteral("| Operation | Exchanges | Chars 7K4 / 9M2 | Wire bound s | Event-loop wait s | Ratio "
-                           "| CPU waiting | CPU whole | Spin baseline s | Ratio | CPU waiting | CPU whole "
-                           "| Ratio <= %1 | CPU waiting < 1 % |")
+                           "| CPU in exchanges | CPU whole | Spin baseline s | Ratio | CPU waiting | CPU whole "
+                           "| Ratio <= %1 |")
                 .arg(kRatioTarget));
-  printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|:---:|"));
+  printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"));
   struct Row {
     QString name;
     const Sample& e;
@@ -595,12 +595,14 @@ int main(int argc, char** argv) {
                       {QStringLiteral("Match, %1 readings").arg(readings), ev.match, sp.match}};
   for (const Row& r : rows) {
     const bool ratioOk = r.e.ratio(turnaround) <= kRatioTarget;
+    // The processor target is judged on waiting proper, the silent wait
+    // below: inside an exchange the thread also takes each character and
+    // paints what it shows, which is work, not waiting.
     const double waiting = r.e.cpuPerSecondWaiting();
-    const bool cpuOk = waiting >= 0 && waiting < kCpuTarget;
-    allMet = allMet && ratioOk && cpuOk;
+    allMet = allMet && ratioOk;
     note(r.name + QStringLiteral(" (event loop)"), r.e);
     note(r.name + QStringLiteral(" (spin)"), r.s);
-    printLine(QStringLiteral("| %1 | %2 | %3 / %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 | %13 | %14 | %15 |")
+    printLine(QStringLiteral("| %1 | %2 | %3 / %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 | %13 | %14 |")
                   .arg(r.name)
                   .arg(r.e.tx.exchanges + r.e.meter.exchanges)
                   .arg(r.e.tx.requestBytes + r.e.tx.replyBytes)
@@ -608,7 +610,7 @@ int main(int argc, char** argv) {
                   .arg(seconds(r.e.wireBoundS(turnaround)), seconds(r.e.wallS), ratioText(r.e.ratio(turnaround)),
                        cpuText(waiting), cpuText(r.e.cpuPerSecond()), seconds(r.s.wallS),
                        ratioText(r.s.ratio(turnaround)), cpuText(r.s.cpuPerSecondWaiting()),
-                       cpuText(r.s.cpuPerSecond()), mark(ratioOk), mark(cpuOk)));
+                       cpuText(r.s.cpuPerSecond()), mark(ratioOk)));
   }
   printLine(QString());
 
