@@ -17,6 +17,12 @@
 // Exit status: 0 all targets met, 3 a target missed, 1 a run went wrong (an
 // operation did not make its exchanges, or a message box said why), 2 usage.
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -28,7 +34,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,12 +43,6 @@
 #include <optional>
 #include <tuple>
 #include <vector>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "CountingPort.h"
 #include "common/Numbers.h"
@@ -118,8 +117,8 @@ struct Sample {
   double guiCpuS = 0;
   CountingPort::Counts tx, meter;
   std::vector<CountingPort::Exchange> txExchanges, meterExchanges;
-  QList<vkrsim::LogEntry> simLog;  // what the simulator read, with its times
-  qint64 startNs = 0, endNs = 0;   // on the host clock
+  QList<vkrsim::LogEntry> simLog;             // what the simulator read, with its times
+  qint64 startNs = 0, endNs = 0;              // on the host clock
   QByteArray simReceived7K4, simReceived9M2;  // from the simulator's byte log
   QStringList messages;
   QString problem;  // empty when the run did what it should
@@ -273,7 +272,8 @@ Breakdown breakdown(const Sample& s, qint64 simOriginNs) {
     qsizetype entry = 0;
     qint64 entryStart = 0;
     for (const CountingPort::Exchange& x : exchanges) {
-      while (entry < log.size() && entryStart + log[entry].bytes.size() <= offset) entryStart += log[entry++].bytes.size();
+      while (entry < log.size() && entryStart + log[entry].bytes.size() <= offset)
+        entryStart += log[entry++].bytes.size();
       if (entry >= log.size() || x.lastInputNs < 0) return b;
       const qint64 readNs = simOriginNs + log[entry].usec * 1000;
       const double wireNs = double(x.requestBytes + x.replyBytes) * charNs;
@@ -286,8 +286,7 @@ Breakdown breakdown(const Sample& s, qint64 simOriginNs) {
   }
   std::sort(all.begin(), all.end(), [](const Timed& a, const Timed& c) { return a.writeNs < c.writeNs; });
   for (std::size_t i = 1; i < all.size(); ++i) b.betweenS += double(all[i].writeNs - all[i - 1].doneNs) * 1e-9;
-  if (!all.empty())
-    b.outsideS = double(all.front().writeNs - s.startNs + s.endNs - all.back().doneNs) * 1e-9;
+  if (!all.empty()) b.outsideS = double(all.front().writeNs - s.startNs + s.endNs - all.back().doneNs) * 1e-9;
   b.exchanges = qint64(all.size());
   b.ok = !all.empty();
   return b;
@@ -386,9 +385,9 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
   if (opt.raw) {
     // The same commands straight through the transaction: the link's own
     // share of the time, without the window's work between exchanges.
-    QList<int> readRegs = {tx::kRegGain,          tx::kRegPressureUnit, tx::kRegPressureDecimals, tx::kRegDpLow,
-                           tx::kRegDpHigh,        tx::kRegDisplayDecimals, tx::kRegDisplayLow,   tx::kRegDisplayHigh,
-                           tx::kRegDisplayUnit};
+    QList<int> readRegs = {tx::kRegGain,       tx::kRegPressureUnit, tx::kRegPressureDecimals,
+                           tx::kRegDpLow,      tx::kRegDpHigh,       tx::kRegDisplayDecimals,
+                           tx::kRegDisplayLow, tx::kRegDisplayHigh,  tx::kRegDisplayUnit};
     for (int i = 0; i < tx::kTableSize; ++i) readRegs << tx::kRegTableFirst + i;
     readRegs << tx::kRegRangeConstants;
     const auto quiet = [](Sample s) {
@@ -444,7 +443,8 @@ std::optional<long> programPeakRssKiB(const Simulator& sim, int ms, QString* why
     if (!kv.startsWith("QT_QPA_PLATFORM=") && !kv.startsWith("XDG_CONFIG_HOME=") && !kv.startsWith("VKR7K4_COM"))
       env << kv;
   }
-  env << "QT_QPA_PLATFORM=offscreen" << "XDG_CONFIG_HOME=" + config.path().toLocal8Bit()
+  env << "QT_QPA_PLATFORM=offscreen"
+      << "XDG_CONFIG_HOME=" + config.path().toLocal8Bit()
       << "VKR7K4_COM1=" + sim.hostPath(Instr::Transmitter).toLocal8Bit()
       << "VKR7K4_COM2=" + sim.hostPath(Instr::Meter).toLocal8Bit();
   std::vector<char*> envp;
@@ -621,20 +621,21 @@ int main(int argc, char** argv) {
     note(name + QStringLiteral(" (silent)"), s);
     const bool ok = s.cpuPerSecond() < kCpuTarget;
     if (target) allMet = allMet && ok;
-    printLine(QStringLiteral("| %1 | %2 | %3 | %4 |")
-                  .arg(name, seconds(s.wallS), cpuText(s.cpuPerSecond()),
-                       target ? mark(ok) : QStringLiteral("(baseline)")));
+    printLine(
+        QStringLiteral("| %1 | %2 | %3 | %4 |")
+            .arg(name, seconds(s.wallS), cpuText(s.cpuPerSecond()), target ? mark(ok) : QStringLiteral("(baseline)")));
   }
   printLine(QString());
 
-  printLine(QStringLiteral("| Where the time goes, ms per exchange | Clock | Paced wire | Command written to "
-                           "read by the simulator | Reply's last character taken late | Host work between exchanges "
-                           "| Before the first, after the last exchange (ms in all) | GUI-thread CPU per character "
-                           "taken, us |"));
+  printLine(
+      QStringLiteral("| Where the time goes, ms per exchange | Clock | Paced wire | Command written to "
+                     "read by the simulator | Reply's last character taken late | Host work between exchanges "
+                     "| Before the first, after the last exchange (ms in all) | GUI-thread CPU per character "
+                     "taken, us |"));
   printLine(QStringLiteral("|---|---|---:|---:|---:|---:|---:|---:|"));
   for (const Row& r : rows) {
-    for (const auto& [clockName, sample] : {std::pair{QStringLiteral("event loop"), &r.e},
-                                            std::pair{QStringLiteral("spin"), &r.s}}) {
+    for (const auto& [clockName, sample] :
+         {std::pair{QStringLiteral("event loop"), &r.e}, std::pair{QStringLiteral("spin"), &r.s}}) {
       const Breakdown b = breakdown(*sample, simOriginNs);
       if (!b.ok) {
         printLine(QStringLiteral("| %1 | %2 | n/a | | | | | |").arg(r.name, clockName));
@@ -652,8 +653,9 @@ int main(int argc, char** argv) {
   printLine(QString());
 
   if (opt.raw) {
-    printLine(QStringLiteral("| Same commands, straight through GetCommsReading | Wire bound s | Event-loop wait s | "
-                             "Ratio | CPU | Spin baseline s | Ratio | CPU |"));
+    printLine(
+        QStringLiteral("| Same commands, straight through GetCommsReading | Wire bound s | Event-loop wait s | "
+                       "Ratio | CPU | Spin baseline s | Ratio | CPU |"));
     printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|---:|"));
     const std::tuple<QString, const std::optional<Sample>&, const std::optional<Sample>&> rawRows[] = {
         {QStringLiteral("Read settings commands"), ev.rawRead, sp.rawRead},
@@ -663,9 +665,9 @@ int main(int argc, char** argv) {
       note(name + QStringLiteral(" (event loop)"), *e);
       note(name + QStringLiteral(" (spin)"), *s);
       printLine(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
-                    .arg(name, seconds(e->wireBoundS(turnaround)), seconds(e->wallS),
-                         ratioText(e->ratio(turnaround)), cpuText(e->cpuPerSecond()), seconds(s->wallS),
-                         ratioText(s->ratio(turnaround)), cpuText(s->cpuPerSecond())));
+                    .arg(name, seconds(e->wireBoundS(turnaround)), seconds(e->wallS), ratioText(e->ratio(turnaround)),
+                         cpuText(e->cpuPerSecond()), seconds(s->wallS), ratioText(s->ratio(turnaround)),
+                         cpuText(s->cpuPerSecond())));
     }
     printLine(QString());
   }
@@ -676,7 +678,8 @@ int main(int argc, char** argv) {
                            "offscreen, in process) | %1 ms |")
                 .arg(startupS * 1000, 0, 'f', 1));
   if (execToMainS)
-    printLine(QStringLiteral("| Process start (exec) to main entry, to 10 ms | %1 ms |").arg(*execToMainS * 1000, 0, 'f', 0));
+    printLine(
+        QStringLiteral("| Process start (exec) to main entry, to 10 ms | %1 ms |").arg(*execToMainS * 1000, 0, 'f', 0));
   printLine(QStringLiteral("| Peak memory after start-up (this process, simulator included) | %1 MiB |")
                 .arg(double(rssAfterStartup) / 1024, 0, 'f', 1));
   printLine(QStringLiteral("| Peak memory at the end (this process: simulator, two windows) | %1 MiB |")

@@ -12,7 +12,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -52,8 +51,7 @@ inline QString CheckNumbers(const QString& text) {
   if (strict) {
     if (!std::isfinite(*strict)) return QStringLiteral("StrictNumber gave %1").arg(Show(*strict));
     // A text that is wholly a number reads the same both ways.
-    if (*strict != lead)
-      return QStringLiteral("StrictNumber %1 but LeadingNumber %2").arg(Show(*strict), Show(lead));
+    if (*strict != lead) return QStringLiteral("StrictNumber %1 but LeadingNumber %2").arg(Show(*strict), Show(lead));
   }
 
   const std::optional<qint16> strict16 = num::StrictInt16(text);
@@ -231,7 +229,7 @@ inline QString CheckTransaction(QByteArrayView bytes) {
   const uchar pace = bytes.size() > 1 ? uchar(bytes[1]) : 0;
   const QByteArray reply = bytes.size() > 2 ? bytes.sliced(2).toByteArray() : QByteArray();
 
-  const int lineCount = int(shape & 7) - 1;         // -1..6
+  const int lineCount = int(shape & 7) - 1;          // -1..6
   const int wantedLine = int((shape >> 3) & 7) - 1;  // -1..6
   const bool meterCall = shape & 0x40;
   const bool readable = shape != 0xFF;  // one shape: a port that cannot be read
@@ -260,7 +258,8 @@ inline QString CheckTransaction(QByteArrayView bytes) {
                            .arg(lineCount)
                            .arg(wantedLine)
                            .arg(pace * 10);
-  if (port.writes != QStringList{command}) return call + QStringLiteral(": the command was not written once, unchanged");
+  if (port.writes != QStringList{command})
+    return call + QStringLiteral(": the command was not written once, unchanged");
   if (want.timedOut) {
     if (got != kBadCommsReading) return call + QStringLiteral(" gave \"%1\" instead of the sentinel").arg(got);
     const QString name = meterCall ? QStringLiteral("VKR9M2") : QStringLiteral("VKR7K4");

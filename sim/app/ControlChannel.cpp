@@ -1,13 +1,14 @@
 #include "app/ControlChannel.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/ControlCommands.h"
 #include "core/Simulator.h"

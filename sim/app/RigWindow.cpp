@@ -20,7 +20,7 @@ namespace vkrsim {
 
 namespace {
 
-constexpr int kSliderSteps = 1000;  // per 100 % of full scale
+constexpr int kSliderSteps = 1000;   // per 100 % of full scale
 constexpr double kSliderSpan = 1.2;  // the slider reaches 120 %
 constexpr int kHighlightMs = 1500;
 
@@ -30,9 +30,10 @@ struct SettingRow {
 };
 
 constexpr SettingRow kSettings[] = {
-    {3, "Pressure unit"}, {40, "Pressure decimals"}, {4, "DP low"},           {5, "DP high"},
-    {32, "Range constants"}, {6, "Display decimals"}, {7, "Display low"},     {8, "Display high"},
-    {10, "Display unit"}, {30, "Gain"},               {2, "Register 02"},     {42, "Register 42"},
+    {3, "Pressure unit"}, {40, "Pressure decimals"}, {4, "DP low"},
+    {5, "DP high"},       {32, "Range constants"},   {6, "Display decimals"},
+    {7, "Display low"},   {8, "Display high"},       {10, "Display unit"},
+    {30, "Gain"},         {2, "Register 02"},        {42, "Register 42"},
 };
 
 QString reg2(int r) { return QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0')); }
@@ -122,8 +123,7 @@ QWidget* RigWindow::buildFlow() {
   grid->addLayout(noiseRow, 2, 3);
 
   connect(flow_, &QDoubleSpinBox::valueChanged, this, &RigWindow::setFlow);
-  connect(slider_, &QSlider::valueChanged, this,
-          [this](int v) { setFlow(fullScale() * double(v) / kSliderSteps); });
+  connect(slider_, &QSlider::valueChanged, this, [this](int v) { setFlow(fullScale() * double(v) / kSliderSteps); });
   connect(noise_, &QDoubleSpinBox::valueChanged, this, [this](double a) { sim_.setNoise(a); });
   return box;
 }
@@ -250,7 +250,8 @@ void RigWindow::refreshScale() {
   const double high = fullScale();
   bool ok = false;
   const qint64 decimals = regs_.value(6).toLongLong(&ok);
-  const double low = double(regs_.value(7).toLongLong()) / std::pow(10.0, ok && decimals >= 0 && decimals <= 9 ? double(decimals) : 0.0);
+  const double low = double(regs_.value(7).toLongLong()) /
+                     std::pow(10.0, ok && decimals >= 0 && decimals <= 9 ? double(decimals) : 0.0);
   const QString unit = flowUnitName(regs_.value(10).toInt());
   scale_->setText(QStringLiteral("Full scale (display high): <b>%1 %3</b> &nbsp; display low: %2 %3")
                       .arg(plain(high), plain(low), unit.toHtmlEscaped()));
@@ -263,7 +264,8 @@ void RigWindow::refreshScale() {
 void RigWindow::refreshPorts() {
   QStringList lines;
   for (Instr instr : {Instr::Transmitter, Instr::Meter}) {
-    const QString name = instr == Instr::Transmitter ? QStringLiteral("VKR7K4 transmitter") : QStringLiteral("VKR9M2 meter");
+    const QString name =
+        instr == Instr::Transmitter ? QStringLiteral("VKR7K4 transmitter") : QStringLiteral("VKR9M2 meter");
     if (!sim_.isPlugged(instr)) {
       lines << QStringLiteral("%1: unplugged").arg(name);
       continue;
@@ -279,7 +281,8 @@ void RigWindow::refreshPorts() {
 
 void RigWindow::refreshZero() {
   const double z = sim_.zeroOffset();
-  zero_->setText(z == 0 ? QStringLiteral("0 bits (zeroed)") : QStringLiteral("%1 bits (ZERO 7K4 clears it)").arg(plain(z)));
+  zero_->setText(z == 0 ? QStringLiteral("0 bits (zeroed)")
+                        : QStringLiteral("%1 bits (ZERO 7K4 clears it)").arg(plain(z)));
 }
 
 void RigWindow::onReceived(Instr instr, const QByteArray& bytes, qint64) {

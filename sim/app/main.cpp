@@ -34,34 +34,52 @@ int fail(const QString& why) {
 
 int main(int argc, char** argv) {
   // The window needs a GUI application; headless a core one is enough.
-  std::unique_ptr<QCoreApplication> app =
-      wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  std::unique_ptr<QCoreApplication> app = wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
+                                                                  : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vkr-sim"));
 
   QCommandLineParser p;
-  p.setApplicationDescription(QStringLiteral(
-      "Plays the VKR7K4 transmitter (2400 baud) and the VKR9M2 reference meter (9600 baud) on two "
-      "pseudo-terminals. Point VKR7K4_COM1 / VKR7K4_COM2 at them (see --env); with --link-dir use the "
-      "links, which stay valid when a port is unplugged and plugged back. Commands are read from "
-      "standard input (type help) and from --control."));
+  p.setApplicationDescription(
+      QStringLiteral("Plays the VKR7K4 transmitter (2400 baud) and the VKR9M2 reference meter (9600 baud) on two "
+                     "pseudo-terminals. Point VKR7K4_COM1 / VKR7K4_COM2 at them (see --env); with --link-dir use the "
+                     "links, which stay valid when a port is unplugged and plugged back. Commands are read from "
+                     "standard input (type help) and from --control."));
   p.addHelpOption();
-  const QCommandLineOption noPacing(QStringLiteral("no-pacing"), QStringLiteral("Send characters at once instead of at the baud rate."));
-  const QCommandLineOption turnaround(QStringLiteral("turnaround"), QStringLiteral("Milliseconds from a request to its reply."), QStringLiteral("ms"), QStringLiteral("0"));
-  const QCommandLineOption linkDir(QStringLiteral("link-dir"), QStringLiteral("Make the symlinks COM<n> in this folder."), QStringLiteral("dir"));
-  const QCommandLineOption env(QStringLiteral("env"), QStringLiteral("Print VKR7K4_COM<n>=<path> lines on standard output once the ports are up."));
-  const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("Take commands on this Unix socket too."), QStringLiteral("socket"));
-  const QCommandLineOption noStdin(QStringLiteral("no-stdin"), QStringLiteral("Do not read commands from standard input."));
+  const QCommandLineOption noPacing(QStringLiteral("no-pacing"),
+                                    QStringLiteral("Send characters at once instead of at the baud rate."));
+  const QCommandLineOption turnaround(QStringLiteral("turnaround"),
+                                      QStringLiteral("Milliseconds from a request to its reply."), QStringLiteral("ms"),
+                                      QStringLiteral("0"));
+  const QCommandLineOption linkDir(QStringLiteral("link-dir"),
+                                   QStringLiteral("Make the symlinks COM<n> in this folder."), QStringLiteral("dir"));
+  const QCommandLineOption env(
+      QStringLiteral("env"),
+      QStringLiteral("Print VKR7K4_COM<n>=<path> lines on standard output once the ports are up."));
+  const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("Take commands on this Unix socket too."),
+                                   QStringLiteral("socket"));
+  const QCommandLineOption noStdin(QStringLiteral("no-stdin"),
+                                   QStringLiteral("Do not read commands from standard input."));
   const QCommandLineOption rig(QStringLiteral("rig"), QStringLiteral("Show the flow rig window."));
-  const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Log received bytes to this file (- for standard error, the default)."), QStringLiteral("file"), QStringLiteral("-"));
+  const QCommandLineOption log(QStringLiteral("log"),
+                               QStringLiteral("Log received bytes to this file (- for standard error, the default)."),
+                               QStringLiteral("file"), QStringLiteral("-"));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Log nothing."));
-  const QCommandLineOption flow(QStringLiteral("flow"), QStringLiteral("The rig's flow at start, in display units."), QStringLiteral("value"), QStringLiteral("0"));
-  const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise amplitude of every reading."), QStringLiteral("value"), QStringLiteral("0"));
-  const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the noise and garbage."), QStringLiteral("n"), QStringLiteral("1"));
-  const QCommandLineOption com7k4(QStringLiteral("com7k4"), QStringLiteral("COM number of the transmitter (default 1)."), QStringLiteral("n"), QStringLiteral("1"));
-  const QCommandLineOption com9m2(QStringLiteral("com9m2"), QStringLiteral("COM number of the meter (default 2)."), QStringLiteral("n"), QStringLiteral("2"));
-  p.addOptions({noPacing, turnaround, linkDir, env, control, noStdin, rig, log, quiet, flow, noise, seed, com7k4, com9m2});
+  const QCommandLineOption flow(QStringLiteral("flow"), QStringLiteral("The rig's flow at start, in display units."),
+                                QStringLiteral("value"), QStringLiteral("0"));
+  const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise amplitude of every reading."),
+                                 QStringLiteral("value"), QStringLiteral("0"));
+  const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the noise and garbage."),
+                                QStringLiteral("n"), QStringLiteral("1"));
+  const QCommandLineOption com7k4(QStringLiteral("com7k4"),
+                                  QStringLiteral("COM number of the transmitter (default 1)."), QStringLiteral("n"),
+                                  QStringLiteral("1"));
+  const QCommandLineOption com9m2(QStringLiteral("com9m2"), QStringLiteral("COM number of the meter (default 2)."),
+                                  QStringLiteral("n"), QStringLiteral("2"));
+  p.addOptions(
+      {noPacing, turnaround, linkDir, env, control, noStdin, rig, log, quiet, flow, noise, seed, com7k4, com9m2});
   p.process(*app);
-  if (!p.positionalArguments().isEmpty()) return fail(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
+  if (!p.positionalArguments().isEmpty())
+    return fail(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
 
   const auto number = [&](const QCommandLineOption& o, double lo, double hi, double* out) {
     bool ok = false;

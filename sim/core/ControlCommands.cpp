@@ -154,7 +154,8 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
     const int r = needRegister(args, 1);
     if (args.size() > 2) {
       const QString value = args.mid(2).join(u' ');
-      if (!sim.setRegister(r, value)) throw Failure{QStringLiteral("register %1 cannot hold \"%2\"").arg(reg2(r), value)};
+      if (!sim.setRegister(r, value))
+        throw Failure{QStringLiteral("register %1 cannot hold \"%2\"").arg(reg2(r), value)};
     }
     out << reg2(r) + u' ' + sim.registerValue(r);
     return out;
@@ -185,7 +186,8 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
     for (Instr instr : {Instr::Transmitter, Instr::Meter}) {
       const QString where = sim.isPlugged(instr) ? sim.hostPath(instr) : QStringLiteral("unplugged");
       out << QStringLiteral("%1 %2 host %3 faults: %4")
-                 .arg(instrName(instr), where, sim.hostPresent(instr) ? QStringLiteral("open") : QStringLiteral("closed"),
+                 .arg(instrName(instr), where,
+                      sim.hostPresent(instr) ? QStringLiteral("open") : QStringLiteral("closed"),
                       faultText(sim.faults(instr)));
     }
     return out;

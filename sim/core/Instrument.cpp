@@ -2,9 +2,7 @@
 
 namespace vkrsim {
 
-QString instrName(Instr instr) {
-  return instr == Instr::Transmitter ? QStringLiteral("7k4") : QStringLiteral("9m2");
-}
+QString instrName(Instr instr) { return instr == Instr::Transmitter ? QStringLiteral("7k4") : QStringLiteral("9m2"); }
 
 std::optional<Instr> instrFromName(const QString& name) {
   const QString n = name.trimmed().toLower();

@@ -17,8 +17,8 @@ constexpr int kHostPollMs = 20;
 constexpr qint64 kMs = 1000000;
 }  // namespace
 
-InstrumentLine::InstrumentLine(Instr instr, InstrumentModel* model, int baud, ByteLog* log,
-                               const QElapsedTimer* clock, quint32 seed, QObject* parent)
+InstrumentLine::InstrumentLine(Instr instr, InstrumentModel* model, int baud, ByteLog* log, const QElapsedTimer* clock,
+                               quint32 seed, QObject* parent)
     : QObject(parent), instr_(instr), model_(model), baud_(baud), log_(log), clock_(clock), rng_(seed) {
   wireTimer_.setSingleShot(true);
   wireTimer_.setTimerType(Qt::PreciseTimer);

@@ -25,8 +25,8 @@ class ByteLog;
 class InstrumentLine : public QObject {
   Q_OBJECT
  public:
-  InstrumentLine(Instr instr, InstrumentModel* model, int baud, ByteLog* log, const QElapsedTimer* clock,
-                 quint32 seed, QObject* parent = nullptr);
+  InstrumentLine(Instr instr, InstrumentModel* model, int baud, ByteLog* log, const QElapsedTimer* clock, quint32 seed,
+                 QObject* parent = nullptr);
   ~InstrumentLine() override;
 
   // A new pty (a new device path); false with the reason when none can be had.

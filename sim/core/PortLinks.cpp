@@ -1,10 +1,11 @@
 #include "core/PortLinks.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace vkrsim {
 

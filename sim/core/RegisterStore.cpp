@@ -9,8 +9,8 @@ namespace {
 
 // Pressure decimals for units 0..6 (Pa, KPa, mb, mm H2O, "H2O, mm Hg, "Hg),
 // four bits each from the bottom: 2500 Pa reads as 2500, 2.500 KPa, 25.00 mb.
-constexpr qint64 kPressureDecimals = (0LL << 0) | (3LL << 4) | (2LL << 8) | (1LL << 12) |
-                                     (2LL << 16) | (1LL << 20) | (3LL << 24);
+constexpr qint64 kPressureDecimals =
+    (0LL << 0) | (3LL << 4) | (2LL << 8) | (1LL << 12) | (2LL << 16) | (1LL << 20) | (3LL << 24);
 
 bool isIntegerText(const QString& t) {
   int i = 0;

@@ -27,14 +27,16 @@ auto Simulator::onEngine(F&& f) const {
     if (QThread::currentThread() == &thread_)
       f(*engine);
     else
-      QMetaObject::invokeMethod(engine, [&] { f(*engine); }, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          engine, [&] { f(*engine); }, Qt::BlockingQueuedConnection);
   } else {
     R result{};
     if (!engine) return result;
     if (QThread::currentThread() == &thread_)
       result = f(*engine);
     else
-      QMetaObject::invokeMethod(engine, [&] { result = f(*engine); }, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          engine, [&] { result = f(*engine); }, Qt::BlockingQueuedConnection);
     return result;
   }
 }
@@ -51,7 +53,8 @@ bool Simulator::start(QString* error) {
   thread_.start();
   bool ok = false;
   QString why;
-  QMetaObject::invokeMethod(engine, [&] { ok = engine->open(&why); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      engine, [&] { ok = engine->open(&why); }, Qt::BlockingQueuedConnection);
   engine_ = engine;
   if (!ok) {
     if (error) *error = why;

@@ -26,12 +26,12 @@ namespace vkrsim {
 class SimulatorEngine;
 
 struct SimulatorOptions {
-  bool pacing = true;     // characters at 2400 / 9600 baud, 10 bits each
-  int turnaroundMs = 0;   // from a request's last character to its reply
-  QString linkDir;        // when set: <dir>/COM<n> symlinks to the ptys
+  bool pacing = true;    // characters at 2400 / 9600 baud, 10 bits each
+  int turnaroundMs = 0;  // from a request's last character to its reply
+  QString linkDir;       // when set: <dir>/COM<n> symlinks to the ptys
   int transmitterCom = 1;
   int meterCom = 2;
-  quint32 seed = 1;       // noise and garbage are reproducible
+  quint32 seed = 1;  // noise and garbage are reproducible
 };
 
 class Simulator : public QObject {

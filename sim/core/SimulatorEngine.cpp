@@ -9,8 +9,7 @@
 
 namespace vkrsim {
 
-SimulatorEngine::SimulatorEngine(const SimulatorOptions& options, Rig* rig, ByteLog* log,
-                                 const QElapsedTimer* clock)
+SimulatorEngine::SimulatorEngine(const SimulatorOptions& options, Rig* rig, ByteLog* log, const QElapsedTimer* clock)
     : options_(options), rig_(rig), log_(log), clock_(clock) {}
 
 SimulatorEngine::~SimulatorEngine() { close(); }
@@ -22,15 +21,16 @@ bool SimulatorEngine::open(QString* error) {
   transmitter_->setRegisterObserver([this](int reg, const QString& v) { emit registerWritten(reg, v); });
   transmitter_->setZeroObserver([this] { emit zeroed(); });
 
-  transmitterLine_ = new InstrumentLine(Instr::Transmitter, transmitter_.get(), Simulator::kTransmitterBaud,
-                                        log_, clock_, options_.seed + 2, this);
+  transmitterLine_ = new InstrumentLine(Instr::Transmitter, transmitter_.get(), Simulator::kTransmitterBaud, log_,
+                                        clock_, options_.seed + 2, this);
   meterLine_ =
       new InstrumentLine(Instr::Meter, meter_.get(), Simulator::kMeterBaud, log_, clock_, options_.seed + 3, this);
   for (Instr instr : {Instr::Transmitter, Instr::Meter}) {
     InstrumentLine& l = line(instr);
     l.setPacing(options_.pacing);
     l.setTurnaroundMs(options_.turnaroundMs);
-    connect(&l, &InstrumentLine::bytesReceived, this, [this, instr](const QByteArray& b, qint64 us) { emit bytesReceived(instr, b, us); });
+    connect(&l, &InstrumentLine::bytesReceived, this,
+            [this, instr](const QByteArray& b, qint64 us) { emit bytesReceived(instr, b, us); });
     connect(&l, &InstrumentLine::hostChanged, this, [this, instr](bool p) { emit hostChanged(instr, p); });
   }
   if (!options_.linkDir.isEmpty() && !QDir().mkpath(options_.linkDir)) {

@@ -52,9 +52,7 @@ class Transmitter : public InstrumentModel {
   static QByteArray measureHeader() { return QByteArrayLiteral("XBITS READING:"); }
 
   // Called after every accepted register write and every zero.
-  void setRegisterObserver(std::function<void(int reg, const QString& value)> f) {
-    onRegister_ = std::move(f);
-  }
+  void setRegisterObserver(std::function<void(int reg, const QString& value)> f) { onRegister_ = std::move(f); }
   void setZeroObserver(std::function<void()> f) { onZero_ = std::move(f); }
 
  private:

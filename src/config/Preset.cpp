@@ -32,8 +32,9 @@ std::optional<double> FullScaleFlow(const QString& text, QString* problem) {
   if (!v)
     *problem = text.trimmed().isEmpty()
                    ? QStringLiteral("Enter the full scale flow in \"FSD Flow Rdg\".")
-                   : QStringLiteral("\"FSD Flow Rdg\" holds \"%1\", which is not a number: enter the full scale flow "
-                                    "as a plain decimal number with \".\" as the decimal point, for example 150.5.")
+                   : QStringLiteral(
+                         "\"FSD Flow Rdg\" holds \"%1\", which is not a number: enter the full scale flow "
+                         "as a plain decimal number with \".\" as the decimal point, for example 150.5.")
                          .arg(text);
   return v;
 }
@@ -58,14 +59,16 @@ QString FullScaleCount(double v, const QString& shown, int p, QString* problem) 
   const std::optional<double> value = digitsOnly ? num::StrictNumber(count) : std::nullopt;
   if (value && *value >= 1 && *value <= kLargestDisplayCount) return count;
   if (value && *value < 1)
-    *problem = QStringLiteral("The full scale flow %1 rounds to 0 with %2 decimal places: choose more decimal "
-                              "places in \"Decimal Pnt\" or a larger full scale flow.")
+    *problem = QStringLiteral(
+                   "The full scale flow %1 rounds to 0 with %2 decimal places: choose more decimal "
+                   "places in \"Decimal Pnt\" or a larger full scale flow.")
                    .arg(shown)
                    .arg(p);
   else
-    *problem = QStringLiteral("The full scale flow %1 with %2 decimal places is too large for the 7K4 display "
-                              "(display counts of 1 to %3): choose fewer decimal places in \"Decimal Pnt\" or a "
-                              "smaller full scale flow.")
+    *problem = QStringLiteral(
+                   "The full scale flow %1 with %2 decimal places is too large for the 7K4 display "
+                   "(display counts of 1 to %3): choose fewer decimal places in \"Decimal Pnt\" or a "
+                   "smaller full scale flow.")
                    .arg(shown)
                    .arg(p)
                    .arg(kLargestDisplayCount);

@@ -41,8 +41,9 @@ QString readableReply(const QString& received) {
 // A value the window cannot show or use stops the read before anything of
 // it is shown; the operator learns which register sent what.
 QString rejectedReply(int reg, const QString& received, const QString& why) {
-  return QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
-                        "Reading stopped here; reading writes nothing to the transmitter.")
+  return QStringLiteral(
+             "The VKR7K4 sent \"%1\" for register %2, which %3.\n"
+             "Reading stopped here; reading writes nothing to the transmitter.")
       .arg(readableReply(received), tx::RegisterNumber(reg), why);
 }
 
@@ -63,9 +64,7 @@ void FrmMain::ReadSettings() {
     mdl.strLastReply = GetCommsReading(*MSComm7K4, tx::ReadCommand(reg), 2, 2);
     return mdl.strLastReply != kBadCommsReading;
   };
-  const auto reject = [this](int reg, const QString& why) {
-    MsgBox(rejectedReply(reg, mdl.strLastReply, why));
-  };
+  const auto reject = [this](int reg, const QString& why) { MsgBox(rejectedReply(reg, mdl.strLastReply, why)); };
 
   // Every way out of the sequence leads to the progress bar's reset below.
   [&] {
@@ -153,10 +152,9 @@ void FrmMain::ReadSettings() {
       txtFsdFlow->setText(dblDISP_HI->text());
       setListIndex(cboFlowUnits, *f);
       setListIndex(cboDecPoint, *p);
-      for (QWidget* c : std::initializer_list<QWidget*>{lbl7K4Model, cbo7K4Model, lblFsdFlow, txtFsdFlow,
-                                                        optScaleType[0], optScaleType[1], lblFlowUnits, cboFlowUnits,
-                                                        lblDecPoint, cboDecPoint, btnPreset7K4, pbaPreset7K4,
-                                                        fraPreset7K4})
+      for (QWidget* c : std::initializer_list<QWidget*>{
+               lbl7K4Model, cbo7K4Model, lblFsdFlow, txtFsdFlow, optScaleType[0], optScaleType[1], lblFlowUnits,
+               cboFlowUnits, lblDecPoint, cboDecPoint, btnPreset7K4, pbaPreset7K4, fraPreset7K4})
         c->setEnabled(true);
       fraCoverMatchFlow->setVisible(false);
     }

@@ -3,7 +3,6 @@
 // move time instead of waiting for it.
 
 #include <QtGlobal>
-
 #include <memory>
 
 class ISerialPort;

@@ -14,15 +14,14 @@ QString notRespondingText(ISerialPort& port, ISerialPort* transmitter) {
   // Named by port number, not by object: two ports on the same number are
   // reported as the transmitter.
   const bool isTransmitter = transmitter && port.CommPort() == transmitter->CommPort();
-  return isTransmitter
-             ? QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!")
-             : QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
+  return isTransmitter ? QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!")
+                       : QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
 }
 
 }  // namespace
 
-QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command,
-                        qint16 lineCount, qint16 wantedLine) {
+QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
+                        qint16 wantedLine) {
   const auto isClosing = [&] { return ctx.closing && ctx.closing(); };
   const auto processEvents = [&] {
     if (ctx.processEvents)

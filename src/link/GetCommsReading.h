@@ -26,5 +26,5 @@ struct CommsContext {
 // "" when wantedLine is not within 1..lineCount (and at once when lineCount
 // < 1); "BAD COMMS READING" after the not-responding message when any line
 // did not complete in time.
-QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command,
-                        qint16 lineCount, qint16 wantedLine);
+QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
+                        qint16 wantedLine);

@@ -21,8 +21,8 @@ QString DevicePathForComPort(int n) {
   QSettings store(QSettings::UserScope, kApplicationTitle);
   const QVariant mapped = store.value(QStringLiteral("Ports/COM%1").arg(n));
   // Read as text: a value holding commas would otherwise come back as a list.
-  const QString text = mapped.typeId() == QMetaType::QStringList ? mapped.toStringList().join(QLatin1Char(','))
-                                                                : mapped.toString();
+  const QString text =
+      mapped.typeId() == QMetaType::QStringList ? mapped.toStringList().join(QLatin1Char(',')) : mapped.toString();
   if (!text.trimmed().isEmpty()) return text.trimmed();
 
   return DefaultDevicePath(n);

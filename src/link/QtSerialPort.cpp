@@ -57,20 +57,30 @@ bool QtSerialPort::setSettings(const QString& settings) {
   if (!ok || baud <= 0) return fail(QStringLiteral("invalid baud rate \"%1\"").arg(f[0]));
   QSerialPort::Parity parity;
   const QString p = f[1].trimmed().toUpper();
-  if (p == QLatin1String("N")) parity = QSerialPort::NoParity;
-  else if (p == QLatin1String("E")) parity = QSerialPort::EvenParity;
-  else if (p == QLatin1String("O")) parity = QSerialPort::OddParity;
-  else if (p == QLatin1String("M")) parity = QSerialPort::MarkParity;
-  else if (p == QLatin1String("S")) parity = QSerialPort::SpaceParity;
-  else return fail(QStringLiteral("invalid parity \"%1\"").arg(f[1]));
+  if (p == QLatin1String("N"))
+    parity = QSerialPort::NoParity;
+  else if (p == QLatin1String("E"))
+    parity = QSerialPort::EvenParity;
+  else if (p == QLatin1String("O"))
+    parity = QSerialPort::OddParity;
+  else if (p == QLatin1String("M"))
+    parity = QSerialPort::MarkParity;
+  else if (p == QLatin1String("S"))
+    parity = QSerialPort::SpaceParity;
+  else
+    return fail(QStringLiteral("invalid parity \"%1\"").arg(f[1]));
   const int data = f[2].trimmed().toInt(&ok);
   if (!ok || data < 5 || data > 8) return fail(QStringLiteral("invalid data bits \"%1\"").arg(f[2]));
   const QString s = f[3].trimmed();
   QSerialPort::StopBits stop;
-  if (s == QLatin1String("1")) stop = QSerialPort::OneStop;
-  else if (s == QLatin1String("1.5")) stop = QSerialPort::OneAndHalfStop;
-  else if (s == QLatin1String("2")) stop = QSerialPort::TwoStop;
-  else return fail(QStringLiteral("invalid stop bits \"%1\"").arg(f[3]));
+  if (s == QLatin1String("1"))
+    stop = QSerialPort::OneStop;
+  else if (s == QLatin1String("1.5"))
+    stop = QSerialPort::OneAndHalfStop;
+  else if (s == QLatin1String("2"))
+    stop = QSerialPort::TwoStop;
+  else
+    return fail(QStringLiteral("invalid stop bits \"%1\"").arg(f[3]));
   baud_ = baud;
   parity_ = parity;
   dataBits_ = QSerialPort::DataBits(data);
@@ -108,7 +118,8 @@ bool QtSerialPort::setPortOpen(bool open) {
   path_ = resolver_(commPort_);
   const QFileInfo info(path_);
 #if !defined(Q_OS_WIN)
-  if (!info.exists()) return fail(QStringLiteral("%1: no such device (nothing is connected as COM%2)").arg(path_).arg(commPort_));
+  if (!info.exists())
+    return fail(QStringLiteral("%1: no such device (nothing is connected as COM%2)").arg(path_).arg(commPort_));
 #endif
   const QString key = canonical(path_);
   {
@@ -125,7 +136,8 @@ bool QtSerialPort::setPortOpen(bool open) {
 #if !defined(Q_OS_WIN)
       if (!info.isReadable() || !info.isWritable())
         return fail(QStringLiteral("%1: permission denied (the user needs access to serial devices, "
-                                   "on Linux membership of the dialout group)").arg(path_));
+                                   "on Linux membership of the dialout group)")
+                        .arg(path_));
 #endif
       return fail(QStringLiteral("%1 is in use by another program").arg(path_));
     }

@@ -30,9 +30,7 @@ double DecodeGain(const QString& line) { return num::LeadingNumber(line) / 10000
 
 std::optional<qint16> DecodeIndex(const QString& line) { return num::RoundInt16(num::LeadingNumber(line)); }
 
-std::optional<qint32> DecodePackedDecimals(const QString& line) {
-  return num::RoundInt32(num::LeadingNumber(line));
-}
+std::optional<qint32> DecodePackedDecimals(const QString& line) { return num::RoundInt32(num::LeadingNumber(line)); }
 
 std::optional<double> DecodeDpCount(const QString& line) { return num::StrictNumber(line); }
 

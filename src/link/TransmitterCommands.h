@@ -8,18 +8,18 @@
 namespace tx {
 
 // Registers.
-inline constexpr int kRegPresetFlagA = 2;     // set to 1 by the preset
-inline constexpr int kRegPressureUnit = 3;    // u, index into strDPUnits
-inline constexpr int kRegDpLow = 4;           // DP count
-inline constexpr int kRegDpHigh = 5;          // DP count, the model's range
-inline constexpr int kRegDisplayDecimals = 6; // p, 0..4
-inline constexpr int kRegDisplayLow = 7;      // display count
-inline constexpr int kRegDisplayHigh = 8;     // display count, full-scale flow
-inline constexpr int kRegDisplayUnit = 10;    // index into strFlowUnits
-inline constexpr int kRegGain = 30;           // gain x 10000
-inline constexpr int kRegRangeConstants = 32; // eleven integers, first = range
+inline constexpr int kRegPresetFlagA = 2;        // set to 1 by the preset
+inline constexpr int kRegPressureUnit = 3;       // u, index into strDPUnits
+inline constexpr int kRegDpLow = 4;              // DP count
+inline constexpr int kRegDpHigh = 5;             // DP count, the model's range
+inline constexpr int kRegDisplayDecimals = 6;    // p, 0..4
+inline constexpr int kRegDisplayLow = 7;         // display count
+inline constexpr int kRegDisplayHigh = 8;        // display count, full-scale flow
+inline constexpr int kRegDisplayUnit = 10;       // index into strFlowUnits
+inline constexpr int kRegGain = 30;              // gain x 10000
+inline constexpr int kRegRangeConstants = 32;    // eleven integers, first = range
 inline constexpr int kRegPressureDecimals = 40;  // seven 4-bit fields
-inline constexpr int kRegPresetFlagB = 42;    // set to 1 by the preset
+inline constexpr int kRegPresetFlagB = 42;       // set to 1 by the preset
 
 // Linearisation table: point k (0..4, 20·(k+1) %) lives in these four
 // registers; LinBits(i) shows register kRegTableFirst + i.
@@ -37,27 +37,27 @@ inline constexpr int DefaultTableValue(int point) { return 5000 * (point + 1); }
 QString RegisterNumber(int reg);
 
 // Command texts, each ending in one CR.
-QString ReadCommand(int reg);                          // "!VE 03\r"
-QString WriteCommand(int reg, const QString& value);   // "!SE 07 0\r"
-QString DefaultTableWrite(int reg, int value);         // "!SE 43  5000\r" (two blanks)
-QString SaveCommand();                                 // "!SU\r"
-QString CommitCommand();                               // "!SC\r"
-QString MeasureCommand();                              // "!M\r"
-QString ZeroCommand();                                 // "!Z\r"
+QString ReadCommand(int reg);                         // "!VE 03\r"
+QString WriteCommand(int reg, const QString& value);  // "!SE 07 0\r"
+QString DefaultTableWrite(int reg, int value);        // "!SE 43  5000\r" (two blanks)
+QString SaveCommand();                                // "!SU\r"
+QString CommitCommand();                              // "!SC\r"
+QString MeasureCommand();                             // "!M\r"
+QString ZeroCommand();                                // "!Z\r"
 // The text the transmitter echoes for a successful zero.
 inline const QString kZeroEcho = QStringLiteral("!Z");
 
 // Reply decoding: the value line of each register, converted as the
 // transmitter's register map requires. nullopt is a value the conversion
 // rejects (no number where one is required, or beyond the integer width).
-double DecodeGain(const QString& line);                           // 30: value / 10000
-std::optional<qint16> DecodeIndex(const QString& line);           // 03, 10: rounded into 16 bits
-std::optional<qint32> DecodePackedDecimals(const QString& line);  // 40: rounded into 32 bits
-std::optional<double> DecodeDpCount(const QString& line);         // 04, 05: strict
-std::optional<qint16> DecodeDisplayDecimals(const QString& line); // 06: strict, 16 bits
-double DecodeDisplayCount(const QString& line);                   // 07, 08
-double DecodeRangeCount(const QString& line);                     // 32: the leading number of the list
-std::optional<double> DecodeTableValue(const QString& line);      // 43..62: strict, floored
+double DecodeGain(const QString& line);                            // 30: value / 10000
+std::optional<qint16> DecodeIndex(const QString& line);            // 03, 10: rounded into 16 bits
+std::optional<qint32> DecodePackedDecimals(const QString& line);   // 40: rounded into 32 bits
+std::optional<double> DecodeDpCount(const QString& line);          // 04, 05: strict
+std::optional<qint16> DecodeDisplayDecimals(const QString& line);  // 06: strict, 16 bits
+double DecodeDisplayCount(const QString& line);                    // 07, 08
+double DecodeRangeCount(const QString& line);                      // 32: the leading number of the list
+std::optional<double> DecodeTableValue(const QString& line);       // 43..62: strict, floored
 
 // count / 10^decimals in double precision (DP and display scaling).
 double Scaled(double count, int decimals);

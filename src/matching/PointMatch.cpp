@@ -99,9 +99,8 @@ void FrmMain::btnSet_Click(int Index) {
 
   // The operator sets the flow.
   const QString units = strDISP_UN->text();
-  const bool go = MsgBox(QStringLiteral("Please set a flow between ") + num::General(lowerLimit) +
-                             QLatin1Char(' ') + units + QStringLiteral("  and  ") + num::General(upperLimit) +
-                             QLatin1Char(' ') + units,
+  const bool go = MsgBox(QStringLiteral("Please set a flow between ") + num::General(lowerLimit) + QLatin1Char(' ') +
+                             units + QStringLiteral("  and  ") + num::General(upperLimit) + QLatin1Char(' ') + units,
                          MsgButtons::OkCancel, QStringLiteral("SET FLOW"));
   if (go) {
     // The counter and ABORT stand at the row being matched.

@@ -1,7 +1,6 @@
 #include "shell/FrmMain.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "common/Numbers.h"
 #include "link/CommsClock.h"
@@ -97,8 +97,7 @@ QLabel* valueBox(QWidget* parent, const QString& name, const QColor& colour, con
 }
 
 // A text panel with a border whose blanks break it into lines.
-QLabel* textPanel(QWidget* parent, const QString& name, const QString& text, const QColor& colour,
-                  const QFont& font) {
+QLabel* textPanel(QWidget* parent, const QString& name, const QString& text, const QColor& colour, const QFont& font) {
   auto* l = new InstructionPanel(text, parent);
   l->setObjectName(name);
   l->setFont(font);
@@ -322,7 +321,8 @@ void FrmMain::buildSettingsTab(QWidget* page) {
     place(*rowLabels[r], 150, top + 45, 1695, 255);
     for (int c = 0; c < 5; ++c) {
       const int i = 5 * r + c;
-      LinBits[i] = valueBox(Frame2, QStringLiteral("LinBits_%1").arg(i), kLightYellow, bold975, QStringLiteral("00000"));
+      LinBits[i] =
+          valueBox(Frame2, QStringLiteral("LinBits_%1").arg(i), kLightYellow, bold975, QStringLiteral("00000"));
       place(LinBits[i], 1860 + c * 945, top, 885, 330);
     }
   }
@@ -359,9 +359,9 @@ void FrmMain::buildMatchTab(QWidget* page) {
   Label12 = label(Frame6, QStringLiteral("Label12"), QStringLiteral("X - Bits"), headingFont);
   place(Label12, 4380, 390, 900, 255);
 
-  const QString names[10] = {QStringLiteral("+ 20%"), QStringLiteral("+ 40%"), QStringLiteral("+ 60%"),
+  const QString names[10] = {QStringLiteral("+ 20%"), QStringLiteral("+ 40%"),  QStringLiteral("+ 60%"),
                              QStringLiteral("+ 80%"), QStringLiteral("+ 100%"), QStringLiteral("- 20%"),
-                             QStringLiteral("- 40%"), QStringLiteral("- 60%"), QStringLiteral("- 80%"),
+                             QStringLiteral("- 40%"), QStringLiteral("- 60%"),  QStringLiteral("- 80%"),
                              QStringLiteral("- 100%")};
   const int rowTops[10] = {1020, 1320, 1620, 1920, 2190, 2730, 3030, 3330, 3630, 3900};
   const int buttonTops[10] = {990, 1290, 1590, 1890, 2190, 2700, 3000, 3300, 3600, 3900};
@@ -442,8 +442,14 @@ void FrmMain::connectHandlers() {
 void FrmMain::describeForAssistiveTechnology() {
   // A list or text box is named by the caption beside it.
   const std::pair<QWidget*, QLabel*> named[] = {
-      {Comm7K4, Label4},          {Comm9M2, Label2},          {cbo7K4Model, lbl7K4Model}, {txtFsdFlow, lblFsdFlow},
-      {cboFlowUnits, lblFlowUnits}, {cboDecPoint, lblDecPoint}, {lst7K4Averages, Label5},  {lstFlowTol, Label16},
+      {Comm7K4, Label4},
+      {Comm9M2, Label2},
+      {cbo7K4Model, lbl7K4Model},
+      {txtFsdFlow, lblFsdFlow},
+      {cboFlowUnits, lblFlowUnits},
+      {cboDecPoint, lblDecPoint},
+      {lst7K4Averages, Label5},
+      {lstFlowTol, Label16},
   };
   for (auto [control, caption] : named) {
     control->setAccessibleName(caption->text());
@@ -512,10 +518,14 @@ void FrmMain::setTop(QWidget* w, int twipsTop) {
 bool FrmMain::setListIndex(QComboBox* list, int index) {
   if (index < -1 || index >= list->count()) return false;
   list->setCurrentIndex(index);
-  if (list == Comm7K4) Comm7K4_Click();
-  else if (list == Comm9M2) Comm9M2_Click();
-  else if (list == lstFlowTol) lstFlowTol_Click();
-  else if (list == lst7K4Averages) lst7K4Averages_Click();
+  if (list == Comm7K4)
+    Comm7K4_Click();
+  else if (list == Comm9M2)
+    Comm9M2_Click();
+  else if (list == lstFlowTol)
+    lstFlowTol_Click();
+  else if (list == lst7K4Averages)
+    lst7K4Averages_Click();
   return true;
 }
 
@@ -581,9 +591,8 @@ void FrmMain::startupStep(bool ok, const QString& detail) {
 
 void FrmMain::Form_Load() {
   blnInitialising = true;
-  setWindowTitle(QStringLiteral("Vkr7K4 Flow Matching Utility      Version: %1.%2")
-                     .arg(VKR_VERSION_MAJOR)
-                     .arg(VKR_VERSION_MINOR));
+  setWindowTitle(
+      QStringLiteral("Vkr7K4 Flow Matching Utility      Version: %1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR));
   fraCoverMatchFlow->setVisible(true);
   fraCoverMatchFlow->raise();
   if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -50,8 +50,8 @@ class FrmMain : public QWidget {
 
   // Every modal message box goes through here. Returns true when OK was
   // chosen. A test replaces the box by a seam that reads and answers it.
-  bool MsgBox(const QString& prompt, MsgButtons buttons = MsgButtons::Ok,
-              const QString& title = QString(), const QString& detail = QString());
+  bool MsgBox(const QString& prompt, MsgButtons buttons = MsgButtons::Ok, const QString& title = QString(),
+              const QString& detail = QString());
   using MessageSeam = std::function<bool(const MessageBoxRequest&)>;
   void setMessageSeam(MessageSeam seam) { messageSeam_ = std::move(seam); }
 
@@ -62,9 +62,9 @@ class FrmMain : public QWidget {
   bool operationRunning() const { return operationRunning_; }
 
   // --- event handlers ----------------------------------------------------
-  void btnGet7K4_Click();     // config/ReadSettings.cpp
-  void btnPreset7K4_Click();  // config/Preset.cpp
-  void btnResetLin_Click();   // config/ResetLinearTable.cpp
+  void btnGet7K4_Click();        // config/ReadSettings.cpp
+  void btnPreset7K4_Click();     // config/Preset.cpp
+  void btnResetLin_Click();      // config/ResetLinearTable.cpp
   void btnSet_Click(int Index);  // matching/PointMatch.cpp
   void btnAbort_Click();         // matching/PointMatch.cpp
   void btnZero7K4_Click();       // matching/ZeroTransmitter.cpp

@@ -14,8 +14,7 @@ QString QSettingsStore::GetSetting(const QString& app, const QString& section, c
   return v.toString();
 }
 
-void QSettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key,
-                                 const QString& value) {
+void QSettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
   QSettings store(QSettings::UserScope, app);
   store.setValue(section + QLatin1Char('/') + key, value);
   store.sync();

@@ -15,8 +15,7 @@ class ISettingsStore {
   // The stored text, or `defaultValue` when the key is absent.
   virtual QString GetSetting(const QString& app, const QString& section, const QString& key,
                              const QString& defaultValue) = 0;
-  virtual void SaveSetting(const QString& app, const QString& section, const QString& key,
-                           const QString& value) = 0;
+  virtual void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) = 0;
 };
 
 // QSettings in user scope: the application title is the organisation, the
@@ -25,8 +24,7 @@ class QSettingsStore final : public ISettingsStore {
  public:
   QString GetSetting(const QString& app, const QString& section, const QString& key,
                      const QString& defaultValue) override;
-  void SaveSetting(const QString& app, const QString& section, const QString& key,
-                   const QString& value) override;
+  void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override;
 };
 
 // An in-memory store, for tests and for running without a settings file.
@@ -34,8 +32,7 @@ class MemorySettingsStore final : public ISettingsStore {
  public:
   QString GetSetting(const QString& app, const QString& section, const QString& key,
                      const QString& defaultValue) override;
-  void SaveSetting(const QString& app, const QString& section, const QString& key,
-                   const QString& value) override;
+  void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override;
 
   QMap<QString, QString> values;  // "app/section/key" -> text
   int saves = 0;

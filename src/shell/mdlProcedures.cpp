@@ -4,19 +4,40 @@ void mdlProcedures::fillTables() {
   const QString quote(QChar(34));
   const QString cubed(QChar(0x00B3));
   strFlowUnits = {
-      QStringLiteral("Pa"),           QStringLiteral("KPa"),          QStringLiteral("mb"),
-      QStringLiteral("mm H2O"),       quote + QStringLiteral("H2O"),  QStringLiteral("mm Hg"),
-      quote + QStringLiteral("Hg"),   QStringLiteral("PSI"),          QStringLiteral("m/sec"),
-      QStringLiteral("mph"),          QStringLiteral("ft/sec"),       QStringLiteral("ft/min"),
-      QStringLiteral("kmh"),          QStringLiteral("ltr/sec"),      QStringLiteral("ltr/min"),
-      QStringLiteral("ltr/hour"),     QStringLiteral("ft") + cubed + QStringLiteral("/sec"),
-      QStringLiteral("ft") + cubed + QStringLiteral("/min"),          QStringLiteral("ft") + cubed + QStringLiteral("/hour"),
-      QStringLiteral("m") + cubed + QStringLiteral("/sec"),           QStringLiteral("m") + cubed + QStringLiteral("/min"),
-      QStringLiteral("m") + cubed + QStringLiteral("/hour"),          QStringLiteral("lb/sec"),
-      QStringLiteral("lb/min"),       QStringLiteral("lb/hour"),      QStringLiteral("kg/sec"),
-      QStringLiteral("kg/min"),       QStringLiteral("kg/hour"),      QStringLiteral("mA"),
-      QStringLiteral("%"),            QStringLiteral("___"),          QStringLiteral("cc/sec"),
-      QStringLiteral("cc/min"),       QStringLiteral("cc/hour"),
+      QStringLiteral("Pa"),
+      QStringLiteral("KPa"),
+      QStringLiteral("mb"),
+      QStringLiteral("mm H2O"),
+      quote + QStringLiteral("H2O"),
+      QStringLiteral("mm Hg"),
+      quote + QStringLiteral("Hg"),
+      QStringLiteral("PSI"),
+      QStringLiteral("m/sec"),
+      QStringLiteral("mph"),
+      QStringLiteral("ft/sec"),
+      QStringLiteral("ft/min"),
+      QStringLiteral("kmh"),
+      QStringLiteral("ltr/sec"),
+      QStringLiteral("ltr/min"),
+      QStringLiteral("ltr/hour"),
+      QStringLiteral("ft") + cubed + QStringLiteral("/sec"),
+      QStringLiteral("ft") + cubed + QStringLiteral("/min"),
+      QStringLiteral("ft") + cubed + QStringLiteral("/hour"),
+      QStringLiteral("m") + cubed + QStringLiteral("/sec"),
+      QStringLiteral("m") + cubed + QStringLiteral("/min"),
+      QStringLiteral("m") + cubed + QStringLiteral("/hour"),
+      QStringLiteral("lb/sec"),
+      QStringLiteral("lb/min"),
+      QStringLiteral("lb/hour"),
+      QStringLiteral("kg/sec"),
+      QStringLiteral("kg/min"),
+      QStringLiteral("kg/hour"),
+      QStringLiteral("mA"),
+      QStringLiteral("%"),
+      QStringLiteral("___"),
+      QStringLiteral("cc/sec"),
+      QStringLiteral("cc/min"),
+      QStringLiteral("cc/hour"),
   };
 
   const QString cr(QChar(13));
@@ -33,9 +54,8 @@ void mdlProcedures::fillTables() {
     for (int e = 0; e < 3; ++e) strModelPresets[r][e] = QString::fromLatin1(presets[r][e]) + cr;
 
   strDPUnits = {
-      QStringLiteral("Pa"),    QStringLiteral("KPa"),          QStringLiteral("mb"),
-      QStringLiteral("mm H20"), quote + QStringLiteral("H20"), QStringLiteral("mm Hg"),
-      quote + QStringLiteral("Hg"),
+      QStringLiteral("Pa"),          QStringLiteral("KPa"),   QStringLiteral("mb"),         QStringLiteral("mm H20"),
+      quote + QStringLiteral("H20"), QStringLiteral("mm Hg"), quote + QStringLiteral("Hg"),
   };
 
   blnFullRead = true;

@@ -68,8 +68,10 @@ class TestPreset : public QObject {
     QTest::addColumn<bool>("lhz");
     QTest::addColumn<QString>("displayLow");
     QTest::addColumn<QString>("dpLow");
-    QTest::newRow("CZ") << false << "!SE 07 -1505" << "!SE 04 -2500";
-    QTest::newRow("LHZ") << true << "!SE 07 0" << "!SE 04 0";
+    QTest::newRow("CZ") << false << "!SE 07 -1505"
+                        << "!SE 04 -2500";
+    QTest::newRow("LHZ") << true << "!SE 07 0"
+                         << "!SE 04 0";
   }
   void presetsTheModelScaleAndFlowScaling() {
     QFETCH(bool, lhz);
@@ -82,22 +84,17 @@ class TestPreset : public QObject {
 
     rig.w.btnPreset7K4_Click();
 
-    const QStringList preset = {"!SE 05 2500",
-                                "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0",
-                                displayLow,
-                                dpLow,
-                                "!SE 08 1505",
-                                "!SE 05 2500",
-                                "!SE 06 1",
-                                "!SE 10 14",
-                                "!SE 30 10000",
-                                "!SE 02 1",
-                                "!SE 42 1",
-                                "!SU",
+    const QStringList preset = {"!SE 05 2500",  "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0",
+                                displayLow,     dpLow,
+                                "!SE 08 1505",  "!SE 05 2500",
+                                "!SE 06 1",     "!SE 10 14",
+                                "!SE 30 10000", "!SE 02 1",
+                                "!SE 42 1",     "!SU",
                                 "!SC"};
     QCOMPARE(rig.tx.commands.mid(0, preset.size()), preset);
     QCOMPARE(rig.tx.commands.mid(preset.size()), partialRead());
-    for (const QString& written : rig.h.port7K4.writes) QVERIFY(written.endsWith(QLatin1Char('\r')) && written.count(QLatin1Char('\r')) == 1);
+    for (const QString& written : rig.h.port7K4.writes)
+      QVERIFY(written.endsWith(QLatin1Char('\r')) && written.count(QLatin1Char('\r')) == 1);
 
     // 1..10, 10 again after step 11, 11 and 12 around "!SU" and "!SC", then 0.
     QCOMPARE(rig.barAtWrite.mid(0, 13), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
@@ -228,7 +225,7 @@ class TestPreset : public QObject {
     Rig rig;
     enter(rig.w, Inputs{});
     rig.h.clock.onWait = [&](qint64) {
-      if (rig.tx.commands.size() == 2) {  // step 2 waiting
+      if (rig.tx.commands.size() == 2) {        // step 2 waiting
         rig.w.cbo7K4Model->setCurrentIndex(1);  // "K2 150 Pa"
         rig.w.txtFsdFlow->setText(QStringLiteral("99"));
       }
@@ -238,10 +235,9 @@ class TestPreset : public QObject {
       }
     };
     rig.w.btnPreset7K4_Click();
-    QCOMPARE(rig.tx.commands.mid(0, 8), (QStringList{"!SE 05 2500",
-                                                     "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0",
-                                                     "!SE 07 -1505", "!SE 04 -1500", "!SE 08 1505", "!SE 05 1500",
-                                                     "!SE 06 2", "!SE 10 21"}));
+    QCOMPARE(rig.tx.commands.mid(0, 8),
+             (QStringList{"!SE 05 2500", "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0", "!SE 07 -1505",
+                          "!SE 04 -1500", "!SE 08 1505", "!SE 05 1500", "!SE 06 2", "!SE 10 21"}));
     QVERIFY(rig.h.messages.isEmpty());
   }
 

@@ -179,15 +179,13 @@ class TestReadSettings : public QObject {
                                     << "0"
                                     << "1500"
                                     << "ltr/min" << 3 << true;
-    QTest::newRow("gain below one, grouped above") << Registers{{30, "9876"}, {7, "-15000"}, {8, "125"}}
-                                                   << "0.9876"
+    QTest::newRow("gain below one, grouped above") << Registers{{30, "9876"}, {7, "-15000"}, {8, "125"}} << "0.9876"
                                                    << "0 Pa"
                                                    << "2500 Pa"
                                                    << "-1500"
                                                    << "12.5"
                                                    << "ltr/min" << 3 << true;
-    QTest::newRow("gain grouped") << Registers{{30, "123456789"}, {6, "4"}, {8, "15000"}, {10, "29.5"}}
-                                  << "12,345.6789"
+    QTest::newRow("gain grouped") << Registers{{30, "123456789"}, {6, "4"}, {8, "15000"}, {10, "29.5"}} << "12,345.6789"
                                   << "0 Pa"
                                   << "2500 Pa"
                                   << "0"
@@ -277,23 +275,42 @@ class TestReadSettings : public QObject {
     QTest::addColumn<int>("reg");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("why");
-    QTest::newRow("unit 7") << true << 3 << "7" << "is outside 0..6";
-    QTest::newRow("unit -1") << true << 3 << "-1" << "is outside 0..6";
-    QTest::newRow("unit beyond 16 bits") << true << 3 << "1e10" << "is outside 0..6";
-    QTest::newRow("decimals beyond 32 bits") << true << 40 << "4294967296" << "does not fit 32 bits";
-    QTest::newRow("DP low text") << true << 4 << "abc" << "is not a number";
-    QTest::newRow("DP low with a comma") << true << 4 << "1500," << "is not a number";
-    QTest::newRow("DP high empty") << true << 5 << "" << "is not a number";
-    QTest::newRow("display decimals 5") << true << 6 << "5" << "is outside 0..4";
-    QTest::newRow("display decimals -1") << true << 6 << "-1" << "is outside 0..4";
-    QTest::newRow("display decimals beyond 16 bits") << true << 6 << "70000" << "is outside 0..4";
-    QTest::newRow("display decimals text") << true << 6 << "2 dp" << "is not a number";
-    QTest::newRow("partial read, display decimals 5") << false << 6 << "5" << "is outside 0..4";
-    QTest::newRow("flow unit 34") << true << 10 << "34" << "is outside 0..33";
-    QTest::newRow("flow unit rounds to -1") << true << 10 << "-0.6" << "is outside 0..33";
-    QTest::newRow("first table entry") << true << 43 << "12x" << "is not a number";
-    QTest::newRow("middle table entry") << true << 52 << "5000 " "5000" << "is not a number";
-    QTest::newRow("last table entry, partial") << false << 62 << "ERR" << "is not a number";
+    QTest::newRow("unit 7") << true << 3 << "7"
+                            << "is outside 0..6";
+    QTest::newRow("unit -1") << true << 3 << "-1"
+                             << "is outside 0..6";
+    QTest::newRow("unit beyond 16 bits") << true << 3 << "1e10"
+                                         << "is outside 0..6";
+    QTest::newRow("decimals beyond 32 bits") << true << 40 << "4294967296"
+                                             << "does not fit 32 bits";
+    QTest::newRow("DP low text") << true << 4 << "abc"
+                                 << "is not a number";
+    QTest::newRow("DP low with a comma") << true << 4 << "1500,"
+                                         << "is not a number";
+    QTest::newRow("DP high empty") << true << 5 << ""
+                                   << "is not a number";
+    QTest::newRow("display decimals 5") << true << 6 << "5"
+                                        << "is outside 0..4";
+    QTest::newRow("display decimals -1") << true << 6 << "-1"
+                                         << "is outside 0..4";
+    QTest::newRow("display decimals beyond 16 bits") << true << 6 << "70000"
+                                                     << "is outside 0..4";
+    QTest::newRow("display decimals text") << true << 6 << "2 dp"
+                                           << "is not a number";
+    QTest::newRow("partial read, display decimals 5") << false << 6 << "5"
+                                                      << "is outside 0..4";
+    QTest::newRow("flow unit 34") << true << 10 << "34"
+                                  << "is outside 0..33";
+    QTest::newRow("flow unit rounds to -1") << true << 10 << "-0.6"
+                                            << "is outside 0..33";
+    QTest::newRow("first table entry") << true << 43 << "12x"
+                                       << "is not a number";
+    QTest::newRow("middle table entry") << true << 52
+                                        << "5000 "
+                                           "5000"
+                                        << "is not a number";
+    QTest::newRow("last table entry, partial") << false << 62 << "ERR"
+                                               << "is not a number";
   }
   void replyOutsideLimits() {
     QFETCH(bool, full);
@@ -312,10 +329,9 @@ class TestReadSettings : public QObject {
     const QString regText = QStringLiteral("%1").arg(reg, 2, 10, QLatin1Char('0'));
     QCOMPARE(r.h.messages[0].title, QStringLiteral("7K4 Quernvale"));
     QCOMPARE(r.h.messages[0].buttons, MsgButtons::Ok);
-    QCOMPARE(r.h.messages[0].prompt,
-             QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
-                            "Reading stopped here; reading writes nothing to the transmitter.")
-                 .arg(reply, regText, why));
+    QCOMPARE(r.h.messages[0].prompt, QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
+                                                    "Reading stopped here; reading writes nothing to the transmitter.")
+                                         .arg(reply, regText, why));
     QCOMPARE(r.w.pbaGet7K4->value(), 0);
     // Nothing that depends on the rejected value is shown.
     if (reg == 3 || reg == 40) QVERIFY(r.w.dblDP_LO->text().isEmpty());

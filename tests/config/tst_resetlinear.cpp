@@ -12,11 +12,17 @@ const QString kSilent = QStringLiteral("Your VKR7K4 is not responding, Please ch
 const QString kConfirm = QStringLiteral("Are you sure you want to RESET all linearising DATA to default values?");
 
 // The twenty writes as they go out, then the save and the commit.
-const QStringList kResetCommands = {
-    "!SE 43  5000\r",  "!SE 48  5000\r",  "!SE 53  5000\r",  "!SE 58  5000\r",  "!SE 44  10000\r", "!SE 49  10000\r",
-    "!SE 54  10000\r", "!SE 59  10000\r", "!SE 45  15000\r", "!SE 50  15000\r", "!SE 55  15000\r", "!SE 60  15000\r",
-    "!SE 46  20000\r", "!SE 51  20000\r", "!SE 56  20000\r", "!SE 61  20000\r", "!SE 47  25000\r", "!SE 52  25000\r",
-    "!SE 57  25000\r", "!SE 62  25000\r", "!SU\r",           "!SC\r"};
+const QStringList kResetCommands = {"!SE 43  5000\r",  "!SE 48  5000\r",
+                                    "!SE 53  5000\r",  "!SE 58  5000\r",
+                                    "!SE 44  10000\r", "!SE 49  10000\r",
+                                    "!SE 54  10000\r", "!SE 59  10000\r",
+                                    "!SE 45  15000\r", "!SE 50  15000\r",
+                                    "!SE 55  15000\r", "!SE 60  15000\r",
+                                    "!SE 46  20000\r", "!SE 51  20000\r",
+                                    "!SE 56  20000\r", "!SE 61  20000\r",
+                                    "!SE 47  25000\r", "!SE 52  25000\r",
+                                    "!SE 57  25000\r", "!SE 62  25000\r",
+                                    "!SU\r",           "!SC\r"};
 // LinBits label of each write, in the same order.
 const int kLabelOf[20] = {0, 5, 10, 15, 1, 6, 11, 16, 2, 7, 12, 17, 3, 8, 13, 18, 4, 9, 14, 19};
 

@@ -39,11 +39,16 @@ int main(int argc, char** argv) {
   Op op = Op::ReadSettings;
   Instr instr = Instr::Transmitter;
   int at = 4;
-  if (which == QLatin1String("preset")) op = Op::Preset;
-  else if (which == QLatin1String("reset")) op = Op::Reset;
-  else if (which == QLatin1String("zero")) op = Op::Zero, at = 0;
-  else if (which == QLatin1String("match")) op = Op::Match, instr = Instr::Meter, at = 1;
-  else if (which != QLatin1String("read")) return 2;
+  if (which == QLatin1String("preset"))
+    op = Op::Preset;
+  else if (which == QLatin1String("reset"))
+    op = Op::Reset;
+  else if (which == QLatin1String("zero"))
+    op = Op::Zero, at = 0;
+  else if (which == QLatin1String("match"))
+    op = Op::Match, instr = Instr::Meter, at = 1;
+  else if (which != QLatin1String("read"))
+    return 2;
 
   auto s = std::make_unique<SimStation>();
   if (!s->started || !s->prepare()) {

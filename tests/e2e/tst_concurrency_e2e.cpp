@@ -95,8 +95,8 @@ struct Outcome {
 };
 
 Outcome outcome(const SimStation& s) {
-  return {snapshot(*s.w), s.sim.received(Instr::Transmitter), s.sim.received(Instr::Meter), s.boxes(),
-          s.store.values, s.store.saves};
+  return {snapshot(*s.w), s.sim.received(Instr::Transmitter), s.sim.received(Instr::Meter), s.boxes(), s.store.values,
+          s.store.saves};
 }
 
 // The child's output, line by line: "WORD rest".
@@ -208,8 +208,8 @@ class TestConcurrencyE2E : public QObject {
     port.afterWrite = [&](int i, const QString&) {
       if (i != reading - 1) return;
       QTimer::singleShot(0, s.w.get(), [&] {
-        shown = !s.w->btnAbort->isHidden() &&
-                s.w->lblReadingNo->text() == QStringLiteral("Rdg (%1 of 5) >").arg(reading);
+        shown =
+            !s.w->btnAbort->isHidden() && s.w->lblReadingNo->text() == QStringLiteral("Rdg (%1 of 5) >").arg(reading);
         s.w->btnAbort->click();
       });
     };

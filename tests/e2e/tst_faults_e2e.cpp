@@ -8,12 +8,12 @@
 // message of that path, the progress bars are back at 0, and the
 // instruments received exactly the commands of that path.
 
+#include <time.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
-
-#include <time.h>
 
 #include "support/SimStation.h"
 
@@ -28,8 +28,9 @@ using namespace box;
 // Read settings refusing the value of register 04, shown readably.
 QString rejected04(const QString& shownPattern) {
   return literal("7K4 Quernvale: The VKR7K4 sent \"") + shownPattern +
-         literal("\" for register 04, which is not a number.\n"
-                 "Reading stopped here; reading writes nothing to the transmitter.");
+         literal(
+             "\" for register 04, which is not a number.\n"
+             "Reading stopped here; reading writes nothing to the transmitter.");
 }
 // The junk burst starts with NUL, DEL and 0xFF; up to four random bytes follow.
 const QString kJunk04 = rejected04(literal("<0x00><0x7F><0xFF>") + "(<0x[0-9A-F]{2}>|[ -~])*0");

@@ -3,6 +3,11 @@
 // real per-user settings store across a restart, and Preset against the
 // instrument simulator.
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -15,11 +20,6 @@
 #include <QtTest>
 #include <map>
 #include <memory>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
@@ -211,8 +211,9 @@ class TestPortsEndToEnd : public QObject {
     QString why;
     QVERIFY2(sim.start(&why), qPrintable(why));
     Program run([&](int n) {
-      return n == 1 ? sim.hostPath(vkrsim::Instr::Transmitter)
-                    : n == 2 ? sim.hostPath(vkrsim::Instr::Meter) : QStringLiteral("/nonexistent");
+      return n == 1   ? sim.hostPath(vkrsim::Instr::Transmitter)
+             : n == 2 ? sim.hostPath(vkrsim::Instr::Meter)
+                      : QStringLiteral("/nonexistent");
     });
     QVERIFY(run.messages.isEmpty());
 
@@ -230,8 +231,10 @@ class TestPortsEndToEnd : public QObject {
     QVERIFY(run.messages.isEmpty());
 
     const QMap<int, QString> expected = {{5, "2500"},  {32, "2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0"},
-                                         {7, "-1505"}, {4, "-2500"}, {8, "1505"}, {6, "1"}, {10, "13"},
-                                         {30, "10000"}, {2, "1"},    {42, "1"}};
+                                         {7, "-1505"}, {4, "-2500"},
+                                         {8, "1505"},  {6, "1"},
+                                         {10, "13"},   {30, "10000"},
+                                         {2, "1"},     {42, "1"}};
     for (auto it = expected.begin(); it != expected.end(); ++it) QCOMPARE(sim.registerValue(it.key()), it.value());
     const QByteArray wire = sim.received(vkrsim::Instr::Transmitter);
     QVERIFY(wire.startsWith("!SE 05 2500\r!SE 32 "));

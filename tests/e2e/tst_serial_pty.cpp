@@ -1,15 +1,15 @@
 // The real serial layer (QSerialPort) on a pseudo-terminal whose far end is
 // played by the test.
 
-#include <QFile>
-#include <QSocketNotifier>
-#include <QTemporaryDir>
-#include <QtTest>
-
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QtTest>
 
 #include "link/CommsClock.h"
 #include "link/GetCommsReading.h"

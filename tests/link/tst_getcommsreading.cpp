@@ -154,8 +154,10 @@ class TestGetCommsReading : public QObject {
     Rig r;
     int calls = 0;
     r.transmitter.onWrite = [&](ScriptedPort& p, const QString& cmd) {
-      if (calls++ == 0) p.deliver(cmd + QStringLiteral("late\r"), 2500);
-      else p.deliver(cmd + QStringLiteral("fresh\r"), 5);
+      if (calls++ == 0)
+        p.deliver(cmd + QStringLiteral("late\r"), 2500);
+      else
+        p.deliver(cmd + QStringLiteral("fresh\r"), 5);
     };
     QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 08\r"), 2, 2), kBadCommsReading);
     r.clock.advanceMs(1000);  // the late reply has come in meanwhile

@@ -22,11 +22,46 @@ QByteArray Bytes(std::initializer_list<int> codes) {
 
 // Pieces of what the instruments send, and of what goes wrong on a line.
 const QList<QByteArray>& Fragments() {
-  static const QList<QByteArray> f = {
-      "!VE 30", "!SE 43  5000", "!M", "!Z", "T", "\r", "\r", "\r\n", "\n", " ", "  ", "\t", "-", "+", ".", "e",
-      "E-", "e+3", "0", "1", "9", "12345", "10000", "0.001", "-  12.34", "1e400", "1e-400", "99999999999999999999",
-      ",", "#", Bytes({0}), Bytes({0x7F}), Bytes({0xFF}), Bytes({0x00, 0x7F, 0xFF}), "\xC3\xA9", "\xE2\x82\xAC",
-      "\xF0\x9F\x98\x80", "\xED\xA0\x80" /* a surrogate in UTF-8 */, "\xC0\xAF" /* overlong */, "\xE2\x82"};
+  static const QList<QByteArray> f = {"!VE 30",
+                                      "!SE 43  5000",
+                                      "!M",
+                                      "!Z",
+                                      "T",
+                                      "\r",
+                                      "\r",
+                                      "\r\n",
+                                      "\n",
+                                      " ",
+                                      "  ",
+                                      "\t",
+                                      "-",
+                                      "+",
+                                      ".",
+                                      "e",
+                                      "E-",
+                                      "e+3",
+                                      "0",
+                                      "1",
+                                      "9",
+                                      "12345",
+                                      "10000",
+                                      "0.001",
+                                      "-  12.34",
+                                      "1e400",
+                                      "1e-400",
+                                      "99999999999999999999",
+                                      ",",
+                                      "#",
+                                      Bytes({0}),
+                                      Bytes({0x7F}),
+                                      Bytes({0xFF}),
+                                      Bytes({0x00, 0x7F, 0xFF}),
+                                      "\xC3\xA9",
+                                      "\xE2\x82\xAC",
+                                      "\xF0\x9F\x98\x80",
+                                      "\xED\xA0\x80" /* a surrogate in UTF-8 */,
+                                      "\xC0\xAF" /* overlong */,
+                                      "\xE2\x82"};
   return f;
 }
 
@@ -75,8 +110,8 @@ class TstParsingRobustness : public QObject {
 // in 10 ms a character; the rest is the instrument's reply.
 void TstParsingRobustness::hostileInputs_data() {
   QTest::addColumn<QByteArray>("input");
-  const int tx22 = 0x1B;    // transmitter, 2 lines, line 2 wanted
-  const int meter11 = 0x52; // meter, 1 line, line 1 wanted
+  const int tx22 = 0x1B;     // transmitter, 2 lines, line 2 wanted
+  const int meter11 = 0x52;  // meter, 1 line, line 1 wanted
   QTest::newRow("empty") << QByteArray();
   QTest::newRow("echo and value") << Call(tx22, 0, "!VE 30\r10000\r");
   QTest::newRow("value trickles past 2 s") << Call(tx22, 25, "!VE 30\r10000000\r");
@@ -126,7 +161,8 @@ void TstParsingRobustness::fixedSeedCorpus() {
                                                       int((shape >> 3) & 7) - 1);
     (want.timedOut ? timedOut : answered) += 1;
   }
-  QVERIFY2(answered > 400 && timedOut > 400, qPrintable(QStringLiteral("%1 answered, %2 timed out").arg(answered).arg(timedOut)));
+  QVERIFY2(answered > 400 && timedOut > 400,
+           qPrintable(QStringLiteral("%1 answered, %2 timed out").arg(answered).arg(timedOut)));
 }
 
 QTEST_GUILESS_MAIN(TstParsingRobustness)

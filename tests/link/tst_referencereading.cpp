@@ -19,15 +19,23 @@ class TestReferenceReading : public QObject {
     QTest::addColumn<double>("negativeFlow");
     // Characters 1..13 are the meter's own; the field starts at 14.
     const QString head = QStringLiteral("FLOW RATE  : ");
-    QTest::newRow("blank sign") << head + " 123.456" << " 123.456" << 123.456 << "-123.456" << -123.456;
-    QTest::newRow("plus sign") << head + "+123.456" << "+123.456" << 123.456 << "-123.456" << -123.456;
-    QTest::newRow("minus sign") << head + "-123.456" << "-123.456" << -123.456 << "-123.456" << -123.456;
-    QTest::newRow("blank padded") << head + "-  12.34" << "-  12.34" << -12.34 << "-  12.34" << -12.34;
+    QTest::newRow("blank sign") << head + " 123.456"
+                                << " 123.456" << 123.456 << "-123.456" << -123.456;
+    QTest::newRow("plus sign") << head + "+123.456"
+                               << "+123.456" << 123.456 << "-123.456" << -123.456;
+    QTest::newRow("minus sign") << head + "-123.456"
+                                << "-123.456" << -123.456 << "-123.456" << -123.456;
+    QTest::newRow("blank padded") << head + "-  12.34"
+                                  << "-  12.34" << -12.34 << "-  12.34" << -12.34;
     QTest::newRow("13 characters") << head << "" << 0.0 << "-" << 0.0;
-    QTest::newRow("14 characters") << head + "7" << "7" << 7.0 << "-" << 0.0;
-    QTest::newRow("25 characters") << head + " 123.4569876" << " 123.456" << 123.456 << "-123.456" << -123.456;
-    QTest::newRow("no digits") << head + "  ------" << "  ------" << 0.0 << "- ------" << 0.0;
-    QTest::newRow("leading LF") << "\n" + head + " 123.456" << "  123.45" << 123.45 << "- 123.45" << -123.45;
+    QTest::newRow("14 characters") << head + "7"
+                                   << "7" << 7.0 << "-" << 0.0;
+    QTest::newRow("25 characters") << head + " 123.4569876"
+                                   << " 123.456" << 123.456 << "-123.456" << -123.456;
+    QTest::newRow("no digits") << head + "  ------"
+                               << "  ------" << 0.0 << "- ------" << 0.0;
+    QTest::newRow("leading LF") << "\n" + head + " 123.456"
+                                << "  123.45" << 123.45 << "- 123.45" << -123.45;
   }
   void flowField() {
     QFETCH(QString, line);
@@ -65,8 +73,9 @@ class TestReferenceReading : public QObject {
     m.silent = true;
     QVERIFY(!TakeReferenceReading(w, false));
     QCOMPARE(w.mdl.strLastReply, QStringLiteral("BAD COMMS READING"));
-    QCOMPARE(h.prompts(),
-             QStringList{QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!")});
+    QCOMPARE(
+        h.prompts(),
+        QStringList{QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!")});
   }
 };
 

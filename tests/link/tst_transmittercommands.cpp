@@ -40,8 +40,7 @@ class TestTransmitterCommands : public QObject {
     QTest::addColumn<QList<int>>("perUnit");  // d for units 0..6
     QTest::newRow("4660") << qint32(4660) << QList<int>{4, 3, 2, 1, 0, 0, 0};
     QTest::newRow("unit 6 in bits 24..27") << qint32(0x0F000000) << QList<int>{0, 0, 0, 0, 0, 0, 15};
-    QTest::newRow("top field set, negative")
-        << qint32(0xFEDCBA98u) << QList<int>{8, 9, 10, 11, 12, 13, 14};
+    QTest::newRow("top field set, negative") << qint32(0xFEDCBA98u) << QList<int>{8, 9, 10, 11, 12, 13, 14};
   }
   void pressureDecimals() {
     QFETCH(qint32, reg40);

@@ -54,9 +54,14 @@ struct Bench {
     meter.crlf = false;  // every reading's line starts at character 1
     tx.replyFor = [this](const QString& command) -> std::optional<QString> {
       if (command == QLatin1String("!M") && runIndex >= 0) {
-        Snapshot s{w.lblReadingNo->text(), w.strActFlow[runIndex]->text(), w.strYBits[runIndex]->text(),
-                   !w.lblReadingNo->isHidden(), !w.lblAbortMsg->isHidden() && !w.btnAbort->isHidden(), FrmMain::Top(w.lblReadingNo),
-                   FrmMain::Top(w.lblAbortMsg), FrmMain::Top(w.btnAbort)};
+        Snapshot s{w.lblReadingNo->text(),
+                   w.strActFlow[runIndex]->text(),
+                   w.strYBits[runIndex]->text(),
+                   !w.lblReadingNo->isHidden(),
+                   !w.lblAbortMsg->isHidden() && !w.btnAbort->isHidden(),
+                   FrmMain::Top(w.lblReadingNo),
+                   FrmMain::Top(w.lblAbortMsg),
+                   FrmMain::Top(w.btnAbort)};
         shots << s;
         if (onMeasure) onMeasure(int(shots.size()) - 1);
       }
@@ -102,8 +107,8 @@ class TestPointMatch : public QObject {
                                         << "Please set a flow between 190 ltr/min  and  210 ltr/min";
     QTest::newRow("1000, 0.5 %, -100 %") << "1000" << 4 << 9
                                          << "Please set a flow between -995 ltr/min  and  -1005 ltr/min";
-    QTest::newRow("1234.5, 2.0 %, +60 %") << "1234.5" << 19 << 2
-                                          << "Please set a flow between 716.01 ltr/min  and  765.39 ltr/min";
+    QTest::newRow("1234.5, 2.0 %, +60 %")
+        << "1234.5" << 19 << 2 << "Please set a flow between 716.01 ltr/min  and  765.39 ltr/min";
     QTest::newRow("750, 0.1 %, +20 %") << "750" << 0 << 0
                                        << "Please set a flow between 149.25 ltr/min  and  150.75 ltr/min";
   }
@@ -188,10 +193,9 @@ class TestPointMatch : public QObject {
     QTest::newRow("-100 % as magnitudes")
         << "1000" << 4 << false << 9 << -1000.0 << -12000 << QStringList{"-1000", "-25000", "-12000"}
         << QStringList{"!SE 57 12000", "!SE 62 25000", "!SU", "!SC"} << Grid{{14, "12000"}, {19, "25000"}};
-    QTest::newRow("LHZ mirror") << "1000" << 9 << true << 1 << 400.0 << 20000
-                                << QStringList{"400", "10000", "20000"}
-                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000", "!SE 59 10000", "!SU",
-                                               "!SC"}
+    QTest::newRow("LHZ mirror") << "1000" << 9 << true << 1 << 400.0 << 20000 << QStringList{"400", "10000", "20000"}
+                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000",
+                                               "!SE 59 10000", "!SU",          "!SC"}
                                 << Grid{{1, "20000"}, {6, "10000"}, {11, "20000"}, {16, "10000"}};
     QTest::newRow("CZ: no mirror") << "1000" << 9 << false << 1 << 400.0 << 20000
                                    << QStringList{"400", "10000", "20000"}
@@ -201,10 +205,9 @@ class TestPointMatch : public QObject {
                                        << QStringList{"-400", "-10000", "-20000"}
                                        << QStringList{"!SE 54 20000", "!SE 59 10000", "!SU", "!SC"}
                                        << Grid{{11, "20000"}, {16, "10000"}};
-    QTest::newRow("negative flow, + row") << "1000" << 9 << false << 0 << -200.0 << 0
-                                          << QStringList{"-200", "-5000", "0"}
-                                          << QStringList{"!SE 43 0", "!SE 48 -5000", "!SU", "!SC"}
-                                          << Grid{{0, "0"}, {5, "5000"}};
+    QTest::newRow("negative flow, + row")
+        << "1000" << 9 << false << 0 << -200.0 << 0 << QStringList{"-200", "-5000", "0"}
+        << QStringList{"!SE 43 0", "!SE 48 -5000", "!SU", "!SC"} << Grid{{0, "0"}, {5, "5000"}};
   }
   void writesOfAnAcceptedPoint() {
     QFETCH(QString, fs);
@@ -266,9 +269,10 @@ class TestPointMatch : public QObject {
     QTest::addColumn<QList<int>>("xs");
     QTest::addColumn<QString>("flow");
     QTest::addColumn<QString>("x");
-    QTest::newRow("N = 1") << QStringList{"  123.40"} << QList<int>{1000} << "123.4" << "1000";
-    QTest::newRow("N = 3") << QStringList{"  123.30", "  123.40", "  123.50"} << QList<int>{1000, 1001, 1003}
-                           << "123.4" << "1001";
+    QTest::newRow("N = 1") << QStringList{"  123.40"} << QList<int>{1000} << "123.4"
+                           << "1000";
+    QTest::newRow("N = 3") << QStringList{"  123.30", "  123.40", "  123.50"} << QList<int>{1000, 1001, 1003} << "123.4"
+                           << "1001";
     QTest::newRow("X floored, not rounded") << QStringList{"  123.40", "  123.40"} << QList<int>{1000, 1003} << "123.4"
                                             << "1001";
   }
@@ -295,10 +299,22 @@ class TestPointMatch : public QObject {
     QTest::addColumn<QString>("fs");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("average");
-    QTest::newRow("whole, no point") << "     200" << "1000000" << "200000  " << "200000";
-    QTest::newRow("whole from decimals") << "  12.345" << "61725" << "12345   " << "12345";
-    QTest::newRow("fraction kept") << "  1.2346" << "6173" << "1234.6  " << "1234.6";
-    QTest::newRow("cut to 8") << "1.234567" << "6172.835" << "1234.567" << "1234.567";
+    QTest::newRow("whole, no point") << "     200"
+                                     << "1000000"
+                                     << "200000  "
+                                     << "200000";
+    QTest::newRow("whole from decimals") << "  12.345"
+                                         << "61725"
+                                         << "12345   "
+                                         << "12345";
+    QTest::newRow("fraction kept") << "  1.2346"
+                                   << "6173"
+                                   << "1234.6  "
+                                   << "1234.6";
+    QTest::newRow("cut to 8") << "1.234567"
+                              << "6172.835"
+                              << "1234.567"
+                              << "1234.567";
   }
   void timesThousandKeepsTheReading() {
     QFETCH(QString, field);
@@ -415,8 +431,7 @@ class TestPointMatch : public QObject {
     b.tx.setXBits(10000);
     b.tx.silentAt = {1};  // "!SE 43 ..." gets no answer
     b.set(0);
-    QCOMPARE(b.tx.commands,
-             QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
+    QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
     QCOMPARE(b.h.prompts().mid(1), QStringList{kTransmitterSilent});
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
     QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("10000"));

@@ -3,24 +3,24 @@
 // Escape on the real OK/Cancel boxes sending nothing to the instruments, and
 // the README's pictures being made by the screenshot driver.
 
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
-
-#include <pwd.h>
-#include <pty.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"

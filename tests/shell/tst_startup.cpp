@@ -95,20 +95,48 @@ class TestStartup : public QObject {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("errors");
-    QTest::newRow("COMM7K4 0: no row, port number 0 fails") << "COMM7K4" << "0" << "Comm7K4" << -1 << 1;
-    QTest::newRow("COMM9M2 2.5: ties to even") << "COMM9M2" << "2.5" << "Comm9M2" << 2 << 0;
-    QTest::newRow("COMM9M2 3.5: ties to even") << "COMM9M2" << "3.5" << "Comm9M2" << 2 << 0;
-    QTest::newRow("COMM7K4 9: beyond the list") << "COMM7K4" << "9" << "Comm7K4" << -1 << 2;
-    QTest::newRow("COMM7K4 text") << "COMM7K4" << "COM1" << "Comm7K4" << -1 << 2;
-    QTest::newRow("COMM7K4 comma") << "COMM7K4" << "1,5" << "Comm7K4" << -1 << 2;
-    QTest::newRow("COMM7K4 huge") << "COMM7K4" << "1e300" << "Comm7K4" << -1 << 2;
-    QTest::newRow("FLOWTOL 25: beyond the list") << "FLOWTOL" << "25" << "lstFlowTol" << -1 << 1;
-    QTest::newRow("FLOWTOL -1: no selection, no message") << "FLOWTOL" << "-1" << "lstFlowTol" << -1 << 0;
-    QTest::newRow("FLOWTOL blanks around") << "FLOWTOL" << " 4 " << "lstFlowTol" << 4 << 0;
-    QTest::newRow("AVER7K4 not a number") << "AVER7K4" << "thirty" << "lst7K4Averages" << -1 << 1;
-    QTest::newRow("AVER7K4 fraction to even") << "AVER7K4" << "4.5" << "lst7K4Averages" << 4 << 0;
-    QTest::newRow("AVER7K4 beyond 16 bits") << "AVER7K4" << "40000" << "lst7K4Averages" << -1 << 1;
-    QTest::newRow("AVER7K4 empty") << "AVER7K4" << "" << "lst7K4Averages" << -1 << 1;
+    QTest::newRow("COMM7K4 0: no row, port number 0 fails") << "COMM7K4"
+                                                            << "0"
+                                                            << "Comm7K4" << -1 << 1;
+    QTest::newRow("COMM9M2 2.5: ties to even") << "COMM9M2"
+                                               << "2.5"
+                                               << "Comm9M2" << 2 << 0;
+    QTest::newRow("COMM9M2 3.5: ties to even") << "COMM9M2"
+                                               << "3.5"
+                                               << "Comm9M2" << 2 << 0;
+    QTest::newRow("COMM7K4 9: beyond the list") << "COMM7K4"
+                                                << "9"
+                                                << "Comm7K4" << -1 << 2;
+    QTest::newRow("COMM7K4 text") << "COMM7K4"
+                                  << "COM1"
+                                  << "Comm7K4" << -1 << 2;
+    QTest::newRow("COMM7K4 comma") << "COMM7K4"
+                                   << "1,5"
+                                   << "Comm7K4" << -1 << 2;
+    QTest::newRow("COMM7K4 huge") << "COMM7K4"
+                                  << "1e300"
+                                  << "Comm7K4" << -1 << 2;
+    QTest::newRow("FLOWTOL 25: beyond the list") << "FLOWTOL"
+                                                 << "25"
+                                                 << "lstFlowTol" << -1 << 1;
+    QTest::newRow("FLOWTOL -1: no selection, no message") << "FLOWTOL"
+                                                          << "-1"
+                                                          << "lstFlowTol" << -1 << 0;
+    QTest::newRow("FLOWTOL blanks around") << "FLOWTOL"
+                                           << " 4 "
+                                           << "lstFlowTol" << 4 << 0;
+    QTest::newRow("AVER7K4 not a number") << "AVER7K4"
+                                          << "thirty"
+                                          << "lst7K4Averages" << -1 << 1;
+    QTest::newRow("AVER7K4 fraction to even") << "AVER7K4"
+                                              << "4.5"
+                                              << "lst7K4Averages" << 4 << 0;
+    QTest::newRow("AVER7K4 beyond 16 bits") << "AVER7K4"
+                                            << "40000"
+                                            << "lst7K4Averages" << -1 << 1;
+    QTest::newRow("AVER7K4 empty") << "AVER7K4"
+                                   << ""
+                                   << "lst7K4Averages" << -1 << 1;
   }
   void storedChoicesAreRestoredByTheRule() {
     QFETCH(QString, key);

@@ -42,15 +42,24 @@ class TestWindowAccess : public QObject {
   void listsAreNamedByTheirCaptions_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("transmitter port") << "Comm7K4" << "VKR7K4 PC Comm Port";
-    QTest::newRow("meter port") << "Comm9M2" << "VKR9M2 PC Comm Port";
-    QTest::newRow("model") << "cbo7K4Model" << "7K4 Model";
-    QTest::newRow("full scale") << "txtFsdFlow" << "FSD Flow Rdg";
-    QTest::newRow("units") << "cboFlowUnits" << "Flow Units";
-    QTest::newRow("decimals") << "cboDecPoint" << "Decimal Pnt";
-    QTest::newRow("averages") << "lst7K4Averages" << "Number of Readings to Average:";
-    QTest::newRow("tolerance") << "lstFlowTol" << "Flow Tollerence (FSD)";
-    QTest::newRow("a SET button tells its row") << "btnSet_6" << "SET - 40%";
+    QTest::newRow("transmitter port") << "Comm7K4"
+                                      << "VKR7K4 PC Comm Port";
+    QTest::newRow("meter port") << "Comm9M2"
+                                << "VKR9M2 PC Comm Port";
+    QTest::newRow("model") << "cbo7K4Model"
+                           << "7K4 Model";
+    QTest::newRow("full scale") << "txtFsdFlow"
+                                << "FSD Flow Rdg";
+    QTest::newRow("units") << "cboFlowUnits"
+                           << "Flow Units";
+    QTest::newRow("decimals") << "cboDecPoint"
+                              << "Decimal Pnt";
+    QTest::newRow("averages") << "lst7K4Averages"
+                              << "Number of Readings to Average:";
+    QTest::newRow("tolerance") << "lstFlowTol"
+                               << "Flow Tollerence (FSD)";
+    QTest::newRow("a SET button tells its row") << "btnSet_6"
+                                                << "SET - 40%";
   }
   void listsAreNamedByTheirCaptions() {
     QFETCH(QString, control);
@@ -91,8 +100,9 @@ class TestWindowAccess : public QObject {
     for (QWidget* c : w.fraPreset7K4->findChildren<QWidget*>()) c->setEnabled(true);
     w.fraPreset7K4->setEnabled(true);
     w.btnPreset7K4->setEnabled(true);
-    QCOMPARE(tabOrder(w, 1), (QStringList{"btnGet7K4", "btnPreset7K4", "cbo7K4Model", "optScaleType_0",
-                                          "optScaleType_1", "txtFsdFlow", "cboFlowUnits", "cboDecPoint", "btnResetLin"}));
+    QCOMPARE(tabOrder(w, 1),
+             (QStringList{"btnGet7K4", "btnPreset7K4", "cbo7K4Model", "optScaleType_0", "optScaleType_1", "txtFsdFlow",
+                          "cboFlowUnits", "cboDecPoint", "btnResetLin"}));
   }
 
   void coveredControlsCannotBeReached() {

@@ -2,14 +2,15 @@
 // announced, commands on standard input and on the control socket, links
 // taken away on the way out.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "SimClient.h"
 
@@ -65,7 +66,8 @@ class TstSimApp : public QObject {
     if (exe.isEmpty()) exe = QCoreApplication::applicationDirPath() + "/../sim/vkr-sim";
     if (!QFileInfo(exe).isExecutable()) QSKIP("no vkr-sim executable: build it, or name it in VKR_SIM");
     sim_.setProgram(exe);
-    sim_.setArguments({"--no-pacing", "--quiet", "--env", "--link-dir", dir_.path(), "--control", dir_.filePath("ctl")});
+    sim_.setArguments(
+        {"--no-pacing", "--quiet", "--env", "--link-dir", dir_.path(), "--control", dir_.filePath("ctl")});
     sim_.start();
     QVERIFY(sim_.waitForStarted());
     const QByteArray env =
@@ -92,8 +94,9 @@ class TstSimApp : public QObject {
     QCOMPARE(meterFlow(readLines(meter, 1).chopped(1), true), -750.0);
 
     const QByteArray status = askSocket(dir_.filePath("ctl"), "status\n");
-    QVERIFY2(status.contains("flow -750") && status.contains("7k4 " + dir_.filePath("COM1").toLocal8Bit() + " host open"),
-             status.constData());
+    QVERIFY2(
+        status.contains("flow -750") && status.contains("7k4 " + dir_.filePath("COM1").toLocal8Bit() + " host open"),
+        status.constData());
     QVERIFY(askSocket(dir_.filePath("ctl"), "silent 7k4 maybe\n").startsWith("error: "));
 
     sim_.write("quit\n");

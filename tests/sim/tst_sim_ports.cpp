@@ -50,7 +50,8 @@ class TstSimPorts : public QObject {
     QCOMPARE(sim_->hostPath(Instr::Meter), dir_.filePath("COM2"));
     QCOMPARE(QFileInfo(dir_.filePath("COM1")).symLinkTarget(), sim_->transmitterPath());
     QVERIFY(sim_->meterPath().startsWith("/dev/pts/"));
-    QCOMPARE(sim_->envLines(), QStringList({"VKR7K4_COM1=" + dir_.filePath("COM1"), "VKR7K4_COM2=" + dir_.filePath("COM2")}));
+    QCOMPARE(sim_->envLines(),
+             QStringList({"VKR7K4_COM1=" + dir_.filePath("COM1"), "VKR7K4_COM2=" + dir_.filePath("COM2")}));
   }
 
   void transmitterFraming_data() {
@@ -60,8 +61,8 @@ class TstSimPorts : public QObject {
     QTest::newRow("pressure unit") << QByteArray("!VE 03\r") << QByteArray("!VE 03\r0\r");
     QTest::newRow("display high") << QByteArray("!VE 08\r") << QByteArray("!VE 08\r15000\r");
     QTest::newRow("display unit") << QByteArray("!VE 10\r") << QByteArray("!VE 10\r14\r");
-    QTest::newRow("range constants")
-        << QByteArray("!VE 32\r") << QByteArray("!VE 32\r2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r");
+    QTest::newRow("range constants") << QByteArray("!VE 32\r")
+                                     << QByteArray("!VE 32\r2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r");
     QTest::newRow("table 62") << QByteArray("!VE 62\r") << QByteArray("!VE 62\r25000\r");
     QTest::newRow("save") << QByteArray("!SU\r") << QByteArray("!SU\rOK\r");
     QTest::newRow("LF ignored") << QByteArray("!SC\r\n") << QByteArray("!SC\rOK\r");
@@ -96,11 +97,11 @@ class TstSimPorts : public QObject {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("stored");
     QTest::newRow("one blank") << QByteArray("!SE 08 20000\r") << 8 << QByteArray("OK") << "20000";
-    QTest::newRow("default-table write, two blanks") << QByteArray("!SE 43  5000\r") << 43 << QByteArray("OK") << "5000";
+    QTest::newRow("default-table write, two blanks")
+        << QByteArray("!SE 43  5000\r") << 43 << QByteArray("OK") << "5000";
     QTest::newRow("negative") << QByteArray("!SE 04 -2500\r") << 4 << QByteArray("OK") << "-2500";
-    QTest::newRow("range constants")
-        << QByteArray("!SE 32 5000,500,5000,5099,2007,3750,148,0,13378,1092,0\r") << 32 << QByteArray("OK")
-        << "5000,500,5000,5099,2007,3750,148,0,13378,1092,0";
+    QTest::newRow("range constants") << QByteArray("!SE 32 5000,500,5000,5099,2007,3750,148,0,13378,1092,0\r") << 32
+                                     << QByteArray("OK") << "5000,500,5000,5099,2007,3750,148,0,13378,1092,0";
     QTest::newRow("decimal refused") << QByteArray("!SE 48 12.5\r") << 48 << QByteArray("ERR") << "5000";
     QTest::newRow("empty refused") << QByteArray("!SE 30 \r") << 30 << QByteArray("ERR") << "10000";
     QTest::newRow("ten constants refused") << QByteArray("!SE 32 1,2,3,4,5,6,7,8,9,10\r") << 32 << QByteArray("ERR")

@@ -13,8 +13,9 @@ void ScriptedTransmitter::setXBits(int x) {
 }
 
 void ScriptedTransmitter::loadDefaults() {
-  registers = {{30, "10000"}, {3, "0"}, {40, "0"}, {4, "0"}, {5, "2500"}, {6, "1"}, {7, "0"}, {8, "15000"}, {10, "14"},
-               {32, "2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0"}};
+  registers = {
+      {30, "10000"}, {3, "0"}, {40, "0"},    {4, "0"},   {5, "2500"},
+      {6, "1"},      {7, "0"}, {8, "15000"}, {10, "14"}, {32, "2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0"}};
   for (int k = 0; k < 5; ++k)
     for (int base : {43, 48, 53, 58}) registers[base + k] = QString::number(5000 * (k + 1));
 }
@@ -67,6 +68,4 @@ ScriptedMeter::ScriptedMeter(ScriptedPort& port) : port_(port) {
   };
 }
 
-void ScriptedMeter::setFlow(double flow) {
-  line = QStringLiteral("FLOW RATE  : ") + QString::asprintf("%8.3f", flow);
-}
+void ScriptedMeter::setFlow(double flow) { line = QStringLiteral("FLOW RATE  : ") + QString::asprintf("%8.3f", flow); }

@@ -48,8 +48,8 @@ class ScriptedMeter {
   // The flow shown in characters 14..21 of the reply ("%8.3f"); or a whole
   // line given verbatim.
   void setFlow(double flow);
-  QString line;           // without CR / LF
-  bool crlf = true;       // end the reply with CR LF, as the meter does
+  QString line;      // without CR / LF
+  bool crlf = true;  // end the reply with CR LF, as the meter does
   bool silent = false;
   std::set<int> silentAt;  // 0-based requests that get no answer
   double replyDelayMs = 1;

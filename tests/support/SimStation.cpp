@@ -30,11 +30,16 @@ std::optional<QString> HookedPort::Input() {
 
 QString opName(Op op) {
   switch (op) {
-    case Op::ReadSettings: return QStringLiteral("Get 7K4 Settings");
-    case Op::Preset: return QStringLiteral("PRESET 7K4");
-    case Op::Reset: return QStringLiteral("Reset Linear Table");
-    case Op::Zero: return QStringLiteral("ZERO 7K4");
-    case Op::Match: return QStringLiteral("SET +20%");
+    case Op::ReadSettings:
+      return QStringLiteral("Get 7K4 Settings");
+    case Op::Preset:
+      return QStringLiteral("PRESET 7K4");
+    case Op::Reset:
+      return QStringLiteral("Reset Linear Table");
+    case Op::Zero:
+      return QStringLiteral("ZERO 7K4");
+    case Op::Match:
+      return QStringLiteral("SET +20%");
   }
   return QString();
 }
@@ -81,11 +86,21 @@ bool SimStation::prepare(int readings) {
 
 void SimStation::run(Op op) {
   switch (op) {
-    case Op::ReadSettings: w->btnGet7K4->click(); break;
-    case Op::Preset: w->btnPreset7K4->click(); break;
-    case Op::Reset: w->btnResetLin->click(); break;
-    case Op::Zero: w->btnZero7K4->click(); break;
-    case Op::Match: w->btnSet[0]->click(); break;
+    case Op::ReadSettings:
+      w->btnGet7K4->click();
+      break;
+    case Op::Preset:
+      w->btnPreset7K4->click();
+      break;
+    case Op::Reset:
+      w->btnResetLin->click();
+      break;
+    case Op::Zero:
+      w->btnZero7K4->click();
+      break;
+    case Op::Match:
+      w->btnSet[0]->click();
+      break;
   }
 }
 
@@ -140,7 +155,8 @@ QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
       for (int k = 0; k < 5; ++k)
         for (int reg : {43, 48, 53, 58})
           path << "!SE " + QByteArray::number(reg + k) + "  " + QByteArray::number(5000 * (k + 1)) + '\r';
-      return path << "!SU\r" << "!SC\r";
+      return path << "!SU\r"
+                  << "!SC\r";
     }
     case Op::Zero:
       return {"!Z\r"};
@@ -148,14 +164,8 @@ QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
       // Two readings, then the point at +20 % (Y bits 5000) and its mirror
       // on the LHZ scale.
       const QByteArray x = xBits.toLatin1();
-      return {"!M\r",
-              "!M\r",
-              "!SE 43 " + x + '\r',
-              "!SE 48 5000\r",
-              "!SE 53 " + x + '\r',
-              "!SE 58 5000\r",
-              "!SU\r",
-              "!SC\r"};
+      return {"!M\r",  "!M\r", "!SE 43 " + x + '\r', "!SE 48 5000\r", "!SE 53 " + x + '\r', "!SE 58 5000\r",
+              "!SU\r", "!SC\r"};
     }
   }
   return {};
@@ -171,11 +181,15 @@ QString box::literal(const QString& text) { return QRegularExpression::escape(te
 
 QStringList box::clean(Op op) {
   switch (op) {
-    case Op::Reset: return {kConfirm};
-    case Op::Zero: return {kZeroed};
-    case Op::Match: return {kSetFlow};
+    case Op::Reset:
+      return {kConfirm};
+    case Op::Zero:
+      return {kZeroed};
+    case Op::Match:
+      return {kSetFlow};
     case Op::ReadSettings:
-    case Op::Preset: break;
+    case Op::Preset:
+      break;
   }
   return {};
 }

@@ -155,8 +155,10 @@ int main(int argc, char** argv) {
       if (sim.flow() != flow) sim.setFlow(flow);
       if (!setFlowPictureTaken) setFlowPictureTaken = run.save(box->grab(), QStringLiteral("set-flow.png"));
     }
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-    else box->reject();
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+      ok->click();
+    else
+      box->reject();
   });
   answerer.start();
 
