@@ -26,27 +26,9 @@
 #include "link/QtSerialPort.h"
 #include "shell/FrmMain.h"
 #include "shell/SettingsStore.h"
+#include "support/Pty.h"
 
 namespace {
-
-// A raw pty pair; the window opens the slave by its path.
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  QString path;
-  Pty() {
-    char name[256];
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&master, &slave, name, &raw, nullptr) == 0) path = QString::fromLocal8Bit(name);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-};
 
 // One run of the program: its two ports, the settings store it shares with
 // every other run, and the message boxes it showed.

@@ -14,36 +14,7 @@
 #include "link/CommsClock.h"
 #include "link/GetCommsReading.h"
 #include "link/QtSerialPort.h"
-
-namespace {
-
-// A pty pair in raw mode; the test holds the master, the port opens the slave.
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  QString path;
-  Pty() {
-    char name[256];
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&master, &slave, name, &raw, nullptr) == 0) path = QString::fromLocal8Bit(name);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  QByteArray readAll() {
-    QByteArray got;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(master, buf, sizeof buf)) > 0) got.append(buf, n);
-    return got;
-  }
-  void write(const QByteArray& b) { QVERIFY(::write(master, b.constData(), b.size()) == b.size()); }
-};
-
-}  // namespace
+#include "support/Pty.h"
 
 class TestSerialPty : public QObject {
   Q_OBJECT
@@ -63,7 +34,7 @@ class TestSerialPty : public QObject {
     connect(&notifier, &QSocketNotifier::activated, this, [&] {
       received += pty.readAll();
       if (received.endsWith('\r')) {
-        pty.write(received + "10000\r");
+        QVERIFY(pty.write(received + "10000\r"));
         received.clear();
       }
     });

@@ -26,6 +26,7 @@
 #include "link/QtSerialPort.h"
 #include "shell/FrmMain.h"
 #include "shell/SettingsStore.h"
+#include "support/Pty.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -38,25 +39,6 @@ gid_t NobodyGid() {
   const passwd* pw = getpwnam("nobody");
   return pw ? pw->pw_gid : 65534;
 }
-
-// A raw pty pair; the window opens the slave by its path.
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  QString path;
-  Pty() {
-    char name[256];
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&master, &slave, name, &raw, nullptr) == 0) path = QString::fromLocal8Bit(name);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-};
 
 // Root opens any device whatever its mode, so the check runs as nobody: real
 // and effective ids (access() looks at the real one, open() at the
