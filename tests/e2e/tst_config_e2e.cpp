@@ -11,52 +11,19 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/Simulator.h"
-#include "link/CommsClock.h"
-#include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/SimStation.h"
 
 using vkrsim::Instr;
-using vkrsim::Simulator;
 
 namespace {
 
-vkrsim::SimulatorOptions unpaced() {
-  vkrsim::SimulatorOptions o;
-  o.pacing = false;  // the wire's timing is the benchmark's matter
-  return o;
-}
-
 // The program with COM1 and COM2 on the simulator's ptys.
-struct Station {
-  Station()
-      : sim(unpaced()),
-        port7K4([this](int) { return sim.hostPath(Instr::Transmitter); }),
-        port9M2([this](int) { return sim.hostPath(Instr::Meter); }),
-        w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock}) {
-    started = sim.start(&error);
-    w.setMessageSeam([this](const MessageBoxRequest& r) {
-      messages << r;
-      return true;
-    });
-    w.Form_Load();
-  }
+struct Station : SimStation {
   QStringList prompts() const {
     QStringList p;
     for (const auto& m : messages) p << m.prompt;
     return p;
   }
-
-  Simulator sim;
-  QString error;
-  bool started = false;
-  QtSerialPort port7K4;
-  QtSerialPort port9M2;
-  MemorySettingsStore store;
-  EventLoopClock clock;
-  FrmMain w;
-  QList<MessageBoxRequest> messages;
 };
 
 }  // namespace
@@ -72,7 +39,7 @@ class TestConfigE2E : public QObject {
     QVERIFY(s.sim.setRegister(45, QStringLiteral("14321")));
     s.sim.clearLog();
 
-    s.w.btnGet7K4->click();
+    s.w->btnGet7K4->click();
     QVERIFY2(s.messages.isEmpty(), qPrintable(s.prompts().join('\n')));
     QByteArray expected;
     for (int reg : {30, 3, 40, 4, 5, 6, 7, 8, 10})
@@ -81,26 +48,26 @@ class TestConfigE2E : public QObject {
     expected += "!VE 32\r";
     QCOMPARE(s.sim.received(Instr::Transmitter), expected);
 
-    QCOMPARE(s.w.dblGain->text(), QStringLiteral("1.0000"));
-    QCOMPARE(s.w.dblDP_LO->text(), QStringLiteral("0 Pa"));
-    QCOMPARE(s.w.dblDP_HI->text(), QStringLiteral("2500 Pa"));
-    QCOMPARE(s.w.dblDISP_LO->text(), QStringLiteral("0"));
-    QCOMPARE(s.w.dblDISP_HI->text(), QStringLiteral("1234.5"));
-    QCOMPARE(s.w.strDISP_UN->text(), QStringLiteral("ltr/min"));
-    QCOMPARE(s.w.LinBits[2]->text(), QStringLiteral("14321"));
-    QCOMPARE(s.w.LinBits[19]->text(), QStringLiteral("25000"));
-    QCOMPARE(s.w.pbaGet7K4->value(), 0);
+    QCOMPARE(s.w->dblGain->text(), QStringLiteral("1.0000"));
+    QCOMPARE(s.w->dblDP_LO->text(), QStringLiteral("0 Pa"));
+    QCOMPARE(s.w->dblDP_HI->text(), QStringLiteral("2500 Pa"));
+    QCOMPARE(s.w->dblDISP_LO->text(), QStringLiteral("0"));
+    QCOMPARE(s.w->dblDISP_HI->text(), QStringLiteral("1234.5"));
+    QCOMPARE(s.w->strDISP_UN->text(), QStringLiteral("ltr/min"));
+    QCOMPARE(s.w->LinBits[2]->text(), QStringLiteral("14321"));
+    QCOMPARE(s.w->LinBits[19]->text(), QStringLiteral("25000"));
+    QCOMPARE(s.w->pbaGet7K4->value(), 0);
 
     // Identified as "K4 2500 Pa"; the preset panel ready; Match Flow open
     // with the negative rows covered on this LHZ scale.
-    QCOMPARE(s.w.cbo7K4Model->currentIndex(), 3);
-    QVERIFY(s.w.optScaleType[0]->isChecked());
-    QCOMPARE(s.w.txtFsdFlow->text(), QStringLiteral("1234.5"));
-    QCOMPARE(s.w.cboFlowUnits->currentIndex(), 14);
-    QCOMPARE(s.w.cboDecPoint->currentIndex(), 1);
-    QVERIFY(s.w.fraPreset7K4->isEnabled() && s.w.btnPreset7K4->isEnabled());
-    QVERIFY(s.w.fraCoverMatchFlow->isHidden());
-    QVERIFY(!s.w.fraCoverNegMatch->isHidden());
+    QCOMPARE(s.w->cbo7K4Model->currentIndex(), 3);
+    QVERIFY(s.w->optScaleType[0]->isChecked());
+    QCOMPARE(s.w->txtFsdFlow->text(), QStringLiteral("1234.5"));
+    QCOMPARE(s.w->cboFlowUnits->currentIndex(), 14);
+    QCOMPARE(s.w->cboDecPoint->currentIndex(), 1);
+    QVERIFY(s.w->fraPreset7K4->isEnabled() && s.w->btnPreset7K4->isEnabled());
+    QVERIFY(s.w->fraCoverMatchFlow->isHidden());
+    QVERIFY(!s.w->fraCoverNegMatch->isHidden());
   }
 
   void resetWritesTheDefaultTable() {
@@ -109,7 +76,7 @@ class TestConfigE2E : public QObject {
     for (int reg = 43; reg <= 62; ++reg) QVERIFY(s.sim.setRegister(reg, QString::number(reg * 100)));
     s.sim.clearLog();
 
-    s.w.btnResetLin->click();
+    s.w->btnResetLin->click();
     QCOMPARE(s.messages.size(), 1);
     QCOMPARE(s.messages[0].title, QStringLiteral("CONFIRM!"));
     QByteArray expected;
@@ -121,9 +88,9 @@ class TestConfigE2E : public QObject {
     for (int i = 0; i < 20; ++i) {
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
-      QCOMPARE(s.w.LinBits[i]->text(), value);
+      QCOMPARE(s.w->LinBits[i]->text(), value);
     }
-    QCOMPARE(s.w.pbaResetLin->value(), 0);
+    QCOMPARE(s.w->pbaResetLin->value(), 0);
   }
 };
 

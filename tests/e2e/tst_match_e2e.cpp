@@ -9,54 +9,36 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/Simulator.h"
-#include "link/CommsClock.h"
-#include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/SimStation.h"
 
 using vkrsim::Instr;
-using vkrsim::Simulator;
 
 namespace {
+
+// At the instruments' own baud rates.
+SimStationOptions paced() {
+  SimStationOptions o;
+  o.pacing = true;
+  return o;
+}
 
 // The program on COM1 (transmitter) and COM2 (meter), both mapped to the
 // simulator's ptys, with the Match Flow tab set up as a Read settings of the
 // simulator's start configuration (0..1500.0 ltr/min, LHZ) leaves it.
-struct Station {
-  Station()
-      : port7K4([this](int) { return sim.hostPath(Instr::Transmitter); }),
-        port9M2([this](int) { return sim.hostPath(Instr::Meter); }),
-        w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock}) {
-    started = sim.start(&error);
-    sim.setNoise(0);
-    w.setMessageSeam([this](const MessageBoxRequest& r) {
-      messages << r;
-      return true;
-    });
-    w.Form_Load();
-    w.dblDISP_HI->setText(QStringLiteral("1500"));
-    w.strDISP_UN->setText(QStringLiteral("ltr/min"));
-    w.lst7K4Averages->setCurrentIndex(1);  // 2 readings
-    w.lstFlowTol->setCurrentIndex(9);      // 1.0 %
-    w.optScaleType[0]->setChecked(true);
-    w.fraCoverMatchFlow->hide();
+struct Station : SimStation {
+  Station() : SimStation(paced()) {
+    w->dblDISP_HI->setText(QStringLiteral("1500"));
+    w->strDISP_UN->setText(QStringLiteral("ltr/min"));
+    w->lst7K4Averages->setCurrentIndex(1);  // 2 readings
+    w->lstFlowTol->setCurrentIndex(9);      // 1.0 %
+    w->optScaleType[0]->setChecked(true);
+    w->fraCoverMatchFlow->hide();
   }
   QStringList titles() const {
     QStringList t;
     for (const auto& m : messages) t << m.title;
     return t;
   }
-
-  Simulator sim;
-  QString error;
-  bool started = false;
-  QtSerialPort port7K4;
-  QtSerialPort port9M2;
-  MemorySettingsStore store;
-  EventLoopClock clock;
-  FrmMain w;
-  QList<MessageBoxRequest> messages;
 };
 
 }  // namespace
@@ -69,29 +51,29 @@ class TestMatchE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     QVERIFY(s.messages.isEmpty());
 
-    s.w.btnZero7K4->click();
+    s.w->btnZero7K4->click();
     QCOMPARE(s.titles(), QStringList{QStringLiteral("DEVICE ZEROED")});
     QCOMPARE(s.sim.zeroOffset(), 0.0);
 
     s.sim.setFlow(300);  // +20 % of 1500
-    s.w.btnSet[0]->click();
+    s.w->btnSet[0]->click();
     QCOMPARE(s.messages.size(), 2);
     QCOMPARE(s.messages[1].prompt, QStringLiteral("Please set a flow between 285 ltr/min  and  315 ltr/min"));
-    QCOMPARE(s.w.strActFlow[0]->text(), QStringLiteral("300"));
-    QCOMPARE(s.w.strYBits[0]->text(), QStringLiteral("5000"));
-    const QString x = s.w.strXBits[0]->text();
+    QCOMPARE(s.w->strActFlow[0]->text(), QStringLiteral("300"));
+    QCOMPARE(s.w->strYBits[0]->text(), QStringLiteral("5000"));
+    const QString x = s.w->strXBits[0]->text();
     QVERIFY2(x.toInt() > 4000 && x.toInt() < 6000, qPrintable(x));
 
     // On the LHZ scale the negative half mirrors the point.
     for (int reg : {43, 53}) QCOMPARE(s.sim.registerValue(reg), x);
     for (int reg : {48, 58}) QCOMPARE(s.sim.registerValue(reg), QStringLiteral("5000"));
-    for (int i : {0, 10}) QCOMPARE(s.w.LinBits[i]->text(), x);
-    for (int i : {5, 15}) QCOMPARE(s.w.LinBits[i]->text(), QStringLiteral("5000"));
+    for (int i : {0, 10}) QCOMPARE(s.w->LinBits[i]->text(), x);
+    for (int i : {5, 15}) QCOMPARE(s.w->LinBits[i]->text(), QStringLiteral("5000"));
     const QByteArray sent = QByteArrayLiteral("!Z\r!M\r!M\r!SE 43 ") + x.toLatin1() + "\r!SE 48 5000\r!SE 53 " +
                             x.toLatin1() + "\r!SE 58 5000\r!SU\r!SC\r";
     QCOMPARE(s.sim.received(Instr::Transmitter), sent);
     QCOMPARE(s.sim.received(Instr::Meter), QByteArrayLiteral("TT"));
-    QVERIFY(s.w.lblReadingNo->isHidden() && s.w.btnAbort->isHidden());
+    QVERIFY(s.w->lblReadingNo->isHidden() && s.w->btnAbort->isHidden());
   }
 
   void aFlowOutsideTheWindowWritesNothing() {
@@ -99,11 +81,11 @@ class TestMatchE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     const QMap<int, QString> before = s.sim.registers();
     s.sim.setFlow(330);  // +22 %: beyond 315
-    s.w.btnSet[0]->click();
+    s.w->btnSet[0]->click();
     QCOMPARE(s.titles(), QStringList({QStringLiteral("SET FLOW"), QStringLiteral("FLOW OUTSIDE TOLLERENCE!")}));
     QCOMPARE(s.sim.received(Instr::Transmitter), QByteArrayLiteral("!M\r!M\r"));
     QCOMPARE(s.sim.registers(), before);
-    QCOMPARE(s.w.strActFlow[0]->text(), QStringLiteral(" ----------"));
+    QCOMPARE(s.w->strActFlow[0]->text(), QStringLiteral(" ----------"));
   }
 };
 
