@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "shell/InstructionPanel.h"
+#include "shell/InstructionTexts.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -118,6 +120,21 @@ class TestWindowAccess : public QObject {
     QVERIFY(lhz.contains(QStringLiteral("btnZero7K4")));
     w.fraCoverNegMatch->setVisible(false);
     QVERIFY(tabOrder(w, 2).contains(QStringLiteral("btnSet_9")));
+  }
+
+  void instructionsBreakWhereTheirBlanksMeanIt() {
+    const QStringList comm = InstructionPanel::displayText(kLabel1Text).split(QLatin1Char('\n'));
+    QCOMPARE(comm.value(0), QStringLiteral("  Make sure the VKR9M2 has"));
+    QCOMPARE(comm.value(1), QStringLiteral("the following RS232 settings:"));
+    QCOMPARE(comm.value(2), QString());                           // a whole line of blanks
+    QVERIFY(comm.contains(QStringLiteral("Baud Rate  = 9600")));  // two blanks of its own stay
+    const QStringList cover = InstructionPanel::displayText(kLabel15Text).split(QLatin1Char('\n'));
+    QCOMPARE(cover.value(0), QString());
+    QCOMPARE(cover.value(1), QStringLiteral("Please make sure your VKR7K4 has the"));
+    QCOMPARE(cover.last(), QStringLiteral("Use the '7K4 Settings' tab for this..."));
+    WindowHarness h;
+    FrmMain& w = h.start();
+    QCOMPARE(w.Label15->text(), kLabel15Text);  // the text itself is untouched
   }
 
   void timesThousandStaysChosen() {
