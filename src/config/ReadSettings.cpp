@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString kClearedRow = QStringLiteral(" ----------");
-
 // The reply as the operator can read it. Junk on the line (NUL, DEL, bytes
 // above 0x7F, a stray line feed) is shown as its code, and a reply of
 // thousands of characters is cut short, so that neither garbles nor

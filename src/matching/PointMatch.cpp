@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kClearedRow = QStringLiteral(" ----------");
 const QString kCRLF = QStringLiteral("\r\n");
 const QString kCannotMatch = QStringLiteral("CANNOT MATCH!");
 

@@ -30,8 +30,6 @@ namespace {
 // on a tab are drawn from the tab control's top.
 constexpr int kTabStripTwips = 390;
 
-const QString kClearedRow = QStringLiteral(" ----------");
-
 QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 const QColor kPeach = rgb(255, 224, 192);
 const QColor kOrange = rgb(255, 192, 128);

@@ -23,6 +23,9 @@ class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
 
+// What a match row's three value captions show when it holds no match.
+inline const QString kClearedRow = QStringLiteral(" ----------");
+
 enum class MsgButtons { Ok, OkCancel };
 
 struct MessageBoxRequest {
