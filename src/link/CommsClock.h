@@ -19,9 +19,9 @@ class ICommsClock {
   virtual void interrupt() = 0;
 };
 
-// The real clock: QElapsedTimer, and a nested event loop woken by the port's
-// inputArrived signal or a precise timer at the deadline. Uses no processor
-// while it waits.
+// The real clock: QElapsedTimer, and a wait in the event loop (window events
+// go on being handled) that ends when the port's inputArrived signal or a
+// precise timer at the deadline wakes it. Uses no processor while it waits.
 class EventLoopClock final : public ICommsClock {
  public:
   EventLoopClock();

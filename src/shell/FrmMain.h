@@ -193,8 +193,6 @@ class FrmMain : public QWidget {
     bool ok_;
   };
 
-  bool closing() const { return closing_; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
