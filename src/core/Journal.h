@@ -1,0 +1,126 @@
+#pragma once
+// What the operations report as they run, for whoever keeps a record of
+// them. The operations call it synchronously at each step; a listener must
+// return quickly and must never throw or show anything. The default
+// implementation of every call does nothing, so the operations can always
+// be given one (NullJournal) and a listener overrides only what it keeps.
+//
+// Order of calls for one operation:
+//   operationStarted
+//     (registerRead | commandSent | snapshotBeforeWrite | readBack)*
+//     [matchStarted readingTaken* matchEnded]        (a point match only)
+//   operationEnded
+// A refused operation (one clicked while another runs, or one that refuses
+// before sending anything) gives operationStarted and operationEnded with
+// Outcome::Refused and nothing between them.
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace journal {
+
+enum class Operation { ReadSettings, Preset, ResetTable, Zero, PointMatch, Restore };
+
+enum class Outcome {
+  Completed,          // every step done
+  Refused,            // nothing sent: another operation ran, or an input was missing
+  SilentTransmitter,  // an exchange with the VKR7K4 got no complete reply
+  SilentMeter,        // an exchange with the VKR9M2 got no complete reply
+  BadReply,           // a reply that could not be used stopped the operation
+  Aborted,            // the operator pressed ABORT
+  Rejected,           // a point match whose average failed the acceptance test
+  WriteNotKept,       // a read-back after writing found a register differing
+};
+
+enum class MatchResult { Accepted, RejectedOutsideWindow, RejectedWrongSign, Aborted, Failed };
+
+// The configuration registers and the linearisation table as the
+// transmitter holds them, as received (the reply line, without CR). An
+// empty optional is a register that was not read.
+struct TransmitterSnapshot {
+  std::optional<QString> gain;              // 30
+  std::optional<QString> pressureUnit;      // 03
+  std::optional<QString> pressureDecimals;  // 40
+  std::optional<QString> dpLow;             // 04
+  std::optional<QString> dpHigh;            // 05
+  std::optional<QString> displayDecimals;   // 06
+  std::optional<QString> displayLow;        // 07
+  std::optional<QString> displayHigh;       // 08
+  std::optional<QString> displayUnit;       // 10
+  std::optional<QString> rangeConstants;    // 32
+  std::array<std::optional<QString>, 20> table;  // 43..62
+};
+
+struct RegisterRead {
+  int reg = 0;
+  QString received;  // the reply line as received
+  QString shown;     // what the window shows for it ("" when nothing)
+};
+
+struct CommandSent {
+  QString command;   // without its CR
+  bool answered = false;
+  QString reply;     // the wanted reply line when answered
+};
+
+struct ReadBack {
+  int reg = 0;
+  QString sent;                   // the value written
+  std::optional<QString> held;    // what the transmitter holds; nullopt: no answer
+};
+
+struct MatchSetup {
+  int row = 0;            // 0..9
+  int percent = 0;        // 20..100, negative rows negative
+  double lowerLimit = 0;  // the flow window as shown in the prompt
+  double upperLimit = 0;
+  int readings = 0;       // N
+  QString tolerance;      // the list's text, e.g. "1.0%"
+  double fullScale = 0;   // Display High
+  QString units;          // strDISP_UN
+  bool timesThousand = false;
+};
+
+struct Reading {
+  int index = 0;          // 1..N
+  QDateTime time;         // UTC, when the transmitter's reply came
+  QString meterField;     // the reference meter's field text as taken
+  double flow = 0;        // after the x1000 step
+  double yBits = 0;
+  double xBits = 0;
+  QString transmitterReply;  // the "!M" reply line
+};
+
+struct MatchEnd {
+  MatchResult result = MatchResult::Failed;
+  // The averages as shown (texts of the row's captions); empty when the run
+  // ended before them.
+  QString averageFlow;
+  QString averageY;
+  QString averageX;
+};
+
+class IJournal {
+ public:
+  virtual ~IJournal() = default;
+  virtual void operationStarted(Operation) {}
+  virtual void registerRead(const RegisterRead&) {}
+  // A full (or partial) read that completed: what the transmitter holds.
+  virtual void settingsRead(const TransmitterSnapshot&, bool fullRead) { (void)fullRead; }
+  virtual void commandSent(const CommandSent&) {}
+  // The values about to be overwritten, held before the first write.
+  virtual void snapshotBeforeWrite(const TransmitterSnapshot&) {}
+  virtual void readBack(const ReadBack&) {}
+  virtual void matchStarted(const MatchSetup&) {}
+  // Called after both instruments answered, before the next request.
+  virtual void readingTaken(const Reading&) {}
+  virtual void matchEnded(const MatchEnd&) {}
+  // message: the text shown to the operator at the end, if any.
+  virtual void operationEnded(Outcome, const QString& message) { (void)message; }
+};
+
+class NullJournal final : public IJournal {};
+
+}  // namespace journal
