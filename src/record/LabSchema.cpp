@@ -60,11 +60,12 @@ QString serverStatement(const QString& local) {
                                         QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression references(QStringLiteral("\\s+REFERENCES\\s+\\w+\\s*\\([^)]*\\)"));
   const QString s = local.trimmed();
-  if (s.contains(QLatin1String("sent_revision"))) return QString();  // what is unsent is the rig's own matter
   if (auto m = create.match(s); m.hasMatch()) {
     if (m.captured(1) == QLatin1String("schema_info")) return s;
     return revisionTable(m.captured(1), m.captured(2));
   }
+  // What is unsent is the rig's own matter.
+  if (auto m = index.match(s); m.hasMatch() && s.contains(QLatin1String("sent_revision"))) return QString();
   if (auto m = index.match(s); m.hasMatch()) return m.captured(1) + m.captured(2) + kRev + m.captured(3);
   if (auto m = alter.match(s); m.hasMatch()) {
     return QStringLiteral("ALTER TABLE %1%2 %3").arg(m.captured(1), kRev, m.captured(2).remove(references));
@@ -165,6 +166,8 @@ SchemaCheck ensureSchema(QSqlDatabase& db) {
   lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
   lock.addBindValue(kUpgradeLock);
   if (!lock.exec()) return db.rollback(), failed(c, lock.lastError());
+  QSqlQuery quiet(db);
+  quiet.exec(QStringLiteral("SET LOCAL client_min_messages = warning"));  // no notice for each view made afresh
   // Another program may have upgraded it while this one waited.
   const int now = serverVersion(db, &e);
   bool ok = now >= 0;
