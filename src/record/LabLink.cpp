@@ -25,8 +25,8 @@ QString oneLine(QString text) { return text.simplified(); }
 
 LabProblem::Kind loginKind(const QString& text) {
   static const char* const refused[] = {"password authentication failed", "no password supplied",
-                                        "authentication failed", "role \"", "permission denied for database",
-                                        "pg_hba.conf"};
+                                        "authentication failed",          "role \"",
+                                        "permission denied for database", "pg_hba.conf"};
   if (text.contains(QLatin1String("database \"")) && text.contains(QLatin1String("does not exist")))
     return LabProblem::Kind::NoDatabase;
   for (const char* r : refused) {
@@ -56,21 +56,24 @@ LabLink::~LabLink() {
 
 void LabLink::fail(LabProblem::Kind kind, const QString& detail) {
   const QString where = target_.display();
-  const QString after = QStringLiteral(" The record is kept on this computer; its rows are sent to the lab database "
-                                       "when it can be reached.");
+  const QString after = QStringLiteral(
+      " The record is kept on this computer; its rows are sent to the lab database "
+      "when it can be reached.");
   QString text;
   switch (kind) {
     case LabProblem::Kind::LoginRefused:
-      text = QStringLiteral("The lab database %1 refused the login (%2). Check the role and its password in "
-                            "~/.pgpass or PGPASSWORD.")
+      text = QStringLiteral(
+                 "The lab database %1 refused the login (%2). Check the role and its password in "
+                 "~/.pgpass or PGPASSWORD.")
                  .arg(where, detail);
       break;
     case LabProblem::Kind::NoDatabase:
       text = QStringLiteral("The lab database %1 does not exist on its server (%2).").arg(where, detail);
       break;
     case LabProblem::Kind::SchemaMissing:
-      text = QStringLiteral("The lab database %1 lacks the record's tables of version %2, and this login may not "
-                            "make them (%3). Start the program once with the database's owner in the URI.")
+      text = QStringLiteral(
+                 "The lab database %1 lacks the record's tables of version %2, and this login may not "
+                 "make them (%3). Start the program once with the database's owner in the URI.")
                  .arg(where)
                  .arg(schema::kCurrentVersion)
                  .arg(detail);
@@ -83,8 +86,10 @@ void LabLink::fail(LabProblem::Kind kind, const QString& detail) {
       text = QStringLiteral("The local record cannot be read to send it to the lab database (%1).").arg(detail);
       break;
     case LabProblem::Kind::Refused:
-      text = QStringLiteral("The lab database %1 refused a row (%2).").arg(where, detail);
-      break;
+      problem_ = {kind, QStringLiteral("The lab database %1 refused a row (%2). The row stays on this computer "
+                                       "until it is put right; the others are sent.")
+                            .arg(where, detail)};
+      return;
     case LabProblem::Kind::Unreachable:
     case LabProblem::Kind::None:
       text = QStringLiteral("The lab database %1 cannot be reached (%2).").arg(where, detail);
@@ -113,7 +118,7 @@ bool LabLink::openLocal() {
     return false;
   }
   QSqlDatabase db = QSqlDatabase::contains(local_) ? QSqlDatabase::database(local_, false)
-                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), local_);
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), local_);
   db.setDatabaseName(localPath_);
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
   if (!db.open()) {
@@ -125,7 +130,7 @@ bool LabLink::openLocal() {
 
 bool LabLink::connectLab() {
   QSqlDatabase db = QSqlDatabase::contains(lab_) ? QSqlDatabase::database(lab_, false)
-                                                  : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), lab_);
+                                                 : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), lab_);
   if (db.isOpen() && schemaChecked_) return true;
   if (!db.isOpen()) {
     target_.applyTo(db);
@@ -232,6 +237,14 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
     lab.rollback();
     return failFromLab(e), false;
   }
+  // A certificate number that another rig's session holds already: that
+  // row stays unsent, and the operator is told.
+  const bool certificates = table == QLatin1String("certificates");
+  QSqlQuery holder(lab);
+  if (certificates)
+    holder.prepare(QStringLiteral("SELECT session_uid FROM certificates_rev WHERE number = ? AND revision = ?"));
+  QStringList clashes;
+  std::vector<QVariantList> stored;
   for (const QVariantList& row : rows) {
     for (int i = 0; i < row.size(); ++i) insert.bindValue(i, row[i]);
     if (!insert.exec()) {
@@ -239,6 +252,20 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
       lab.rollback();
       return failFromLab(e), false;
     }
+    if (certificates && insert.numRowsAffected() == 0) {
+      holder.bindValue(0, row[columns.indexOf(QStringLiteral("number"))]);
+      holder.bindValue(1, row[revisionAt]);
+      if (!holder.exec() || !holder.next()) {
+        const QString e = holder.lastError().text();
+        lab.rollback();
+        return failFromLab(e), false;
+      }
+      if (holder.value(0) != row[columns.indexOf(QStringLiteral("session_uid"))]) {
+        clashes << row[columns.indexOf(QStringLiteral("number"))].toString();
+        continue;
+      }
+    }
+    stored.push_back(row);
   }
   if (!lab.commit()) {
     const QString e = lab.lastError().text();
@@ -253,7 +280,7 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
   mark.prepare(QStringLiteral("UPDATE %1 SET sent_revision = ? WHERE %2 AND sent_revision < ?")
                    .arg(table, where.join(QStringLiteral(" AND "))));
   local.transaction();
-  for (const QVariantList& row : rows) {
+  for (const QVariantList& row : stored) {
     int at = 0;
     mark.bindValue(at++, row[revisionAt]);
     for (const QString& k : key) mark.bindValue(at++, row[columns.indexOf(k)]);
@@ -269,7 +296,13 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
     local.rollback();
     return false;
   }
-  *sent += int(rows.size());
+  *sent += int(stored.size());
+  if (!clashes.isEmpty()) {
+    fail(LabProblem::Kind::Refused,
+         QStringLiteral("certificate number %1 is held by another session").arg(clashes.join(QStringLiteral(", "))));
+    *more = false;
+    return false;
+  }
   return true;
 }
 

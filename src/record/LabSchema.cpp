@@ -126,8 +126,9 @@ QStringList upgradeStatements(int version) {
 QStringList viewStatements(QSqlDatabase& db, QString* error) {
   QStringList out;
   QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                           "WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
+  q.prepare(
+      QStringLiteral("SELECT column_name FROM information_schema.columns "
+                     "WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
   for (const QString& t : schema::tables()) {
     q.addBindValue(t + kRev);
     if (!q.exec()) {
@@ -138,7 +139,8 @@ QStringList viewStatements(QSqlDatabase& db, QString* error) {
     while (q.next()) columns << q.value(0).toString();
     if (columns.isEmpty()) continue;  // not at this version
     const QString key = keyColumns(t).join(QStringLiteral(", "));
-    const QString latest = QStringLiteral("SELECT DISTINCT ON (%1) * FROM %2%3 ORDER BY %1, revision DESC").arg(key, t, kRev);
+    const QString latest =
+        QStringLiteral("SELECT DISTINCT ON (%1) * FROM %2%3 ORDER BY %1, revision DESC").arg(key, t, kRev);
     out << QStringLiteral("DROP VIEW IF EXISTS %1").arg(t);
     if (t == QLatin1String("sessions")) {
       columns.removeAll(QStringLiteral("id"));

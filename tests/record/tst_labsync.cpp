@@ -157,7 +157,8 @@ class TestLabSync : public QObject {
     // The local marks lost (a crash between the server's commit and the
     // local one): everything goes again and is stored once.
     const int revisions = server.value(QStringLiteral("SELECT count(*) FROM readings_rev")).toInt();
-    for (const QString& t : schema::tables()) QVERIFY(localExec(path, QStringLiteral("UPDATE %1 SET sent_revision = 0").arg(t)));
+    for (const QString& t : schema::tables())
+      QVERIFY(localExec(path, QStringLiteral("UPDATE %1 SET sent_revision = 0").arg(t)));
     QVERIFY(rig.sendWaiting(&sent));
     QCOMPARE(sent, waiting);
     QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM readings_rev")).toInt(), revisions);
@@ -223,6 +224,40 @@ class TestLabSync : public QObject {
     QVERIFY(history->at(0).id != history->at(1).id);
   }
 
+  // Two rigs that issued the same certificate number: the first keeps it on
+  // the server, the second is told and keeps its row waiting; nothing else
+  // of it is held back.
+  void certificateNumberHeldByAnotherRig() {
+    PgServer server;
+    PG_SERVER_REQUIRED(server);
+    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    QVERIFY(makeSchemaAsOwner(server).isEmpty());
+    QTemporaryDir dir;
+    QStringList uids;
+    std::vector<std::unique_ptr<LabLink>> links;
+    for (const QString& host : {QStringLiteral("rig-a"), QStringLiteral("rig-b")}) {
+      const QString path = dir.filePath(host + QStringLiteral(".sqlite"));
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(host)));
+      match(rec, 2);
+      uids << rec.session().info.uid;
+      rec.endSession();
+      QVERIFY(localExec(path, QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc) "
+                                             "VALUES ('C-0001', '%1', '2026-12-31T09:00:00.000Z')")
+                                  .arg(uids.last())));
+      links.push_back(std::make_unique<LabLink>(path, targetOf(server.uri())));
+    }
+    QVERIFY2(links[0]->sendWaiting(), qPrintable(links[0]->problem().text));
+    QVERIFY(!links[1]->sendWaiting());
+    QCOMPARE(links[1]->problem().kind, LabProblem::Kind::Refused);
+    QVERIFY2(links[1]->problem().text.contains(QLatin1String("C-0001")), qPrintable(links[1]->problem().text));
+    QCOMPARE(links[1]->waiting(), 1);
+    QCOMPARE(server.value(QStringLiteral("SELECT session_uid FROM certificates WHERE number = 'C-0001'")).toString(),
+             uids[0]);
+    QCOMPARE(
+        server.value(QStringLiteral("SELECT count(*) FROM readings WHERE session_uid = '%1'").arg(uids[1])).toInt(), 2);
+  }
+
   // A server that cannot be had: told once however often it is tried; the
   // local record keeps every row and recording goes on; once the fault is
   // gone the waiting rows go by themselves.
@@ -230,9 +265,12 @@ class TestLabSync : public QObject {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("mends");
-    QTest::newRow("wrong password") << "password" << "refused the login" << true;
-    QTest::newRow("unknown database") << "database" << "does not exist" << false;
-    QTest::newRow("server down") << "down" << "cannot be reached" << true;
+    QTest::newRow("wrong password") << "password"
+                                    << "refused the login" << true;
+    QTest::newRow("unknown database") << "database"
+                                      << "does not exist" << false;
+    QTest::newRow("server down") << "down"
+                                 << "cannot be reached" << true;
   }
   void faultToldOnceRowsWait() {
     QFETCH(QString, fault);
@@ -255,8 +293,8 @@ class TestLabSync : public QObject {
                                         : rightPasswords));
     qputenv("PGPASSFILE", QFile::encodeName(passFile));
     if (fault == QLatin1String("down")) QVERIFY(server.stop());
-    const QString uri = fault == QLatin1String("database") ? server.uri(PgServer::kRig, QStringLiteral("nosuchlab"))
-                                                           : server.uri();
+    const QString uri =
+        fault == QLatin1String("database") ? server.uri(PgServer::kRig, QStringLiteral("nosuchlab")) : server.uri();
 
     Recorder rec;
     QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
