@@ -36,7 +36,12 @@ LabSync::~LabSync() {
   disconnect(worker_, nullptr, this, nullptr);
 }
 
-void LabSync::syncNow() { QMetaObject::invokeMethod(worker_, &LabWorker::sync, Qt::QueuedConnection); }
+int LabSync::syncNow() {
+  const int ask = ++asked_;
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, ask] { w->sync(ask); }, Qt::QueuedConnection);
+  return ask;
+}
 
 void LabSync::requestHistory(const QString& serial) {
   QMetaObject::invokeMethod(

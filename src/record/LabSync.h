@@ -24,6 +24,7 @@ struct LabStatus {
   State state = State::Starting;
   int waiting = -1;  // rows not yet on the server; -1: not known yet
   QString problem;   // why rows wait ("" when none)
+  int answers = 0;   // the latest syncNow() (its return value) that this status follows
 };
 
 class LabWorker;
@@ -45,8 +46,10 @@ class LabSync : public QObject {
   LabStatus status() const { return status_; }
 
  public slots:
-  // Returns at once; the rows go when the worker gets to them.
-  void syncNow();
+  // Returns at once; the rows go when the worker gets to them. Returns the
+  // number of this ask: a status with `answers` at least as large counts
+  // every row written before it.
+  int syncNow();
   // Answered by historyReady.
   void requestHistory(const QString& serial);
 
@@ -64,6 +67,7 @@ class LabSync : public QObject {
   LabStatus status_;
   QThread* thread_ = nullptr;
   LabWorker* worker_ = nullptr;
+  int asked_ = 0;
 };
 
 }  // namespace record

@@ -12,32 +12,33 @@ LabLink& LabWorker::link() {
     link_ = std::make_unique<LabLink>(localPath_, target_);
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
-    connect(retry_, &QTimer::timeout, this, &LabWorker::sync);
+    connect(retry_, &QTimer::timeout, this, [this] { sync(ask_); });
   }
   return *link_;
 }
 
-void LabWorker::sync() {
+void LabWorker::sync(int ask) {
+  ask_ = qMax(ask_, ask);
   LabLink& l = link();
   const int waiting = l.waiting();
   // While a retry is due, a new ask only refreshes the count: the server
   // is tried on the schedule, not at every operation's end.
   if (retry_->isActive()) {
-    emit statusChanged({LabStatus::State::Waiting, waiting, l.problem().text});
+    emit statusChanged({LabStatus::State::Waiting, waiting, l.problem().text, ask_});
     return;
   }
-  if (waiting > 0) emit statusChanged({LabStatus::State::Sending, waiting, QString()});
+  if (waiting > 0) emit statusChanged({LabStatus::State::Sending, waiting, QString(), ask_});
   // Logs in even with nothing to send, so that a refused login is told at start.
   if (!l.sendWaiting()) return failed();
   nextRetryMs_ = options_.firstRetryMs;
   told_ = false;
-  emit statusChanged({LabStatus::State::UpToDate, l.waiting(), QString()});
+  emit statusChanged({LabStatus::State::UpToDate, l.waiting(), QString(), ask_});
 }
 
 void LabWorker::failed() {
   LabLink& l = link();
   const LabProblem p = l.problem();
-  emit statusChanged({LabStatus::State::Waiting, l.waiting(), p.text});
+  emit statusChanged({LabStatus::State::Waiting, l.waiting(), p.text, ask_});
   if (!told_) {
     told_ = true;
     emit problem(p.text);

@@ -18,7 +18,7 @@ class LabWorker : public QObject {
   ~LabWorker() override;
 
  public slots:
-  void sync();
+  void sync(int ask);
   void history(const QString& serial);
 
  signals:
@@ -37,6 +37,7 @@ class LabWorker : public QObject {
   QTimer* retry_ = nullptr;
   int nextRetryMs_ = 0;
   bool told_ = false;  // the current outage was told
+  int ask_ = 0;        // the latest ask served
 };
 
 }  // namespace record

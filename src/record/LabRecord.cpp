@@ -1,0 +1,74 @@
+#include "record/LabRecord.h"
+
+#include <QDir>
+#include <QTimer>
+#include <algorithm>
+
+namespace record {
+
+LabRecord::LabRecord(Recorder& recorder, const QString& uri, Recorder::Notifier notifier, LabSync::Options options)
+    : recorder_(recorder), notifier_(std::move(notifier)) {
+  connect(&recorder_, &Recorder::changed, this, &LabRecord::flush);
+  if (uri.isEmpty()) return;
+  const LabTargetParse parsed = parseLabUri(uri);
+  if (!parsed.target) {
+    refused_ = parsed.error;
+    tell(parsed.error + QStringLiteral(" The record is kept on this computer only."));
+    return;
+  }
+  if (!recorder_.recording()) return;  // nothing to send from: the recorder told why
+  sync_ = std::make_unique<LabSync>(recorder_.store().path(), *parsed.target, options);
+  connect(sync_.get(), &LabSync::statusChanged, this, &LabRecord::changed);
+  connect(sync_.get(), &LabSync::problem, this, &LabRecord::tell);
+  connect(&recorder_, &Recorder::changed, sync_.get(), &LabSync::syncNow);
+  sync_->syncNow();
+}
+
+LabRecord::~LabRecord() = default;
+
+bool LabRecord::operationRunning() const {
+  const auto& ops = recorder_.session().operations;
+  return std::any_of(ops.begin(), ops.end(), [](const OperationRecord& op) { return !op.end; });
+}
+
+void LabRecord::tell(const QString& text) {
+  pending_ << text;
+  flush();
+}
+
+// From the event loop, never inside an operation.
+void LabRecord::flush() {
+  if (pending_.isEmpty() || operationRunning()) return;
+  const QStringList texts = std::exchange(pending_, {});
+  QTimer::singleShot(0, this, [this, texts] {
+    for (const QString& t : texts)
+      if (notifier_) notifier_(t, kRecordMessageTitle);
+  });
+}
+
+QString LabRecord::storeText() const {
+  const QString here = QDir::toNativeSeparators(recorder_.store().path());
+  if (!sync_) return QStringLiteral("This computer only: %1").arg(here);
+  return QStringLiteral("Lab database %1, and this computer: %2").arg(sync_->target().display(), here);
+}
+
+QString LabRecord::statusText() const {
+  if (!refused_.isEmpty()) return refused_;
+  if (!sync_) return QString();
+  const LabStatus s = sync_->status();
+  const QString count = s.waiting < 0 ? QStringLiteral("Rows waiting to be sent: not counted yet.")
+                                      : QStringLiteral("Rows waiting to be sent: %1.").arg(s.waiting);
+  switch (s.state) {
+    case LabStatus::State::Starting:
+      return QStringLiteral("Connecting to the lab database.");
+    case LabStatus::State::Sending:
+      return count + QStringLiteral(" Sending.");
+    case LabStatus::State::UpToDate:
+      return count;
+    case LabStatus::State::Waiting:
+      return count + QLatin1Char(' ') + s.problem;
+  }
+  return count;
+}
+
+}  // namespace record
