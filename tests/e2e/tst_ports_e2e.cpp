@@ -66,7 +66,6 @@ class TestPortsEndToEnd : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
-  QTemporaryDir config_;
   std::unique_ptr<Pty> a_, b_, c_;
   std::map<int, QString> devices_;
 
@@ -78,13 +77,8 @@ class TestPortsEndToEnd : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    // CTest gives every test binary a settings folder of its own; run by
-    // hand, the test must not touch the operator's settings either.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  }
-
   void init() {
+    // The settings live in this test's private folders (isolation/).
     QSettings(QSettings::UserScope, QStringLiteral("7K4 Quernvale")).clear();
     a_ = std::make_unique<Pty>();
     b_ = std::make_unique<Pty>();

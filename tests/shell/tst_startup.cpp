@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "isolation/PrivateFolders.h"
 #include "shell/InstructionTexts.h"
 #include "support/WindowHarness.h"
 
@@ -181,9 +182,12 @@ class TestStartup : public QObject {
   }
 
   void theStoreIsReadAsText() {
-    // The real store: values that QSettings would turn into lists or
-    // numbers come back as the text that is stored.
+    // The real store, in this test's private settings folder: values that
+    // QSettings would turn into lists or numbers come back as the text that
+    // is stored.
     QSettings raw(QSettings::UserScope, QStringLiteral("7K4 Quernvale"));
+    QVERIFY(raw.fileName().startsWith(testsupport::privateRoot() + u'/'));
+    raw.clear();
     raw.setValue(QStringLiteral("Startup/COMM7K4"), QStringList{QStringLiteral("1"), QStringLiteral("5")});
     raw.setValue(QStringLiteral("Startup/AVER7K4"), 7);
     raw.sync();
@@ -202,7 +206,6 @@ class TestStartup : public QObject {
     QCOMPARE(QSettingsStore().GetSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"),
                                          QStringLiteral("FLOWTOL"), QStringLiteral("9")),
              QStringLiteral("3"));
-    raw.remove(QStringLiteral("Startup"));
   }
 };
 
