@@ -3,7 +3,7 @@
 // wire's own limit. For a full Read settings, a Reset and a match it prints
 // the time taken, the wire-time lower bound of the very bytes exchanged,
 // their ratio and the processor time the GUI thread used per second; once
-// with the event-loop wait the program uses and once with the literal spin
+// with the event-loop wait the program uses and once with a busy-polling
 // loop, side by side. Also: a silent instrument's 2 s wait with each clock,
 // start-up time to the window shown, and peak memory.
 //

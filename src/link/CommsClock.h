@@ -35,7 +35,7 @@ class EventLoopClock final : public ICommsClock {
   std::unique_ptr<Impl> d;
 };
 
-// The literal loop: never sleeps, so each poll follows the last at once.
+// A busy-polling loop: never sleeps, so each poll follows the last at once.
 // Kept as the benchmark's baseline.
 class SpinClock final : public ICommsClock {
  public:

@@ -169,7 +169,7 @@ class FrmMain : public QWidget {
   static int Top(const QWidget* w);
   static void setTop(QWidget* w, int twipsTop);
 
-  // Selects a list row as code does in the original window: the row index
+  // Selects a list row from code (not by the operator's click): the row index
   // -1 clears the selection, 0..count-1 selects, anything else fails and
   // leaves the list as it was. The list's click handler runs as it would
   // for the operator's choice.
