@@ -102,9 +102,27 @@ QLabel* textPanel(QWidget* parent, const QString& name, const QString& text, con
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  l->setMargin(1);
+  // A little room inside the frame, so that no letter touches it.
+  l->setMargin(3);
   setBackground(l, colour, true);
   return l;
+}
+
+// A box's text is laid out in lines whose leading blanks indent them; left
+// to itself the box wraps long lines at half the screen's width and the
+// indents land mid-line. The label is made as wide as the longest line
+// (within the screen) and reads from the left.
+void keepLinesWhole(QMessageBox& box, const QString& text) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!label) return;
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    widest = qMax(widest, metrics.horizontalAdvance(line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line));
+  const QScreen* screen = box.screen();
+  const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
+  label->setMinimumWidth(qMin(widest + 4, room));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption) {
@@ -365,7 +383,7 @@ void FrmMain::buildMatchTab(QWidget* page) {
   const int buttonTops[10] = {990, 1290, 1590, 1890, 2190, 2700, 3000, 3300, 3600, 3900};
   const QFont rowFont = uiFont(8.25, true);
   for (int i = 0; i < 10; ++i) {
-    Label13[i] = label(Frame6, QStringLiteral("Label13_%1").arg(i), names[i], rowFont);
+    Label13[i] = label(Frame6, QStringLiteral("Label13_%1").arg(i), names[i], uiFont(8.25));
     place(Label13[i], 360, rowTops[i], 855, 225);
     auto valueLabel = [&](const QString& name, int left, int width) {
       auto* l = new ValueLabel(kClearedRow, Frame6);
@@ -386,6 +404,9 @@ void FrmMain::buildMatchTab(QWidget* page) {
 
   lblReadingNo = label(Frame6, QStringLiteral("lblReadingNo"), QStringLiteral("Rdg (1 of 30) >"), uiFont(8.25));
   setBackground(lblReadingNo, kLightGreen, true);
+  // "Rdg (50 of 50) >" nearly fills the box: a small indent keeps its ">"
+  // off the right border (a frame's default indent is half an "x").
+  lblReadingNo->setIndent(2);
   place(lblReadingNo, 120, 1020, 1275, 225);
   lblReadingNo->hide();
   lblAbortMsg = label(Frame6, QStringLiteral("lblAbortMsg"),
@@ -395,12 +416,12 @@ void FrmMain::buildMatchTab(QWidget* page) {
   place(lblAbortMsg, 1290, 270, 4095, 675);
   lblAbortMsg->hide();
   btnAbort = button(Frame6, QStringLiteral("btnAbort"), QStringLiteral("ABORT"), uiFont(12, true));
-  {
-    QPalette pal = btnAbort->palette();
-    pal.setColor(QPalette::Button, kLightRed);
-    btnAbort->setPalette(pal);
-    btnAbort->setAutoFillBackground(true);
-  }
+  // A flat fill of its colour: the style's own buttons shade the palette
+  // colour into a pale gradient.
+  btnAbort->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %1; }"
+                                         "QPushButton:pressed { border-style: inset; }"
+                                         "QPushButton:focus { outline: 1px dotted black; }")
+                              .arg(kLightRed.name()));
   place(btnAbort, 2730, 570, 1185, 315);
   btnAbort->hide();
 
@@ -538,6 +559,7 @@ bool FrmMain::MsgBox(const QString& prompt, MsgButtons buttons, const QString& t
   box.setWindowTitle(request.title);
   box.setText(request.prompt);
   box.setTextFormat(Qt::PlainText);
+  keepLinesWhole(box, request.prompt);
   if (!detail.isEmpty()) box.setDetailedText(detail);
   if (buttons == MsgButtons::OkCancel) {
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

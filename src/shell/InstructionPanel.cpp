@@ -17,6 +17,12 @@ QString InstructionPanel::displayText(const QString& text) {
   for (auto it = runs.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     out += text.mid(from, m.capturedStart() - from);
+    // Blanks that lead the text indent its first line, unless they are a
+    // whole line of their own.
+    if (m.capturedStart() == 0 && m.capturedLength() < kEmptyLineRun) {
+      from = 0;
+      continue;
+    }
     if (m.capturedStart() > 0) out += QLatin1Char('\n');
     if (m.capturedLength() >= kEmptyLineRun && m.capturedEnd() < text.size()) out += QLatin1Char('\n');
     from = m.capturedEnd();

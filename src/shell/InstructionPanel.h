@@ -12,7 +12,8 @@ class InstructionPanel final : public QLabel {
   explicit InstructionPanel(const QString& text, QWidget* parent = nullptr);
 
   // The lines as shown: a run of three blanks or more ends a line, a very
-  // long run leaves an empty line as well.
+  // long run leaves an empty line as well; a shorter run at the very start
+  // stays, as the first line's indent.
   static QString displayText(const QString& text);
 
  protected:
