@@ -51,9 +51,9 @@ class TestPrivateFolders : public QObject {
     const QString root = testsupport::privateRoot() + u'/';
     QVERIFY(QFileInfo(root).isDir());
     QVERIFY(QSettings(QSettings::UserScope, QStringLiteral("7K4 Quernvale")).fileName().startsWith(root));
-    for (auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::AppDataLocation,
-                          QStandardPaths::GenericDataLocation, QStandardPaths::HomeLocation,
-                          QStandardPaths::CacheLocation, QStandardPaths::RuntimeLocation})
+    for (auto location :
+         {QStandardPaths::GenericConfigLocation, QStandardPaths::AppDataLocation, QStandardPaths::GenericDataLocation,
+          QStandardPaths::HomeLocation, QStandardPaths::CacheLocation, QStandardPaths::RuntimeLocation})
       QVERIFY2(QStandardPaths::writableLocation(location).startsWith(root),
                qPrintable(QStandardPaths::writableLocation(location)));
     QVERIFY(QDir::homePath().startsWith(root));

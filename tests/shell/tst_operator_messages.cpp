@@ -227,9 +227,10 @@ class TestOperatorMessages : public QObject {
     const struct {
       const char* name;
       bool ofTheWindow;
-    } pictures[] = {{"comm-settings.png", true}, {"match-flow-covered.png", true}, {"7k4-settings.png", true},
-                    {"match-running.png", true}, {"match-flow.png", true},         {"set-flow.png", false},
-                    {"flow-rig.png", false},           {"flow-outside-tolerance.png", false}};
+    } pictures[] = {{"comm-settings.png", true}, {"match-flow-covered.png", true},
+                    {"7k4-settings.png", true},  {"match-running.png", true},
+                    {"match-flow.png", true},    {"set-flow.png", false},
+                    {"flow-rig.png", false},     {"flow-outside-tolerance.png", false}};
     for (const auto& p : pictures) {
       const QImage image(out.filePath(QString::fromLatin1(p.name)));
       QVERIFY2(!image.isNull(), p.name);

@@ -86,10 +86,8 @@ class TestWindowLook : public QObject {
       const QImage image = painted(p.panel);
       const QRect ink = inkBounds(image);
       QVERIFY2(!ink.isEmpty(), qPrintable(name));
-      QVERIFY2(ink.left() >= 4 && ink.top() >= 3, qPrintable(QStringLiteral("%1: text at (%2,%3)")
-                                                                   .arg(name)
-                                                                   .arg(ink.left())
-                                                                   .arg(ink.top())));
+      QVERIFY2(ink.left() >= 4 && ink.top() >= 3,
+               qPrintable(QStringLiteral("%1: text at (%2,%3)").arg(name).arg(ink.left()).arg(ink.top())));
       QVERIFY2(ink.right() <= image.width() - 5 && ink.bottom() <= image.height() - 4, qPrintable(name));
       if (p.panel == w.Label3) label3Left = inkBounds(image, ink.top() + 8).left();
     }
@@ -128,9 +126,10 @@ class TestWindowLook : public QObject {
     WindowHarness h;
     FrmMain& w = h.start();
     w.setMessageSeam({});
-    const QString text = QStringLiteral("SORRY, the average flow is out side the selected tollerence level or the\r\n") +
-                         QStringLiteral("             pressure tubing connected to your Vkr7K4 is reversed.\r\n\r\n") +
-                         QStringLiteral("                                            Please try again.");
+    const QString text =
+        QStringLiteral("SORRY, the average flow is out side the selected tollerence level or the\r\n") +
+        QStringLiteral("             pressure tubing connected to your Vkr7K4 is reversed.\r\n\r\n") +
+        QStringLiteral("                                            Please try again.");
     QString shown;
     Qt::Alignment alignment;
     int linesDrawn = 0;
@@ -141,7 +140,9 @@ class TestWindowLook : public QObject {
       if (!box || !box->isVisible()) return;
       hand.stop();
       shown = box->text();
-      for (auto* l : box->findChildren<QLabel*>()) qWarning() << l->objectName() << l->wordWrap() << l->alignment() << l->geometry() << l->textFormat() << l->isVisible() << l->text().left(20);
+      for (auto* l : box->findChildren<QLabel*>())
+        qWarning() << l->objectName() << l->wordWrap() << l->alignment() << l->geometry() << l->textFormat()
+                   << l->isVisible() << l->text().left(20);
       for (auto* l : box->findChildren<QLabel*>())
         if (l->text() == text) {
           alignment = l->alignment();
