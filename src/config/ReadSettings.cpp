@@ -18,31 +18,13 @@
 
 namespace {
 
-// The reply as the operator can read it. Junk on the line (NUL, DEL, bytes
-// above 0x7F, a stray line feed) is shown as its code, and a reply of
-// thousands of characters is cut short, so that neither garbles nor
-// stretches the box.
-QString readableReply(const QString& received) {
-  constexpr qsizetype kShown = 40;
-  QString out;
-  for (qsizetype i = 0; i < received.size() && i < kShown; ++i) {
-    const char16_t c = received[i].unicode();
-    if (c >= 0x20 && c < 0x7f)
-      out += QChar(c);
-    else
-      out += QStringLiteral("<0x%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(2, QLatin1Char('0')));
-  }
-  if (received.size() > kShown) out += QStringLiteral("... (%1 characters)").arg(received.size());
-  return out;
-}
-
 // A value the window cannot show or use stops the read before anything of
 // it is shown; the operator learns which register sent what.
 QString rejectedReply(int reg, const QString& received, const QString& why) {
   return QStringLiteral(
              "The VKR7K4 sent \"%1\" for register %2, which %3.\n"
              "Reading stopped here; reading writes nothing to the transmitter.")
-      .arg(readableReply(received), tx::RegisterNumber(reg), why);
+      .arg(tx::ReadableReply(received), tx::RegisterNumber(reg), why);
 }
 
 QString notANumber() { return QStringLiteral("is not a number"); }
@@ -147,7 +129,7 @@ void FrmMain::ReadSettings() {
       const bool lhz = dpLow == 0.0;
       optScaleType[0]->setChecked(lhz);
       optScaleType[1]->setChecked(!lhz);
-      txtFsdFlow->setText(dblDISP_HI->text());
+      showFullScaleFlow(dblDISP_HI->text());
       setListIndex(cboFlowUnits, *f);
       setListIndex(cboDecPoint, *p);
       for (QWidget* c : std::initializer_list<QWidget*>{

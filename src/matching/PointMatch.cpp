@@ -45,6 +45,13 @@ QString rejectionText() {
          QStringLiteral("                                            Please try again.");
 }
 
+QString corruptMeasurementText(const QString& reply) {
+  return QStringLiteral(
+             "The VKR7K4 sent \"%1\" for its X bits, which is not a whole number.\n"
+             "The readings stopped here; nothing was written to the transmitter.")
+      .arg(tx::ReadableReply(reply));
+}
+
 }  // namespace
 
 void FrmMain::btnAbort_Click() {
@@ -138,7 +145,14 @@ void FrmMain::btnSet_Click(int Index) {
 
         mdl.strLastReply = GetCommsReading(*MSComm7K4, tx::MeasureCommand(), 2, 2);
         if (mdl.strLastReply == kBadCommsReading) break;
-        xCaption->setText(num::General(tx::MeasuredXBits(mdl.strLastReply)));
+        const std::optional<double> xBits = tx::MeasuredXBits(mdl.strLastReply);
+        if (!xBits) {
+          // A corrupt reply must not be averaged into a point.
+          MsgBox(corruptMeasurementText(mdl.strLastReply), MsgButtons::Ok, QStringLiteral("BAD 7K4 READING!"));
+          mdl.strLastReply = kBadCommsReading;
+          break;
+        }
+        xCaption->setText(num::General(*xBits));
         SX += num::LeadingNumber(xCaption->text());
 
         // This reading shows at once: the counter and the row's captions.

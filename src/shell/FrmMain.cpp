@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kTypedFsdLength = 6;
+
 // The tab strip of the tab control takes this much of its height; positions
 // on a tab are drawn from the tab control's top.
 constexpr int kTabStripTwips = 390;
@@ -281,7 +283,12 @@ void FrmMain::buildSettingsTab(QWidget* page) {
   txtFsdFlow->setObjectName(QStringLiteral("txtFsdFlow"));
   txtFsdFlow->setFont(bold975);
   txtFsdFlow->setAlignment(Qt::AlignCenter);
-  txtFsdFlow->setMaxLength(6);
+  txtFsdFlow->setMaxLength(kTypedFsdLength);
+  // Once the operator has shortened a value that was shown whole, the
+  // typing limit holds again.
+  connect(txtFsdFlow, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (text.size() <= kTypedFsdLength) txtFsdFlow->setMaxLength(kTypedFsdLength);
+  });
   place(txtFsdFlow, 4980, 285, 1545, 360);
 
   lblFlowUnits = label(fraPreset7K4, QStringLiteral("lblFlowUnits"), QStringLiteral("Flow Units"), regular975);
@@ -501,6 +508,11 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void FrmMain::showFullScaleFlow(const QString& text) {
+  txtFsdFlow->setMaxLength(std::max(kTypedFsdLength, int(text.size())));
+  txtFsdFlow->setText(text);
 }
 
 int FrmMain::Top(const QWidget* w) {

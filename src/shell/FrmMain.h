@@ -78,6 +78,10 @@ class FrmMain : public QWidget {
 
   // Read settings without the one-at-a-time guard, for Preset's refresh.
   void ReadSettings();
+  // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
+  // box's limit of six characters is for typing, and a cut value would be
+  // written back by Preset as a different number.
+  void showFullScaleFlow(const QString& text);
 
   // --- state -----------------------------------------------------------------
   mdlProcedures mdl;

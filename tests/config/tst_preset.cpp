@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -137,6 +138,53 @@ class TestPreset : public QObject {
     QCOMPARE(rig.tx.commands.value(2), QStringLiteral("!SE 07 -") + count);
     QCOMPARE(rig.tx.commands.value(4), QStringLiteral("!SE 08 ") + count);
     QCOMPARE(rig.tx.commands.value(6), QStringLiteral("!SE 06 %1").arg(decimals));
+  }
+
+  // A value read from the transmitter that is longer than the box's typing
+  // limit is shown whole, so a preset judges and writes the number that was
+  // read, never a cut one ("1500.05" cut to "1500.0").
+  void aReadValueLongerThanTheTypingLimitIsKeptWhole_data() {
+    QTest::addColumn<QString>("reg08");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");  // empty: the preset refuses, naming the value shown
+    QTest::newRow("1500.05") << "150005" << 2 << "1500.05"
+                             << "";
+    QTest::newRow("-1500.5") << "-15005" << 1 << "-1500.5"
+                             << "";
+    QTest::newRow("a fractional count") << "1234.56" << 4 << "0.123456"
+                                        << "!SE 08 01235";
+    QTest::newRow("six characters") << "15000" << 1 << "1500"
+                                    << "!SE 08 15000";
+  }
+  void aReadValueLongerThanTheTypingLimitIsKeptWhole() {
+    QFETCH(QString, reg08);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    Rig rig;
+    rig.tx.registers[6] = QString::number(decimals);
+    rig.tx.registers[8] = reg08;
+    rig.w.btnGet7K4->click();
+    QVERIFY(rig.h.messages.isEmpty());
+    QCOMPARE(rig.w.txtFsdFlow->text(), shown);
+    rig.tx.commands.clear();
+    rig.w.btnPreset7K4->click();
+    if (written.isEmpty()) {
+      QVERIFY(rig.tx.commands.isEmpty());
+      QCOMPARE(rig.h.messages.size(), 1);
+      QVERIFY2(rig.h.messages[0].prompt.contains(" " + shown + " "), qPrintable(rig.h.messages[0].prompt));
+    } else {
+      QVERIFY2(rig.h.messages.isEmpty(), qPrintable(rig.h.prompts().join('\n')));
+      QVERIFY(rig.tx.commands.contains(written));
+    }
+
+    // Typing is still held to six characters.
+    QLineEdit* box = rig.w.txtFsdFlow;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("12345678"));
+    QCOMPARE(box->text(), QStringLiteral("123456"));
   }
 
   void transmitterSilentAtStepFiveStopsTheRun() {

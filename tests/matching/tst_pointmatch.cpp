@@ -150,7 +150,7 @@ class TestPointMatch : public QObject {
     QTest::newRow("- 0.01 beyond") << 5 << meterLine(-210.01) << measureLine(-9000) << false;
     QTest::newRow("X 0 on -") << 5 << meterLine(-200) << measureLine(0) << true;
     QTest::newRow("X 1 on -") << 5 << meterLine(-200) << measureLine(1) << false;
-    QTest::newRow("replies too short") << 0 << QStringLiteral("SHORT") << QStringLiteral("M") << false;
+    QTest::newRow("meter reply too short") << 0 << QStringLiteral("SHORT") << measureLine(0) << false;
   }
   void acceptanceTest() {
     QFETCH(int, index);
@@ -422,6 +422,42 @@ class TestPointMatch : public QObject {
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
     QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QVERIFY(b.runLabelsHidden());
+  }
+
+  // A "!M" reply that is not a clean reading ends the run as a silent
+  // instrument does, at that reading, and says what came.
+  void corruptMeasurementEndsTheRun_data() {
+    QTest::addColumn<int>("at");  // the reading (0-based) whose reply is corrupt
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a letter in the field") << 1 << "M READING    :  5p25"
+                                           << "M READING    :  5p25";
+    QTest::newRow("line feed ahead (CR LF ends)") << 0 << "\nM READING    :  5125"
+                                                  << "<0x0A>M READING    :  5125";
+    QTest::newRow("a fraction") << 2 << "M READING    :  51.5"
+                                << "M READING    :  51.5";
+    QTest::newRow("no field") << 0 << "M READING"
+                              << "M READING";
+  }
+  void corruptMeasurementEndsTheRun() {
+    QFETCH(int, at);
+    QFETCH(QString, reply);
+    QFETCH(QString, shown);
+    Bench b(QStringLiteral("1000"), 9, 2);  // three readings
+    b.meter.setFlow(200);
+    b.onMeasure = [&](int i) { b.tx.measureLine = i == at ? reply : measureLine(5125); };
+    const QString gridBefore = b.w.LinBits[0]->text();
+    b.set(0);
+    QCOMPARE(b.h.titles(), QStringList({"SET FLOW", "BAD 7K4 READING!"}));
+    QCOMPARE(b.h.messages[1].prompt, "The VKR7K4 sent \"" + shown +
+                                         "\" for its X bits, which is not a whole number.\n"
+                                         "The readings stopped here; nothing was written to the transmitter.");
+    QCOMPARE(b.meter.requests, at + 1);
+    QCOMPARE(b.tx.commands.size(), at + 1);
+    QVERIFY(b.writesAfterMeasuring().isEmpty());
+    QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
+    QCOMPARE(b.w.LinBits[0]->text(), gridBefore);
     QVERIFY(b.runLabelsHidden());
   }
 
