@@ -53,7 +53,7 @@ struct Rig {
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& p, const QString& text) {
       barAtWrite << w.pbaPreset7K4->value();
-      fullReadAtWrite << w.mdl.blnFullRead;
+      fullReadAtWrite << w.station().fullRead;
       answer(p, text);
     };
     QObject::connect(w.pbaPreset7K4, &QProgressBar::valueChanged, [this](int v) { barChanges << v; });
@@ -104,7 +104,7 @@ class TestPreset : public QObject {
     // The refresh ran as a partial read, and the flag is back afterwards.
     QVERIFY(rig.fullReadAtWrite.mid(0, 13).indexOf(false) < 0);
     QVERIFY(rig.fullReadAtWrite.mid(13).indexOf(true) < 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
     QVERIFY(rig.h.messages.isEmpty());
     // The operator's entries stay as they were.
     QCOMPARE(rig.w.cbo7K4Model->currentIndex(), 3);
@@ -197,8 +197,8 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.prompts(), QStringList{kNotResponding});
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
-    QCOMPARE(rig.w.mdl.strLastReply, kBadCommsReading);
+    QVERIFY(rig.w.station().fullRead);
+    QCOMPARE(rig.w.station().lastReply, kBadCommsReading);
   }
 
   void unansweredSaveStillCommitsAndRefreshes() {
@@ -212,7 +212,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.prompts(), QStringList{kNotResponding});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
   }
 
   void refusedWithNothingSent_data() {
@@ -251,7 +251,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.messages[0].buttons, MsgButtons::Ok);
     QVERIFY2(rig.h.messages[0].prompt.contains(told), qPrintable(rig.h.messages[0].prompt));
     QVERIFY(rig.barChanges.isEmpty());
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
     // The entries are left for the operator to correct.
     QCOMPARE(rig.w.txtFsdFlow->text(), fsd);
   }
@@ -300,7 +300,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.messages.size(), 1);
     QVERIFY2(rig.h.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")), qPrintable(rig.h.messages[0].prompt));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
   }
 
   void aSecondClickDuringTheRunIsRefused() {

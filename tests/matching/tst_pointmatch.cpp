@@ -44,8 +44,8 @@ struct Snapshot {
 struct Bench {
   explicit Bench(const QString& fs = QStringLiteral("1000"), int tolRow = 9, int avgRow = 0, bool lhz = false)
       : w(h.start()), tx(h.port7K4), meter(h.port9M2) {
-    w.dblDISP_HI->setText(fs);
-    w.strDISP_UN->setText(QStringLiteral("ltr/min"));
+    w.station().model().setText(core::Model::Field::DisplayHigh, fs);
+    w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
     w.lstFlowTol->setCurrentIndex(tolRow);
     w.lst7K4Averages->setCurrentIndex(avgRow);
     w.optScaleType[lhz ? 0 : 1]->setChecked(true);
@@ -241,7 +241,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(gridAtFirstWrite, expectedGrid);
     // Each command went out whole with its CR; the replies are not kept.
     for (const QString& c : writes) QVERIFY(b.h.port7K4.writes.contains(c + QLatin1Char('\r')));
-    QCOMPARE(b.w.mdl.strLastReply, measureLine(x));
+    QCOMPARE(b.w.station().lastReply, measureLine(x));
   }
 
   void yBitsOfAReading_data() {
@@ -381,8 +381,8 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.h.messages[1].prompt, QStringLiteral("Aborting Readings. "));
     QCOMPARE(b.h.messages[1].title, QStringLiteral("RUN ABORTED!"));
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QVERIFY(!b.w.mdl.blnAbort);
-    QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QVERIFY(!b.w.station().abortRequested);
+    QCOMPARE(b.w.station().lastReply, kBad);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -421,7 +421,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.tx.commands.size(), meterSilent ? 1 : 2);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QCOMPARE(b.w.station().lastReply, kBad);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -491,8 +491,8 @@ class TestPointMatch : public QObject {
     QFETCH(int, tolRow);
     QFETCH(QString, about);
     Bench b(fs, tolRow, avgRow);
-    b.w.LinBits[0]->setText(QStringLiteral("12345"));
-    b.w.strActFlow[0]->setText(QStringLiteral("200"));
+    b.w.station().model().setText(core::Model::Field::Table, QStringLiteral("12345"), 0);
+    b.w.station().model().setText(core::Model::Field::RowFlow, QStringLiteral("200"), 0);
     b.set(0);
     QCOMPARE(b.h.messages.size(), 1);
     QCOMPARE(b.h.messages[0].title, QStringLiteral("CANNOT MATCH!"));

@@ -16,8 +16,9 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 // Passes everything to another port and reports each write before and after
 // it goes out. What the window reads through it is recorded as well.

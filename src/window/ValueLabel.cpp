@@ -1,4 +1,4 @@
-#include "shell/ValueLabel.h"
+#include "window/ValueLabel.h"
 
 #include <QPainter>
 

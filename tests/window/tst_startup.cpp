@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "shell/InstructionTexts.h"
 #include "support/WindowHarness.h"
+#include "window/InstructionTexts.h"
 
 namespace {
 const QString kError = QStringLiteral("One or more of the COMM ports selected appear to be invalid");

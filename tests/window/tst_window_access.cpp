@@ -11,9 +11,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "shell/InstructionPanel.h"
-#include "shell/InstructionTexts.h"
 #include "support/WindowHarness.h"
+#include "window/InstructionPanel.h"
+#include "window/InstructionTexts.h"
 
 namespace {
 QString accessibleName(QWidget* w) {

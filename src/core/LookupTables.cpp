@@ -1,9 +1,11 @@
-#include "shell/mdlProcedures.h"
+#include "core/LookupTables.h"
 
-void mdlProcedures::fillTables() {
+namespace core {
+
+void LookupTables::fill() {
   const QString quote(QChar(34));
   const QString cubed(QChar(0x00B3));
-  strFlowUnits = {
+  flowUnits = {
       QStringLiteral("Pa"),
       QStringLiteral("KPa"),
       QStringLiteral("mb"),
@@ -51,13 +53,12 @@ void mdlProcedures::fillTables() {
       {"!SE 05 1000", "!SE 04 -1000", "!SE 32 1000,1000,1000,1020,4015,7501,295,0,9025,1092,0"},
   };
   for (int r = 0; r < 7; ++r)
-    for (int e = 0; e < 3; ++e) strModelPresets[r][e] = QString::fromLatin1(presets[r][e]) + cr;
+    for (int e = 0; e < 3; ++e) modelPresets[r][e] = QString::fromLatin1(presets[r][e]) + cr;
 
-  strDPUnits = {
+  dpUnits = {
       QStringLiteral("Pa"),          QStringLiteral("KPa"),   QStringLiteral("mb"),         QStringLiteral("mm H20"),
       quote + QStringLiteral("H20"), QStringLiteral("mm Hg"), quote + QStringLiteral("Hg"),
   };
-
-  blnFullRead = true;
-  blnAbort = false;
 }
+
+}  // namespace core

@@ -24,10 +24,11 @@
 
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
 #include "support/WindowHarness.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 namespace {
 
@@ -168,8 +169,8 @@ class TestOperatorMessages : public QObject {
     meter.setFlow(200);
     FrmMain& w = h.start();
     QVERIFY(h.messages.isEmpty());
-    w.dblDISP_HI->setText(QStringLiteral("1000"));
-    w.strDISP_UN->setText(QStringLiteral("ltr/min"));
+    w.station().model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1000"));
+    w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
     w.setMessageSeam({});  // the real QMessageBox from here on
 
     QString seenTitle;

@@ -4,8 +4,8 @@
 #include <QComboBox>
 
 #include "link/SerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 namespace {
 

@@ -2,12 +2,9 @@
 // The per-user store of the operator's choices: named text values grouped by
 // application and section, surviving a restart.
 
-#include <QMap>
 #include <QString>
 
-// Title of every message box that gives none of its own, and the name under
-// which the settings are kept.
-inline const QString kApplicationTitle = QStringLiteral("7K4 Quernvale");
+#include "common/AppInfo.h"
 
 class ISettingsStore {
  public:
@@ -25,15 +22,4 @@ class QSettingsStore final : public ISettingsStore {
   QString GetSetting(const QString& app, const QString& section, const QString& key,
                      const QString& defaultValue) override;
   void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override;
-};
-
-// An in-memory store, for tests and for running without a settings file.
-class MemorySettingsStore final : public ISettingsStore {
- public:
-  QString GetSetting(const QString& app, const QString& section, const QString& key,
-                     const QString& defaultValue) override;
-  void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override;
-
-  QMap<QString, QString> values;  // "app/section/key" -> text
-  int saves = 0;
 };

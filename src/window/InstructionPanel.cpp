@@ -1,4 +1,4 @@
-#include "shell/InstructionPanel.h"
+#include "window/InstructionPanel.h"
 
 #include <QPainter>
 #include <QRegularExpression>

@@ -4,9 +4,10 @@
 #include <QtTest>
 
 #include "common/Numbers.h"
+#include "core/MeterReading.h"
 #include "link/ReferenceReading.h"
-#include "matching/MeterReading.h"
-#include "support/WindowHarness.h"
+#include "support/StationRig.h"
+#include "support/Texts.h"
 
 class TestReferenceReading : public QObject {
   Q_OBJECT
@@ -50,32 +51,29 @@ class TestReferenceReading : public QObject {
   }
 
   void readingSendsTAloneAndKeepsTheReply() {
-    WindowHarness h;
-    FrmMain& w = h.start();
-    ScriptedMeter m(h.port9M2);
+    StationRig r;
+    ScriptedMeter m(r.port9M2);
     m.setFlow(-42.5);  // CR LF after each line, as the meter sends it
-    const std::optional<QString> first = TakeReferenceReading(w, false);
-    QCOMPARE(h.port9M2.writes, QStringList{QStringLiteral("T")});
-    QVERIFY(h.port7K4.writes.isEmpty());
-    QCOMPARE(w.mdl.strLastReply, QStringLiteral("FLOW RATE  :  -42.500"));
+    const std::optional<QString> first = core::TakeReferenceReading(r.station, false);
+    QCOMPARE(r.port9M2.writes, QStringList{QStringLiteral("T")});
+    QVERIFY(r.port7K4.writes.isEmpty());
+    QCOMPARE(r.station.lastReply, QStringLiteral("FLOW RATE  :  -42.500"));
     QCOMPARE(first, std::optional<QString>(QStringLiteral(" -42.500")));
     // The LF left behind by the first reply is character 1 of the second.
-    const std::optional<QString> second = TakeReferenceReading(w, true);
-    QCOMPARE(w.mdl.strLastReply, QStringLiteral("\nFLOW RATE  :  -42.500"));
+    const std::optional<QString> second = core::TakeReferenceReading(r.station, true);
+    QCOMPARE(r.station.lastReply, QStringLiteral("\nFLOW RATE  :  -42.500"));
     QCOMPARE(second, std::optional<QString>(QStringLiteral("- -42.50")));
-    QVERIFY(h.messages.isEmpty());
+    QVERIFY(r.op.messages.isEmpty());
   }
 
   void silentMeterIsAFailure() {
-    WindowHarness h;
-    FrmMain& w = h.start();
-    ScriptedMeter m(h.port9M2);
+    StationRig r;
+    ScriptedMeter m(r.port9M2);
     m.silent = true;
-    QVERIFY(!TakeReferenceReading(w, false));
-    QCOMPARE(w.mdl.strLastReply, QStringLiteral("BAD COMMS READING"));
-    QCOMPARE(
-        h.prompts(),
-        QStringList{QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!")});
+    QVERIFY(!core::TakeReferenceReading(r.station, false));
+    QCOMPARE(r.station.lastReply, kBadReading);
+    QCOMPARE(r.op.prompts(), QStringList{kNotResponding9M2});
+    QCOMPARE(r.station.failure(), journal::Outcome::SilentMeter);
   }
 };
 

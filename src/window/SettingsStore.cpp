@@ -1,4 +1,4 @@
-#include "shell/SettingsStore.h"
+#include "window/SettingsStore.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -18,15 +18,4 @@ void QSettingsStore::SaveSetting(const QString& app, const QString& section, con
   QSettings store(QSettings::UserScope, app);
   store.setValue(section + QLatin1Char('/') + key, value);
   store.sync();
-}
-
-QString MemorySettingsStore::GetSetting(const QString& app, const QString& section, const QString& key,
-                                        const QString& defaultValue) {
-  return values.value(app + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue);
-}
-
-void MemorySettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key,
-                                      const QString& value) {
-  values.insert(app + QLatin1Char('/') + section + QLatin1Char('/') + key, value);
-  ++saves;
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The one window of the program. Its event handlers are the operations; its
-// controls double as their working store. Handlers live in the folder of
-// their subsystem (config/, matching/, shell/ListHandlers.cpp).
+// The one window of the program. It builds the controls, shows the station's
+// model in them (window/Binding.cpp), answers the operations' messages and
+// questions, hands them the operator's inputs, and forwards clicks to the
+// operations (core/Operations.h).
 
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
+#include "core/Operator.h"
+#include "core/Station.h"
 #include "link/GetCommsReading.h"
-#include "shell/mdlProcedures.h"
 
 class QComboBox;
 class QGroupBox;
@@ -23,17 +26,10 @@ class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
 
-// What a match row's three value captions show when it holds no match.
-inline const QString kClearedRow = QStringLiteral(" ----------");
-
-enum class MsgButtons { Ok, OkCancel };
-
-struct MessageBoxRequest {
-  QString prompt;
-  QString title;
-  MsgButtons buttons = MsgButtons::Ok;
-  QString detail;  // shown behind "Show Details..." when not empty
-};
+using core::kClearedRow;
+using MsgButtons = core::Buttons;
+using MessageBoxRequest = core::Message;
+class WindowBinding;
 
 class FrmMain : public QWidget {
   Q_OBJECT
@@ -61,30 +57,29 @@ class FrmMain : public QWidget {
   // One exchange on one port (see link/GetCommsReading.h).
   QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
+  // The station the window shows and drives.
+  core::Station& station() { return *station_; }
   // True while an operation runs; a second one is refused meanwhile.
-  bool operationRunning() const { return operationRunning_; }
+  bool operationRunning() const { return station_->busy(); }
 
-  // --- event handlers ----------------------------------------------------
-  void btnGet7K4_Click();        // config/ReadSettings.cpp
-  void btnPreset7K4_Click();     // config/Preset.cpp
-  void btnResetLin_Click();      // config/ResetLinearTable.cpp
-  void btnSet_Click(int Index);  // matching/PointMatch.cpp
-  void btnAbort_Click();         // matching/PointMatch.cpp
-  void btnZero7K4_Click();       // matching/ZeroTransmitter.cpp
-  void Comm7K4_Click();          // shell/ListHandlers.cpp
+  // --- event handlers: each runs its operation -------------------------------
+  void btnGet7K4_Click();
+  void btnPreset7K4_Click();
+  void btnResetLin_Click();
+  void btnSet_Click(int Index);
+  void btnAbort_Click();
+  void btnZero7K4_Click();
+  void Comm7K4_Click();  // window/ListHandlers.cpp
   void Comm9M2_Click();
   void lstFlowTol_Click();
   void lst7K4Averages_Click();
 
-  // Read settings without the one-at-a-time guard, for Preset's refresh.
-  void ReadSettings();
   // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
   // box's limit of six characters is for typing, and a cut value would be
   // written back by Preset as a different number.
   void showFullScaleFlow(const QString& text);
 
   // --- state -----------------------------------------------------------------
-  mdlProcedures mdl;
   bool blnInitialising = false;
   ISerialPort* MSComm7K4 = nullptr;
   ISerialPort* MSComm9M2 = nullptr;
@@ -179,24 +174,6 @@ class FrmMain : public QWidget {
   // for the operator's choice.
   bool setListIndex(QComboBox* list, int index);
 
-  // Guard of one operation: refuses when another one runs.
-  class Operation {
-   public:
-    explicit Operation(FrmMain& f) : f_(f), ok_(!f.operationRunning_ && !f.closing_) {
-      if (ok_) f_.operationRunning_ = true;
-    }
-    ~Operation() {
-      if (ok_) f_.operationRunning_ = false;
-    }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-    explicit operator bool() const { return ok_; }
-
-   private:
-    FrmMain& f_;
-    bool ok_;
-  };
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -212,9 +189,13 @@ class FrmMain : public QWidget {
   bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
   void startupStep(bool ok, const QString& detail = QString());
 
+  friend class WindowBinding;
+  void bindToTheModel();
+  void showChange(core::Model::Field field, int index);
+  void showMatchRun(int row);
+
   ICommsClock* clock_ = nullptr;
-  CommsContext comms_;
   MessageSeam messageSeam_;
-  bool operationRunning_ = false;
-  bool closing_ = false;
+  std::unique_ptr<WindowBinding> binding_;
+  std::unique_ptr<core::Station> station_;
 };

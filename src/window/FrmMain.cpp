@@ -1,4 +1,4 @@
-#include "shell/FrmMain.h"
+#include "window/FrmMain.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,13 +16,17 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "common/AppInfo.h"
 #include "common/Numbers.h"
+#include "common/Version.h"
+#include "core/Operations.h"
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
-#include "shell/InstructionPanel.h"
-#include "shell/InstructionTexts.h"
-#include "shell/SettingsStore.h"
-#include "shell/ValueLabel.h"
+#include "window/Binding.h"
+#include "window/InstructionPanel.h"
+#include "window/InstructionTexts.h"
+#include "window/SettingsStore.h"
+#include "window/ValueLabel.h"
 
 namespace {
 
@@ -175,10 +179,9 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   describeForAssistiveTechnology();
   keepCoveredControlsOutOfReach();
 
-  comms_.transmitterPort = MSComm7K4;
-  comms_.clock = clock_;
-  comms_.showNotResponding = [this](const QString& text) { MsgBox(text, MsgButtons::Ok); };
-  comms_.closing = [this] { return closing_; };
+  binding_ = std::make_unique<WindowBinding>(*this);
+  station_ = std::make_unique<core::Station>(core::Station::Ports{MSComm7K4, MSComm9M2, clock_}, *binding_, *binding_);
+  bindToTheModel();
 }
 
 FrmMain::~FrmMain() = default;
@@ -189,23 +192,23 @@ void FrmMain::buildCommTab(QWidget* page) {
                              QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6"),
                              QStringLiteral("COM7"), QStringLiteral("COM8")};
 
-  Frame4 = frame(page, QStringLiteral("Frame4"), QStringLiteral("VKR7K4"));
-  placeOnTab(Frame4, 270, 630, 6675, 3705);
-  Label3 = textPanel(Frame4, QStringLiteral("Label3"), kLabel3Text, kOrange, bold975);
-  place(Label3, 150, 300, 3255, 3255);
-  Label4 = label(Frame4, QStringLiteral("Label4"), QStringLiteral("VKR7K4 PC Comm Port"), bold975);
-  place(Label4, 3660, 900, 2850, 285);
-  Comm7K4 = dropDown(Frame4, QStringLiteral("Comm7K4"), ports, uiFont(8.25));
-  place(Comm7K4, 3660, 1230, 1815, 330);
-
-  Frame1 = frame(page, QStringLiteral("Frame1"), QStringLiteral("VKR9M2"));
-  placeOnTab(Frame1, 270, 4590, 6675, 3345);
-  Label1 = textPanel(Frame1, QStringLiteral("Label1"), kLabel1Text, kOrange, bold975);
-  place(Label1, 150, 300, 3255, 2895);
-  Label2 = label(Frame1, QStringLiteral("Label2"), QStringLiteral("VKR9M2 PC Comm Port"), bold975);
-  place(Label2, 3660, 900, 2850, 285);
-  Comm9M2 = dropDown(Frame1, QStringLiteral("Comm9M2"), ports, uiFont(8.25));
-  place(Comm9M2, 3660, 1230, 1815, 330);
+  // Each instrument's frame: its instructions, and the list of its port.
+  const auto portFrame = [&](QGroupBox*& box, QLabel*& panel, QLabel*& caption, QComboBox*& list,
+                             const QString& instrument, const char* const names[4], const QString& text, int top,
+                             int height, int panelHeight) {
+    box = frame(page, QString::fromLatin1(names[0]), instrument);
+    placeOnTab(box, 270, top, 6675, height);
+    panel = textPanel(box, QString::fromLatin1(names[1]), text, kOrange, bold975);
+    place(panel, 150, 300, 3255, panelHeight);
+    caption = label(box, QString::fromLatin1(names[2]), instrument + QStringLiteral(" PC Comm Port"), bold975);
+    place(caption, 3660, 900, 2850, 285);
+    list = dropDown(box, QString::fromLatin1(names[3]), ports, uiFont(8.25));
+    place(list, 3660, 1230, 1815, 330);
+  };
+  const char* const names7K4[4] = {"Frame4", "Label3", "Label4", "Comm7K4"};
+  const char* const names9M2[4] = {"Frame1", "Label1", "Label2", "Comm9M2"};
+  portFrame(Frame4, Label3, Label4, Comm7K4, QStringLiteral("VKR7K4"), names7K4, kLabel3Text, 630, 3705, 3255);
+  portFrame(Frame1, Label1, Label2, Comm9M2, QStringLiteral("VKR9M2"), names9M2, kLabel1Text, 4590, 3345, 2895);
   Label17 = label(Frame1, QStringLiteral("Label17"), QStringLiteral("For High flow elements:"), uiFont(8.25));
   place(Label17, 3660, 2280, 2850, 255);
   optTimesTen = new QRadioButton(QStringLiteral("Use x1000 Readings"), Frame1);
@@ -541,7 +544,7 @@ bool FrmMain::setListIndex(QComboBox* list, int index) {
 
 bool FrmMain::MsgBox(const QString& prompt, MsgButtons buttons, const QString& title, const QString& detail) {
   // Once the window is closing nothing more is asked or told.
-  if (closing_) return false;
+  if (station_->closing()) return false;
   MessageBoxRequest request{prompt, title.isEmpty() ? kApplicationTitle : title, buttons, detail};
   if (messageSeam_) return messageSeam_(request);
 
@@ -563,20 +566,25 @@ bool FrmMain::MsgBox(const QString& prompt, MsgButtons buttons, const QString& t
 }
 
 QString FrmMain::GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
-  return ::GetCommsReading(comms_, port, command, lineCount, wantedLine);
+  return station_->exchange(port, command, lineCount, wantedLine);
 }
+
+void FrmMain::btnGet7K4_Click() { core::ReadSettings(*station_); }
+void FrmMain::btnPreset7K4_Click() { core::Preset(*station_); }
+void FrmMain::btnResetLin_Click() { core::ResetLinearTable(*station_); }
+void FrmMain::btnSet_Click(int Index) { core::MatchPoint(*station_, Index); }
+void FrmMain::btnAbort_Click() { core::Abort(*station_); }
+void FrmMain::btnZero7K4_Click() { core::Zero(*station_); }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
   // An exchange that is waiting ends at once, without a message, and sends
   // nothing more; the operation then unwinds and the program ends.
-  closing_ = true;
-  if (clock_) clock_->interrupt();
+  station_->close();
   event->accept();
 }
 
 void FrmMain::InitLookupTables() {
-  mdl.fillTables();
-  for (const QString& unit : mdl.strFlowUnits) cboFlowUnits->addItem(unit);
+  for (const QString& unit : station_->tables().flowUnits) cboFlowUnits->addItem(unit);
   cboFlowUnits->setCurrentIndex(-1);
 }
 
@@ -602,7 +610,7 @@ void FrmMain::startupStep(bool ok, const QString& detail) {
 void FrmMain::Form_Load() {
   blnInitialising = true;
   setWindowTitle(
-      QStringLiteral("Vkr7K4 Flow Matching Utility      Version: %1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR));
+      QStringLiteral("Vkr7K4 Flow Matching Utility      Version: %1.%2").arg(kVersionMajor).arg(kVersionMinor));
   fraCoverMatchFlow->setVisible(true);
   fraCoverMatchFlow->raise();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
