@@ -8,12 +8,10 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 namespace {
-
-const QString kNotResponding =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 
 struct Inputs {
   int model = 3;  // "K4 2500 Pa"
@@ -194,7 +192,7 @@ class TestPreset : public QObject {
     rig.w.btnPreset7K4_Click();
     QCOMPARE(rig.tx.commands.size(), 5);
     QCOMPARE(rig.tx.commands.last(), QStringLiteral("!SE 08 1505"));
-    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding});
+    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
     QVERIFY(rig.w.station().fullRead);
@@ -209,7 +207,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.tx.commands.value(11), QStringLiteral("!SU"));
     QCOMPARE(rig.tx.commands.value(12), QStringLiteral("!SC"));
     QCOMPARE(rig.tx.commands.mid(13), partialRead());
-    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding});
+    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
     QVERIFY(rig.w.station().fullRead);

@@ -11,12 +11,12 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 using Registers = QMap<int, QString>;
 
 namespace {
-const QString kSilent = QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 const QString kCleared = QStringLiteral(" ----------");
 
 // The registers of a read, in the order they are asked for.
@@ -256,7 +256,7 @@ class TestReadSettings : public QObject {
     r.w.btnGet7K4->click();
 
     QCOMPARE(r.h.port7K4.writes.size(), at + 1);
-    QCOMPARE(r.h.prompts(), QStringList{kSilent});
+    QCOMPARE(r.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(r.w.pbaGet7K4->value(), 0);
     QCOMPARE(r.w.station().lastReply, QStringLiteral("BAD COMMS READING"));
     const std::pair<QLabel*, int> shownAfter[] = {{r.w.dblGain, 0},    {r.w.dblDP_LO, 3},   {r.w.dblDP_HI, 4},

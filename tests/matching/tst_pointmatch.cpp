@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -18,10 +19,6 @@ const QString kRejection = QStringLiteral(
     "SORRY, the average flow is out side the selected tollerence level or the\r\n"
     "             pressure tubing connected to your Vkr7K4 is reversed.\r\n\r\n"
     "                                            Please try again.");
-const QString kMeterSilent =
-    QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
-const QString kTransmitterSilent =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 
 // A meter line holding `field` in characters 14..21.
 QString meterLine(const QString& field) { return QStringLiteral("FLOW RATE  : ") + field; }
@@ -403,8 +400,8 @@ class TestPointMatch : public QObject {
   void silentInstrumentEndsTheRun_data() {
     QTest::addColumn<bool>("meterSilent");
     QTest::addColumn<QString>("message");
-    QTest::newRow("meter") << true << kMeterSilent;
-    QTest::newRow("transmitter") << false << kTransmitterSilent;
+    QTest::newRow("meter") << true << kNotResponding9M2;
+    QTest::newRow("transmitter") << false << kNotResponding7K4;
   }
   void silentInstrumentEndsTheRun() {
     QFETCH(bool, meterSilent);
@@ -468,7 +465,7 @@ class TestPointMatch : public QObject {
     b.tx.silentAt = {1};  // "!SE 43 ..." gets no answer
     b.set(0);
     QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
-    QCOMPARE(b.h.prompts().mid(1), QStringList{kTransmitterSilent});
+    QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding7K4});
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
     QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("10000"));
     QCOMPARE(b.w.LinBits[5]->text(), QStringLiteral("5000"));
@@ -532,7 +529,7 @@ class TestPointMatch : public QObject {
       if (i == 0) b.w.btnAbort->click();  // pressed while the meter is silent
     };
     b.set(0);
-    QCOMPARE(b.h.prompts().mid(1), QStringList{kMeterSilent});
+    QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding9M2});
     b.h.messages.clear();
     b.set(0);
     QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});

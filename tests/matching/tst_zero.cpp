@@ -4,12 +4,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
-namespace {
-const QString kTransmitterSilent =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
-}
+namespace {}
 
 class TestZero : public QObject {
   Q_OBJECT
@@ -23,7 +21,7 @@ class TestZero : public QObject {
     QTest::newRow("lower case") << "!z\r" << QStringList{} << QStringList{};
     QTest::newRow("trailing blank") << "!Z \r" << QStringList{} << QStringList{};
     QTest::newRow("second word") << "!Z ERR\r" << QStringList{} << QStringList{};
-    QTest::newRow("silent") << "" << QStringList{kTransmitterSilent} << QStringList{"7K4 Quernvale"};
+    QTest::newRow("silent") << "" << QStringList{kNotResponding7K4} << QStringList{"7K4 Quernvale"};
   }
   void answer() {
     QFETCH(QString, reply);
@@ -50,7 +48,7 @@ class TestZero : public QObject {
     FrmMain& w = h.start();
     h.port7K4.setPortOpen(false);
     w.btnZero7K4->click();
-    QCOMPARE(h.prompts(), QStringList{kTransmitterSilent});
+    QCOMPARE(h.prompts(), QStringList{kNotResponding7K4});
   }
 
   void aSecondLineIsLeftForTheNextExchange() {
