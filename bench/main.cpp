@@ -51,8 +51,10 @@
 #include "link/QtSerialPort.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
+#include "support/SpinClock.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 extern char** environ;
 

@@ -24,9 +24,10 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ class TestPortsEndToEnd : public QObject {
     QCOMPARE(run.w.dblDP_HI->text(), QStringLiteral("2500 Pa"));
     QCOMPARE(run.w.dblGain->text(), QStringLiteral("1.0000"));
     QVERIFY(run.w.fraCoverNegMatch->isHidden());
-    QVERIFY(run.w.mdl.blnFullRead);
+    QVERIFY(run.w.station().fullRead);
   }
 };
 

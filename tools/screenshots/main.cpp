@@ -31,8 +31,9 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 using vkrsim::Instr;
 using vkrsim::Simulator;
