@@ -66,8 +66,8 @@ class TestRecordUpgrade : public QObject {
     QCOMPARE(run.stats->max, 201.5);
 
     // What version 2 adds is there and takes rows.
-    TrafficChunk c{rec.session().info.uid, 1, QStringLiteral("7K4"), true, QByteArray("!M\r"), 12345,
-                   QDateTime::currentDateTimeUtc()};
+    TrafficChunk c{rec.session().info.uid, 1,     QStringLiteral("7K4"),          true,
+                   QByteArray("!M\r"),     12345, QDateTime::currentDateTimeUtc()};
     QVERIFY2(rec.store().addTraffic(c), qPrintable(rec.store().lastError()));
     QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
     QVERIFY(q.exec(QStringLiteral("SELECT data FROM traffic")) && q.next());
