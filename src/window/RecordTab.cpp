@@ -16,7 +16,7 @@
 #include "record/Points.h"
 #include "record/Recorder.h"
 #include "record/Statistics.h"
-#include "shell/SettingsStore.h"
+#include "window/SettingsStore.h"
 #include "window/RecordCharts.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "record/Recorder.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
 #include "support/JournalScript.h"
 #include "window/RecordTab.h"
 
