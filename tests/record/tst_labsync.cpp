@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "record/LabLink.h"
 #include "record/LabSchema.h"
@@ -113,16 +114,27 @@ void match(Recorder& rec, int readings) {
 
 class TestLabSync : public QObject {
   Q_OBJECT
+  std::unique_ptr<PgServer> server_;
+
  private slots:
-  void init() { qunsetenv("PGPASSWORD"); }
+  // One server for all; each test has a lab database of its own.
+  void initTestCase() {
+    server_ = std::make_unique<PgServer>();
+    PG_SERVER_REQUIRED(*server_);
+  }
+  void init() {
+    qunsetenv("PGPASSWORD");
+    QVERIFY(server_->start());  // a test that stopped it may have failed before starting it
+    QCOMPARE(server_->freshLab(), QString());
+    qputenv("PGPASSFILE", QFile::encodeName(server_->passFile()));
+  }
+  void cleanupTestCase() { server_.reset(); }
 
   // A rig's role cannot make the schema: told so, nothing lost. Once the
   // owner made it, every row goes, a row sent twice is stored once, a
   // changed row is kept in both revisions, and typed text arrives as typed.
   void everyRowOnceEveryRevisionKept() {
-    PgServer server;
-    PG_SERVER_REQUIRED(server);
-    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    PgServer& server = *server_;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     Recorder rec;
@@ -189,9 +201,7 @@ class TestLabSync : public QObject {
 
   // Two rigs' sessions of one transmitter: the history on either has both.
   void historyHoldsEveryRig() {
-    PgServer server;
-    PG_SERVER_REQUIRED(server);
-    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    PgServer& server = *server_;
     QVERIFY(makeSchemaAsOwner(server).isEmpty());
     QTemporaryDir dir;
     Identity who;
@@ -228,9 +238,7 @@ class TestLabSync : public QObject {
   // the server, the second is told and keeps its row waiting; nothing else
   // of it is held back.
   void certificateNumberHeldByAnotherRig() {
-    PgServer server;
-    PG_SERVER_REQUIRED(server);
-    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    PgServer& server = *server_;
     QVERIFY(makeSchemaAsOwner(server).isEmpty());
     QTemporaryDir dir;
     QStringList uids;
@@ -276,9 +284,7 @@ class TestLabSync : public QObject {
     QFETCH(QString, fault);
     QFETCH(QString, says);
     QFETCH(bool, mends);
-    PgServer server;
-    PG_SERVER_REQUIRED(server);
-    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    PgServer& server = *server_;
     QVERIFY(makeSchemaAsOwner(server).isEmpty());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
@@ -329,9 +335,7 @@ class TestLabSync : public QObject {
   // The server stopped in the middle of a session and started again:
   // recording never waits, and every row is on the server once at the end.
   void serverRestartedMidSession() {
-    PgServer server;
-    PG_SERVER_REQUIRED(server);
-    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    PgServer& server = *server_;
     QVERIFY(makeSchemaAsOwner(server).isEmpty());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));

@@ -77,7 +77,7 @@ PgServer::PgServer() : dir_(tempPattern()) {
   }
   ownerPassword_ = randomHex();
   rigPassword_ = randomHex();
-  if (initCluster() && start()) setUpLab();
+  if (initCluster() && start() && setUpRoles()) error = setUpLab(kDatabase);
 }
 
 PgServer::~PgServer() { stop(); }
@@ -178,31 +178,45 @@ bool PgServer::stop() {
   return false;
 }
 
-bool PgServer::setUpLab() {
+bool PgServer::setUpRoles() {
   // The passwords are this fixture's own random hex digits: a role's
   // password cannot be a bound value in CREATE ROLE.
-  const QStringList cluster{
-      QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(kOwner, ownerPassword_),
-      QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(kRig, rigPassword_),
-      QStringLiteral("CREATE DATABASE %1 OWNER %2 ENCODING 'UTF8' TEMPLATE template0").arg(kDatabase, kOwner),
-  };
-  const QStringList lab{
-      QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(kDatabase),
-      QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2, %3").arg(kDatabase, kOwner, kRig),
-      QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %1 GRANT SELECT, INSERT ON TABLES TO %2").arg(kOwner, kRig),
-      QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %1 GRANT USAGE ON SEQUENCES TO %2").arg(kOwner, kRig),
-  };
-  for (const QString& s : cluster) {
+  for (const QString& s : {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(kOwner, ownerPassword_),
+                           QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(kRig, rigPassword_)}) {
     if (const QString e = exec(s, QStringLiteral("postgres")); !e.isEmpty()) return error = e, false;
-  }
-  for (const QString& s : lab) {
-    if (const QString e = exec(s); !e.isEmpty()) return error = e, false;
   }
   return true;
 }
 
+QString PgServer::setUpLab(const QString& database) {
+  // Default privileges belong to a database: set in each.
+  const QStringList lab{
+      QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database),
+      QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2, %3").arg(database, kOwner, kRig),
+      QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %1 GRANT SELECT, INSERT ON TABLES TO %2").arg(kOwner, kRig),
+      QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %1 GRANT USAGE ON SEQUENCES TO %2").arg(kOwner, kRig),
+  };
+  const QString made = exec(
+      QStringLiteral("CREATE DATABASE %1 OWNER %2 ENCODING 'UTF8' TEMPLATE template0").arg(database, kOwner),
+      QStringLiteral("postgres"));
+  if (!made.isEmpty()) return made;
+  for (const QString& s : lab) {
+    if (const QString e = exec(s, database); !e.isEmpty()) return e;
+  }
+  return QString();
+}
+
+QString PgServer::freshLab() {
+  const QString name = QStringLiteral("%1_%2").arg(kDatabase).arg(++labs_);
+  const QString e = setUpLab(name);
+  if (e.isEmpty()) lab_ = name;
+  return e;
+}
+
 QString PgServer::uri(const QString& role, const QString& database) const {
-  return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(role, database, dir_.path()).arg(kPort);
+  return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4")
+      .arg(role, database.isEmpty() ? lab_ : database, dir_.path())
+      .arg(kPort);
 }
 
 QProcessEnvironment PgServer::environment(const QString& role) const {
@@ -221,7 +235,7 @@ std::optional<QList<QVariantList>> PgServer::rows(const QString& sql, const QStr
     db.setHostName(dir_.path());
     db.setPort(kPort);
     db.setUserName(kAdmin);
-    db.setDatabaseName(database);
+    db.setDatabaseName(database.isEmpty() ? lab_ : database);
     db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     if (db.open()) {
       QSqlQuery q(db);

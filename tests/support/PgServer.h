@@ -6,11 +6,14 @@
 // test's outcome. Should the test process die without unwinding, the server
 // is told to shut down by the kernel (parent-death signal).
 //
-// It holds one lab database with two login roles, as a lab would set it up:
+// It holds lab databases with two login roles, as a lab would set it up:
 // the owner, which creates and upgrades the schema, and the rig's role,
 // which may only insert and select on the owner's tables. Both log in with
 // a password (SCRAM); the passwords sit in a libpq password file of the
 // folder, which a test hands to the program through PGPASSFILE.
+//
+// A server takes a second or two to make, so a test binary makes one and
+// gives each test a lab database of its own (freshLab()).
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,7 +24,7 @@
 
 class PgServer {
  public:
-  static inline const QString kDatabase = QStringLiteral("flowlab");
+  static inline const QString kDatabase = QStringLiteral("flowlab");  // the first lab database
   static inline const QString kOwner = QStringLiteral("flowlab_owner");
   static inline const QString kRig = QStringLiteral("calib");
 
@@ -45,22 +48,28 @@ class PgServer {
   bool start();
   bool running() const { return server_.state() == QProcess::Running; }
 
+  // Makes another, empty lab database, set up as the first, and makes it
+  // the one that uri(), environment() and the queries below use; "" or the
+  // error.
+  QString freshLab();
+  QString lab() const { return lab_; }
+
   QString socketDir() const { return dir_.path(); }
   int port() const { return kPort; }
   // The libpq password file holding both roles' passwords.
   QString passFile() const { return dir_.filePath(QStringLiteral("pgpass")); }
-  // postgresql://ROLE@/DB?host=SOCKETDIR&port=PORT
-  QString uri(const QString& role = kRig, const QString& database = kDatabase) const;
+  // postgresql://ROLE@/DB?host=SOCKETDIR&port=PORT; DB "": lab().
+  QString uri(const QString& role = kRig, const QString& database = QString()) const;
   // The environment of a program that should use the lab database as `role`.
   QProcessEnvironment environment(const QString& role = kRig) const;
 
-  // Runs statements as the superuser in `database`; "" or the error.
-  QString exec(const QString& sql, const QString& database = kDatabase);
+  // Runs statements as the superuser in `database` ("": lab()); "" or the error.
+  QString exec(const QString& sql, const QString& database = QString());
   // The rows of a query run as the superuser; nullopt on an error (in *err).
-  std::optional<QList<QVariantList>> rows(const QString& sql, const QString& database = kDatabase,
+  std::optional<QList<QVariantList>> rows(const QString& sql, const QString& database = QString(),
                                           QString* err = nullptr);
   // The first value of the first row, or an invalid QVariant.
-  QVariant value(const QString& sql, const QString& database = kDatabase);
+  QVariant value(const QString& sql, const QString& database = QString());
 
   // The server's log, for a failure's message.
   QString logTail() const;
@@ -68,7 +77,8 @@ class PgServer {
  private:
   static constexpr int kPort = 5432;  // private socket folder: no clash
   bool initCluster();
-  bool setUpLab();
+  bool setUpRoles();
+  QString setUpLab(const QString& database);
   bool runAsServerUser(const QString& program, const QStringList& args, QString* output);
   void dropPrivileges(QProcess& p) const;
 
@@ -79,6 +89,8 @@ class PgServer {
   int gid_ = -1;
   QString ownerPassword_;
   QString rigPassword_;
+  QString lab_ = kDatabase;
+  int labs_ = 1;
 };
 
 // Skips the test with the stated reason where PostgreSQL is not installed,
