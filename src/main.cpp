@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 
 #ifdef Q_OS_UNIX
@@ -6,11 +7,15 @@
 #include <unistd.h>
 #endif
 
+#include "common/AppInfo.h"
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "record/LabRecord.h"
+#include "record/LabTarget.h"
 #include "record/Recorder.h"
 #include "window/FrmMain.h"
+#include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 
 namespace {
@@ -47,6 +52,15 @@ int main(int argc, char** argv) {
   EventLoopClock clock;
   FrmMain window({&port7K4, &port9M2, &settings, &clock, &recorder});
   window.Form_Load();
+  // The lab's shared database, when one is chosen: this computer's store
+  // is written first, the rows follow in the background.
+  const QString labUri = record::chosenLabUri(
+      QProcessEnvironment::systemEnvironment(),
+      settings.GetSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("Database"), QString()));
+  record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
+    window.MsgBox(text, MsgButtons::Ok, title);
+  });
+  window.recordTab->setLab(&lab);
   const int status = app.exec();
   recorder.endSession();
   return status;

@@ -24,7 +24,10 @@ LabRecord::LabRecord(Recorder& recorder, const QString& uri, Recorder::Notifier 
   sync_->syncNow();
 }
 
-LabRecord::~LabRecord() = default;
+LabRecord::~LabRecord() {
+  // The session's end is written by now: one last send.
+  if (sync_) sync_->syncNow();
+}
 
 bool LabRecord::operationRunning() const {
   const auto& ops = recorder_.session().operations;
@@ -50,6 +53,12 @@ QString LabRecord::storeText() const {
   const QString here = QDir::toNativeSeparators(recorder_.store().path());
   if (!sync_) return QStringLiteral("This computer only: %1").arg(here);
   return QStringLiteral("Lab database %1, and this computer: %2").arg(sync_->target().display(), here);
+}
+
+QString LabRecord::problemText() const {
+  if (!refused_.isEmpty() || !sync_) return refused_;
+  const LabStatus s = sync_->status();
+  return s.state == LabStatus::State::Waiting ? s.problem : QString();
 }
 
 QString LabRecord::statusText() const {

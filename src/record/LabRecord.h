@@ -30,6 +30,9 @@ class LabRecord : public QObject {
   QString storeText() const;
   // How many rows wait and why; "" when no lab database is in use.
   QString statusText() const;
+  // Why rows cannot go now, or why the chosen URI is not used; "" when
+  // nothing is wrong.
+  QString problemText() const;
   LabSync* sync() const { return sync_.get(); }
 
  signals:

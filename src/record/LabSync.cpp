@@ -25,7 +25,10 @@ LabSync::LabSync(const QString& localPath, const LabTarget& target, Options opti
 }
 
 LabSync::~LabSync() {
-  thread_->quit();
+  // Quit after the asks already queued, so that the last one (the session's
+  // end) still goes when the server answers at once.
+  QMetaObject::invokeMethod(
+      worker_, [t = thread_] { t->quit(); }, Qt::QueuedConnection);
   if (thread_->wait(3000)) {
     delete thread_;
     return;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "record/LabLink.h"
+#include "record/LabRecord.h"
 #include "record/LabSchema.h"
 #include "record/LabSync.h"
 #include "record/Recorder.h"
@@ -86,23 +87,6 @@ bool writePassFile(const QString& path, const QByteArray& lines) {
          f.write(lines) == lines.size();
 }
 
-// Makes the schema as the database's owner would, at the program's first start.
-QString makeSchemaAsOwner(const PgServer& server) {
-  QString error;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("owner"));
-    targetOf(server.uri(PgServer::kOwner)).applyTo(db);
-    if (!db.open()) {
-      error = db.lastError().text();
-    } else {
-      const auto c = lab::ensureSchema(db);
-      if (c.result != lab::SchemaCheck::Result::Upgraded) error = QStringLiteral("schema: ") + c.error;
-    }
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("owner"));
-  return error;
-}
-
 // One match of `readings` readings on the recorder, accepted.
 void match(Recorder& rec, int readings) {
   std::vector<double> flows;
@@ -122,12 +106,7 @@ class TestLabSync : public QObject {
     server_ = std::make_unique<PgServer>();
     PG_SERVER_REQUIRED(*server_);
   }
-  void init() {
-    qunsetenv("PGPASSWORD");
-    QVERIFY(server_->start());  // a test that stopped it may have failed before starting it
-    QCOMPARE(server_->freshLab(), QString());
-    qputenv("PGPASSFILE", QFile::encodeName(server_->passFile()));
-  }
+  void init() { QCOMPARE(server_->nextTest(false), QString()); }
   void cleanupTestCase() { server_.reset(); }
 
   // A rig's role cannot make the schema: told so, nothing lost. Once the
@@ -153,7 +132,7 @@ class TestLabSync : public QObject {
     const int waiting = rig.waiting();
     QVERIFY(waiting > 5);
 
-    const QString made = makeSchemaAsOwner(server);
+    const QString made = server.makeSchema();
     QVERIFY2(made.isEmpty(), qPrintable(made));
     int sent = 0;
     QVERIFY2(rig.sendWaiting(&sent), qPrintable(rig.problem().text));
@@ -202,7 +181,7 @@ class TestLabSync : public QObject {
   // Two rigs' sessions of one transmitter: the history on either has both.
   void historyHoldsEveryRig() {
     PgServer& server = *server_;
-    QVERIFY(makeSchemaAsOwner(server).isEmpty());
+    QVERIFY(server.makeSchema().isEmpty());
     QTemporaryDir dir;
     Identity who;
     who.serial = QStringLiteral("SN-42");
@@ -239,7 +218,7 @@ class TestLabSync : public QObject {
   // of it is held back.
   void certificateNumberHeldByAnotherRig() {
     PgServer& server = *server_;
-    QVERIFY(makeSchemaAsOwner(server).isEmpty());
+    QVERIFY(server.makeSchema().isEmpty());
     QTemporaryDir dir;
     QStringList uids;
     std::vector<std::unique_ptr<LabLink>> links;
@@ -285,7 +264,7 @@ class TestLabSync : public QObject {
     QFETCH(QString, says);
     QFETCH(bool, mends);
     PgServer& server = *server_;
-    QVERIFY(makeSchemaAsOwner(server).isEmpty());
+    QVERIFY(server.makeSchema().isEmpty());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     // The password file the program reads; mended in place (libpq reads it
@@ -332,11 +311,31 @@ class TestLabSync : public QObject {
     QCOMPARE(told.count(), 1);
   }
 
+  // The program closed right after the session's end: that end still
+  // reaches a server that answers, without a send being asked for.
+  void sessionEndSentAtClose() {
+    PgServer& server = *server_;
+    QTemporaryDir dir;
+    Recorder rec;
+    QVERIFY(server.makeSchema().isEmpty());
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("record.sqlite")), rigInfo(QStringLiteral("rig-a"))));
+    {
+      LabRecord lab(rec, server.uri(), {});
+      match(rec, 2);
+      QTRY_VERIFY_WITH_TIMEOUT(lab.sync()->status().state == LabStatus::State::UpToDate &&
+                                   lab.sync()->status().waiting == 0,
+                               10000);
+      QVERIFY(server.value(QStringLiteral("SELECT ended_utc FROM sessions")).isNull());
+      rec.endSession();
+    }
+    QVERIFY(!server.value(QStringLiteral("SELECT ended_utc FROM sessions")).isNull());
+  }
+
   // The server stopped in the middle of a session and started again:
   // recording never waits, and every row is on the server once at the end.
   void serverRestartedMidSession() {
     PgServer& server = *server_;
-    QVERIFY(makeSchemaAsOwner(server).isEmpty());
+    QVERIFY(server.makeSchema().isEmpty());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     Recorder rec;

@@ -18,6 +18,9 @@
 #include <QThread>
 #include <QUuid>
 
+#include "record/LabSchema.h"
+#include "record/LabTarget.h"
+
 namespace {
 
 const QString kAdmin = QStringLiteral("vkr_admin");  // the cluster's superuser, trusted on the socket only
@@ -213,6 +216,14 @@ QString PgServer::freshLab() {
   return e;
 }
 
+QString PgServer::nextTest(bool withSchema) {
+  qunsetenv("PGPASSWORD");
+  qputenv("PGPASSFILE", QFile::encodeName(passFile()));
+  if (!start()) return error;
+  if (const QString e = freshLab(); !e.isEmpty()) return e;
+  return withSchema ? makeSchema() : QString();
+}
+
 QString PgServer::uri(const QString& role, const QString& database) const {
   return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4")
       .arg(role, database.isEmpty() ? lab_ : database, dir_.path())
@@ -225,6 +236,27 @@ QProcessEnvironment PgServer::environment(const QString& role) const {
   env.insert(QStringLiteral("PGPASSFILE"), passFile());
   env.remove(QStringLiteral("PGPASSWORD"));
   return env;
+}
+
+QString PgServer::makeSchema() {
+  const QString name = QStringLiteral("pgserver-") + randomHex();
+  QString error;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    const auto target = record::parseLabUri(uri(kOwner)).target;
+    if (target) target->applyTo(db);
+    db.setPassword(ownerPassword_);  // whatever PGPASSFILE says
+    if (!target) {
+      error = QStringLiteral("the owner's URI is refused");
+    } else if (!db.open()) {
+      error = db.lastError().text();
+    } else {
+      const auto c = record::lab::ensureSchema(db);
+      if (c.result != record::lab::SchemaCheck::Result::Upgraded) error = QStringLiteral("schema: ") + c.error;
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return error;
 }
 
 std::optional<QList<QVariantList>> PgServer::rows(const QString& sql, const QString& database, QString* err) {

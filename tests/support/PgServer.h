@@ -53,6 +53,11 @@ class PgServer {
   // error.
   QString freshLab();
   QString lab() const { return lab_; }
+  // Before each test of a binary that shares one server: the server
+  // running (a test may have stopped it), a fresh lab (with the schema when
+  // asked) and this process's libpq pointed at the password file, with no
+  // PGPASSWORD to override it; "" or the error.
+  QString nextTest(bool withSchema);
 
   QString socketDir() const { return dir_.path(); }
   int port() const { return kPort; }
@@ -62,6 +67,10 @@ class PgServer {
   QString uri(const QString& role = kRig, const QString& database = QString()) const;
   // The environment of a program that should use the lab database as `role`.
   QProcessEnvironment environment(const QString& role = kRig) const;
+
+  // Makes the program's schema in lab() as the database's owner, as the
+  // program's first start there would; "" or the error.
+  QString makeSchema();
 
   // Runs statements as the superuser in `database` ("": lab()); "" or the error.
   QString exec(const QString& sql, const QString& database = QString());
