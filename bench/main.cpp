@@ -52,7 +52,9 @@
 #include "link/QtSerialPort.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
+#include "record/LabRecord.h"
 #include "record/Recorder.h"
+#include "support/PgServer.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
@@ -337,12 +339,14 @@ Sample median(std::vector<Sample> runs) {
 struct Measured {
   Sample read, reset, match;
   std::optional<Sample> recordedMatch;  // the same match with the record kept
+  std::optional<Sample> labMatch;       // ... and sent to a lab database
+  int labWaiting = -1;                  // rows not on the server once the matches were done
   std::optional<Sample> rawRead, rawReset, rawMatch;
   Sample silent;
 };
 
 Measured runOperations(Station& st, Simulator& sim, const Options& opt, int readings,
-                       record::Recorder* recorder = nullptr) {
+                       record::Recorder* recorder = nullptr, const QString& labUri = QString()) {
   FrmMain& w = *st.w;
   Measured m;
   const auto repeated = [&](const std::function<Sample()>& one) {
@@ -394,8 +398,24 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     // the next is asked for.
     w.station().setJournal(recorder);
     m.recordedMatch = repeated(oneMatch);
-    w.station().setJournal(nullptr);
     if (recorder->session().info.incomplete) m.recordedMatch->problem = QStringLiteral("the record failed");
+    if (!labUri.isEmpty()) {
+      // Once more with the rows sent to the lab database as the program
+      // sends them: in the background, at each operation's end.
+      record::LabRecord lab(*recorder, labUri, {});
+      m.labMatch = repeated(oneMatch);
+      QElapsedTimer waited;
+      waited.start();
+      const int last = lab.sync()->syncNow();
+      const auto sent = [&] {
+        const record::LabStatus s = lab.sync()->status();
+        return s.answers >= last && s.state == record::LabStatus::State::UpToDate;
+      };
+      while (!sent() && waited.elapsed() < 20000) pumpEvents(10);
+      m.labWaiting = lab.sync()->status().waiting;
+      if (!sent()) m.labMatch->problem = QStringLiteral("rows not sent: ") + lab.sync()->status().problem;
+    }
+    w.station().setJournal(nullptr);
   }
 
   if (opt.raw) {
@@ -561,7 +581,20 @@ int main(int argc, char** argv) {
   recorder.keepWriteTimes(true);
   const bool recording =
       recordDir.isValid() && recorder.beginSession(recordDir.filePath(QStringLiteral("record.sqlite")), {});
-  const Measured ev = runOperations(*eventLoop, sim, opt, readings, recording ? &recorder : nullptr);
+  // A lab database on a server of this machine, started for the run.
+  std::unique_ptr<PgServer> labServer;
+  QString labUri;
+  QString labWhy;
+  if (recording) {
+    labServer = std::make_unique<PgServer>();
+    labWhy = labServer->ok() ? labServer->makeSchema() : labServer->skipReason + labServer->error;
+    if (labWhy.isEmpty()) {
+      qputenv("PGPASSFILE", QFile::encodeName(labServer->passFile()));
+      labUri = labServer->uri();
+    }
+  }
+  const Measured ev = runOperations(*eventLoop, sim, opt, readings, recording ? &recorder : nullptr, labUri);
+  labServer.reset();
   eventLoop.reset();  // frees the ports for the baseline's window
 
   std::fprintf(stderr, "vkr-bench: spin-polling baseline...\n");
@@ -660,6 +693,28 @@ int main(int argc, char** argv) {
                   .arg(mark(ok)));
   } else {
     problems << QStringLiteral("Match (record on): the record's store did not open: ") + recorder.store().lastError();
+  }
+  printLine(QString());
+
+  // The same match with the lab database on, in the same run.
+  printLine(QStringLiteral("| Match, %1 readings | Wire bound s | Record on s | Ratio | Record and lab database s "
+                           "| Ratio | Rows waiting at the end | Ratio <= %2 |")
+                .arg(readings)
+                .arg(kRatioTarget));
+  printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|:---:|"));
+  if (ev.labMatch && ev.recordedMatch) {
+    const Sample& on = *ev.labMatch;
+    note(QStringLiteral("Match (lab database on)"), on);
+    const bool ok = on.ratio(turnaround) <= kRatioTarget;
+    allMet = allMet && ok;
+    printLine(QStringLiteral("| event-loop wait, server on this machine | %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
+                  .arg(seconds(ev.match.wireBoundS(turnaround)), seconds(ev.recordedMatch->wallS),
+                       ratioText(ev.recordedMatch->ratio(turnaround)), seconds(on.wallS),
+                       ratioText(on.ratio(turnaround)))
+                  .arg(ev.labWaiting)
+                  .arg(mark(ok)));
+  } else {
+    printLine(QStringLiteral("| not measured: %1 | | | | | | | |").arg(labWhy.isEmpty() ? QStringLiteral("no record") : labWhy));
   }
   printLine(QString());
   printLine(recordCostReport(opt.quick ? 100 : 1000) + u'\n');
