@@ -64,7 +64,7 @@ void LabLink::fail(LabProblem::Kind kind, const QString& detail) {
     case LabProblem::Kind::LoginRefused:
       text = QStringLiteral(
                  "The lab database %1 refused the login (%2). Check the role and its password in "
-                 "~/.pgpass or PGPASSWORD.")
+                 "~/.pgpass (or the file PGPASSFILE names).")
                  .arg(where, detail);
       break;
     case LabProblem::Kind::NoDatabase:

@@ -1,6 +1,7 @@
 #include "record/LabTarget.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QUrl>
@@ -69,6 +70,12 @@ QString parseParameter(const QString& key, const QString& value, LabTarget& t) {
                                    QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     if (!modes.contains(value)) return kWhat + QStringLiteral("has an sslmode that libpq does not know.");
     t.sslmode = value;
+  } else if (key == QLatin1String("service")) {
+    // Goes into libpq's connection string as it is: a plain name only.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_.-]{1,63}$"));
+    if (!name.match(value).hasMatch())
+      return kWhat + QStringLiteral("has a service name other than letters, digits, '_', '.' and '-'.");
+    t.service = value;
   } else if (key == QLatin1String("connect_timeout")) {
     bool ok = false;
     const int s = value.toInt(&ok);
@@ -77,7 +84,7 @@ QString parseParameter(const QString& key, const QString& value, LabTarget& t) {
   } else {
     return kWhat + QStringLiteral(
                        "has the parameter \"%1\", which is not used here "
-                       "(host, port, dbname, user, sslmode and connect_timeout are).")
+                       "(host, port, dbname, user, sslmode, service and connect_timeout are).")
                        .arg(key);
   }
   return QString();
@@ -89,7 +96,7 @@ LabTargetParse parseLabUri(const QString& uri) {
   static const QString passwordRefused =
       kWhat + QStringLiteral(
                   "holds a password. A password is never kept in the settings: remove it from the URI "
-                  "and give it in ~/.pgpass or PGPASSWORD.");
+                  "and give it in ~/.pgpass (or the file PGPASSFILE names).");
   LabTargetParse out;
   const QString text = uri.trimmed();
   const qsizetype scheme = text.indexOf(QStringLiteral("://"));
@@ -130,8 +137,11 @@ QString LabTarget::display() const {
   if (!socket) out += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
   if (port > 0 && !socket) out += QLatin1Char(':') + QString::number(port);
   out += QLatin1Char('/') + database;
-  if (socket) out += QStringLiteral("?host=") + host;
-  if (socket && port > 0) out += QStringLiteral("&port=") + QString::number(port);
+  QStringList params;
+  if (socket) params << QStringLiteral("host=") + host;
+  if (socket && port > 0) params << QStringLiteral("port=") + QString::number(port);
+  if (!service.isEmpty()) params << QStringLiteral("service=") + service;
+  if (!params.isEmpty()) out += QLatin1Char('?') + params.join(QLatin1Char('&'));
   return out;
 }
 
@@ -146,6 +156,7 @@ void LabTarget::applyTo(QSqlDatabase& db) const {
                       QStringLiteral("application_name=vkr7k4-flowmatch"), QStringLiteral("keepalives_idle=20"),
                       QStringLiteral("keepalives_interval=5"), QStringLiteral("keepalives_count=3")};
   if (!sslmode.isEmpty()) options << QStringLiteral("sslmode=") + sslmode;
+  if (!service.isEmpty()) options << QStringLiteral("service=") + service;
   db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Where the lab's shared record lives: a PostgreSQL server named by a
 // connection URI, postgresql://user@host[:port]/database, or with
-// ?host=/socket/folder for a server on this machine's Unix socket. The
-// password never comes from here: libpq finds it itself (~/.pgpass,
-// PGPASSFILE, PGPASSWORD). A URI that carries one is refused, so that it
-// is neither kept nor shown.
+// ?host=/socket/folder for a server on this machine's Unix socket, or
+// ?service=NAME for an entry of libpq's service file (~/.pg_service.conf,
+// PGSERVICEFILE). The password never comes from here: libpq finds it itself
+// (~/.pgpass, PGPASSFILE, PGPASSWORD). A URI that carries one is refused,
+// so that it is neither kept nor shown.
 
 #include <QString>
 #include <optional>
@@ -20,6 +21,7 @@ struct LabTarget {
   QString database;  // "": libpq's default (the user's name)
   QString user;      // "": libpq's default (the operating-system user)
   QString sslmode;   // "": libpq's default
+  QString service;   // an entry of libpq's service file; "": none
   int connectTimeoutSeconds = 10;
 
   // The URI as the operator may see it (there is nothing secret in it).

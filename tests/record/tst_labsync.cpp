@@ -311,6 +311,32 @@ class TestLabSync : public QObject {
     QCOMPARE(told.count(), 1);
   }
 
+  // The server named by an entry of libpq's service file, the password in
+  // the password file: the URI holds no more than the entry's name.
+  void serviceFile() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    const QString services = dir.filePath(QStringLiteral("pg_service.conf"));
+    QVERIFY(writePassFile(services, QStringLiteral("[flowlab]\nhost=%1\nport=%2\ndbname=%3\nuser=%4\n")
+                                        .arg(server.socketDir())
+                                        .arg(server.port())
+                                        .arg(server.lab(), PgServer::kRig)
+                                        .toUtf8()));
+    qputenv("PGSERVICEFILE", QFile::encodeName(services));
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+      match(rec, 2);
+    }
+    LabLink link(path, targetOf(QStringLiteral("postgresql:///?service=flowlab")));
+    const bool sent = link.sendWaiting();
+    qunsetenv("PGSERVICEFILE");
+    QVERIFY2(sent, qPrintable(link.problem().text));
+    QCOMPARE(sameRows(server, path), QString());
+  }
+
   // The program closed right after the session's end: that end still
   // reaches a server that answers, without a send being asked for.
   void sessionEndSentAtClose() {

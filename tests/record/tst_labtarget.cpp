@@ -52,6 +52,11 @@ class TestLabTarget : public QObject {
                                               << "labserver" << -1 << "flowlab"
                                               << "calib"
                                               << "postgresql://calib@labserver/flowlab";
+    // Everything else from libpq's service file.
+    QTest::newRow("service") << "postgresql:///?service=flow_lab-2.b"
+                             << "" << -1 << ""
+                             << ""
+                             << "postgresql:///?service=flow_lab-2.b";
   }
   void accepted() {
     QFETCH(QString, uri);
@@ -102,6 +107,10 @@ class TestLabTarget : public QObject {
                                  << "sslmode";
     QTest::newRow("bad timeout") << "postgresql://calib@dbhost9/flowlab?connect_timeout=5;x"
                                  << "connect_timeout";
+    QTest::newRow("service carrying more") << "postgresql://calib@dbhost9/flowlab?service=lab%20host%3Devil"
+                                           << "service name";
+    QTest::newRow("empty service") << "postgresql://calib@dbhost9/flowlab?service="
+                                   << "service name";
   }
   void refused() {
     QFETCH(QString, uri);
@@ -129,7 +138,8 @@ class TestLabTarget : public QObject {
   // What the connection is given: the parts, and options only of known
   // values (the driver pastes options into libpq's connection string).
   void appliedToTheConnection() {
-    const auto got = parseLabUri(QStringLiteral("postgresql://calib@/flowlab?host=/run/pg&port=5433&sslmode=disable"));
+    const auto got =
+        parseLabUri(QStringLiteral("postgresql://calib@/flowlab?host=/run/pg&port=5433&sslmode=disable&service=lab"));
     QVERIFY(got.target);
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("t"));
@@ -141,6 +151,7 @@ class TestLabTarget : public QObject {
       QCOMPARE(db.password(), QString());
       QVERIFY2(db.connectOptions().contains(QLatin1String("sslmode=disable")), qPrintable(db.connectOptions()));
       QVERIFY(db.connectOptions().contains(QLatin1String("connect_timeout=10")));
+      QVERIFY(db.connectOptions().contains(QLatin1String("service=lab")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("t"));
   }
