@@ -55,6 +55,7 @@ class TestLabRigs : public QObject {
     // The first start, as the database's owner, makes the schema.
     QProcess owner;
     owner.setProcessEnvironment(server.environment(PgServer::kOwner));
+    owner.setProcessChannelMode(QProcess::MergedChannels);
     owner.start(QStringLiteral(VKR_LAB_RIG_CHILD),
                 {dir.filePath(QStringLiteral("owner.sqlite")), QStringLiteral("office"), QStringLiteral("0"),
                  QStringLiteral("1"), QStringLiteral("0")});
@@ -68,6 +69,7 @@ class TestLabRigs : public QObject {
                       std::make_unique<QProcess>()});
     for (Rig& r : rigs) {
       r.process->setProcessEnvironment(server.environment(PgServer::kRig));
+      r.process->setProcessChannelMode(QProcess::MergedChannels);  // a sanitizer's report with the rest
       r.process->start(QStringLiteral(VKR_LAB_RIG_CHILD),
                        {r.path, r.host, QString::number(kRuns), QString::number(kReadings), QString::number(r.flow)});
     }
