@@ -55,6 +55,55 @@ QString LabRecord::storeText() const {
   return QStringLiteral("Lab database %1, and this computer: %2").arg(sync_->target().display(), here);
 }
 
+namespace {
+
+QString rows(int n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
+
+QString shortReason(LabProblem::Kind kind) {
+  switch (kind) {
+    case LabProblem::Kind::Unreachable:
+      return QStringLiteral("the server cannot be reached");
+    case LabProblem::Kind::LoginRefused:
+      return QStringLiteral("the login is refused");
+    case LabProblem::Kind::NoDatabase:
+      return QStringLiteral("the database does not exist");
+    case LabProblem::Kind::SchemaMissing:
+      return QStringLiteral("its tables wait for the owner's first start");
+    case LabProblem::Kind::SchemaTooNew:
+      return QStringLiteral("made by a newer version");
+    case LabProblem::Kind::LocalStore:
+      return QStringLiteral("this computer's record cannot be read");
+    case LabProblem::Kind::Refused:
+      return QStringLiteral("a row is refused");
+    case LabProblem::Kind::None:
+      break;
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString LabRecord::summaryText() const {
+  if (!refused_.isEmpty()) return QStringLiteral("Record on this computer only: the lab database setting is not used.");
+  if (!sync_) return QStringLiteral("Record on this computer only.");
+  const LabStatus s = sync_->status();
+  const QString head = QStringLiteral("Lab database %1: ").arg(sync_->target().display());
+  switch (s.state) {
+    case LabStatus::State::Starting:
+      return head + QStringLiteral("connecting.");
+    case LabStatus::State::Sending:
+      return head + QStringLiteral("sending %1.").arg(rows(s.waiting));
+    case LabStatus::State::UpToDate:
+      return head + (s.waiting > 0 ? QStringLiteral("%1 waiting.").arg(rows(s.waiting)) : QStringLiteral("every row sent."));
+    case LabStatus::State::Waiting: {
+      const QString count = s.waiting < 0 ? QStringLiteral("rows waiting") : rows(s.waiting) + QStringLiteral(" waiting");
+      const QString why = shortReason(s.kind);
+      return head + count + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(why));
+    }
+  }
+  return head;
+}
+
 QString LabRecord::problemText() const {
   if (!refused_.isEmpty() || !sync_) return refused_;
   const LabStatus s = sync_->status();

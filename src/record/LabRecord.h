@@ -30,6 +30,10 @@ class LabRecord : public QObject {
   QString storeText() const;
   // How many rows wait and why; "" when no lab database is in use.
   QString statusText() const;
+  // The store in use and the rows waiting in one short line, e.g. "Lab
+  // database postgresql://calib@labserver/flowlab: 12 rows waiting (the
+  // server cannot be reached)."; the two above say it in full.
+  QString summaryText() const;
   // Why rows cannot go now, or why the chosen URI is not used; "" when
   // nothing is wrong.
   QString problemText() const;

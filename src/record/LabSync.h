@@ -12,6 +12,7 @@
 #include <QString>
 #include <vector>
 
+#include "record/LabLink.h"
 #include "record/LabTarget.h"
 #include "record/SessionRecord.h"
 
@@ -25,6 +26,7 @@ struct LabStatus {
   int waiting = -1;  // rows not yet on the server; -1: not known yet
   QString problem;   // why rows wait ("" when none)
   int answers = 0;   // the latest syncNow() (its return value) that this status follows
+  LabProblem::Kind kind = LabProblem::Kind::None;  // of `problem`
 };
 
 class LabWorker;

@@ -24,7 +24,7 @@ void LabWorker::sync(int ask) {
   // While a retry is due, a new ask only refreshes the count: the server
   // is tried on the schedule, not at every operation's end.
   if (retry_->isActive()) {
-    emit statusChanged({LabStatus::State::Waiting, waiting, l.problem().text, ask_});
+    emit statusChanged({LabStatus::State::Waiting, waiting, l.problem().text, ask_, l.problem().kind});
     return;
   }
   if (waiting > 0) emit statusChanged({LabStatus::State::Sending, waiting, QString(), ask_});
@@ -38,7 +38,7 @@ void LabWorker::sync(int ask) {
 void LabWorker::failed() {
   LabLink& l = link();
   const LabProblem p = l.problem();
-  emit statusChanged({LabStatus::State::Waiting, l.waiting(), p.text, ask_});
+  emit statusChanged({LabStatus::State::Waiting, l.waiting(), p.text, ask_, p.kind});
   if (!told_) {
     told_ = true;
     emit problem(p.text);

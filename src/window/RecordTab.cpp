@@ -213,10 +213,13 @@ void RecordTab::setLab(record::LabRecord* lab) {
 void RecordTab::showLabStatus() {
   if (!lab_) {
     lblStore->clear();
+    lblStore->setToolTip(QString());
     return;
   }
+  // One short line on the tab, where room is scarce; all of it on hovering.
+  lblStore->setText(lab_->summaryText());
   const QString status = lab_->statusText();
-  lblStore->setText(status.isEmpty() ? lab_->storeText() : lab_->storeText() + u'\n' + status);
+  lblStore->setToolTip(status.isEmpty() ? lab_->storeText() : lab_->storeText() + u'\n' + status);
   // Rows that cannot go (or a URI not used) stand out; sending does not.
   const bool trouble = !lab_->problemText().isEmpty();
   lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());

@@ -70,7 +70,7 @@ class RecordTab : public QWidget {
   QLineEdit* txtMeterSerial = nullptr;
   QLineEdit* txtMeterDue = nullptr;  // yyyy-mm-dd
   QLabel* lblRecordState = nullptr;
-  QLabel* lblStore = nullptr;  // the store in use; the rows waiting for the lab database
+  QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
   QTableWidget* tblPoints = nullptr;
   QChartView* chtRun = nullptr;
   QChartView* chtCurve = nullptr;

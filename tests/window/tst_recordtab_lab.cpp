@@ -81,10 +81,12 @@ class TestRecordTabLab : public QObject {
     RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().contains(QLatin1String("Rows waiting to be sent: 0.")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
     QVERIFY2(tab.lblStore->text().startsWith(QStringLiteral("Lab database postgresql://calib@/")),
              qPrintable(tab.lblStore->text()));
-    QVERIFY(tab.lblStore->text().contains(dir.filePath(QStringLiteral("record.sqlite"))));
+    // In full on hovering: the local file too, and the count.
+    QVERIFY(tab.lblStore->toolTip().contains(dir.filePath(QStringLiteral("record.sqlite"))));
+    QVERIFY(tab.lblStore->toolTip().contains(QLatin1String("Rows waiting to be sent: 0.")));
     QVERIFY(tab.lblStore->styleSheet().isEmpty());
 
     QVERIFY(server_->stop());
@@ -94,11 +96,13 @@ class TestRecordTabLab : public QObject {
                               QCoreApplication::processEvents();  // the network never holds a reading up
                             });
     inOperation = false;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().contains(QLatin1String("cannot be reached")), 10000);
-    const QString away = tab.lblStore->text();
-    QVERIFY2(!away.contains(QLatin1String("Rows waiting to be sent: 0.")), qPrintable(away));
-    QVERIFY2(away.contains(QRegularExpression(QStringLiteral("Rows waiting to be sent: [1-9]\\d*\\."))),
-             qPrintable(away));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String("(the server cannot be reached).")), 10000);
+    const QRegularExpressionMatch away =
+        QRegularExpression(QStringLiteral(": ([1-9]\\d*) rows? waiting")).match(tab.lblStore->text());
+    QVERIFY2(away.hasMatch(), qPrintable(tab.lblStore->text()));
+    const QString full = tab.lblStore->toolTip();
+    QVERIFY2(full.contains(QStringLiteral("Rows waiting to be sent: %1.").arg(away.captured(1))), qPrintable(full));
+    QVERIFY2(full.contains(QLatin1String("The record is kept on this computer")), qPrintable(full));
     QVERIFY(tab.lblStore->styleSheet().contains(QLatin1String("color")));
     QTRY_COMPARE_WITH_TIMEOUT(told.texts.size(), 1, 5000);
     QVERIFY2(told.texts[0].contains(QLatin1String("cannot be reached")), qPrintable(told.texts[0]));
@@ -108,7 +112,7 @@ class TestRecordTabLab : public QObject {
     QVERIFY(!told.duringOperation);
 
     QVERIFY(server_->start());
-    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().contains(QLatin1String("Rows waiting to be sent: 0.")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
     QVERIFY(tab.lblStore->styleSheet().isEmpty());
     QCOMPARE(server_->value(QStringLiteral("SELECT count(*) FROM readings")).toInt(), 6);
     QCOMPARE(told.texts.size(), 1);
@@ -179,9 +183,10 @@ class TestRecordTabLab : public QObject {
     RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
-    QVERIFY2(tab.lblStore->text().startsWith(QLatin1String("This computer only: ")), qPrintable(tab.lblStore->text()));
-    QVERIFY(tab.lblStore->text().contains(QLatin1String("password")));
-    QVERIFY(!tab.lblStore->text().contains(QLatin1String("s3cret")));
+    QCOMPARE(tab.lblStore->text(), QStringLiteral("Record on this computer only: the lab database setting is not used."));
+    QVERIFY(tab.lblStore->toolTip().startsWith(QLatin1String("This computer only: ")));
+    QVERIFY2(tab.lblStore->toolTip().contains(QLatin1String("password")), qPrintable(tab.lblStore->toolTip()));
+    QVERIFY(!tab.lblStore->toolTip().contains(QLatin1String("s3cret")));
     QTRY_COMPARE(told.size(), 1);
     QVERIFY(!told[0].contains(QLatin1String("s3cret")));
   }
