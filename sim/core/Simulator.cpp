@@ -54,7 +54,14 @@ bool Simulator::start(QString* error) {
   bool ok = false;
   QString why;
   QMetaObject::invokeMethod(
-      engine, [&] { ok = engine->open(&why); }, Qt::BlockingQueuedConnection);
+      engine,
+      [&] {
+        ok = engine->open(&why);
+        if (!ok) return;
+        engine->line(Instr::Transmitter).setLateness(&lateness_[0]);
+        engine->line(Instr::Meter).setLateness(&lateness_[1]);
+      },
+      Qt::BlockingQueuedConnection);
   engine_ = engine;
   if (!ok) {
     if (error) *error = why;
@@ -202,6 +209,14 @@ void Simulator::setZeroOffset(double bits) {
 QList<LogEntry> Simulator::byteLog() const { return log_.entries(); }
 QByteArray Simulator::received(Instr instr) const { return log_.received(instr); }
 void Simulator::clearLog() { log_.clear(); }
+
+LatenessSummary Simulator::lateness(Instr instr) const {
+  return lateness_[instr == Instr::Transmitter ? 0 : 1].summary();
+}
+
+void Simulator::clearLateness() {
+  for (Lateness& l : lateness_) l.clear();
+}
 
 void Simulator::unplug(Instr instr) {
   onEngine([instr](SimulatorEngine& e) { e.unplug(instr); });
