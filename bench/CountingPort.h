@@ -81,6 +81,7 @@ class CountingPort final : public ISerialPort {
     return got;
   }
   qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
+  void releaseHeldInput() override { inner_.releaseHeldInput(); }
   QString errorString() const override { return inner_.errorString(); }
 
  private:
