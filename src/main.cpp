@@ -1,14 +1,15 @@
 #include <QApplication>
 
+#include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR));
+  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 
   QtSerialPort port7K4;
   QtSerialPort port9M2;

@@ -36,8 +36,9 @@
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TransmitterCommands.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/SpinClock.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 namespace {
 
