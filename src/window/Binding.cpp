@@ -68,13 +68,13 @@ void FrmMain::showChange(Field field, int index) {
       strXBits[size_t(index)]->setText(m.text(field, index));
       break;
     case Field::ReadProgress:
-      pbaGet7K4->setValue(m.value(field));
+      showProgress(pbaGet7K4, m.value(field));
       break;
     case Field::PresetProgress:
-      pbaPreset7K4->setValue(m.value(field));
+      showProgress(pbaPreset7K4, m.value(field));
       break;
     case Field::ResetProgress:
-      pbaResetLin->setValue(m.value(field));
+      showProgress(pbaResetLin, m.value(field));
       break;
     case Field::Counter:
       lblReadingNo->setText(m.text(field));
@@ -99,6 +99,17 @@ void FrmMain::showChange(Field field, int index) {
         c->setEnabled(m.flag(field));
       break;
   }
+}
+
+// A progress bar paints itself at once when its value changes, which would
+// hold up the next command by the time the paint takes; with updates off
+// meanwhile, it is painted with the rest in the next exchange's wait.
+void FrmMain::showProgress(QProgressBar* bar, int value) {
+  const bool updates = bar->updatesEnabled();
+  bar->setUpdatesEnabled(false);
+  bar->setValue(value);
+  bar->setUpdatesEnabled(updates);
+  if (updates) bar->update();
 }
 
 // The counter and ABORT stand at the row being matched; -1 hides the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -34,6 +35,16 @@ QRect inkBounds(const QImage& image, int rows = -1) {
 QRect placedAt(int left, int top, int width, int height) {
   return {FrmMain::twips(left), FrmMain::twips(top), FrmMain::twips(width), FrmMain::twips(height)};
 }
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 }  // namespace
 
@@ -117,6 +128,34 @@ class TestWindowLook : public QObject {
                               .arg(image.width())));
     }
     QCOMPARE(w.lblReadingNo->geometry(), placedAt(120, 1020, 1275, 225));
+  }
+
+  // A progress bar's new value is painted by the event loop (in the next
+  // exchange's wait), not at once between one reply and the next command.
+  void aProgressStepIsPaintedLater_data() {
+    QTest::addColumn<int>("field");
+    QTest::newRow("Get 7K4 Settings") << int(core::Model::Field::ReadProgress);
+    QTest::newRow("PRESET 7K4") << int(core::Model::Field::PresetProgress);
+    QTest::newRow("Reset linear table") << int(core::Model::Field::ResetProgress);
+  }
+  void aProgressStepIsPaintedLater() {
+    QFETCH(int, field);
+    WindowHarness h;
+    FrmMain& w = h.start();
+    const auto f = core::Model::Field(field);
+    QProgressBar* bar = f == core::Model::Field::ReadProgress     ? w.pbaGet7K4
+                        : f == core::Model::Field::PresetProgress ? w.pbaPreset7K4
+                                                                  : w.pbaResetLin;
+    bar->setEnabled(true);
+    w.SSTab1->setCurrentIndex(1);  // 7K4 Settings: all three bars
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(bar->isVisible());
+    QCoreApplication::processEvents();
+    PaintCounter paints(bar);
+    w.station().model().setValue(f, 7);
+    QCOMPARE(bar->value(), 7);
+    QCOMPARE(paints.count, 0);
+    QTRY_VERIFY(paints.count > 0);
   }
 
   // The real box: its lines start at the left and none is broken, so the
