@@ -36,14 +36,19 @@ QRect placedAt(int left, int top, int width, int height) {
   return {FrmMain::twips(left), FrmMain::twips(top), FrmMain::twips(width), FrmMain::twips(height)};
 }
 
-// Counts the paint events a widget gets.
+// Counts the paints a progress bar gets, and the value it showed last.
 struct PaintCounter : QObject {
-  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+  explicit PaintCounter(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
+    if (e->type() == QEvent::Paint) {
+      ++count;
+      lastValue = bar_->value();
+    }
     return false;
   }
+  QProgressBar* bar_;
   int count = 0;
+  int lastValue = -1;
 };
 
 }  // namespace
@@ -131,7 +136,9 @@ class TestWindowLook : public QObject {
   }
 
   // A progress bar's new value is painted by the event loop (in the next
-  // exchange's wait), not at once between one reply and the next command.
+  // exchange's wait), not at once between one reply and the next command;
+  // steps that come in quick succession share a paint, and the last one
+  // is always painted.
   void aProgressStepIsPaintedLater_data() {
     QTest::addColumn<int>("field");
     QTest::newRow("Get 7K4 Settings") << int(core::Model::Field::ReadProgress);
@@ -152,10 +159,22 @@ class TestWindowLook : public QObject {
     QVERIFY(bar->isVisible());
     QCoreApplication::processEvents();
     PaintCounter paints(bar);
-    w.station().model().setValue(f, 7);
-    QCOMPARE(bar->value(), 7);
+    w.station().model().setValue(f, 1);
+    QCOMPARE(bar->value(), 1);
     QCOMPARE(paints.count, 0);
     QTRY_VERIFY(paints.count > 0);
+    QCOMPARE(paints.lastValue, 1);
+
+    const int before = paints.count;
+    const int last = bar->maximum();
+    QVERIFY(last >= 10);
+    for (int v = 2; v <= last; ++v) {
+      w.station().model().setValue(f, v);
+      QCOMPARE(bar->value(), v);
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // all that is due, paints included
+    }
+    QTRY_COMPARE(paints.lastValue, last);
+    QVERIFY2(paints.count - before < last - 1, qPrintable(QString::number(paints.count - before)));
   }
 
   // The real box: its lines start at the left and none is broken, so the
