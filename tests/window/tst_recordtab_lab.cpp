@@ -145,6 +145,7 @@ class TestRecordTabLab : public QObject {
     QVERIFY(rec.beginSession(here, rigInfo(QStringLiteral("rig-a"))));
     LabRecord lab(rec, server_->uri(), {}, LabSync::Options{50, 200});
     RecordTab tab(&settings);
+    tab.show();  // the operator looks at it: it follows each change
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
