@@ -1,15 +1,18 @@
 #include <QApplication>
 
+#include "cli/CommandLine.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "shell/FrmMain.h"
 #include "shell/SettingsStore.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR));
+  // Set before either path: the record's folder is named after them.
+  QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR));
+  if (const std::optional<int> status = cli::run(argc, argv)) return *status;
 
+  QApplication app(argc, argv);
   QtSerialPort port7K4;
   QtSerialPort port9M2;
   QSettingsStore settings;
