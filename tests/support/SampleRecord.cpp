@@ -1,6 +1,8 @@
 #include "support/SampleRecord.h"
 
 #include <QStringList>
+
+#include "record/RecordStore.h"
 #include <cmath>
 
 namespace sample {
@@ -104,6 +106,36 @@ record::SessionRecord session() {
   s.operations.push_back(
       matchRun(5, -95, -105, {-91.0, -91.2}, {-4400, -4410}, journal::MatchResult::RejectedOutsideWindow));
   return s;
+}
+
+bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+                  double xBits) {
+  record::SessionInfo info;
+  info.uid = uid;
+  info.start = start;
+  info.host = QStringLiteral("rig-2");
+  info.version = QStringLiteral("1.2");
+  info.identity.serial = serial;
+  info.identity.tag = QStringLiteral("FT-101");
+  info.identity.technician = QStringLiteral("Ann Tech");
+  bool ok = store.beginSession(info) && store.updateIdentity(uid, info.identity);
+  const record::SessionRecord sample = session();
+  ok = ok && store.beginOperation(uid, 1, journal::Operation::ReadSettings, start.addSecs(10)) &&
+       store.addSnapshot(uid, 2, 1, record::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
+       store.endOperation(uid, 1, start.addSecs(20), journal::Outcome::Completed, QString());
+  const record::MatchRun& run = *sample.operations[0].match;
+  ok = ok && store.beginOperation(uid, 3, journal::Operation::PointMatch, start.addSecs(30)) &&
+       store.beginRun(uid, 4, 3, run.setup);
+  qint64 seq = 5;
+  for (const record::RecordedReading& r : run.readings)
+    ok = ok &&
+         store.addReading(uid, seq++, 4, {r.index, r.time, r.meterField, r.flow, r.yBits, xBits, r.transmitterReply});
+  const QString x = QString::number(xBits);
+  ok = ok && store.endRun(uid, 4, {journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
+                          run.stats, false);
+  ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString()}) &&
+       store.endOperation(uid, 3, start.addSecs(60), journal::Outcome::Completed, QString());
+  return ok && store.endSession(uid, start.addSecs(3600));
 }
 
 }  // namespace sample

@@ -6,6 +6,10 @@
 
 #include "record/SessionRecord.h"
 
+namespace record {
+class RecordStore;
+}
+
 namespace sample {
 
 record::SessionRecord session();
@@ -15,5 +19,10 @@ record::SessionRecord session();
 record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
                                  const std::vector<double>& xBits, journal::MatchResult result,
                                  const QStringList& writes = {});
+
+// A session written through the store's own writes: the sample's as-found
+// read and one accepted +20 % point with `xBits`. True when all was kept.
+bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+                  double xBits);
 
 }  // namespace sample
