@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include "common/Version.h"
 #include "record/CertificatePlot.h"
 #include "record/SettingsText.h"
 
@@ -33,7 +34,7 @@ void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, 
 
 CertificateIssue issueByThisProgram(const QString& number, const QDate& issued) {
   return {number, issued, QStringLiteral("Vkr7K4 Flow Matching Utility"),
-          QStringLiteral("%1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR)};
+          QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor)};
 }
 
 QPageSize defaultPaper() {

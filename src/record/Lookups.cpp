@@ -1,16 +1,16 @@
 #include "record/Lookups.h"
 
-#include "shell/mdlProcedures.h"
+#include "core/LookupTables.h"
 
 namespace record {
 
 const Lookups& standardLookups() {
   static const Lookups lookups = [] {
-    mdlProcedures tables;
-    tables.fillTables();
+    core::LookupTables tables;
+    tables.fill();
     Lookups l;
-    for (const QString& u : tables.strFlowUnits) l.flowUnits << u;
-    for (const QString& u : tables.strDPUnits) l.dpUnits << u;
+    for (const QString& u : tables.flowUnits) l.flowUnits << u;
+    for (const QString& u : tables.dpUnits) l.dpUnits << u;
     return l;
   }();
   return lookups;
