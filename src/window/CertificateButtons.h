@@ -1,8 +1,8 @@
 #pragma once
-// "Save Certificate…" and "Print…" for the Calibration Record tab: the
-// certificate of the session the tab shows, to a PDF file or a printer.
-// Either issues a new certificate number in the record. The dialogs and
-// the message boxes are hooks, so that a test can answer them.
+// "Save Certificate…" and "Print…" on the Calibration Record tab: the
+// certificate of the session the tab shows, as the store holds it, to a PDF
+// file or a printer. Either issues a new certificate number in the record.
+// The dialogs are hooks, so that a test can answer them.
 
 #include <QObject>
 #include <functional>
@@ -12,7 +12,7 @@
 
 class QPrinter;
 class QPushButton;
-class QWidget;
+class RecordTab;
 
 namespace record {
 class RecordStore;
@@ -21,18 +21,19 @@ class RecordStore;
 class CertificateButtons : public QObject {
   Q_OBJECT
  public:
-  struct Hooks {
-    std::function<record::RecordStore*()> store;                    // nullptr: nothing is recorded
-    std::function<std::optional<record::SessionRecord>()> session;  // the session the tab shows
-    std::function<void(const QString& text, const QString& title)> tell;
+  using Tell = std::function<void(const QString& text, const QString& title)>;
+  struct Dialogs {
     // The file to save to, "" when cancelled (default: a save dialog).
     std::function<QString(const QString& suggested)> chooseFile;
     // Sets up the printer, false when cancelled (default: the print dialog).
     std::function<bool(QPrinter&)> choosePrinter;
   };
 
-  CertificateButtons(QWidget* parent, Hooks hooks);
+  // Adds the buttons to the tab's row of actions. `tell` shows a message
+  // to the operator.
+  CertificateButtons(RecordTab* tab, Tell tell, Dialogs dialogs = {});
 
+  void setDialogs(Dialogs dialogs);
   QPushButton* saveButton() const { return save_; }
   QPushButton* printButton() const { return print_; }
 
@@ -40,11 +41,12 @@ class CertificateButtons : public QObject {
   void printCertificate();
 
  private:
-  // The session and the store, or a message why not.
-  bool ready(record::SessionRecord& session, record::RecordStore*& store);
+  // The shown session as stored and its store, or the operator is told why not.
+  std::optional<record::SessionRecord> storedSession(record::RecordStore*& store);
 
-  QWidget* parent_;
-  Hooks hooks_;
+  RecordTab* tab_;
+  Tell tell_;
+  Dialogs dialogs_;
   QPushButton* save_;
   QPushButton* print_;
 };

@@ -1,8 +1,9 @@
-// The Save Certificate… button on a real store, offscreen, its file dialog
-// and message boxes answered through its hooks. (Print… ends in the
-// platform's print dialog, which has no offscreen form; it draws with the
-// same renderer as the PDF.)
+// Save Certificate… and Print… on the Calibration Record tab, offscreen,
+// over a recorder on a real store. The file dialog is answered through the
+// buttons' dialog hooks; the print dialog by a printer set to write a PDF,
+// so that both paths are read back with pdftotext.
 
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -10,72 +11,153 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/RecordStore.h"
+#include "record/Recorder.h"
+#include "support/JournalScript.h"
+#include "support/WindowHarness.h"
 #include "window/CertificateButtons.h"
-#include "support/SampleRecord.h"
+#include "window/RecordTab.h"
+
+namespace {
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
 
 class TestCertificateButtons : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
-  record::RecordStore store_;
+  record::Recorder recorder_;
+  std::unique_ptr<RecordTab> tab_;  // shows recorder_'s session
+  CertificateButtons* buttons_ = nullptr;
   QStringList told_;
-  QString chosen_;  // what the file dialog answers
+  QString chosen_;        // what the file dialog answers
+  QString printedTo_;     // where the "printer" writes; "" cancels the print dialog
 
-  int issued() {
-    QSqlQuery q(QSqlDatabase::database(store_.connectionName()));
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next() ? q.value(0).toInt() : -1;
+  QStringList issued() {
+    QSqlQuery q(QSqlDatabase::database(recorder_.store().connectionName()));
+    QStringList numbers;
+    if (!q.exec(QStringLiteral("SELECT number FROM certificates ORDER BY issued_utc, number"))) return {"<failed>"};
+    while (q.next()) numbers << q.value(0).toString();
+    return numbers;
   }
 
-  CertificateButtons::Hooks hooks(bool recording) {
-    return {[this, recording]() { return recording ? &store_ : nullptr; },
-            [this]() { return store_.loadUid(QStringLiteral("uid-now")); },
-            [this](const QString& text, const QString&) { told_ << text; },
-            [this](const QString&) { return chosen_; }, [](QPrinter&) { return false; }};
+  CertificateButtons* attach(RecordTab& tab) {
+    return new CertificateButtons(
+        &tab, [this](const QString& text, const QString&) { told_ << text; },
+        {[this](const QString&) { return chosen_; },
+         [this](QPrinter& printer) {
+           if (printedTo_.isEmpty()) return false;
+           printer.setOutputFormat(QPrinter::PdfFormat);
+           printer.setOutputFileName(printedTo_);
+           return true;
+         }});
   }
 
  private slots:
   void initTestCase() {
-    QVERIFY(store_.open(dir_.filePath(QStringLiteral("record.sqlite"))).usable());
-    QVERIFY(sample::writeSession(store_, QStringLiteral("uid-now"), QStringLiteral("SN4711"),
-                                 QDateTime(QDate(2026, 12, 30), QTime(9, 0), Qt::UTC), 5120));
+    QVERIFY(recorder_.beginSession(dir_.filePath(QStringLiteral("record.sqlite")), record::SessionInfo{}));
+    std::vector<int> table(20);
+    for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
+    journalscript::readSettings(recorder_, journalscript::snapshot(table), true);
+    journalscript::matchRun(recorder_, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+    tab_ = std::make_unique<RecordTab>(nullptr);
+    tab_->setRecorder(&recorder_);  // takes the tab's identity, so before ours
+    buttons_ = attach(*tab_);
+    record::Identity id;
+    id.serial = QStringLiteral("SN4711");
+    id.tag = QStringLiteral("FT-101");
+    recorder_.setIdentity(id);
   }
-  void init() { told_.clear(); }
+  void init() {
+    told_.clear();
+    chosen_.clear();
+    printedTo_.clear();
+  }
 
-  void savesTheShownSession() {
-    QWidget tab;
-    CertificateButtons buttons(&tab, hooks(true));
-    QCOMPARE(buttons.saveButton()->text(), QStringLiteral("Save Certificate\u2026"));
+  // Saved and printed: each names its own number in the PDF, and the two
+  // numbers differ.
+  void savesAndPrintsTheShownSession() {
+    CertificateButtons* buttons = buttons_;
+    QCOMPARE(buttons->saveButton()->text(), QStringLiteral("Save Certificate\u2026"));
+    QCOMPARE(buttons->printButton()->text(), QStringLiteral("Print\u2026"));
+    QCOMPARE(buttons->saveButton()->parentWidget(), tab_.get());
+
     chosen_ = dir_.filePath(QStringLiteral("cert.pdf"));
-    buttons.saveButton()->click();
+    buttons->saveButton()->click();
     QCOMPARE(told_.size(), 1);
     QVERIFY2(told_[0].startsWith(QStringLiteral("Certificate SN4711-")) && told_[0].contains(chosen_),
              qPrintable(told_[0]));
-    const QString number = told_[0].section(QLatin1Char(' '), 1, 1);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {chosen_, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(30000));
-    QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(number));
+    const QString saved = told_[0].section(QLatin1Char(' '), 1, 1);
+    QString text = pdfText(chosen_);
+    QVERIFY2(text.contains(saved) && text.contains(QStringLiteral("FT-101")), qPrintable(text));
+
+    printedTo_ = dir_.filePath(QStringLiteral("printed.pdf"));
+    buttons->printButton()->click();
+    QCOMPARE(told_.size(), 1);  // a print that worked says nothing
+    const QStringList numbers = issued();
+    QCOMPARE(numbers.size(), 2);
+    QCOMPARE(numbers[0], saved);
+    QVERIFY(numbers[1] != saved);
+    text = pdfText(printedTo_);
+    QVERIFY2(text.contains(numbers[1]) && text.contains(QStringLiteral("SN4711")), qPrintable(text));
   }
 
-  // Cancelled, unwritable, not recording: told why, and no number used up.
+  // Cancelled, unwritable: nothing, or told why; no number used up.
   void savesNothingItCannot() {
-    QWidget tab;
-    const int before = issued();
-    CertificateButtons buttons(&tab, hooks(true));
-    chosen_.clear();
-    buttons.saveButton()->click();
-    QVERIFY(told_.isEmpty());
-    buttons.printButton()->click();  // print dialog cancelled
+    CertificateButtons* buttons = buttons_;
+    const QStringList before = issued();
+    buttons->saveButton()->click();   // file dialog cancelled
+    buttons->printButton()->click();  // print dialog cancelled
     QVERIFY(told_.isEmpty());
     chosen_ = dir_.filePath(QStringLiteral("no/such/folder/cert.pdf"));
-    buttons.saveButton()->click();
+    buttons->saveButton()->click();
     QCOMPARE(told_.size(), 1);
     QVERIFY2(told_[0].startsWith(QStringLiteral("The certificate was not saved: cannot write")), qPrintable(told_[0]));
-    CertificateButtons notRecording(&tab, hooks(false));
-    notRecording.saveButton()->click();
-    QCOMPARE(told_.size(), 2);
-    QVERIFY(told_[1].contains(QStringLiteral("not open")));
+    QVERIFY(!QFile::exists(chosen_));
     QCOMPARE(issued(), before);
+  }
+
+  // No record to certify from: told so, and no dialog is opened.
+  void tellsWhenNothingIsRecorded_data() {
+    QTest::addColumn<bool>("withRecorder");
+    QTest::newRow("no recorder") << false;
+    QTest::newRow("the store did not open") << true;
+  }
+  void tellsWhenNothingIsRecorded() {
+    QFETCH(bool, withRecorder);
+    record::Recorder unrecorded;
+    unrecorded.setNotifier([](const QString&, const QString&) {});
+    if (withRecorder) QVERIFY(!unrecorded.beginSession(dir_.path(), record::SessionInfo{}));  // a folder, no database
+    RecordTab tab(nullptr);
+    if (withRecorder) tab.setRecorder(&unrecorded);
+    CertificateButtons* buttons = attach(tab);
+    chosen_ = dir_.filePath(QStringLiteral("never.pdf"));
+    printedTo_ = dir_.filePath(QStringLiteral("never-printed.pdf"));
+    buttons->saveButton()->click();
+    buttons->printButton()->click();
+    QCOMPARE(told_.size(), 2);
+    for (const QString& t : told_) QVERIFY2(t.contains(QStringLiteral("the calibration record is not open")), qPrintable(t));
+    QVERIFY(!QFile::exists(chosen_) && !QFile::exists(printedTo_));
+  }
+
+  // The window puts the buttons on its Record tab and answers through its
+  // one message seam.
+  void theWindowHasThem() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    auto* save = w.recordTab->findChild<QPushButton*>(QStringLiteral("btnSaveCertificate"));
+    QVERIFY(save && w.recordTab->findChild<QPushButton*>(QStringLiteral("btnPrintCertificate")));
+    QCOMPARE(w.certificateButtons->saveButton(), save);
+    const qsizetype before = h.messages.size();
+    save->click();  // the harness records no session
+    QCOMPARE(h.messages.size(), before + 1);
+    QCOMPARE(h.titles().last(), QStringLiteral("CALIBRATION CERTIFICATE"));
+    QVERIFY(h.prompts().last().contains(QStringLiteral("not open")));
   }
 };
 
