@@ -26,6 +26,7 @@
 #include "link/SerialPort.h"
 #include "window/Binding.h"
 #include "window/CertificateButtons.h"
+#include "window/HistoryXBits.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
 #include "window/RecordTab.h"
@@ -203,6 +204,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   SSTab1->addTab(recordTab, QStringLiteral("Calibration Record"));
   certificateButtons = new CertificateButtons(
       recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
+  new HistoryXBits(recordTab);  // owned by the tab
   connectHandlers();
   describeForAssistiveTechnology();
   keepCoveredControlsOutOfReach();
