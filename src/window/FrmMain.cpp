@@ -228,7 +228,8 @@ FrmMain::~FrmMain() {
 void FrmMain::notePorts() {
   if (!recorder_) return;
   const auto path = [](ISerialPort* port) {
-    return port->CommPort() > 0 ? DevicePathForComPort(port->CommPort()) : QString();
+    const QString opened = port->devicePath();
+    return !opened.isEmpty() || port->CommPort() <= 0 ? opened : DevicePathForComPort(port->CommPort());
   };
   recorder_->setPorts(MSComm7K4->CommPort(), path(MSComm7K4), MSComm9M2->CommPort(), path(MSComm9M2));
 }
