@@ -49,7 +49,7 @@ bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, 
   base.setPointSizeF(9);
   doc.setDefaultFont(base);
   doc.setHtml(certificateHtml(session, issue, lookups));
-  CertificatePlot plot(tableOf(session.asFound, lookups), tableOf(session.asLeft, lookups));
+  CertificatePlot plot(tableOf(session.asFound, lookups), describeAsLeft(session, lookups).text.table);
   plot.install(doc);
 
   // The footer gets a band of its own at the foot of every page.

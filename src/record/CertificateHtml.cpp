@@ -1,6 +1,7 @@
 // The certificate's content as a text document: every figure comes from
 // the record; what the record lacks prints as a dash, never as 0.
 #include <QLocale>
+#include <algorithm>
 #include <QStringList>
 
 #include "common/Numbers.h"
@@ -106,7 +107,7 @@ QString pointRow(const PointResult& p) {
   QString decision = decisionText(p.decision);
   if (p.decision == Decision::Pass && p.unsteady) decision += QStringLiteral(" (unsteady)");
   return row({point, number(p.nominal), window, esc(p.tolerance), p.readings ? QString::number(*p.readings) : kMissing,
-              number(p.mean), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
+              significant(p.mean, 7), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
               QStringLiteral("<b>%1</b>").arg(decision)});
 }
 
@@ -127,25 +128,30 @@ QString points(const SessionRecord& s) {
   return html + table(rows);
 }
 
-QString linearTable(const QString& caption, const std::optional<journal::TransmitterSnapshot>& snap,
-                    const Lookups& lookups) {
-  const SettingsText text = snap ? describeSettings(*snap, lookups) : SettingsText{};
+QString linearTable(const QString& caption, const SettingsText& text, const std::array<bool, 20>& written = {}) {
   QString rows = row({QStringLiteral("<b>%1</b>").arg(caption), QStringLiteral("20 %"), QStringLiteral("40 %"),
                       QStringLiteral("60 %"), QStringLiteral("80 %"), QStringLiteral("100 %")},
                      QStringLiteral("th"));
   const char* names[4] = {"Positive X (43..47)", "Positive Y (48..52)", "Negative X (53..57)", "Negative Y (58..62)"};
   for (int r = 0; r < 4; ++r) {
     QStringList cells{QString::fromLatin1(names[r])};
-    for (int k = 0; k < 5; ++k) cells << esc(text.tableText[size_t(r * 5 + k)]);
+    for (int k = 0; k < 5; ++k) {
+      const auto i = size_t(r * 5 + k);
+      cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
+    }
     rows += row(cells);
   }
   return table(rows);
 }
 
 QString linearisation(const SessionRecord& s, const Lookups& lookups) {
-  return heading(QStringLiteral("Linearisation table")) + linearTable(QStringLiteral("As found"), s.asFound, lookups) +
-         QStringLiteral("<p></p>") + linearTable(QStringLiteral("As left"), s.asLeft, lookups) +
-         QStringLiteral("<p align=\"center\">%1</p>").arg(kPlotPlaceholder);
+  const SettingsText found = s.asFound ? describeSettings(*s.asFound, lookups) : SettingsText{};
+  const LeftTable left = describeAsLeft(s, lookups);
+  QString html = heading(QStringLiteral("Linearisation table")) + linearTable(QStringLiteral("As found"), found) +
+                 QStringLiteral("<p></p>") + linearTable(QStringLiteral("As left"), left.text, left.written);
+  if (std::find(left.written.begin(), left.written.end(), true) != left.written.end())
+    html += QStringLiteral("<p>* written in this session and not read back since.</p>");
+  return html + QStringLiteral("<p align=\"center\">%1</p>").arg(kPlotPlaceholder);
 }
 
 QString signOff(const SessionRecord& s, const CertificateIssue& issue) {

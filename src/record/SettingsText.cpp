@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "link/TransmitterCommands.h"
+#include "record/Points.h"
 
 namespace record {
 
@@ -98,6 +99,22 @@ SettingsText describeSettings(const journal::TransmitterSnapshot& s, const Looku
     out.tableText[size_t(i)] = out.table[size_t(i)] ? num::General(*out.table[size_t(i)]) : unreadable(*reg);
   }
   return out;
+}
+
+LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups) {
+  LeftTable left;
+  if (session.asLeft) left.text = describeSettings(*session.asLeft, lookups);
+  for (const PointRow& p : pointRows(session)) {
+    if (!p.leftWritten) continue;
+    for (auto [index, value] : {std::pair{p.xIndex, p.leftX}, std::pair{p.yIndex, p.leftY}}) {
+      const auto i = size_t(index);
+      if (!value || left.text.table[i] == value) continue;  // as read: nothing to mark
+      left.text.table[i] = value;
+      left.text.tableText[i] = num::General(*value);
+      left.written[i] = true;
+    }
+  }
+  return left;
 }
 
 }  // namespace record

@@ -81,6 +81,36 @@ class TestCertificate : public QObject {
     QVERIFY(t.contains(QStringLiteral("Page 1 of")));
   }
 
+  // A match is seldom followed by a read: the as-left table takes the
+  // answered writes after the last read, marked; an unanswered write is not
+  // taken, as the transmitter may not hold it.
+  void asLeftTakesLaterWrites_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("leftX");
+    QTest::addColumn<QString>("leftY");
+    QTest::newRow("answered") << true << "5120 \\*" << "5050 \\*";
+    QTest::newRow("no reply") << false << "5000" << "5000";
+  }
+  void asLeftTakesLaterWrites() {
+    QFETCH(bool, answered);
+    QFETCH(QString, leftX);
+    QFETCH(QString, leftY);
+    record::SessionRecord s = sample::session();
+    s.asLeft = s.asFound;  // the read before the match is the last
+    for (journal::CommandSent& c : s.operations[0].commands) c.answered = answered;
+    const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("left-%1.pdf").arg(answered)));
+    const QString tables = t.section(QStringLiteral("Linearisation table"), 1);
+    const QString found = tables.section(QStringLiteral("As left"), 0, 0);
+    const QString left = tables.section(QStringLiteral("As left"), 1);
+    QVERIFY2(found.contains(QRegularExpression(QStringLiteral("Positive X \\(43..47\\)\\s+5000\\s+10000"))),
+             qPrintable(t));
+    QVERIFY2(left.contains(QRegularExpression(QStringLiteral("Positive X \\(43..47\\)\\s+%1\\s+10000").arg(leftX))),
+             qPrintable(t));
+    QVERIFY2(left.contains(QRegularExpression(QStringLiteral("Positive Y \\(48..52\\)\\s+%1\\s+10000").arg(leftY))),
+             qPrintable(t));
+    QCOMPARE(t.contains(QStringLiteral("written in this session and not read back")), answered);
+  }
+
   // Gain not read as found: a dash in its place, never 0.0000. A record
   // that holds nothing at all still gives a certificate that says so.
   void missingValuesPrintAsMissing() {
