@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -28,11 +30,14 @@
 
 #include "app/RigWindow.h"
 #include "common/Numbers.h"
+#include "common/Version.h"
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "record/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "window/FrmMain.h"
+#include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 
 using vkrsim::Instr;
@@ -135,7 +140,18 @@ int main(int argc, char** argv) {
   QtSerialPort port9M2(resolve);
   MemorySettingsStore store;
   EventLoopClock clock;
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  // The session is recorded where the program keeps its record, so that the
+  // program's command line can make the certificate of it afterwards.
+  record::Recorder recorder;
+  record::SessionInfo session;
+  session.host = QStringLiteral("rig-1");
+  session.osUser = QStringLiteral("demo");
+  session.version = QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor);
+  const QString programRecord = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                QStringLiteral("/vkr7k4-flowmatch/record.sqlite");
+  if (!recorder.beginSession(programRecord, session))
+    return fail(QStringLiteral("cannot record the session in %1").arg(programRecord));
+  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, &recorder});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<vkrsim::RigWindow>(sim);
@@ -202,6 +218,16 @@ int main(int argc, char** argv) {
       !picture(0, QStringLiteral("comm-settings.png")) || !picture(2, QStringLiteral("match-flow-covered.png")))
     return fail(run.error);
 
+  // Who and what, typed on the Record tab as the operator does.
+  for (auto [field, text] : {std::pair{w.recordTab->txtTag, "FT-101"}, std::pair{w.recordTab->txtSerial, "SN4711"},
+                             std::pair{w.recordTab->txtWorkOrder, "WO-2231"},
+                             std::pair{w.recordTab->txtTechnician, "A. Tech"},
+                             std::pair{w.recordTab->txtMeterSerial, "9M2-0815"},
+                             std::pair{w.recordTab->txtMeterDue, "2099-06-30"}}) {
+    field->setText(QString::fromLatin1(text));
+    emit field->editingFinished();
+  }
+
   // Get 7K4 Settings: the values, the table, the preset panel enabled.
   w.SSTab1->setCurrentIndex(1);
   w.btnGet7K4->click();
@@ -236,6 +262,7 @@ int main(int argc, char** argv) {
                  QStringLiteral("the +40 % point was not turned down")))
     return fail(run.error);
   answerer.stop();
+  recorder.endSession();
 
   for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));
   return 0;
