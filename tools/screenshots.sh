@@ -32,6 +32,9 @@ trap 'rm -rf "$RUN"' EXIT INT TERM
 # touch, the operator's stored choices or calibration record.
 export XDG_CONFIG_HOME="$RUN/config" XDG_DATA_HOME="$RUN/data" XDG_RUNTIME_DIR="$RUN/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The driver's session goes where the program keeps its record, so that the
+# program's command line makes the certificate of it below.
+DRIVER_ARGS+=(--record "$XDG_DATA_HOME/vkr7k4-flowmatch/record.sqlite")
 
 if [ -n "$OFFSCREEN" ]; then
   QT_QPA_PLATFORM=offscreen "$DRIVER" --out "$RUN/pictures" "${DRIVER_ARGS[@]}" >/dev/null

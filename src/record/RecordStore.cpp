@@ -51,6 +51,7 @@ bool RecordStore::isOpen() const {
 void RecordStore::close() {
   delete st_;
   st_ = nullptr;
+  syncEach_ = true;  // what a new connection starts with
   if (connection_.isEmpty()) return;
   {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -201,6 +202,13 @@ bool RecordStore::upgrade() {
     version = next;
   }
   return true;
+}
+
+void RecordStore::setSyncEachCommit(bool on) {
+  if (on == syncEach_ || !isOpen()) return;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (q.exec(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL")))
+    syncEach_ = on;
 }
 
 bool RecordStore::run(const char* what, QSqlQuery& q) const {

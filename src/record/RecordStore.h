@@ -68,6 +68,11 @@ class RecordStore {
   // The Qt SQL connection, for code that adds its own tables' rows.
   QString connectionName() const { return connection_; }
 
+  // True (the default): each commit reaches the disk before it returns.
+  // False: commits reach the file (a killed program loses nothing) and the
+  // disk with the next synced commit, which syncs everything before it.
+  void setSyncEachCommit(bool on);
+
   // --- writes: true when committed -----------------------------------------
   // Marks every session that never ended (other than `exceptUid`) as
   // interrupted; returns how many, or -1 on failure.
@@ -119,6 +124,7 @@ class RecordStore {
   QString connection_;
   mutable QString lastError_;
   Statements* st_ = nullptr;
+  bool syncEach_ = true;
 };
 
 }  // namespace record

@@ -141,6 +141,10 @@ void Recorder::operationStarted(journal::Operation kind) {
   op.start = now();
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
+  // Within an operation only the readings wait for the disk; every other
+  // row reaches the file at once (a kill loses none) and the disk with the
+  // next reading or the operation's end, whose commits sync all before them.
+  store_.setSyncEachCommit(false);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
   // A Reset overwrites the whole table: what it held, as far as this
   // session read it, is kept before the first write.
@@ -211,7 +215,9 @@ void Recorder::readingTaken(const journal::Reading& r) {
   write([&] {
     QElapsedTimer timer;
     timer.start();
+    store_.setSyncEachCommit(true);
     const bool ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+    store_.setSyncEachCommit(false);
     if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
     return ok;
   });
@@ -243,6 +249,7 @@ void Recorder::operationEnded(journal::Outcome outcome, const QString& message) 
   op->end = now();
   op->outcome = outcome;
   op->message = message;
+  if (opStack_.size() == 1) store_.setSyncEachCommit(true);
   write([&] { return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message); });
   opStack_.pop_back();
   if (opStack_.empty()) {
