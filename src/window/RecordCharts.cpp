@@ -53,6 +53,9 @@ QChart* runChart(const record::MatchRun* run) {
   upper->append(1, hi);
   upper->append(n, hi);
   auto* band = new QAreaSeries(upper, lower);
+  // The area series does not own its bounding lines.
+  upper->setParent(band);
+  lower->setParent(band);
   band->setName(QObject::tr("Window"));
   band->setColor(QColor(120, 200, 120, 90));
   band->setBorderColor(QColor(60, 150, 60));
