@@ -19,10 +19,11 @@ namespace {
 const QString kTitle = QStringLiteral("CALIBRATION CERTIFICATE");
 }
 
-CertificateButtons::CertificateButtons(RecordTab* tab, Tell tell, Dialogs dialogs)
+CertificateButtons::CertificateButtons(RecordTab* tab, Tell tell, std::function<bool()> busy, Dialogs dialogs)
     : QObject(tab),
       tab_(tab),
       tell_(std::move(tell)),
+      busy_(std::move(busy)),
       save_(tab->addButton(QStringLiteral("btnSaveCertificate"), tr("Save Certificate\u2026"))),
       print_(tab->addButton(QStringLiteral("btnPrintCertificate"), tr("Print\u2026"))) {
   setDialogs(std::move(dialogs));
@@ -44,6 +45,7 @@ void CertificateButtons::setDialogs(Dialogs dialogs) {
 }
 
 std::optional<record::SessionRecord> CertificateButtons::storedSession(record::RecordStore*& store) {
+  if (busy_ && busy_()) return std::nullopt;
   record::Recorder* recorder = tab_->recorder();
   store = recorder && recorder->recording() ? &recorder->store() : nullptr;
   if (!store) {

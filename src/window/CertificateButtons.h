@@ -30,8 +30,10 @@ class CertificateButtons : public QObject {
   };
 
   // Adds the buttons to the tab's row of actions. `tell` shows a message
-  // to the operator.
-  CertificateButtons(RecordTab* tab, Tell tell, Dialogs dialogs = {});
+  // to the operator. While `busy` says an operation runs, a click does
+  // nothing, as other operations are refused then: a dialog or a message
+  // would hold up the running exchange.
+  CertificateButtons(RecordTab* tab, Tell tell, std::function<bool()> busy = {}, Dialogs dialogs = {});
 
   void setDialogs(Dialogs dialogs);
   QPushButton* saveButton() const { return save_; }
@@ -46,6 +48,7 @@ class CertificateButtons : public QObject {
 
   RecordTab* tab_;
   Tell tell_;
+  std::function<bool()> busy_;
   Dialogs dialogs_;
   QPushButton* save_;
   QPushButton* print_;

@@ -203,7 +203,8 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   recordTab = new RecordTab(settings);
   SSTab1->addTab(recordTab, QStringLiteral("Calibration Record"));
   certificateButtons = new CertificateButtons(
-      recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
+      recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
+      [this] { return operationRunning(); });
   new HistoryXBits(recordTab);  // owned by the tab
   connectHandlers();
   describeForAssistiveTechnology();

@@ -37,6 +37,7 @@ class TestCertificateButtons : public QObject {
   QStringList told_;
   QString chosen_;        // what the file dialog answers
   QString printedTo_;     // where the "printer" writes; "" cancels the print dialog
+  bool busy_ = false;     // an operation runs
 
   QStringList issued() {
     QSqlQuery q(QSqlDatabase::database(recorder_.store().connectionName()));
@@ -48,7 +49,7 @@ class TestCertificateButtons : public QObject {
 
   CertificateButtons* attach(RecordTab& tab) {
     return new CertificateButtons(
-        &tab, [this](const QString& text, const QString&) { told_ << text; },
+        &tab, [this](const QString& text, const QString&) { told_ << text; }, [this] { return busy_; },
         {[this](const QString&) { return chosen_; },
          [this](QPrinter& printer) {
            if (printedTo_.isEmpty()) return false;
@@ -77,6 +78,7 @@ class TestCertificateButtons : public QObject {
     told_.clear();
     chosen_.clear();
     printedTo_.clear();
+    busy_ = false;
   }
 
   // Saved and printed: each names its own number in the PDF, and the two
@@ -107,7 +109,7 @@ class TestCertificateButtons : public QObject {
     QVERIFY2(text.contains(numbers[1]) && text.contains(QStringLiteral("SN4711")), qPrintable(text));
   }
 
-  // Cancelled, unwritable: nothing, or told why; no number used up.
+  // Cancelled, unwritable, busy: nothing, or told why; no number used up.
   void savesNothingItCannot() {
     CertificateButtons* buttons = buttons_;
     const QStringList before = issued();
@@ -119,6 +121,14 @@ class TestCertificateButtons : public QObject {
     QCOMPARE(told_.size(), 1);
     QVERIFY2(told_[0].startsWith(QStringLiteral("The certificate was not saved: cannot write")), qPrintable(told_[0]));
     QVERIFY(!QFile::exists(chosen_));
+    // While an operation runs: not a dialog, not a word.
+    busy_ = true;
+    chosen_ = dir_.filePath(QStringLiteral("while-busy.pdf"));
+    printedTo_ = dir_.filePath(QStringLiteral("while-busy-printed.pdf"));
+    buttons->saveButton()->click();
+    buttons->printButton()->click();
+    QCOMPARE(told_.size(), 1);
+    QVERIFY(!QFile::exists(chosen_) && !QFile::exists(printedTo_));
     QCOMPARE(issued(), before);
   }
 
