@@ -82,6 +82,9 @@ class FrmMain : public QWidget {
   void lstFlowTol_Click();
   void lst7K4Averages_Click();
 
+  // The ports each instrument is on now, for the record.
+  void notePorts();
+
   // --- state -----------------------------------------------------------------
   bool blnInitialising = false;
   ISerialPort* MSComm7K4 = nullptr;
@@ -189,8 +192,6 @@ class FrmMain : public QWidget {
   // box's limit of six characters is for typing, and a cut value would be
   // written back by Preset as a different number.
   void showFullScaleFlow(const QString& text);
-  // The ports each instrument is on now, for the record.
-  void notePorts();
 
   void buildCommTab(QWidget* page);
   void buildSettingsTab(QWidget* page);
