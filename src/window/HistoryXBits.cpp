@@ -31,6 +31,9 @@ void HistoryXBits::amend() {
       tip << tr("%1 %: X %2").arg(record::rowPercent(row), 4, 10, QLatin1Char(' ')).arg(x);
     }
     item->setText(tr("%1   X: %2").arg(item->text(), line.join(u' ')));
-    item->setToolTip(tr("X bits written by that session's accepted runs\n") + tip.join(u'\n'));
+    // The list's own hint stays in front: an item's tooltip hides it.
+    const QString hint = tab_->lstHistory->toolTip();
+    item->setToolTip((hint.isEmpty() ? QString() : hint + u'\n') +
+                     tr("X bits written by that session's accepted runs\n") + tip.join(u'\n'));
   }
 }

@@ -69,7 +69,8 @@ class TestHistoryXBits : public QObject {
     for (int i = 0; i < 2; ++i) {
       const QListWidgetItem* item = tab.lstHistory->item(i);
       QVERIFY2(item->text().endsWith(QStringLiteral("   X: ") + expected[i].xBits), qPrintable(item->text()));
-      const QStringList tip = item->toolTip().split(u'\n');
+      QStringList tip = item->toolTip().split(u'\n');
+      if (!tab.lstHistory->toolTip().isEmpty()) QCOMPARE(tip.takeFirst(), tab.lstHistory->toolTip());
       QCOMPARE(tip.size(), 11);
       QCOMPARE(tip[1], expected[i].firstTip);
       QCOMPARE(tip[10], QStringLiteral("-100 %: X ") + dash);
