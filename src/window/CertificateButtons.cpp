@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -62,8 +63,12 @@ void CertificateButtons::saveCertificate() {
   record::RecordStore* store = nullptr;
   const std::optional<record::SessionRecord> session = storedSession(store);
   if (!session) return;
-  const QString serial = session->info.identity.serial.isEmpty() ? QStringLiteral("transmitter")
-                                                                 : session->info.identity.serial;
+  // The serial is typed by the operator: nothing in it may lead the
+  // suggested file out of the documents folder.
+  QString serial = session->info.identity.serial.trimmed();
+  serial.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+  if (serial.isEmpty()) serial = QStringLiteral("transmitter");
+  if (serial.startsWith(u'.')) serial[0] = u'_';  // no hidden file, no ".."
   const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                 .filePath(QStringLiteral("%1-certificate.pdf").arg(serial));
   const QString path = dialogs_.chooseFile(suggested);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +37,7 @@ class TestCertificateButtons : public QObject {
   CertificateButtons* buttons_ = nullptr;
   QStringList told_;
   QString chosen_;        // what the file dialog answers
+  QString suggested_;     // what it was offered
   QString printedTo_;     // where the "printer" writes; "" cancels the print dialog
   bool busy_ = false;     // an operation runs
 
@@ -50,7 +52,10 @@ class TestCertificateButtons : public QObject {
   CertificateButtons* attach(RecordTab& tab) {
     return new CertificateButtons(
         &tab, [this](const QString& text, const QString&) { told_ << text; }, [this] { return busy_; },
-        {[this](const QString&) { return chosen_; },
+        {[this](const QString& suggested) {
+           suggested_ = suggested;
+           return chosen_;
+         },
          [this](QPrinter& printer) {
            if (printedTo_.isEmpty()) return false;
            printer.setOutputFormat(QPrinter::PdfFormat);
@@ -130,6 +135,31 @@ class TestCertificateButtons : public QObject {
     QCOMPARE(told_.size(), 1);
     QVERIFY(!QFile::exists(chosen_) && !QFile::exists(printedTo_));
     QCOMPARE(issued(), before);
+  }
+
+  // The file offered is named after the serial the operator typed, and
+  // stays in the documents folder whatever the serial holds.
+  void suggestsAFileInTheDocuments_data() {
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "SN4711" << "SN4711-certificate.pdf";
+    QTest::newRow("none") << "" << "transmitter-certificate.pdf";
+    QTest::newRow("folders") << "../../etc/x" << "_._.._etc_x-certificate.pdf";
+    QTest::newRow("Windows' reserved") << "A\\B:C*?\"<>|" << "A_B_C______-certificate.pdf";
+  }
+  void suggestsAFileInTheDocuments() {
+    QFETCH(QString, serial);
+    QFETCH(QString, file);
+    record::Identity id;
+    id.serial = serial;
+    recorder_.setIdentity(id);
+    buttons_->saveButton()->click();  // and cancelled
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QCOMPARE(suggested_, documents.filePath(file));
+    id.serial = QStringLiteral("SN4711");
+    id.tag = QStringLiteral("FT-101");
+    recorder_.setIdentity(id);
+    QVERIFY(told_.isEmpty());
   }
 
   // No record to certify from: told so, and no dialog is opened.
