@@ -265,6 +265,7 @@ void RecordTab::historyFromLab(const QString& serial, const std::vector<record::
   labSerial_ = serial;
   labHistory_ = sessions;
   fillHistory();
+  emit sessionShown();  // the list is new: what amends its lines does so again
 }
 
 // This computer's sessions and, of the serial shown, the lab database's,

@@ -44,7 +44,8 @@ class RecordTab : public QWidget {
   void setLab(record::LabRecord* lab);
 
  signals:
-  // A session was shown (after each refresh).
+  // A session was shown (after each refresh), or its list of earlier
+  // sessions was filled anew (the lab database's answer).
   void sessionShown();
 
  public:

@@ -16,6 +16,7 @@
 #include "support/JournalScript.h"
 #include "support/MemorySettingsStore.h"
 #include "support/PgServer.h"
+#include "window/HistoryXBits.h"
 #include "window/RecordTab.h"
 
 using namespace record;
@@ -146,6 +147,7 @@ class TestRecordTabLab : public QObject {
     LabRecord lab(rec, server_->uri(), {}, LabSync::Options{50, 200});
     RecordTab tab(&settings);
     tab.show();  // the operator looks at it: it follows each change
+    new HistoryXBits(&tab);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
@@ -157,6 +159,10 @@ class TestRecordTabLab : public QObject {
     QVERIFY2(theirs >= 0, qPrintable(lines.join(u'\n')));
     QVERIFY(lines[theirs].contains(QLatin1String("(lab database)")));
     QVERIFY(lines[ours].contains(QLatin1String("rig-a")) && !lines[ours].contains(QLatin1String("(lab database)")));
+    // This computer's session keeps what it wrote beside it; the other rig's
+    // figures are not on this computer.
+    QVERIFY2(lines[ours].contains(QLatin1String("   X: 10001")), qPrintable(lines[ours]));
+    QVERIFY(!lines[theirs].contains(QLatin1String("X: ")));
     tab.lstHistory->setCurrentRow(theirs);
     QVERIFY(!tab.selectedHistoryId());
     tab.lstHistory->setCurrentRow(ours);
