@@ -51,7 +51,6 @@ class TestHistoryXBits : public QObject {
     rec.setClock([] { return at(200); });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     RecordTab tab(nullptr);
-    tab.show();  // a tab out of sight is rebuilt when it shows
     new HistoryXBits(&tab);
     tab.setRecorder(&rec);
     setSerial(rec, QStringLiteral("S-9"));
