@@ -311,7 +311,7 @@ std::optional<std::vector<SessionSummary>> LabLink::history(const QString& seria
   QSqlQuery q(QSqlDatabase::database(lab_, false));
   q.prepare(QStringLiteral(
       "SELECT s.id, s.uid, s.started_utc, s.ended_utc, s.serial, s.tag, s.technician, s.host, s.interrupted, "
-      "(SELECT count(*) FROM match_runs r WHERE r.session_uid = s.uid AND r.result = 'accepted') "
+      "(SELECT count(DISTINCT r.row_index) FROM match_runs r WHERE r.session_uid = s.uid AND r.result = 'accepted') "
       "FROM sessions s WHERE s.serial = ? ORDER BY s.started_utc DESC, s.uid"));
   q.addBindValue(serial);
   if (!q.exec()) {

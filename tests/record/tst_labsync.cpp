@@ -192,6 +192,7 @@ class TestLabSync : public QObject {
       QVERIFY(rec.beginSession(path, rigInfo(host)));
       rec.setIdentity(who);
       match(rec, 2);
+      match(rec, 2);  // the same point again: still one point accepted
       uids << rec.session().info.uid;
       rec.endSession();
       LabLink link(path, targetOf(server.uri()));
