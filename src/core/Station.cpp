@@ -1,6 +1,7 @@
 #include "core/Station.h"
 
 #include "common/AppInfo.h"
+#include "core/Registers.h"
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
 
@@ -10,7 +11,9 @@ Station::Station(const Ports& ports, IOperator& op, IInputs& inputs) : ports_(po
   tables_.fill();
   comms_.transmitterPort = ports_.transmitter;
   comms_.clock = ports_.clock;
-  comms_.showNotResponding = [this](const QString& text) { tell(text); };
+  comms_.showNotResponding = [this](const QString& text) {
+    if (!quiet_) tell(text);
+  };
   comms_.closing = [this] { return closing_; };
 }
 
@@ -40,6 +43,17 @@ QString Station::exchange(ISerialPort& port, const QString& command, qint16 line
                              : journal::Outcome::SilentMeter;
   }
   return reply;
+}
+
+QString Station::exchangeQuietly(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
+  quiet_ = true;
+  const QString reply = exchange(port, command, lineCount, wantedLine);
+  quiet_ = false;
+  return reply;
+}
+
+void Station::setKnown(int reg, const std::optional<QString>& value) {
+  if (std::optional<QString>* slot = SnapshotSlot(known_, reg)) *slot = value;
 }
 
 QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) {
@@ -77,6 +91,10 @@ void Station::Run::exchangeFailed() {
   if (failed_) return;
   failed_ = true;
   outcome_ = s_.failure_;
+}
+
+void Station::Run::writeNotKept() {
+  if (!failed_) outcome_ = journal::Outcome::WriteNotKept;
 }
 
 }  // namespace core
