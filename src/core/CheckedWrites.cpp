@@ -74,11 +74,8 @@ bool CheckedWrites::check(const QList<int>& alsoRead) {
     // Once the transmitter stops answering, the rest would each wait out
     // the time limit for nothing.
     if (answering) {
-      const QString reply = s_.exchangeQuietly(s_.transmitter(), tx::ReadCommand(reg), 2, 2);
-      if (reply == kBadCommsReading)
-        answering = false;
-      else
-        c.held = reply;
+      c.held = s_.readBack(reg);
+      answering = c.held.has_value();
     }
     s_.setKnown(reg, c.held);
     s_.journal().readBack({reg, c.sent.value_or(QString()), c.held});

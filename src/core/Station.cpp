@@ -4,6 +4,7 @@
 #include "core/Registers.h"
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
+#include "link/TransmitterCommands.h"
 
 namespace core {
 
@@ -45,11 +46,21 @@ QString Station::exchange(ISerialPort& port, const QString& command, qint16 line
   return reply;
 }
 
-QString Station::exchangeQuietly(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
+std::optional<QString> Station::readBack(int reg) {
+  // Two lines of a late reply (echo and answer), and some to spare.
+  constexpr int kMostStaleLines = 4;
+  const QString command = tx::ReadCommand(reg);
+  const QString echo = command.chopped(1);
   quiet_ = true;
-  const QString reply = exchange(port, command, lineCount, wantedLine);
+  QString line = exchange(*ports_.transmitter, command, 1, 1);
+  // The echo is taken where it ends the line: junk or a line feed before it
+  // belongs to the line's start, not to another command.
+  for (int stale = 0; line != kBadCommsReading && !line.endsWith(echo); ++stale)
+    line = stale < kMostStaleLines ? exchange(*ports_.transmitter, QString(), 1, 1) : kBadCommsReading;
+  const QString value = line == kBadCommsReading ? line : exchange(*ports_.transmitter, QString(), 1, 1);
   quiet_ = false;
-  return reply;
+  if (value == kBadCommsReading) return std::nullopt;
+  return value;
 }
 
 void Station::setKnown(int reg, const std::optional<QString>& value) {

@@ -56,10 +56,12 @@ class Station {
   // wanted line, or "BAD COMMS READING" when it was not answered.
   QString send(const QString& command, qint16 lineCount = 2, qint16 wantedLine = 2);
   journal::Outcome failure() const { return failure_; }
-  // An exchange whose silence the caller reports itself: no not-responding
-  // message is shown (a read-back tells the operator once, for all its
-  // registers).
-  QString exchangeQuietly(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+  // Reads register `reg` back after a write ("!VE"): the value line, or
+  // nullopt when no answer came. Lines still arriving from an exchange that
+  // ran out of time are passed over until the echo of this command. No
+  // not-responding message is shown: the caller tells the operator once,
+  // for all the registers it read back.
+  std::optional<QString> readBack(int reg);
 
   // What the transmitter is known to hold: each register as this session's
   // latest read or read-back found it. A register written since, and not
