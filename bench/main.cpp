@@ -45,12 +45,14 @@
 #include <vector>
 
 #include "CountingPort.h"
+#include "RecordCost.h"
 #include "common/Numbers.h"
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
+#include "record/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
@@ -334,11 +336,13 @@ Sample median(std::vector<Sample> runs) {
 // simulator's start configuration, so both clocks face the same registers.
 struct Measured {
   Sample read, reset, match;
+  std::optional<Sample> recordedMatch;  // the same match with the record kept
   std::optional<Sample> rawRead, rawReset, rawMatch;
   Sample silent;
 };
 
-Measured runOperations(Station& st, Simulator& sim, const Options& opt, int readings) {
+Measured runOperations(Station& st, Simulator& sim, const Options& opt, int readings,
+                       record::Recorder* recorder = nullptr) {
   FrmMain& w = *st.w;
   Measured m;
   const auto repeated = [&](const std::function<Sample()>& one) {
@@ -373,7 +377,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
   });
 
   onTab(QStringLiteral("Match Flow"));
-  m.match = repeated([&] {
+  const auto oneMatch = [&] {
     sim.setFlow(rowZeroFlow(w));
     Sample s = st.measure([&] { w.btnSet_Click(0); });
     if (s.problem.isEmpty() && s.meter.exchanges != readings)
@@ -382,7 +386,17 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     if (s.problem.isEmpty() && w.strXBits[0]->text().trimmed().startsWith(u'-'))
       s.problem = QStringLiteral("the point was not accepted");
     return s;
-  });
+  };
+  m.match = repeated(oneMatch);
+  if (recorder) {
+    // The same match with the record kept, as the program keeps it: the
+    // recorder hears the station's journal and stores each reading before
+    // the next is asked for.
+    w.station().setJournal(recorder);
+    m.recordedMatch = repeated(oneMatch);
+    w.station().setJournal(nullptr);
+    if (recorder->session().info.incomplete) m.recordedMatch->problem = QStringLiteral("the record failed");
+  }
 
   if (opt.raw) {
     // The same commands straight through the transaction: the link's own
@@ -541,7 +555,13 @@ int main(int argc, char** argv) {
   const long rssAfterStartup = peakRssKiB();
 
   std::fprintf(stderr, "vkr-bench: event-loop wait...\n");
-  const Measured ev = runOperations(*eventLoop, sim, opt, readings);
+  // The record goes to a temporary folder, never the user's data folder.
+  QTemporaryDir recordDir;
+  record::Recorder recorder;
+  recorder.keepWriteTimes(true);
+  const bool recording =
+      recordDir.isValid() && recorder.beginSession(recordDir.filePath(QStringLiteral("record.sqlite")), {});
+  const Measured ev = runOperations(*eventLoop, sim, opt, readings, recording ? &recorder : nullptr);
   eventLoop.reset();  // frees the ports for the baseline's window
 
   std::fprintf(stderr, "vkr-bench: spin-polling baseline...\n");
@@ -616,6 +636,33 @@ int main(int argc, char** argv) {
   }
   printLine(QString());
 
+  // The match beside itself with the record kept, in the same run.
+  printLine(QStringLiteral("| Match, %1 readings | Wire bound s | Record off s | Ratio | Record on s | Ratio "
+                           "| Storing one reading in the match, median / 99th percentile ms | Ratio <= %2 |")
+                .arg(readings)
+                .arg(kRatioTarget));
+  printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|:---:|"));
+  if (ev.recordedMatch) {
+    const Sample& on = *ev.recordedMatch;
+    note(QStringLiteral("Match (record on)"), on);
+    std::vector<qint64> t = recorder.readingWriteTimes();
+    std::sort(t.begin(), t.end());
+    const auto at = [&](double q) {
+      return t.empty() ? 0.0 : double(t[std::min(t.size() - 1, std::size_t(q * double(t.size())))]) * 1e-6;
+    };
+    const bool ok = on.ratio(turnaround) <= kRatioTarget;
+    allMet = allMet && ok;
+    printLine(QStringLiteral("| event-loop wait | %1 | %2 | %3 | %4 | %5 | %6 / %7 (%8 readings) | %9 |")
+                  .arg(seconds(ev.match.wireBoundS(turnaround)), seconds(ev.match.wallS),
+                       ratioText(ev.match.ratio(turnaround)), seconds(on.wallS), ratioText(on.ratio(turnaround)),
+                       QString::number(at(0.5), 'f', 3), QString::number(at(0.99), 'f', 3))
+                  .arg(t.size())
+                  .arg(mark(ok)));
+  } else {
+    problems << QStringLiteral("Match (record on): the record's store did not open: ") + recorder.store().lastError();
+  }
+  printLine(QString());
+  printLine(recordCostReport(opt.quick ? 100 : 1000) + u'\n');
   printLine(QStringLiteral("| Silent transmitter, one 2 s time-out | Time s | CPU | CPU < 1 % |"));
   printLine(QStringLiteral("|---|---:|---:|:---:|"));
   for (const auto& [name, s, target] : {std::tuple{QStringLiteral("Event-loop wait"), ev.silent, true},

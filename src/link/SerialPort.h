@@ -39,6 +39,10 @@ class ISerialPort : public QObject {
 
   virtual QString errorString() const = 0;
 
+  // The device COMn was opened on at the last open ("" when unknown), for
+  // the record.
+  virtual QString devicePath() const { return QString(); }
+
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a
   // waiter can wake without polling.
