@@ -3,7 +3,11 @@
 // told and what the grid shows when a write was not kept, and a recorded
 // table written back.
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +15,8 @@
 #include "core/Restore.h"
 #include "record/Recorder.h"
 #include "support/SimStation.h"
+#include "window/RecordTab.h"
+#include "window/RestoreDialog.h"
 
 using vkrsim::Instr;
 using namespace box;
@@ -76,7 +82,8 @@ class TestWritesE2E : public QObject {
     QString problem = BoxProblem(s, {op == Op::Match ? kSetFlow : kConfirm, kNotKept});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QString x = s.w->strXBits[0]->text();
-    for (const QString& n : named) QVERIFY2(lastBox(s).contains(n.arg(x)), qPrintable(lastBox(s)));
+    for (const QString& n : named)
+      QVERIFY2(lastBox(s).contains(n.contains(u'%') ? n.arg(x) : n), qPrintable(lastBox(s)));
     QVERIFY2(lastBox(s).contains(kept), qPrintable(lastBox(s)));
     QCOMPARE(s.messages.last().title, QStringLiteral("WRITE NOT KEPT!"));
     QCOMPARE(s.sim.registers(), registers);
@@ -206,6 +213,60 @@ class TestWritesE2E : public QObject {
     core::Restore(s.w->station(), *r.recorder.session().asFound, [](const QList<core::RestoreLine>&) { return true; });
     QVERIFY(!s.sim.received(Instr::Transmitter).contains("!SE"));
     QVERIFY2(lastBox(s).contains("already holds"), qPrintable(lastBox(s)));
+  }
+
+  // "Restore..." on the Calibration Record tab: the snapshots to choose
+  // from, the side-by-side before and after the present values are read,
+  // and a cancel at the last step that writes nothing.
+  void restoreThroughTheRecordTab() {
+    Recorded r;
+    SimStation& s = *r.s;
+    QVERIFY2(s.started, qPrintable(s.error));
+    for (int reg = 43; reg <= 62; ++reg) QVERIFY(s.sim.setRegister(reg, QString::number(reg * 100 + 7)));
+    QVERIFY(s.prepare());
+    const auto asFound = s.sim.registers();
+    s.run(Op::Match);
+    const QString x = s.w->strXBits[0]->text();
+    s.forget();
+
+    QStringList captions;
+    QList<QStringList> compared;  // rows of each dialog that bolds a difference
+    bool confirm = false;
+    s.w->setDialogSeam([&](QDialog& d) {
+      auto& dialog = static_cast<RestoreDialog&>(d);
+      QStringList rows;
+      for (int row = 0; row < dialog.tblCompare->rowCount(); ++row)
+        if (dialog.tblCompare->item(row, 0)->font().bold())
+          rows << dialog.tblCompare->item(row, 0)->text() + ": " + dialog.tblCompare->item(row, 1)->text() + " -> " +
+                      dialog.tblCompare->item(row, 2)->text();
+      compared << rows;
+      if (dialog.lstSnapshots) {
+        for (int i = 0; i < dialog.lstSnapshots->count(); ++i) captions << dialog.lstSnapshots->item(i)->text();
+        dialog.choose(int(captions.indexOf(QRegularExpression("^As found, this session.*"))));
+        return true;
+      }
+      return confirm;
+    });
+
+    s.w->btnRestore->click();  // cancelled at the confirmation
+    QCOMPARE(captions.size(), 2);
+    QVERIFY2(captions[1].startsWith("Before the match of +20 %"), qPrintable(captions.join('\n')));
+    const QStringList expected = {"43: " + x + " -> 4307", "53: " + x + " -> 5307", "48: 5000 -> 4807",
+                                  "58: 5000 -> 5807"};
+    for (const QStringList& rows : compared) {
+      QCOMPARE(rows.size(), 4);
+      for (const QString& e : expected) QVERIFY2(rows.contains(e), qPrintable(rows.join('\n')));
+    }
+    QCOMPARE(compared.size(), 2);
+    QVERIFY(!s.sim.received(Instr::Transmitter).contains("!SE"));
+    QCOMPARE(r.last().outcome, std::optional(Outcome::Refused));
+
+    confirm = true;
+    s.w->btnRestore->click();
+    QCOMPARE(s.sim.registers(), asFound);
+    QCOMPARE(s.w->LinBits[0]->text(), QStringLiteral("4307"));
+    QCOMPARE(s.messages.last().title, QStringLiteral("RESTORED"));
+    QCOMPARE(r.last().outcome, std::optional(Outcome::Completed));
   }
 };
 
