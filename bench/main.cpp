@@ -327,6 +327,28 @@ QString expectExchanges(const Sample& s, int n) {
   return got == n ? QString() : QStringLiteral("%1 exchanges instead of %2").arg(got).arg(n);
 }
 
+// The last `n` transmitter exchanges of a run: the time from the reply of
+// the exchange before them to their own last character, against the wire
+// bound of their bytes.
+struct Tail {
+  int exchanges = 0;
+  qint64 chars = 0;
+  double wallS = 0;
+  double boundS = 0;
+  bool ok = false;
+};
+Tail lastExchanges(const Sample& s, int n, int turnaroundMs) {
+  Tail t;
+  const auto& x = s.txExchanges;
+  if (int(x.size()) <= n || x.back().lastInputNs < 0 || x[x.size() - n - 1].lastInputNs < 0) return t;
+  for (std::size_t i = x.size() - n; i < x.size(); ++i) t.chars += x[i].requestBytes + x[i].replyBytes;
+  t.exchanges = n;
+  t.wallS = double(x.back().lastInputNs - x[x.size() - n - 1].lastInputNs) * 1e-9;
+  t.boundS = double(t.chars) * kBitsPerChar / Simulator::kTransmitterBaud + n * turnaroundMs / 1000.0;
+  t.ok = t.boundS > 0;
+  return t;
+}
+
 Sample median(std::vector<Sample> runs) {
   std::sort(runs.begin(), runs.end(), [](const Sample& a, const Sample& b) { return a.wallS < b.wallS; });
   return runs[runs.size() / 2];
@@ -371,7 +393,8 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
 
   m.reset = repeated([&] {
     Sample s = st.measure([&] { w.btnResetLin_Click(); });
-    if (s.problem.isEmpty()) s.problem = expectExchanges(s, 22);
+    // Twenty writes, save and commit, then twenty read-backs.
+    if (s.problem.isEmpty()) s.problem = expectExchanges(s, 42);
     if (s.problem.isEmpty()) s.problem = expectMessages(s, {QStringLiteral("CONFIRM!")});
     return s;
   });
@@ -633,6 +656,25 @@ int main(int argc, char** argv) {
                        cpuText(waiting), cpuText(r.e.cpuPerSecond()), seconds(r.s.wallS),
                        ratioText(r.s.ratio(turnaround)), cpuText(r.s.cpuPerSecondWaiting()),
                        cpuText(r.s.cpuPerSecond()), mark(ratioOk)));
+  }
+  printLine(QString());
+
+  // What the read-back after "!SC" adds to the match: one "!VE" exchange
+  // for each register of the point (four on the LHZ scale).
+  printLine(QStringLiteral("| Match's read-back after \"!SC\" | Exchanges | Chars 7K4 | Wire bound s | Event-loop wait s "
+                           "| Ratio | Ratio <= %1 |")
+                .arg(kRatioTarget));
+  printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|:---:|"));
+  constexpr int kPointRegisters = 4;
+  if (const Tail t = lastExchanges(ev.match, kPointRegisters, turnaround); t.ok) {
+    const bool ok = t.wallS / t.boundS <= kRatioTarget;
+    allMet = allMet && ok;
+    printLine(QStringLiteral("| event-loop wait | %1 | %2 | %3 | %4 | %5 | %6 |")
+                  .arg(t.exchanges)
+                  .arg(t.chars)
+                  .arg(seconds(t.boundS), seconds(t.wallS), ratioText(t.wallS / t.boundS), mark(ok)));
+  } else {
+    problems << QStringLiteral("Match: no read-back of its %1 registers was measured").arg(kPointRegisters);
   }
   printLine(QString());
 
