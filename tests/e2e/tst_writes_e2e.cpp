@@ -268,6 +268,64 @@ class TestWritesE2E : public QObject {
     QCOMPARE(s.messages.last().title, QStringLiteral("RESTORED"));
     QCOMPARE(r.last().outcome, std::optional(Outcome::Completed));
   }
+
+  // The earlier sessions of the same serial offer their as-found and
+  // as-left; another transmitter's do not appear.
+  void anEarlierSessionOfTheSameSerialCanBeChosen() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    record::Recorder recorder;
+    for (const char* serial : {"7K4-0042", "7K4-0099"}) {
+      QVERIFY(recorder.beginSession(path, {}));
+      SimStationOptions options;
+      options.recorder = &recorder;
+      SimStation s(options);
+      QVERIFY2(s.started, qPrintable(s.error));
+      record::Identity id;
+      id.serial = QString::fromLatin1(serial);
+      recorder.setIdentity(id);
+      QVERIFY(s.prepare());
+      recorder.endSession();
+    }
+    QVERIFY(recorder.beginSession(path, {}));
+    record::Identity id;
+    id.serial = QStringLiteral("7K4-0042");
+    recorder.setIdentity(id);
+    const std::vector<RestoreChoice> choices = RestoreChoices(recorder.session(), &recorder.store());
+    QCOMPARE(choices.size(), std::size_t(2));
+    QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
+    QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));
+    QCOMPARE(choices[0].snapshot.table[0], std::optional<QString>("5000"));
+  }
+
+  // Zero: the record notes whether the transmitter confirmed it; the
+  // window shows its box only then.
+  void zeroIsRecordedConfirmedOrNot_data() {
+    QTest::addColumn<int>("fault");  // 0 none, 1 junk before the echo, 2 silent
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("confirmed") << 0 << Outcome::Completed << 1;
+    QTest::newRow("another echo") << 1 << Outcome::BadReply << 0;
+    QTest::newRow("no answer") << 2 << Outcome::SilentTransmitter << 1;
+  }
+  void zeroIsRecordedConfirmedOrNot() {
+    QFETCH(int, fault);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, boxes);
+    Recorded r;
+    SimStation& s = *r.s;
+    QVERIFY2(s.started, qPrintable(s.error));
+    if (fault == 1) s.sim.setGarbage(Instr::Transmitter, true);
+    if (fault == 2) s.sim.setSilent(Instr::Transmitter, true);
+    s.run(Op::Zero);
+    QCOMPARE(s.messages.size(), boxes);
+    if (fault == 0) QCOMPARE(s.messages[0].title, QStringLiteral("DEVICE ZEROED"));
+    const record::OperationRecord& op = r.last();
+    QCOMPARE(op.kind, Operation::Zero);
+    QCOMPARE(op.outcome, std::optional(outcome));
+    QCOMPARE(op.commands.size(), std::size_t(1));
+    QCOMPARE(op.commands[0].answered, fault != 2);
+  }
 };
 
 QTEST_MAIN(TestWritesE2E)
