@@ -13,6 +13,7 @@
 
 #include "core/Operations.h"
 #include "core/Restore.h"
+#include "record/Points.h"
 #include "record/Recorder.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
@@ -129,6 +130,11 @@ class TestWritesE2E : public QObject {
     QCOMPARE(op.readBacks[1].sent, QStringLiteral("5100"));
     QCOMPARE(op.readBacks[1].held, std::optional<QString>("5000"));
     QCOMPARE(op.readBacks[2].sent, QString());  // not sent
+    // As left on the Record tab: what the read-back found.
+    const auto rows = record::pointRows(r.recorder.session());
+    QCOMPARE(rows[0].leftX, std::optional(x.toDouble()));
+    QCOMPARE(rows[0].leftY, std::optional(5000.0));
+    QVERIFY(!rows[0].leftWritten);
   }
 
   // Reset with no Read settings before it: the table is read first and is
