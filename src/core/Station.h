@@ -68,6 +68,9 @@ class Station {
   // read back, is unknown again (an empty optional).
   const journal::TransmitterSnapshot& known() const { return known_; }
   void setKnown(int reg, const std::optional<QString>& value);
+  // The transmitter's port was chosen again: another transmitter may be on
+  // it now, so nothing of it is known.
+  void forgetKnown() { known_ = {}; }
 
   bool busy() const { return running_; }
   bool closing() const { return closing_; }

@@ -3,6 +3,7 @@
 // told and what the grid shows when a write was not kept, and a recorded
 // table written back.
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -168,6 +169,16 @@ class TestWritesE2E : public QObject {
     QVERIFY(disk);
     QCOMPARE(disk->operations.back().before->table, op.before->table);
     QCOMPARE(disk->operations.back().readBacks.size(), std::size_t(20));
+
+    // The read-back is this session's knowledge: the next reset reads
+    // nothing first, unless the transmitter's port was chosen again.
+    s.forget();
+    s.run(Op::Reset);
+    QVERIFY(s.sim.received(Instr::Transmitter).startsWith("!SE 43  5000\r"));
+    emit s.w->Comm7K4->activated(s.w->Comm7K4->currentIndex());
+    s.forget();
+    s.run(Op::Reset);
+    QVERIFY(s.sim.received(Instr::Transmitter).startsWith("!VE 43\r"));
   }
 
   // A calibration undone: the table (and a changed gain) as first found,
