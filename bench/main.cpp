@@ -680,7 +680,8 @@ int main(int argc, char** argv) {
 
   // The match beside itself with the record kept, in the same run.
   printLine(QStringLiteral("| Match, %1 readings | Wire bound s | Record off s | Ratio | Record on s | Ratio "
-                           "| Storing one reading in the match, median / 99th percentile ms | Ratio <= %2 |")
+                           "| Storing one reading in the match (in the file; to the disk meanwhile), median / 99th percentile ms "
+                           "| Ratio <= %2 |")
                 .arg(readings)
                 .arg(kRatioTarget));
   printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|:---:|"));

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@
 class QSqlQuery;
 
 namespace record {
+
+class DiskSync;
 
 struct OpenStatus {
   enum class Result {
@@ -72,6 +75,12 @@ class RecordStore {
   // False: commits reach the file (a killed program loses nothing) and the
   // disk with the next synced commit, which syncs everything before it.
   void setSyncEachCommit(bool on);
+  // Brings what was committed to the disk on a thread of its own, while the
+  // caller goes on; waitForDisk() waits for it (false when it failed, with
+  // lastError()). Does nothing where canSyncInBackground() is false.
+  static bool canSyncInBackground();
+  void syncInBackground();
+  bool waitForDisk();
 
   // --- writes: true when committed -----------------------------------------
   // Marks every session that never ended (other than `exceptUid`) as
@@ -125,6 +134,7 @@ class RecordStore {
   mutable QString lastError_;
   Statements* st_ = nullptr;
   bool syncEach_ = true;
+  std::unique_ptr<DiskSync> disk_;
 };
 
 }  // namespace record
