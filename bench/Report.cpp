@@ -162,15 +162,16 @@ int Report::print() const {
   for (const ProgramEntry& e : program) {
     const Sample& s = e.run.match;
     if (s.tailChars <= 0) {
-      problems << e.variant + QStringLiteral(" on ") + e.display + QStringLiteral(": the match's read-back was not measured");
+      problems << e.variant + QStringLiteral(" on ") + e.display +
+                      QStringLiteral(": the match's read-back was not measured");
       met = false;
       continue;
     }
     const double ratio = s.tailS / s.tailWireBoundS();
     const bool ok = ratio <= kRatioTarget;
     met = met && ok;
-    printLine(row({e.variant + QStringLiteral(" on ") + e.display, QString::number(s.tailChars), fixed(s.tailWireBoundS(), 3),
-                   fixed(s.tailS, 3), fixed(ratio, 3), mark(ok)}));
+    printLine(row({e.variant + QStringLiteral(" on ") + e.display, QString::number(s.tailChars),
+                   fixed(s.tailWireBoundS(), 3), fixed(s.tailS, 3), fixed(ratio, 3), mark(ok)}));
   }
   printLine(QString());
 

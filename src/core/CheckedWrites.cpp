@@ -108,18 +108,21 @@ QString CheckedWrites::message() const {
     else
       lines << QStringLiteral("%1: not sent (the writes stopped), %2.").arg(name, held);
   }
-  QString text = QStringLiteral("The VKR7K4 does not hold everything that was written to it:\n\n") +
-                 lines.join(QLatin1Char('\n'));
+  QString text =
+      QStringLiteral("The VKR7K4 does not hold everything that was written to it:\n\n") + lines.join(QLatin1Char('\n'));
   if (!keptRegs.isEmpty())
     text += QStringLiteral("\n%1 %2 what was sent.")
                 .arg(keptRegs.size() == 1 ? QStringLiteral("Register ") + keptRegs[0]
                                           : QStringLiteral("Registers ") + keptRegs.join(QStringLiteral(", ")),
                      keptRegs.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
-  text += QStringLiteral("\n\nThe linear bits show what the VKR7K4 holds");
-  text += unknown ? QStringLiteral(" (\"?\" where it did not answer; read the settings again with \"Get 7K4 "
-                                   "Settings\" once it answers).")
-                  : QStringLiteral(".");
-  if (!nextStep_.isEmpty()) text += QLatin1Char(' ') + nextStep_;
+  bool table = false;
+  for (const Check& c : checks_) table = table || IsTableRegister(c.reg);
+  text += QStringLiteral("\n\n");
+  if (table)
+    text += QStringLiteral("The linear bits show what the VKR7K4 holds") +
+            (unknown ? QStringLiteral(" (\"?\" where it did not answer).") : QStringLiteral(".")) + QLatin1Char(' ');
+  if (unknown) text += QStringLiteral("Read the settings again with \"Get 7K4 Settings\" once it answers. ");
+  text += nextStep_;
   return text;
 }
 

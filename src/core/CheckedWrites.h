@@ -50,7 +50,7 @@ class CheckedWrites {
   Station& s_;
   Station::Run& run_;
   QString nextStep_;
-  QList<int> order_;        // registers in the order first written
+  QList<int> order_;         // registers in the order first written
   QMap<int, QString> sent_;  // the last value sent to each
   QList<Check> checks_;
 };

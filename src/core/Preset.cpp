@@ -167,10 +167,9 @@ class Writes {
 };
 
 // The registers the preset writes, in the order it writes them.
-const QList<int> kPresetRegisters = {tx::kRegDpHigh,          tx::kRegRangeConstants, tx::kRegDisplayLow,
-                                     tx::kRegDpLow,           tx::kRegDisplayHigh,    tx::kRegDisplayDecimals,
-                                     tx::kRegDisplayUnit,     tx::kRegGain,           tx::kRegPresetFlagA,
-                                     tx::kRegPresetFlagB};
+const QList<int> kPresetRegisters = {tx::kRegDpHigh,      tx::kRegRangeConstants,  tx::kRegDisplayLow,  tx::kRegDpLow,
+                                     tx::kRegDisplayHigh, tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain,
+                                     tx::kRegPresetFlagA, tx::kRegPresetFlagB};
 
 // Step 2: false when a write went unanswered or an input vanished.
 bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const QString& count) {

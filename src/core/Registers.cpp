@@ -43,9 +43,9 @@ const std::optional<QString>* SnapshotSlot(const journal::TransmitterSnapshot& s
 
 const QList<int>& SnapshotRegisters() {
   static const QList<int> regs = [] {
-    QList<int> r{tx::kRegGain,           tx::kRegPressureUnit, tx::kRegPressureDecimals, tx::kRegDpLow,
-                 tx::kRegDpHigh,         tx::kRegDisplayDecimals, tx::kRegDisplayLow,    tx::kRegDisplayHigh,
-                 tx::kRegDisplayUnit};
+    QList<int> r{tx::kRegGain,       tx::kRegPressureUnit, tx::kRegPressureDecimals,
+                 tx::kRegDpLow,      tx::kRegDpHigh,       tx::kRegDisplayDecimals,
+                 tx::kRegDisplayLow, tx::kRegDisplayHigh,  tx::kRegDisplayUnit};
     for (int i = 0; i < tx::kTableSize; ++i) r << tx::kRegTableFirst + i;
     r << tx::kRegRangeConstants;
     return r;

@@ -45,8 +45,8 @@ bool RestoreLine::differs() const { return value && present && !SameValue(reg, *
 
 const QList<int>& RestorableRegisters() {
   static const QList<int> regs = [] {
-    QList<int> r{tx::kRegDpHigh,           tx::kRegRangeConstants, tx::kRegDisplayLow, tx::kRegDpLow,
-                 tx::kRegDisplayHigh,      tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain};
+    QList<int> r{tx::kRegDpHigh,      tx::kRegRangeConstants,  tx::kRegDisplayLow,  tx::kRegDpLow,
+                 tx::kRegDisplayHigh, tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain};
     for (int i = 0; i < tx::kTableSize; ++i) r << tx::kRegTableFirst + i;
     return r;
   }();
@@ -59,7 +59,8 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
 
   QList<RestoreLine> lines;
   for (int reg : RestorableRegisters())
-    if (const auto* v = SnapshotSlot(recorded, reg); v && *v) lines << RestoreLine{reg, **v, std::nullopt, WritableValue(reg, **v)};
+    if (const auto* v = SnapshotSlot(recorded, reg); v && *v)
+      lines << RestoreLine{reg, **v, std::nullopt, WritableValue(reg, **v)};
   if (lines.isEmpty()) {
     s.tell(QStringLiteral("The chosen record holds no register to restore; nothing was sent."), kTitle);
     run.setOutcome(journal::Outcome::Refused);

@@ -23,7 +23,9 @@ QString OperationName(const record::OperationRecord& op) {
     case journal::Operation::ResetTable:
       return QStringLiteral("Reset Linear Table");
     case journal::Operation::PointMatch:
-      return op.match ? QStringLiteral("the match of %1%2 %").arg(op.match->setup.percent > 0 ? "+" : "").arg(op.match->setup.percent)
+      return op.match ? QStringLiteral("the match of %1%2 %")
+                            .arg(op.match->setup.percent > 0 ? "+" : "")
+                            .arg(op.match->setup.percent)
                       : QStringLiteral("a match");
     case journal::Operation::Restore:
       return QStringLiteral("a restore");
@@ -90,7 +92,8 @@ void RestoreDialog::build(const QString& buttonText) {
   }
   tblCompare = new QTableWidget(0, Columns, this);
   tblCompare->setObjectName(QStringLiteral("tblCompare"));
-  tblCompare->setHorizontalHeaderLabels({QStringLiteral("Register"), QStringLiteral("VKR7K4 now"), QStringLiteral("Recorded")});
+  tblCompare->setHorizontalHeaderLabels(
+      {QStringLiteral("Register"), QStringLiteral("VKR7K4 now"), QStringLiteral("Recorded")});
   tblCompare->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   tblCompare->verticalHeader()->hide();
   tblCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -135,7 +138,8 @@ void RestoreDialog::showLines(const QList<core::RestoreLine>& lines, bool presen
     unknown += !l.present;
     unwritable += !l.value;
     const QString present = l.present ? tx::ReadableReply(*l.present) : QStringLiteral("(not read)");
-    const QString recorded = l.value ? *l.value : tx::ReadableReply(l.recorded) + QStringLiteral(" (cannot be written)");
+    const QString recorded =
+        l.value ? *l.value : tx::ReadableReply(l.recorded) + QStringLiteral(" (cannot be written)");
     const QString cells[Columns] = {tx::RegisterNumber(l.reg), present, recorded};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
@@ -151,7 +155,8 @@ void RestoreDialog::showLines(const QList<core::RestoreLine>& lines, bool presen
   if (unknown > 0)
     text += QStringLiteral(" %1 not read in this session: the restore reads every register first and asks again.")
                 .arg(unknown);
-  if (unwritable > 0) text += QStringLiteral(" %1 recorded values cannot be written back and are left.").arg(unwritable);
+  if (unwritable > 0)
+    text += QStringLiteral(" %1 recorded values cannot be written back and are left.").arg(unwritable);
   if (presentRead)
     text += differing > 0 ? QStringLiteral(" The differing registers are written, saved, committed and read back.")
                           : QStringLiteral(" Nothing needs writing.");

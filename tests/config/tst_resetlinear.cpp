@@ -124,7 +124,8 @@ class TestResetLinear : public QObject {
     QCOMPARE(r.h.prompts().mid(0, 2), prompts);
     QCOMPARE(r.h.prompts().size(), writeLost ? 3 : 2);
     if (writeLost)
-      QVERIFY2(r.h.prompts()[2].contains(QStringLiteral("Register %1: sent %2, holds 0.").arg(43 + kLabelOf[at]).arg(r.value(at))),
+      QVERIFY2(r.h.prompts()[2].contains(
+                   QStringLiteral("Register %1: sent %2, holds 0.").arg(43 + kLabelOf[at]).arg(r.value(at))),
                qPrintable(r.h.prompts()[2]));
     QCOMPARE(r.progress[at], qMin(at + 1, 20));
     QCOMPARE(r.w.pbaResetLin->value(), 0);

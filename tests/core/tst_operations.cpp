@@ -120,9 +120,11 @@ class TestOperations : public QObject {
     for (const QString& c : written) expected << "command " + c + " \"OK\"";
     expected << "command !SU unanswered"
              << "command !SC \"OK\"";
-    const QStringList readBack = {"5 \"1500\"", "32 \"1500,1500,1500,1530,6023,1125,443,0,9025,1076,0\"",
-                                  "7 \"-1505\"", "4 \"-1500\"", "8 \"1505\"", "6 \"1\"", "10 \"13\"",
-                                  "30 \"10000\"", "2 \"1\"", "42 \"1\""};
+    const QStringList readBack = {"5 \"1500\"",  "32 \"1500,1500,1500,1530,6023,1125,443,0,9025,1076,0\"",
+                                  "7 \"-1505\"", "4 \"-1500\"",
+                                  "8 \"1505\"",  "6 \"1\"",
+                                  "10 \"13\"",   "30 \"10000\"",
+                                  "2 \"1\"",     "42 \"1\""};
     for (const QString& rb : readBack) {
       const int blank = int(rb.indexOf(' '));
       expected << QStringLiteral("readback %1 sent %2 held %2").arg(rb.left(blank), rb.mid(blank + 1));

@@ -135,8 +135,7 @@ class TestFaultsE2E : public QObject {
     // gets no answer either.
     row("read: unplugged at register 48", Op::ReadSettings, Fault::Unplug, T, 14, 15, 0, {kNo7K4});
     row("preset: unplugged at step 5", Op::Preset, Fault::Unplug, T, 4, 5, 0, {kNo7K4, kNotKept});
-    row("reset: unplugged at the sixth write", Op::Reset, Fault::Unplug, T, 5, 6, 0,
-        {kConfirm, kNo7K4, kNotKept});
+    row("reset: unplugged at the sixth write", Op::Reset, Fault::Unplug, T, 5, 6, 0, {kConfirm, kNo7K4, kNotKept});
     row("zero: unplugged", Op::Zero, Fault::Unplug, T, 0, 1, 0, {kNo7K4});
     row("match: meter unplugged", Op::Match, Fault::Unplug, M, 0, 0, 1, {kSetFlow, kNo9M2});
   }

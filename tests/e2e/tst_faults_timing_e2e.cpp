@@ -89,8 +89,7 @@ class TestFaultsTimingE2E : public QObject {
     QString problem = PassProblem(s, op, at + 1, meterSent, boxes, ReadBackPath(readBack));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(takenAtWrite >= 0);
-    const QString partial =
-        s.port7K4.taken.mid(takenAtWrite, takenAtNext < 0 ? -1 : takenAtNext - takenAtWrite);
+    const QString partial = s.port7K4.taken.mid(takenAtWrite, takenAtNext < 0 ? -1 : takenAtNext - takenAtWrite);
 
     if (timing == Timing::Trickle) {
       // The line had begun and was still coming when it was given up.

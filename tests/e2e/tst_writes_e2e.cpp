@@ -60,10 +60,12 @@ class TestWritesE2E : public QObject {
   void aWriteTheTransmitterIgnores_data() {
     QTest::addColumn<Op>("op");
     QTest::addColumn<QStringList>("named");  // "Register nn: sent v, holds w."
-    QTest::addColumn<QString>("kept");        // the registers that happen to hold what was sent
-    QTest::newRow("match") << Op::Match << QStringList{"Register 43: sent %1, holds 4300.", "Register 53: sent %1, holds 5300."}
+    QTest::addColumn<QString>("kept");       // the registers that happen to hold what was sent
+    QTest::newRow("match") << Op::Match
+                           << QStringList{"Register 43: sent %1, holds 4300.", "Register 53: sent %1, holds 5300."}
                            << "Registers 48, 58 hold what was sent.";
-    QTest::newRow("reset") << Op::Reset << QStringList{"Register 43: sent 5000, holds 4300.", "Register 62: sent 25000, holds 6200."}
+    QTest::newRow("reset") << Op::Reset
+                           << QStringList{"Register 43: sent 5000, holds 4300.", "Register 62: sent 25000, holds 6200."}
                            << "";
   }
   void aWriteTheTransmitterIgnores() {
@@ -90,11 +92,12 @@ class TestWritesE2E : public QObject {
     QCOMPARE(s.messages.last().title, QStringLiteral("WRITE NOT KEPT!"));
     QCOMPARE(s.sim.registers(), registers);
     QCOMPARE(grid(s), before);  // the grid shows what the transmitter holds
-    QVERIFY(s.sim.received(Instr::Transmitter).endsWith(op == Op::Match ? "!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r"
-                                                                        : "!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r!VE 44\r"
-                                                                          "!VE 49\r!VE 54\r!VE 59\r!VE 45\r!VE 50\r"
-                                                                          "!VE 55\r!VE 60\r!VE 46\r!VE 51\r!VE 56\r"
-                                                                          "!VE 61\r!VE 47\r!VE 52\r!VE 57\r!VE 62\r"));
+    QVERIFY(s.sim.received(Instr::Transmitter)
+                .endsWith(op == Op::Match ? "!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r"
+                                          : "!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r!VE 44\r"
+                                            "!VE 49\r!VE 54\r!VE 59\r!VE 45\r!VE 50\r"
+                                            "!VE 55\r!VE 60\r!VE 46\r!VE 51\r!VE 56\r"
+                                            "!VE 61\r!VE 47\r!VE 52\r!VE 57\r!VE 62\r"));
   }
 
   // Silent at the second of a point's four writes: nothing more is sent,
@@ -111,10 +114,11 @@ class TestWritesE2E : public QObject {
     QString problem = BoxProblem(s, {kSetFlow, kNo7K4, kNotKept});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QString x = s.w->strXBits[0]->text();
-    QCOMPARE(s.sim.received(Instr::Transmitter), "!M\r!M\r!SE 43 " + x.toLatin1() +
-                                                     "\r!SE 48 5100\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r");
-    for (const char* part : {"Register 48: sent 5100, holds 5000.", "Register 53: not sent (the writes stopped), holds 5000.",
-                             "Register 58: not sent (the writes stopped), holds 5000.", "Register 43 holds what was sent."})
+    QCOMPARE(s.sim.received(Instr::Transmitter),
+             "!M\r!M\r!SE 43 " + x.toLatin1() + "\r!SE 48 5100\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r");
+    for (const char* part :
+         {"Register 48: sent 5100, holds 5000.", "Register 53: not sent (the writes stopped), holds 5000.",
+          "Register 58: not sent (the writes stopped), holds 5000.", "Register 43 holds what was sent."})
       QVERIFY2(lastBox(s).contains(QLatin1String(part)), qPrintable(lastBox(s)));
     QCOMPARE(s.sim.registerValue(43), x);
     QCOMPARE(s.sim.registerValue(48), QStringLiteral("5000"));

@@ -190,11 +190,11 @@ class TestPointMatch : public QObject {
     QTest::addColumn<Grid>("linBits");
     QTest::newRow("-100 % as magnitudes")
         << "1000" << 4 << false << 9 << -1000.0 << -12000 << QStringList{"-1000", "-25000", "-12000"}
-        << QStringList{"!SE 57 12000", "!SE 62 25000", "!SU", "!SC", "!VE 57", "!VE 62"} << Grid{{14, "12000"}, {19, "25000"}};
+        << QStringList{"!SE 57 12000", "!SE 62 25000", "!SU", "!SC", "!VE 57", "!VE 62"}
+        << Grid{{14, "12000"}, {19, "25000"}};
     QTest::newRow("LHZ mirror") << "1000" << 9 << true << 1 << 400.0 << 20000 << QStringList{"400", "10000", "20000"}
-                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000", "!SE 59 10000",
-                                               "!SU",          "!SC",          "!VE 44",       "!VE 49",
-                                               "!VE 54",       "!VE 59"}
+                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000", "!SE 59 10000", "!SU",
+                                               "!SC",          "!VE 44",       "!VE 49",       "!VE 54",       "!VE 59"}
                                 << Grid{{1, "20000"}, {6, "10000"}, {11, "20000"}, {16, "10000"}};
     QTest::newRow("CZ: no mirror") << "1000" << 9 << false << 1 << 400.0 << 20000
                                    << QStringList{"400", "10000", "20000"}
@@ -473,8 +473,8 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.h.prompts().size(), 3);
     QCOMPARE(b.h.prompts()[1], kNotResponding7K4);
     QCOMPARE(b.h.titles()[2], QStringLiteral("WRITE NOT KEPT!"));
-    for (const char* part : {"Register 43: sent 10000, holds 5000.", "Register 48: not sent (the writes stopped), holds 5000.",
-                             "Match the point again"})
+    for (const char* part : {"Register 43: sent 10000, holds 5000.",
+                             "Register 48: not sent (the writes stopped), holds 5000.", "Match the point again"})
       QVERIFY2(b.h.prompts()[2].contains(QLatin1String(part)), qPrintable(b.h.prompts()[2]));
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
     QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("5000"));

@@ -132,7 +132,6 @@ QList<QByteArray> readSettingsPath(bool full) {
   return path;
 }
 
-
 }  // namespace
 
 QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
@@ -168,8 +167,9 @@ QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
       // Two readings, then the point at +20 % (Y bits 5000) and its mirror
       // on the LHZ scale.
       const QByteArray x = xBits.toLatin1();
-      return QList<QByteArray>{"!M\r",         "!M\r", "!SE 43 " + x + '\r', "!SE 48 5000\r", "!SE 53 " + x + '\r',
-                               "!SE 58 5000\r", "!SU\r", "!SC\r"} +
+      return QList<QByteArray>{
+                 "!M\r",  "!M\r", "!SE 43 " + x + '\r', "!SE 48 5000\r", "!SE 53 " + x + '\r', "!SE 58 5000\r",
+                 "!SU\r", "!SC\r"} +
              ReadBackPath({43, 48, 53, 58});
     }
   }
