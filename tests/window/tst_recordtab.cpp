@@ -192,6 +192,7 @@ class TestRecordTab : public QObject {
     MemorySettingsStore settings;
     RecordTab tab(&settings);
     tab.setRecorder(&rec);
+    tab.show();
     QCOMPARE(tab.lstHistory->count(), 0);  // no serial yet
     tab.txtSerial->setText(QStringLiteral("S-9"));
     emit tab.txtSerial->editingFinished();
@@ -206,6 +207,13 @@ class TestRecordTab : public QObject {
     QCOMPARE(view->txtSerial->text(), QStringLiteral("S-9"));
     QVERIFY(view->txtSerial->isReadOnly());
     view->close();
+    // Hidden, the tab catches up when it shows again.
+    tab.hide();
+    rec.setIdentity({});
+    QCOMPARE(tab.txtSerial->text(), QStringLiteral("S-9"));
+    tab.show();
+    QCOMPARE(tab.txtSerial->text(), QString());
+    QCOMPARE(tab.lstHistory->count(), 0);
   }
 };
 
