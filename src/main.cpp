@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/CommandLine.h"
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
@@ -28,9 +29,12 @@ QString operatingSystemUser() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Set before either path: the record's folder is named after them.
+  QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+  if (const std::optional<int> status = cli::run(argc, argv)) return *status;
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 
   // Every session leaves its record; a store that cannot be kept is told
   // once (when the window is up) and calibration goes on without it.
