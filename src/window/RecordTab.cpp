@@ -191,7 +191,14 @@ void RecordTab::setRecorder(record::Recorder* recorder) {
 // Rebuilding the table and the plots takes milliseconds: not at the end of
 // every operation while the operator works on another tab.
 void RecordTab::recorderChanged() {
-  if (!isVisible()) {
+  const record::Identity& now = recorder_->session().info.identity;
+  const record::Identity& shown = shown_.info.identity;
+  const bool sameIdentity = now.tag == shown.tag && now.serial == shown.serial && now.workOrder == shown.workOrder &&
+                            now.technician == shown.technician && now.meterSerial == shown.meterSerial &&
+                            now.meterDue == shown.meterDue && now.meterOverdue == shown.meterOverdue;
+  // Who and what, and so the earlier sessions, follow at once; the runs
+  // when the tab shows.
+  if (!isVisible() && sameIdentity) {
     stale_ = true;
     return;
   }

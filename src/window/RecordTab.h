@@ -31,7 +31,8 @@ class RecordTab : public QWidget {
   RecordTab(ISettingsStore* settings, QWidget* parent = nullptr);
 
   // Shows the recorder's session and follows it (while the tab is hidden,
-  // from the next time it shows); nullptr shows nothing.
+  // a change of the identity at once, the runs from the next time it
+  // shows); nullptr shows nothing.
   void setRecorder(record::Recorder* recorder);
   // Shows a session as given, with the earlier sessions of its serial.
   void showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history);
