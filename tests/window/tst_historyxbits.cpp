@@ -54,7 +54,6 @@ class TestHistoryXBits : public QObject {
     new HistoryXBits(&tab);
     tab.setRecorder(&rec);
     setSerial(rec, QStringLiteral("S-9"));
-    tab.show();  // a hidden tab waits until it shows to rebuild
 
     const QString dash = QStringLiteral("\u2013");
     const QString none = QStringList(10, dash).join(u' ');
