@@ -66,8 +66,7 @@ void InstrumentLine::unplug() {
   readNotifier_.reset();
   writeNotifier_.reset();
   pty_.close();
-  rx_.clear();
-  tx_.clear();
+  clearWire();
   const bool wasPresent = hostPresent_;
   hostPresent_ = false;
   if (wasPresent) emit hostChanged(false);
@@ -88,11 +87,19 @@ void InstrumentLine::hostLeft() {
   hostPresent_ = false;
   // What is still on its way is lost with the closed port; a command half
   // received stays half received, as in the instrument.
-  rx_.clear();
-  tx_.clear();
+  clearWire();
   pty_.resetForNextHost();
   hostTimer_.start();
   emit hostChanged(false);
+}
+
+void InstrumentLine::clearWire() {
+  rx_.clear();
+  tx_.clear();
+  // The wire is free again at once: a reply that was lost with the port
+  // (one due late, say) must not hold back the first reply to a new host.
+  rxFree_ = 0;
+  txFree_ = 0;
 }
 
 void InstrumentLine::readInput() {

@@ -60,6 +60,7 @@ class InstrumentLine : public QObject {
   void readInput();
   void lookForHost();
   void hostLeft();
+  void clearWire();
   void schedule(const Reply& reply, qint64 readyAt);
   void pump();
   void armTimer();

@@ -343,6 +343,35 @@ class TstSimPorts : public QObject {
     QCOMPARE(txExchange("!VE 06\r"), QByteArray("!VE 06\r1\r"));
   }
 
+  // A reply lost with the port does not keep the wire busy: the next host
+  // is answered at once, not when the lost reply (a minute late) would have
+  // gone out. Both ways of losing it: the cable pulled and plugged back,
+  // and the host closing its port.
+  void lostReplyDoesNotHoldBackTheNext_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("unplugged and plugged back") << true;
+    QTest::newRow("the host closed its port") << false;
+  }
+  void lostReplyDoesNotHoldBackTheNext() {
+    QFETCH(bool, unplug);
+    sim_->replyLate(Instr::Transmitter, 60'000);
+    tx_.write("!VE 30\r");
+    tx_.waitForBytesWritten(100);
+    QTRY_VERIFY(sim_->received(Instr::Transmitter).endsWith('\r'));
+    QCOMPARE(sim_->faults(Instr::Transmitter).lateOnceMs, 0);  // the reply is on its way
+    if (unplug) {
+      sim_->unplug(Instr::Transmitter);
+      tx_.close();
+      QString why;
+      QVERIFY2(sim_->plug(Instr::Transmitter, &why), qPrintable(why));
+    } else {
+      tx_.close();
+      QTRY_VERIFY(!sim_->hostPresent(Instr::Transmitter));
+    }
+    QVERIFY(openPort(tx_, sim_->hostPath(Instr::Transmitter), 2400));
+    QCOMPARE(txExchange("!VE 06\r"), QByteArray("!VE 06\r1\r"));
+  }
+
   void unplugAndPlug() {
     QSignalSpy errors(&tx_, &QSerialPort::errorOccurred);
     const QString oldDevice = sim_->transmitterPath();
