@@ -154,18 +154,25 @@ class TestFaultsE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     QVERIFY(s.prepare());
     HookedPort& port = s.port(instr);
+    QMetaObject::Connection pull;
     switch (fault) {
       case Fault::Silent:
         // Deaf to this one command only.
         port.beforeWrite = [&](int i, const QString&) { s.sim.setSilent(instr, i == at); };
         break;
       case Fault::Unplug:
-        // The reply is on its way when the cable goes.
-        port.beforeWrite = [&](int i, const QString&) {
-          if (i == at) s.sim.replyLate(instr, 1000);
-        };
-        port.afterWrite = [&](int i, const QString&) {
-          if (i == at) QTimer::singleShot(50, s.w.get(), [&] { s.sim.unplug(instr); });
+        // The reply is on its way when the cable goes: pulled as soon as the
+        // instrument holds the whole command, not after a guessed pause that
+        // a busy machine may not give it.
+        port.beforeWrite = [&](int i, const QString& text) {
+          if (i != at) return;
+          s.sim.replyLate(instr, 1000);
+          const qsizetype whole = s.sim.received(instr).size() + text.size();
+          pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&, whole] {
+            if (s.sim.received(instr).size() < whole) return;
+            QObject::disconnect(pull);
+            s.sim.unplug(instr);
+          });
         };
         break;
       case Fault::Garbage:
