@@ -39,6 +39,13 @@ class ISerialPort : public QObject {
 
   virtual QString errorString() const = 0;
 
+  // The transaction that GetCommsReading runs on this port: it begins
+  // before the command goes out and ends when it returns, after `linesDone`
+  // complete lines (timedOut: the next line did not complete in time).
+  // Nothing by default; a port that keeps a log of its traffic marks them.
+  virtual void transactionBegins(qint16 lineCount) { (void)lineCount; }
+  virtual void transactionEnds(int linesDone, bool timedOut) { (void)linesDone, (void)timedOut; }
+
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a
   // waiter can wake without polling.
