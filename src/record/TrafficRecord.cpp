@@ -1,0 +1,117 @@
+#include "record/TrafficRecord.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "record/Codes.h"
+#include "record/RecordStore.h"
+
+namespace record {
+
+namespace {
+
+QString dataText(const traffic::Entry& e) {
+  return traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
+}
+
+bool entryFrom(const QSqlQuery& q, traffic::Entry* e) {
+  bool ok = false;
+  e->seq = q.value(0).toLongLong(&ok);
+  if (!ok || !traffic::lineFromName(q.value(1).toString(), &e->line)) return false;
+  if (!traffic::kindFromName(q.value(2).toString(), &e->kind)) return false;
+  const QString data = q.value(3).toString();
+  if (traffic::isData(e->kind)) {
+    e->bytes = QByteArray::fromHex(data.toLatin1());
+    if (data.isEmpty() || data.size() != 2 * e->bytes.size()) return false;
+  } else {
+    e->lines = data.toInt(&ok);
+    if (!ok) return false;
+  }
+  e->monoNs = e->lastNs = q.value(4).toLongLong(&ok);
+  if (!ok) return false;
+  const QDateTime wall = codes::timeFrom(q.value(5).toString());
+  if (!wall.isValid()) return false;
+  e->wallMs = wall.toMSecsSinceEpoch();
+  return true;
+}
+
+}  // namespace
+
+bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<traffic::Entry>& entries, QString* error) {
+  if (entries.empty()) return true;
+  QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
+  if (!db.isOpen() || !db.transaction()) {
+    *error = QStringLiteral("the record is not open for the traffic: %1").arg(db.lastError().text());
+    return false;
+  }
+  QSqlQuery q(db);
+  q.prepare(
+      QStringLiteral("INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  for (const traffic::Entry& e : entries) {
+    q.addBindValue(uid);
+    q.addBindValue(e.seq);
+    q.addBindValue(traffic::lineName(e.line));
+    q.addBindValue(traffic::kindName(e.kind));
+    q.addBindValue(dataText(e));
+    q.addBindValue(e.monoNs);
+    q.addBindValue(codes::time(QDateTime::fromMSecsSinceEpoch(e.wallMs, Qt::UTC)));
+    if (!q.exec()) {
+      *error = QStringLiteral("the traffic was not recorded: %1").arg(q.lastError().text());
+      db.rollback();
+      return false;
+    }
+  }
+  if (!db.commit()) {
+    *error = QStringLiteral("the traffic was not recorded: %1").arg(db.lastError().text());
+    db.rollback();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid, QString* error) {
+  QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
+  q.setForwardOnly(true);
+  q.prepare(
+      QStringLiteral("SELECT seq, port, direction, data, mono_ns, wall_utc FROM traffic WHERE session_uid = ? "
+                     "ORDER BY seq"));
+  q.addBindValue(uid);
+  if (!q.exec()) {
+    *error = QStringLiteral("the traffic cannot be read: %1").arg(q.lastError().text());
+    return std::nullopt;
+  }
+  std::vector<traffic::Entry> out;
+  while (q.next()) {
+    traffic::Entry e;
+    if (!entryFrom(q, &e)) {
+      *error = QStringLiteral("the traffic row %1 of the session is damaged").arg(q.value(0).toString());
+      return std::nullopt;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void TrafficRecorder::beginSession(const QString& uid) {
+  uid_ = uid;
+  written_ = log_.lastSeq();
+}
+
+bool TrafficRecorder::flush(QString* error) {
+  if (uid_.isEmpty()) return true;
+  const std::vector<traffic::Entry> fresh = log_.since(written_);
+  if (fresh.empty()) return true;
+  QString why;
+  if (!saveTraffic(store_, uid_, fresh, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  written_ = fresh.back().seq;
+  return true;
+}
+
+}  // namespace record

@@ -1,0 +1,160 @@
+// The byte log kept with its session in the record, and exported from it as
+// the file that vkr-sim replays.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "link/TrafficFile.h"
+#include "record/RecordStore.h"
+#include "record/TrafficExport.h"
+#include "record/TrafficRecord.h"
+#include "support/FakeClock.h"
+
+using namespace traffic;
+
+namespace {
+
+const QString kUid = QStringLiteral("6f1d3c2a-7b1e-4c55-9a0e-0123456789ab");
+
+struct Fixture {
+  QTemporaryDir dir;
+  record::RecordStore store;
+  FakeClock clock;
+  TrafficLog log{clock, kDefaultCapacity, [] { return qint64(1'798'000'000'000); }};
+  qint64 sessionId = 0;
+
+  bool open() {
+    if (!store.open(dir.filePath(QStringLiteral("record.sqlite"))).usable()) return false;
+    record::SessionInfo info;
+    info.uid = kUid;
+    info.start = QDateTime::fromMSecsSinceEpoch(1'798'000'000'000, Qt::UTC);
+    info.version = QStringLiteral("1.2");
+    if (!store.beginSession(info)) return false;
+    const auto list = store.list();
+    sessionId = list.empty() ? 0 : list.front().id;
+    return sessionId > 0;
+  }
+  void exchange(Line line, const QByteArray& out, const QByteArray& in, bool timeOut = false) {
+    log.mark(line, Kind::Begin, 2);
+    log.data(line, Kind::Out, out.constData(), out.size());
+    clock.advanceMs(30);
+    log.data(line, Kind::In, in.constData(), in.size());
+    clock.advanceMs(timeOut ? 2000 : 1);
+    log.mark(line, timeOut ? Kind::TimeOut : Kind::End, timeOut ? 1 : 2);
+    clock.advanceMs(100);
+  }
+  int rows() {
+    QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM traffic"));
+    return q.next() ? q.value(0).toInt() : -1;
+  }
+};
+
+void compareEntries(const std::vector<Entry>& got, const std::vector<Entry>& want) {
+  QCOMPARE(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    QCOMPARE(got[i].seq, want[i].seq);
+    QCOMPARE(got[i].kind, want[i].kind);
+    QCOMPARE(got[i].line, want[i].line);
+    QCOMPARE(got[i].monoNs, want[i].monoNs);
+    QCOMPARE(got[i].wallMs, want[i].wallMs);
+    QCOMPARE(got[i].bytes, want[i].bytes);
+    QCOMPARE(got[i].lines, want[i].lines);
+  }
+}
+
+}  // namespace
+
+class TestTrafficRecord : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Each flush writes what came since the last one, once; what the store
+  // refused is written at the next flush that succeeds.
+  void flushesWhatIsNewAndRetriesWhatFailed() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.exchange(Line::Meter, "T\r", "FLOW RATE : +300.0\r\n");  // before the session: not its own
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!VE 30\r", QByteArray("!VE 30\r10000\r\x00\xff", 15));
+    QVERIFY(rec.flush());
+    QCOMPARE(f.rows(), 4);
+    QVERIFY(rec.flush());
+    QCOMPARE(f.rows(), 4);
+
+    f.exchange(Line::Meter, "T\r", "\n", true);
+    // The store cannot take it now (its table is away), later it can.
+    QSqlQuery q(QSqlDatabase::database(f.store.connectionName(), false));
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic RENAME TO traffic_away")));
+    QString why;
+    QVERIFY(!rec.flush(&why));
+    QVERIFY(why.startsWith(QStringLiteral("the traffic was not recorded")));
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic_away RENAME TO traffic")));
+    QCOMPARE(f.rows(), 4);  // nothing of the failed batch stayed
+    QVERIFY2(rec.flush(&why), qPrintable(why));
+    QCOMPARE(f.rows(), 8);
+
+    QString error;
+    const auto back = record::loadTraffic(f.store, kUid, &error);
+    QVERIFY2(back, qPrintable(error));
+    compareEntries(*back, f.log.since(4));
+  }
+
+  void exportsASessionForReplay() {
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!M\r", "!M\rXBITS READING: 05000\r");
+    f.exchange(Line::Meter, "T\r", "", true);
+    QVERIFY(rec.flush());
+
+    const QString file = f.dir.filePath(QStringLiteral("session.jsonl"));
+    QString error;
+    QVERIFY2(record::exportTraffic(f.store, f.sessionId, file, &error), qPrintable(error));
+    FileHeader header;
+    std::vector<Entry> entries;
+    QVERIFY2(readFile(file, &header, &entries, &error), qPrintable(error));
+    QCOMPARE(header.session, kUid);
+    QCOMPARE(header.program, QStringLiteral("1.2"));
+    compareEntries(entries, f.log.since(0));
+  }
+
+  void refusesWhatItCannotExport_data() {
+    QTest::addColumn<QString>("damage");  // SQL run on the store first
+    QTest::addColumn<qint64>("idOffset");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no such session") << "" << qint64(1) << "there is no session \\d+ in the record .*";
+    QTest::newRow("no traffic") << "DELETE FROM traffic" << qint64(0) << "session \\d+ has no traffic recorded";
+    QTest::newRow("damaged hex") << "UPDATE traffic SET data = 'zz' WHERE seq = 2" << qint64(0)
+                                 << "the traffic row 2 of the session is damaged";
+    QTest::newRow("unknown direction") << "UPDATE traffic SET direction = 'sideways' WHERE seq = 1" << qint64(0)
+                                       << "the traffic row 1 of the session is damaged";
+  }
+  void refusesWhatItCannotExport() {
+    QFETCH(QString, damage);
+    QFETCH(qint64, idOffset);
+    QFETCH(QString, error);
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+    QVERIFY(rec.flush());
+    if (!damage.isEmpty()) {
+      QSqlQuery q(QSqlDatabase::database(f.store.connectionName(), false));
+      QVERIFY(q.exec(damage));
+    }
+    const QString file = f.dir.filePath(QStringLiteral("out.jsonl"));
+    QString why;
+    QVERIFY(!record::exportTraffic(f.store, f.sessionId + idOffset, file, &why));
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(error)).match(why).hasMatch(), qPrintable(why));
+    QVERIFY(!QFile::exists(file));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTrafficRecord)
+#include "tst_traffic_record.moc"
