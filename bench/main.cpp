@@ -3,7 +3,7 @@
 // wire's own limit. For a full Read settings, a Reset and a match it prints
 // the time taken, the wire-time lower bound of the very bytes exchanged,
 // their ratio and the processor time the GUI thread used per second; once
-// with the event-loop wait the program uses and once with the literal spin
+// with the event-loop wait the program uses and once with a busy-polling
 // loop, side by side. Also: a silent instrument's 2 s wait with each clock,
 // start-up time to the window shown, and peak memory.
 //
@@ -51,8 +51,10 @@
 #include "link/QtSerialPort.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
+#include "support/SpinClock.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 extern char** environ;
 

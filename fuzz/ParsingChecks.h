@@ -83,9 +83,10 @@ inline QString CheckNumbers(const QString& text) {
 
 // Properties of the fixed-column decoders on one reply line.
 inline QString CheckFields(const QString& line) {
-  const double x = tx::MeasuredXBits(line);
-  if (!std::isfinite(x) || x != std::floor(x)) return QStringLiteral("MeasuredXBits gave %1").arg(Show(x));
-  if (line.size() < 15 && x != 0) return QStringLiteral("MeasuredXBits of a short line gave %1").arg(Show(x));
+  if (const std::optional<double> x = tx::MeasuredXBits(line)) {
+    if (!std::isfinite(*x) || *x != std::floor(*x)) return QStringLiteral("MeasuredXBits gave %1").arg(Show(*x));
+    if (line.size() < 15) return QStringLiteral("MeasuredXBits of a short line gave %1").arg(Show(*x));
+  }
 
   const QString positive = meter::FlowField(line, false);
   if (positive.size() > 8 || positive != line.mid(13, 8))

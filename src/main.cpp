@@ -2,12 +2,13 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
+#include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "record/RecordStore.h"
 #include "record/TrafficExport.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(VKR_VERSION_MAJOR).arg(VKR_VERSION_MINOR));
+  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 
   QCommandLineParser parser;
   parser.addHelpOption();

@@ -21,28 +21,28 @@ Simulator::~Simulator() { stop(); }
 template <class F>
 auto Simulator::onEngine(F&& f) const {
   using R = std::invoke_result_t<F, SimulatorEngine&>;
-  SimulatorEngine* engine = engine_;
-  if constexpr (std::is_void_v<R>) {
-    if (!engine) return;
-    if (QThread::currentThread() == &thread_)
-      f(*engine);
+  std::conditional_t<std::is_void_v<R>, int, R> result{};
+  const auto run = [&](SimulatorEngine& engine) {
+    if constexpr (std::is_void_v<R>)
+      f(engine);
     else
-      QMetaObject::invokeMethod(
-          engine, [&] { f(*engine); }, Qt::BlockingQueuedConnection);
+      result = f(engine);
+  };
+  if (QThread::currentThread() == &thread_) {
+    // In the I/O thread the engine outlives the call: stop() deletes it
+    // only once this thread has ended.
+    if (SimulatorEngine* engine = engine_.load()) run(*engine);
   } else {
-    R result{};
-    if (!engine) return result;
-    if (QThread::currentThread() == &thread_)
-      result = f(*engine);
-    else
+    QReadLocker lock(&engineLock_);
+    if (SimulatorEngine* engine = engine_.load())
       QMetaObject::invokeMethod(
-          engine, [&] { result = f(*engine); }, Qt::BlockingQueuedConnection);
-    return result;
+          engine, [&] { run(*engine); }, Qt::BlockingQueuedConnection);
   }
+  if constexpr (!std::is_void_v<R>) return result;
 }
 
 bool Simulator::start(QString* error) {
-  if (engine_) return true;
+  if (engine_.load()) return true;
   auto* engine = new SimulatorEngine(options_, &rig_, &log_, &clock_);
   connect(engine, &SimulatorEngine::registerWritten, this, &Simulator::registerWritten);
   connect(engine, &SimulatorEngine::zeroed, this, &Simulator::zeroed);
@@ -55,7 +55,10 @@ bool Simulator::start(QString* error) {
   QString why;
   QMetaObject::invokeMethod(
       engine, [&] { ok = engine->open(&why); }, Qt::BlockingQueuedConnection);
-  engine_ = engine;
+  {
+    QWriteLocker lock(&engineLock_);
+    engine_.store(engine);
+  }
   if (!ok) {
     if (error) *error = why;
     stop();
@@ -64,8 +67,14 @@ bool Simulator::start(QString* error) {
 }
 
 void Simulator::stop() {
-  if (!engine_) return;
-  SimulatorEngine* engine = engine_;
+  SimulatorEngine* engine = nullptr;
+  {
+    // Waits for the calls of other threads that are under way; later ones
+    // find no engine.
+    QWriteLocker lock(&engineLock_);
+    engine = engine_.exchange(nullptr);
+  }
+  if (!engine) return;
   QThread* home = thread();
   QMetaObject::invokeMethod(
       engine,
@@ -74,13 +83,12 @@ void Simulator::stop() {
         engine->moveToThread(home);
       },
       Qt::BlockingQueuedConnection);
-  engine_ = nullptr;
   thread_.quit();
   thread_.wait();
   delete engine;
 }
 
-bool Simulator::isRunning() const { return engine_ != nullptr; }
+bool Simulator::isRunning() const { return engine_.load() != nullptr; }
 
 QString Simulator::path(Instr instr) const {
   return onEngine([instr](SimulatorEngine& e) { return e.line(instr).slavePath(); });
@@ -208,12 +216,13 @@ void Simulator::unplug(Instr instr) {
 }
 
 bool Simulator::plug(Instr instr, QString* error) {
-  QString why;
+  QString why = QStringLiteral("the simulator is not running");
   const bool ok = onEngine([instr, &why](SimulatorEngine& e) {
+    why.clear();
     if (e.line(instr).plugged()) return true;
     return e.plug(instr, &why);
   });
-  if (!ok && error) *error = engine_ ? why : QStringLiteral("the simulator is not running");
+  if (!ok && error) *error = why;
   return ok;
 }
 

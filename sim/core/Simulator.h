@@ -1,8 +1,11 @@
 #pragma once
 // vkr-sim in process: the VKR7K4 transmitter and the VKR9M2 reference meter
 // on two pseudo-terminals, served by an I/O thread of their own so that the
-// caller's thread is free to drive QSerialPort against them. Every method
-// is thread-safe.
+// caller's thread is free to drive QSerialPort against them. start() and
+// stop() (and so the destructor) belong to the thread that owns the object;
+// every other method may be called from any thread at any time while the
+// object lives, also while another thread starts or stops it (then it does
+// nothing and returns an empty value).
 //
 // Where the host opens the ports: hostPath(instr). With a link folder that
 // is the symlink (<dir>/COM1, <dir>/COM2), which stays valid across
@@ -12,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 #include "core/ByteLog.h"
@@ -43,8 +48,7 @@ class Simulator : public QObject {
   explicit Simulator(SimulatorOptions options = {}, QObject* parent = nullptr);
   ~Simulator() override;
 
-  // Opens both ptys (and the links) and starts the I/O thread. start() and
-  // stop() belong to the thread that owns the object; the rest to anyone.
+  // Opens both ptys (and the links) and starts the I/O thread.
   bool start(QString* error = nullptr);
   void stop();
   bool isRunning() const;
@@ -131,7 +135,11 @@ class Simulator : public QObject {
   ByteLog log_;
   QElapsedTimer clock_;
   QThread thread_;
-  SimulatorEngine* engine_ = nullptr;
+  // Set by start(), cleared by stop() under the write lock; a call from
+  // another thread holds the read lock while it waits on the engine, so
+  // that stop() cannot delete the engine under it.
+  mutable QReadWriteLock engineLock_;
+  std::atomic<SimulatorEngine*> engine_{nullptr};
 };
 
 }  // namespace vkrsim

@@ -59,12 +59,3 @@ void EventLoopClock::interrupt() {
   d->interrupted = true;
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
-
-qint64 SpinClock::nowNs() const {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.nsecsElapsed();
-}

@@ -34,12 +34,3 @@ class EventLoopClock final : public ICommsClock {
   struct Impl;
   std::unique_ptr<Impl> d;
 };
-
-// The literal loop: never sleeps, so each poll follows the last at once.
-// Kept as the benchmark's baseline.
-class SpinClock final : public ICommsClock {
- public:
-  qint64 nowNs() const override;
-  void waitForInput(ISerialPort&, qint64) override {}
-  void interrupt() override {}
-};

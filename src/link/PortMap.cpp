@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "shell/SettingsStore.h"
+#include "common/AppInfo.h"
 
 QString DefaultDevicePath(int n) {
 #if defined(Q_OS_WIN)

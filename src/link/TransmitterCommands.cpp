@@ -59,8 +59,29 @@ int PressureDecimals(qint32 register40, int unit) {
   return int((quint32(register40) >> shift) & 0xFu);
 }
 
-double MeasuredXBits(const QString& replyLine) {
-  return num::Floor(num::LeadingNumber(QStringView(replyLine).mid(14, 6)));
+std::optional<double> MeasuredXBits(const QString& replyLine) {
+  for (QChar c : replyLine)
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) return std::nullopt;
+  const QStringView field = QStringView(replyLine).mid(14, 6).trimmed();
+  qsizetype i = field.startsWith(u'-') || field.startsWith(u'+') ? 1 : 0;
+  if (i == field.size()) return std::nullopt;
+  for (; i < field.size(); ++i)
+    if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+  return num::StrictNumber(field);
+}
+
+QString ReadableReply(const QString& received) {
+  constexpr qsizetype kShown = 40;
+  QString out;
+  for (qsizetype i = 0; i < received.size() && i < kShown; ++i) {
+    const char16_t c = received[i].unicode();
+    if (c >= 0x20 && c < 0x7f)
+      out += QChar(c);
+    else
+      out += QStringLiteral("<0x%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(2, QLatin1Char('0')));
+  }
+  if (received.size() > kShown) out += QStringLiteral("... (%1 characters)").arg(received.size());
+  return out;
 }
 
 std::optional<int> IdentifyRangeModel(double range) {

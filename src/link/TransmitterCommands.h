@@ -66,9 +66,17 @@ double Scaled(double count, int decimals);
 // to 4u+3, computed in 32-bit range.
 int PressureDecimals(qint32 register40, int unit);
 
-// X bits of a "!M" reply line: characters 15..20 (1-based), leading-number
-// parse, floored. A line shorter than 15 characters gives 0.
-double MeasuredXBits(const QString& replyLine);
+// X bits of a "!M" reply line: characters 15..20 (1-based), which must be
+// wholly an integer apart from blanks around it. nullopt for a line that
+// holds a control character (a stray line feed shifts the columns) or whose
+// field is anything else, a short or empty one included: such a reading is
+// corrupt, not zero.
+std::optional<double> MeasuredXBits(const QString& replyLine);
+
+// A reply as an operator can read it in a message: bytes that are not
+// printable (NUL, DEL, above 0x7E, a stray line feed) by their code, and a
+// reply of more than 40 characters cut short with its length.
+QString ReadableReply(const QString& received);
 
 // Row of the range-model list whose range equals `range` exactly (50, 150,
 // 500, 2500, 10000, 19999, 100 -> rows 0..6), or nullopt.

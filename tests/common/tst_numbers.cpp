@@ -117,8 +117,8 @@ void TstNumbers::leadingNumber_data() {
   QTest::newRow("double sign") << "--5" << 0.0;
   QTest::newRow("unit after number") << "150 Pa" << 150.0;
   QTest::newRow("letters first") << "abc12" << 0.0;
-  QTest::newRow("hex prefix") << "0x1A" << 0.0;
-  QTest::newRow("basic hex prefix") << "&H10" << 0.0;
+  QTest::newRow("0x hexadecimal prefix") << "0x1A" << 0.0;
+  QTest::newRow("&H hexadecimal prefix") << "&H10" << 0.0;
   QTest::newRow("D is no exponent") << "1d2" << 1.0;
   QTest::newRow("full-width digits") << QString(QChar(0xFF11)) + QChar(0xFF12) << 0.0;
   QTest::newRow("arabic-indic digits") << QString(QChar(0x0661)) << 0.0;

@@ -4,15 +4,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 namespace {
-
-const QString kNotResponding =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 
 struct Inputs {
   int model = 3;  // "K4 2500 Pa"
@@ -52,7 +51,7 @@ struct Rig {
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& p, const QString& text) {
       barAtWrite << w.pbaPreset7K4->value();
-      fullReadAtWrite << w.mdl.blnFullRead;
+      fullReadAtWrite << w.station().fullRead;
       answer(p, text);
     };
     QObject::connect(w.pbaPreset7K4, &QProgressBar::valueChanged, [this](int v) { barChanges << v; });
@@ -103,7 +102,7 @@ class TestPreset : public QObject {
     // The refresh ran as a partial read, and the flag is back afterwards.
     QVERIFY(rig.fullReadAtWrite.mid(0, 13).indexOf(false) < 0);
     QVERIFY(rig.fullReadAtWrite.mid(13).indexOf(true) < 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
     QVERIFY(rig.h.messages.isEmpty());
     // The operator's entries stay as they were.
     QCOMPARE(rig.w.cbo7K4Model->currentIndex(), 3);
@@ -139,6 +138,53 @@ class TestPreset : public QObject {
     QCOMPARE(rig.tx.commands.value(6), QStringLiteral("!SE 06 %1").arg(decimals));
   }
 
+  // A value read from the transmitter that is longer than the box's typing
+  // limit is shown whole, so a preset judges and writes the number that was
+  // read, never a cut one ("1500.05" cut to "1500.0").
+  void aReadValueLongerThanTheTypingLimitIsKeptWhole_data() {
+    QTest::addColumn<QString>("reg08");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");  // empty: the preset refuses, naming the value shown
+    QTest::newRow("1500.05") << "150005" << 2 << "1500.05"
+                             << "";
+    QTest::newRow("-1500.5") << "-15005" << 1 << "-1500.5"
+                             << "";
+    QTest::newRow("a fractional count") << "1234.56" << 4 << "0.123456"
+                                        << "!SE 08 01235";
+    QTest::newRow("six characters") << "15000" << 1 << "1500"
+                                    << "!SE 08 15000";
+  }
+  void aReadValueLongerThanTheTypingLimitIsKeptWhole() {
+    QFETCH(QString, reg08);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    Rig rig;
+    rig.tx.registers[6] = QString::number(decimals);
+    rig.tx.registers[8] = reg08;
+    rig.w.btnGet7K4->click();
+    QVERIFY(rig.h.messages.isEmpty());
+    QCOMPARE(rig.w.txtFsdFlow->text(), shown);
+    rig.tx.commands.clear();
+    rig.w.btnPreset7K4->click();
+    if (written.isEmpty()) {
+      QVERIFY(rig.tx.commands.isEmpty());
+      QCOMPARE(rig.h.messages.size(), 1);
+      QVERIFY2(rig.h.messages[0].prompt.contains(" " + shown + " "), qPrintable(rig.h.messages[0].prompt));
+    } else {
+      QVERIFY2(rig.h.messages.isEmpty(), qPrintable(rig.h.prompts().join('\n')));
+      QVERIFY(rig.tx.commands.contains(written));
+    }
+
+    // Typing is still held to six characters.
+    QLineEdit* box = rig.w.txtFsdFlow;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("12345678"));
+    QCOMPARE(box->text(), QStringLiteral("123456"));
+  }
+
   void transmitterSilentAtStepFiveStopsTheRun() {
     Rig rig;
     enter(rig.w, Inputs{});
@@ -146,11 +192,11 @@ class TestPreset : public QObject {
     rig.w.btnPreset7K4_Click();
     QCOMPARE(rig.tx.commands.size(), 5);
     QCOMPARE(rig.tx.commands.last(), QStringLiteral("!SE 08 1505"));
-    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding});
+    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
-    QCOMPARE(rig.w.mdl.strLastReply, kBadCommsReading);
+    QVERIFY(rig.w.station().fullRead);
+    QCOMPARE(rig.w.station().lastReply, kBadCommsReading);
   }
 
   void unansweredSaveStillCommitsAndRefreshes() {
@@ -161,10 +207,10 @@ class TestPreset : public QObject {
     QCOMPARE(rig.tx.commands.value(11), QStringLiteral("!SU"));
     QCOMPARE(rig.tx.commands.value(12), QStringLiteral("!SC"));
     QCOMPARE(rig.tx.commands.mid(13), partialRead());
-    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding});
+    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
   }
 
   void refusedWithNothingSent_data() {
@@ -203,7 +249,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.messages[0].buttons, MsgButtons::Ok);
     QVERIFY2(rig.h.messages[0].prompt.contains(told), qPrintable(rig.h.messages[0].prompt));
     QVERIFY(rig.barChanges.isEmpty());
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
     // The entries are left for the operator to correct.
     QCOMPARE(rig.w.txtFsdFlow->text(), fsd);
   }
@@ -252,7 +298,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.messages.size(), 1);
     QVERIFY2(rig.h.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")), qPrintable(rig.h.messages[0].prompt));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
-    QVERIFY(rig.w.mdl.blnFullRead);
+    QVERIFY(rig.w.station().fullRead);
   }
 
   void aSecondClickDuringTheRunIsRefused() {

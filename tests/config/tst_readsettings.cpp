@@ -11,12 +11,12 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 using Registers = QMap<int, QString>;
 
 namespace {
-const QString kSilent = QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 const QString kCleared = QStringLiteral(" ----------");
 
 // The registers of a read, in the order they are asked for.
@@ -64,11 +64,11 @@ class TestReadSettings : public QObject {
   void commandsAndProgress() {
     QFETCH(bool, full);
     Rig r;
-    r.w.mdl.blnFullRead = full;
+    r.w.station().fullRead = full;
     // What the operator or a preset left: the CZ option, a matched row.
     r.w.optScaleType[1]->setChecked(true);
-    r.w.strActFlow[3]->setText("190");
-    r.w.strXBits[9]->setText("-1234");
+    r.w.station().model().setText(core::Model::Field::RowFlow, "190", 3);
+    r.w.station().model().setText(core::Model::Field::RowX, "-1234", 9);
     r.w.btnGet7K4->click();
 
     QStringList expected;
@@ -80,7 +80,7 @@ class TestReadSettings : public QObject {
     QCOMPARE(r.progress, expectedProgress);
     QCOMPARE(r.w.pbaGet7K4->value(), 0);
     QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(r.w.mdl.strLastReply, r.tx.registers[full ? 32 : 62]);
+    QCOMPARE(r.w.station().lastReply, r.tx.registers[full ? 32 : 62]);
 
     // Both reads show the registers and clear the match rows.
     QCOMPARE(r.w.dblGain->text(), QStringLiteral("1.0000"));
@@ -252,13 +252,13 @@ class TestReadSettings : public QObject {
     QFETCH(int, at);
     Rig r;
     r.tx.silentAt = {at};
-    r.w.strActFlow[0]->setText("190");
+    r.w.station().model().setText(core::Model::Field::RowFlow, "190", 0);
     r.w.btnGet7K4->click();
 
     QCOMPARE(r.h.port7K4.writes.size(), at + 1);
-    QCOMPARE(r.h.prompts(), QStringList{kSilent});
+    QCOMPARE(r.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(r.w.pbaGet7K4->value(), 0);
-    QCOMPARE(r.w.mdl.strLastReply, QStringLiteral("BAD COMMS READING"));
+    QCOMPARE(r.w.station().lastReply, QStringLiteral("BAD COMMS READING"));
     const std::pair<QLabel*, int> shownAfter[] = {{r.w.dblGain, 0},    {r.w.dblDP_LO, 3},   {r.w.dblDP_HI, 4},
                                                   {r.w.dblDISP_LO, 6}, {r.w.dblDISP_HI, 7}, {r.w.strDISP_UN, 8}};
     for (auto [label, step] : shownAfter) QCOMPARE(!label->text().isEmpty(), at > step);
@@ -318,7 +318,7 @@ class TestReadSettings : public QObject {
     QFETCH(QString, reply);
     QFETCH(QString, why);
     Rig r;
-    r.w.mdl.blnFullRead = full;
+    r.w.station().fullRead = full;
     const QString good = r.tx.registers[reg];
     r.tx.registers[reg] = reply;
     r.w.btnGet7K4->click();

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 namespace {
-const QString kSilent = QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 const QString kConfirm = QStringLiteral("Are you sure you want to RESET all linearising DATA to default values?");
 
 // The twenty writes as they go out, then the save and the commit.
@@ -101,7 +101,7 @@ class TestResetLinear : public QObject {
     r.tx.silentAt = {at};
     r.w.btnResetLin->click();
     QCOMPARE(r.h.port7K4.writes, kResetCommands.mid(0, sent));
-    QCOMPARE(r.h.prompts(), (QStringList{kConfirm, kSilent}));
+    QCOMPARE(r.h.prompts(), (QStringList{kConfirm, kNotResponding7K4}));
     QCOMPARE(r.progress[at], qMin(at + 1, 20));
     QCOMPARE(r.w.pbaResetLin->value(), 0);
     for (int i = 0; i < 20; ++i)

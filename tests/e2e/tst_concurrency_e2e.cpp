@@ -224,8 +224,8 @@ class TestConcurrencyE2E : public QObject {
     QCOMPARE(s.sim.registers(), registers);
     QCOMPARE(withoutRunMarks(snapshot(*s.w)), withoutRunMarks(window));  // the row cleared again
     QVERIFY(s.w->lblReadingNo->isHidden() && s.w->lblAbortMsg->isHidden() && s.w->btnAbort->isHidden());
-    QVERIFY(!s.w->mdl.blnAbort);
-    QCOMPARE(s.w->mdl.strLastReply, kBadCommsReading);
+    QVERIFY(!s.w->station().abortRequested);
+    QCOMPARE(s.w->station().lastReply, kBadCommsReading);
 
     // The abort is spent: the next run takes all its readings and matches.
     s.forget();

@@ -36,6 +36,13 @@ QString rejected04(const QString& shownPattern) {
 const QString kJunk04 = rejected04(literal("<0x00><0x7F><0xFF>") + "(<0x[0-9A-F]{2}>|[ -~])*0");
 const QString kLong04 = rejected04(literal("0" + QString(39, u'#') + "... (4001 characters)"));
 const QString kCrLf04 = rejected04(literal("<0x0A>0"));
+// The match refusing a "!M" reply that is not a clean reading.
+QString corruptX(const QString& shownPattern) {
+  return literal("BAD 7K4 READING!: The VKR7K4 sent \"") + shownPattern +
+         literal(
+             "\" for its X bits, which is not a whole number.\n"
+             "The readings stopped here; nothing was written to the transmitter.");
+}
 
 qint64 threadCpuNs() {
   timespec t{};
@@ -85,12 +92,13 @@ class TestFaultsE2E : public QObject {
     // Junk (NUL, 0x7F, 0xFF and random bytes) before every line of every
     // reply: a value read by the strict conversion is refused with the
     // reply shown; replies whose content is not examined count as answers;
-    // the flow reads as 0 and the point is refused.
+    // the match's first "!M" reply is a corrupt reading and ends the run.
     row("read: junk", Op::ReadSettings, Fault::Garbage, T, -1, 4, 0, {kJunk04});
     row("preset: junk", Op::Preset, Fault::Garbage, T, -1, 17, 0, {kJunk04});
     row("reset: junk", Op::Reset, Fault::Garbage, T, -1, 22, 0, {kConfirm});
     row("zero: junk", Op::Zero, Fault::Garbage, T, -1, 1, 0, {});
-    row("match: junk", Op::Match, Fault::Garbage, T, -1, 2, 2, {kSetFlow, kOutside});
+    row("match: junk", Op::Match, Fault::Garbage, T, -1, 1, 1,
+        {kSetFlow, corruptX(literal("<0x00><0x7F><0xFF>") + ".*")});
 
     // 4000 filler characters behind every reply's last line.
     row("read: long lines", Op::ReadSettings, Fault::LongLine, T, -1, 4, 0, {kLong04});
@@ -101,13 +109,14 @@ class TestFaultsE2E : public QObject {
 
     // CR LF: each LF starts the next line. The leading-number parse skips
     // it, the strict conversion does not. On "!M" it shifts the X bits'
-    // columns onto the reply's ':' so they read 0, which passes on both
-    // sides: the point goes in with X bits 0, as the row shows.
+    // columns, so the first reading is refused as corrupt and nothing is
+    // written.
     row("read: CR LF", Op::ReadSettings, Fault::CrLf, T, -1, 4, 0, {kCrLf04});
     row("preset: CR LF", Op::Preset, Fault::CrLf, T, -1, 17, 0, {kCrLf04});
     row("reset: CR LF", Op::Reset, Fault::CrLf, T, -1, 22, 0, {kConfirm});
     row("zero: CR LF", Op::Zero, Fault::CrLf, T, -1, 1, 0, {kZeroed});
-    row("match: CR LF", Op::Match, Fault::CrLf, T, -1, 8, 2, {kSetFlow});
+    row("match: CR LF", Op::Match, Fault::CrLf, T, -1, 1, 1,
+        {kSetFlow, corruptX(literal("<0x0A>XBITS READING:") + ".*")});
 
     // The cable pulled while the command waits for its reply.
     row("read: unplugged at register 48", Op::ReadSettings, Fault::Unplug, T, 14, 15, 0, {kNo7K4});

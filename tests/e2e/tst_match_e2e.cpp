@@ -27,8 +27,8 @@ SimStationOptions paced() {
 // simulator's start configuration (0..1500.0 ltr/min, LHZ) leaves it.
 struct Station : SimStation {
   Station() : SimStation(paced()) {
-    w->dblDISP_HI->setText(QStringLiteral("1500"));
-    w->strDISP_UN->setText(QStringLiteral("ltr/min"));
+    w->station().model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1500"));
+    w->station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
     w->lst7K4Averages->setCurrentIndex(1);  // 2 readings
     w->lstFlowTol->setCurrentIndex(9);      // 1.0 %
     w->optScaleType[0]->setChecked(true);

@@ -24,9 +24,10 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 namespace {
 
@@ -66,7 +67,6 @@ class TestPortsEndToEnd : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
-  QTemporaryDir config_;
   std::unique_ptr<Pty> a_, b_, c_;
   std::map<int, QString> devices_;
 
@@ -78,13 +78,8 @@ class TestPortsEndToEnd : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    // CTest gives every test binary a settings folder of its own; run by
-    // hand, the test must not touch the operator's settings either.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  }
-
   void init() {
+    // The settings live in this test's private folders (isolation/).
     QSettings(QSettings::UserScope, QStringLiteral("7K4 Quernvale")).clear();
     a_ = std::make_unique<Pty>();
     b_ = std::make_unique<Pty>();
@@ -230,7 +225,7 @@ class TestPortsEndToEnd : public QObject {
     QCOMPARE(run.w.dblDP_HI->text(), QStringLiteral("2500 Pa"));
     QCOMPARE(run.w.dblGain->text(), QStringLiteral("1.0000"));
     QVERIFY(run.w.fraCoverNegMatch->isHidden());
-    QVERIFY(run.w.mdl.blnFullRead);
+    QVERIFY(run.w.station().fullRead);
   }
 };
 

@@ -4,13 +4,10 @@
 
 #include "link/GetCommsReading.h"
 #include "support/ScriptedPort.h"
+#include "support/Texts.h"
 
 namespace {
 const QString kCR = QStringLiteral("\r");
-const QString k7K4Silent =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
-const QString k9M2Silent =
-    QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
 constexpr qint64 kSecond = 1'000'000'000;
 }  // namespace
 
@@ -76,7 +73,7 @@ class TestGetCommsReading : public QObject {
     r.transmitter.onWrite = [](ScriptedPort& p, const QString&) { p.deliver(QStringLiteral("!VE 30\r10"), 5); };
     const qint64 before = r.clock.nowNs();
     QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 1), kBadCommsReading);
-    QCOMPARE(r.shown, QStringList{k7K4Silent});
+    QCOMPARE(r.shown, QStringList{kNotResponding7K4});
     // Line 1 took 5 ms; line 2 then had its own 2 s.
     QVERIFY(r.clock.nowNs() - before > 2 * kSecond);
     QVERIFY(r.clock.nowNs() - before < 2 * kSecond + 10'000'000);
@@ -86,9 +83,9 @@ class TestGetCommsReading : public QObject {
     QTest::addColumn<int>("meterPort");
     QTest::addColumn<bool>("askMeter");
     QTest::addColumn<QString>("message");
-    QTest::newRow("transmitter silent") << 2 << false << k7K4Silent;
-    QTest::newRow("meter silent") << 2 << true << k9M2Silent;
-    QTest::newRow("meter on the transmitter's number") << 1 << true << k7K4Silent;
+    QTest::newRow("transmitter silent") << 2 << false << kNotResponding7K4;
+    QTest::newRow("meter silent") << 2 << true << kNotResponding9M2;
+    QTest::newRow("meter on the transmitter's number") << 1 << true << kNotResponding7K4;
   }
   void namesTheInstrumentByPortNumber() {
     QFETCH(int, meterPort);
@@ -118,7 +115,7 @@ class TestGetCommsReading : public QObject {
     r.transmitter.setPortOpen(false);
     const qint64 before = r.clock.nowNs();
     QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 2), kBadCommsReading);
-    QCOMPARE(r.shown, QStringList{k7K4Silent});
+    QCOMPARE(r.shown, QStringList{kNotResponding7K4});
     QVERIFY(r.transmitter.writes.isEmpty());
     QVERIFY(r.clock.nowNs() - before > 2 * kSecond);
     // It waited, it did not spin: a handful of waits, not millions of polls.

@@ -50,19 +50,49 @@ class TestTransmitterCommands : public QObject {
 
   void measuredXBits_data() {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<double>("xBits");
-    QTest::newRow("empty") << "" << 0.0;
-    QTest::newRow("14 characters") << "M READING    :" << 0.0;
+    QTest::addColumn<double>("xBits");  // NaN: a corrupt reading
+    const double corrupt = qQNaN();
     QTest::newRow("field cut short") << "M READING    :  12" << 12.0;
     QTest::newRow("whole field") << "M READING    :  1234" << 1234.0;
     QTest::newRow("negative") << "M READING    :-12345" << -12345.0;
-    QTest::newRow("fraction floored") << "M READING    : -12.5" << -13.0;
+    QTest::newRow("zero") << "M READING    :     0" << 0.0;
     QTest::newRow("characters beyond 20 ignored") << "M READING    : 12345678" << 12345.0;
+    QTest::newRow("empty") << "" << corrupt;
+    QTest::newRow("14 characters, no field") << "M READING    :" << corrupt;
+    QTest::newRow("blank field") << "M READING    :      " << corrupt;
+    QTest::newRow("a fraction") << "M READING    : -12.5" << corrupt;
+    QTest::newRow("a letter inside") << "M READING    :  5p25" << corrupt;
+    QTest::newRow("letters only") << "M READING    :   abc" << corrupt;
+    QTest::newRow("a blank inside") << "M READING    : 51 25" << corrupt;
+    QTest::newRow("a sign alone") << "M READING    :     -" << corrupt;
+    // A line feed left from the echo's CR LF shifts every column by one.
+    QTest::newRow("leading line feed") << "\nM READING    :  5125" << corrupt;
+    QTest::newRow("NUL after the field") << QStringLiteral("M READING    :  5125") + QChar(0) << corrupt;
+    QTest::newRow("DEL in the header") << "M READ\x7fNG    :  5125" << corrupt;
   }
   void measuredXBits() {
     QFETCH(QString, line);
     QFETCH(double, xBits);
-    QCOMPARE(tx::MeasuredXBits(line), xBits);
+    const std::optional<double> got = tx::MeasuredXBits(line);
+    if (qIsNaN(xBits))
+      QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
+    else
+      QCOMPARE(got, std::optional<double>(xBits));
+  }
+
+  void readableReply_data() {
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("printable as it is") << "M READING    :  5125"
+                                        << "M READING    :  5125";
+    QTest::newRow("line feed, NUL, DEL, 0xFF by code")
+        << QStringLiteral("\n0") + QChar(0) + QChar(0x7f) + QChar(0xff) << "<0x0A>0<0x00><0x7F><0xFF>";
+    QTest::newRow("long reply cut") << QString(41, u'#') << QString(40, u'#') + "... (41 characters)";
+  }
+  void readableReply() {
+    QFETCH(QString, received);
+    QFETCH(QString, shown);
+    QCOMPARE(tx::ReadableReply(received), shown);
   }
 
   void identifyRangeModel_data() {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -18,10 +19,6 @@ const QString kRejection = QStringLiteral(
     "SORRY, the average flow is out side the selected tollerence level or the\r\n"
     "             pressure tubing connected to your Vkr7K4 is reversed.\r\n\r\n"
     "                                            Please try again.");
-const QString kMeterSilent =
-    QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
-const QString kTransmitterSilent =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
 
 // A meter line holding `field` in characters 14..21.
 QString meterLine(const QString& field) { return QStringLiteral("FLOW RATE  : ") + field; }
@@ -44,8 +41,8 @@ struct Snapshot {
 struct Bench {
   explicit Bench(const QString& fs = QStringLiteral("1000"), int tolRow = 9, int avgRow = 0, bool lhz = false)
       : w(h.start()), tx(h.port7K4), meter(h.port9M2) {
-    w.dblDISP_HI->setText(fs);
-    w.strDISP_UN->setText(QStringLiteral("ltr/min"));
+    w.station().model().setText(core::Model::Field::DisplayHigh, fs);
+    w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
     w.lstFlowTol->setCurrentIndex(tolRow);
     w.lst7K4Averages->setCurrentIndex(avgRow);
     w.optScaleType[lhz ? 0 : 1]->setChecked(true);
@@ -150,7 +147,7 @@ class TestPointMatch : public QObject {
     QTest::newRow("- 0.01 beyond") << 5 << meterLine(-210.01) << measureLine(-9000) << false;
     QTest::newRow("X 0 on -") << 5 << meterLine(-200) << measureLine(0) << true;
     QTest::newRow("X 1 on -") << 5 << meterLine(-200) << measureLine(1) << false;
-    QTest::newRow("replies too short") << 0 << QStringLiteral("SHORT") << QStringLiteral("M") << false;
+    QTest::newRow("meter reply too short") << 0 << QStringLiteral("SHORT") << measureLine(0) << false;
   }
   void acceptanceTest() {
     QFETCH(int, index);
@@ -241,7 +238,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(gridAtFirstWrite, expectedGrid);
     // Each command went out whole with its CR; the replies are not kept.
     for (const QString& c : writes) QVERIFY(b.h.port7K4.writes.contains(c + QLatin1Char('\r')));
-    QCOMPARE(b.w.mdl.strLastReply, measureLine(x));
+    QCOMPARE(b.w.station().lastReply, measureLine(x));
   }
 
   void yBitsOfAReading_data() {
@@ -381,8 +378,8 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.h.messages[1].prompt, QStringLiteral("Aborting Readings. "));
     QCOMPARE(b.h.messages[1].title, QStringLiteral("RUN ABORTED!"));
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QVERIFY(!b.w.mdl.blnAbort);
-    QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QVERIFY(!b.w.station().abortRequested);
+    QCOMPARE(b.w.station().lastReply, kBad);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -403,8 +400,8 @@ class TestPointMatch : public QObject {
   void silentInstrumentEndsTheRun_data() {
     QTest::addColumn<bool>("meterSilent");
     QTest::addColumn<QString>("message");
-    QTest::newRow("meter") << true << kMeterSilent;
-    QTest::newRow("transmitter") << false << kTransmitterSilent;
+    QTest::newRow("meter") << true << kNotResponding9M2;
+    QTest::newRow("transmitter") << false << kNotResponding7K4;
   }
   void silentInstrumentEndsTheRun() {
     QFETCH(bool, meterSilent);
@@ -421,7 +418,43 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.tx.commands.size(), meterSilent ? 1 : 2);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(b.w.mdl.strLastReply, kBad);
+    QCOMPARE(b.w.station().lastReply, kBad);
+    QVERIFY(b.runLabelsHidden());
+  }
+
+  // A "!M" reply that is not a clean reading ends the run as a silent
+  // instrument does, at that reading, and says what came.
+  void corruptMeasurementEndsTheRun_data() {
+    QTest::addColumn<int>("at");  // the reading (0-based) whose reply is corrupt
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a letter in the field") << 1 << "M READING    :  5p25"
+                                           << "M READING    :  5p25";
+    QTest::newRow("line feed ahead (CR LF ends)") << 0 << "\nM READING    :  5125"
+                                                  << "<0x0A>M READING    :  5125";
+    QTest::newRow("a fraction") << 2 << "M READING    :  51.5"
+                                << "M READING    :  51.5";
+    QTest::newRow("no field") << 0 << "M READING"
+                              << "M READING";
+  }
+  void corruptMeasurementEndsTheRun() {
+    QFETCH(int, at);
+    QFETCH(QString, reply);
+    QFETCH(QString, shown);
+    Bench b(QStringLiteral("1000"), 9, 2);  // three readings
+    b.meter.setFlow(200);
+    b.onMeasure = [&](int i) { b.tx.measureLine = i == at ? reply : measureLine(5125); };
+    const QString gridBefore = b.w.LinBits[0]->text();
+    b.set(0);
+    QCOMPARE(b.h.titles(), QStringList({"SET FLOW", "BAD 7K4 READING!"}));
+    QCOMPARE(b.h.messages[1].prompt, "The VKR7K4 sent \"" + shown +
+                                         "\" for its X bits, which is not a whole number.\n"
+                                         "The readings stopped here; nothing was written to the transmitter.");
+    QCOMPARE(b.meter.requests, at + 1);
+    QCOMPARE(b.tx.commands.size(), at + 1);
+    QVERIFY(b.writesAfterMeasuring().isEmpty());
+    QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
+    QCOMPARE(b.w.LinBits[0]->text(), gridBefore);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -432,7 +465,7 @@ class TestPointMatch : public QObject {
     b.tx.silentAt = {1};  // "!SE 43 ..." gets no answer
     b.set(0);
     QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
-    QCOMPARE(b.h.prompts().mid(1), QStringList{kTransmitterSilent});
+    QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding7K4});
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
     QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("10000"));
     QCOMPARE(b.w.LinBits[5]->text(), QStringLiteral("5000"));
@@ -455,8 +488,8 @@ class TestPointMatch : public QObject {
     QFETCH(int, tolRow);
     QFETCH(QString, about);
     Bench b(fs, tolRow, avgRow);
-    b.w.LinBits[0]->setText(QStringLiteral("12345"));
-    b.w.strActFlow[0]->setText(QStringLiteral("200"));
+    b.w.station().model().setText(core::Model::Field::Table, QStringLiteral("12345"), 0);
+    b.w.station().model().setText(core::Model::Field::RowFlow, QStringLiteral("200"), 0);
     b.set(0);
     QCOMPARE(b.h.messages.size(), 1);
     QCOMPARE(b.h.messages[0].title, QStringLiteral("CANNOT MATCH!"));
@@ -496,7 +529,7 @@ class TestPointMatch : public QObject {
       if (i == 0) b.w.btnAbort->click();  // pressed while the meter is silent
     };
     b.set(0);
-    QCOMPARE(b.h.prompts().mid(1), QStringList{kMeterSilent});
+    QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding9M2});
     b.h.messages.clear();
     b.set(0);
     QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});

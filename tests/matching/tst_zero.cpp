@@ -4,12 +4,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Texts.h"
 #include "support/WindowHarness.h"
 
-namespace {
-const QString kTransmitterSilent =
-    QStringLiteral("Your VKR7K4 is not responding, Please check cabling and Port configurations!");
-}
+namespace {}
 
 class TestZero : public QObject {
   Q_OBJECT
@@ -23,7 +21,7 @@ class TestZero : public QObject {
     QTest::newRow("lower case") << "!z\r" << QStringList{} << QStringList{};
     QTest::newRow("trailing blank") << "!Z \r" << QStringList{} << QStringList{};
     QTest::newRow("second word") << "!Z ERR\r" << QStringList{} << QStringList{};
-    QTest::newRow("silent") << "" << QStringList{kTransmitterSilent} << QStringList{"7K4 Quernvale"};
+    QTest::newRow("silent") << "" << QStringList{kNotResponding7K4} << QStringList{"7K4 Quernvale"};
   }
   void answer() {
     QFETCH(QString, reply);
@@ -34,14 +32,14 @@ class TestZero : public QObject {
     h.port7K4.onWrite = [&](ScriptedPort& p, const QString&) {
       if (!reply.isEmpty()) p.deliver(reply, 1);
     };
-    w.mdl.strLastReply = QStringLiteral("10000");
+    w.station().lastReply = QStringLiteral("10000");
     w.btnZero7K4->click();
     QCOMPARE(h.port7K4.writes, QStringList{QStringLiteral("!Z\r")});
     QVERIFY(h.port9M2.writes.isEmpty());
     QCOMPARE(h.prompts(), prompts);
     QCOMPARE(h.titles(), titles);
     for (const MessageBoxRequest& m : h.messages) QVERIFY(m.buttons == MsgButtons::Ok);
-    QCOMPARE(w.mdl.strLastReply, QStringLiteral("10000"));  // never stored
+    QCOMPARE(w.station().lastReply, QStringLiteral("10000"));  // never stored
     QVERIFY(!w.operationRunning());
   }
 
@@ -50,7 +48,7 @@ class TestZero : public QObject {
     FrmMain& w = h.start();
     h.port7K4.setPortOpen(false);
     w.btnZero7K4->click();
-    QCOMPARE(h.prompts(), QStringList{kTransmitterSilent});
+    QCOMPARE(h.prompts(), QStringList{kNotResponding7K4});
   }
 
   void aSecondLineIsLeftForTheNextExchange() {

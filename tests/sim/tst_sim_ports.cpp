@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "SimClient.h"
 #include "core/Faults.h"
@@ -43,6 +45,39 @@ class TstSimPorts : public QObject {
     tx_.close();
     meter_.close();
     sim_.reset();
+  }
+
+  // Another thread keeps asking and changing while this one stops and
+  // starts the simulator: each call either reaches a running engine or
+  // does nothing, none reaches one that is going away. (Run under
+  // ThreadSanitizer by ./dev tsan.)
+  void callsFromAnyThreadWhileStartingAndStopping() {
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    std::thread other([&] {
+      while (!done.load()) {
+        sim_->setSilent(Instr::Meter, false);
+        (void)sim_->isRunning();
+        (void)sim_->hostPath(Instr::Transmitter);
+        (void)sim_->registerValue(30);
+        QString why;
+        (void)sim_->plug(Instr::Meter, &why);
+        calls.fetch_add(1);
+      }
+    });
+    for (int i = 0; i < 40; ++i) {
+      sim_->stop();
+      QVERIFY(!sim_->isRunning());
+      QString why;
+      QVERIFY2(sim_->start(&why), qPrintable(why));
+      QTRY_VERIFY_WITH_TIMEOUT(calls.load() > i, 5000);
+    }
+    done.store(true);
+    other.join();
+    QCOMPARE(sim_->registerValue(30), QStringLiteral("10000"));
+    QString why;
+    QVERIFY(!Simulator().plug(Instr::Meter, &why));
+    QCOMPARE(why, QStringLiteral("the simulator is not running"));
   }
 
   void portsAndLinks() {

@@ -16,8 +16,10 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
+#include "support/Texts.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 // Passes everything to another port and reports each write before and after
 // it goes out. What the window reads through it is recorded as well.
@@ -134,10 +136,8 @@ QByteArray PathPrefix(const QList<QByteArray>& path, int count);
 // "title: prompt".
 namespace box {
 QString literal(const QString& text);
-inline const QString kNo7K4 =
-    literal("7K4 Quernvale: Your VKR7K4 is not responding, Please check cabling and Port configurations!");
-inline const QString kNo9M2 =
-    literal("7K4 Quernvale: Your VKR9M2 is not responding, Please check cabling and Port configurations!");
+inline const QString kNo7K4 = literal("7K4 Quernvale: " + kNotResponding7K4);
+inline const QString kNo9M2 = literal("7K4 Quernvale: " + kNotResponding9M2);
 inline const QString kConfirm =
     literal("CONFIRM!: Are you sure you want to RESET all linearising DATA to default values?");
 // Row 0 on a prepared station.

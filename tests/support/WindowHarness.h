@@ -5,9 +5,10 @@
 #include <QList>
 #include <memory>
 
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
 #include "support/ScriptedInstruments.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 class WindowHarness {
  public:

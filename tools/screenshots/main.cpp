@@ -31,8 +31,9 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "shell/FrmMain.h"
-#include "shell/SettingsStore.h"
+#include "support/MemorySettingsStore.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
 
 using vkrsim::Instr;
 using vkrsim::Simulator;
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
 
   // The operator's answer to every box: OK, after doing what it asks.
   bool setFlowPictureTaken = false;
+  // When set, the operator sets a flow far below the window the prompt
+  // states, and the match is turned down.
+  bool setTooLow = false;
+  bool rejectionPictureTaken = false;
   QTimer answerer;
   answerer.setInterval(10);
   QObject::connect(&answerer, &QTimer::timeout, [&] {
@@ -150,11 +155,13 @@ int main(int argc, char** argv) {
     run.shown << box->windowTitle();
     if (box->windowTitle() == QStringLiteral("SET FLOW")) {
       // On the rig window, as the operator of the demo does.
-      const double flow = MiddleOfWindow(box->text());
+      const double flow = setTooLow ? MiddleOfWindow(box->text()) / 2 : MiddleOfWindow(box->text());
       if (auto* setting = rig->findChild<QDoubleSpinBox*>(QStringLiteral("flow"))) setting->setValue(flow);
       if (sim.flow() != flow) sim.setFlow(flow);
       if (!setFlowPictureTaken) setFlowPictureTaken = run.save(box->grab(), QStringLiteral("set-flow.png"));
     }
+    if (box->windowTitle() == QStringLiteral("FLOW OUTSIDE TOLLERENCE!") && !rejectionPictureTaken)
+      rejectionPictureTaken = run.save(box->grab(), QStringLiteral("flow-outside-tolerance.png"));
     if (QAbstractButton* ok = box->button(QMessageBox::Ok))
       ok->click();
     else
@@ -218,6 +225,16 @@ int main(int argc, char** argv) {
 
   // The simulator's flow rig, with what the match just wrote still marked.
   if (!run.save(unfocused(*rig), QStringLiteral("flow-rig.png"))) return fail(run.error);
+
+  // The +40 % point with the flow left at half of what the prompt asks: the
+  // box that turns the match down.
+  setTooLow = true;
+  w.btnSet[1]->click();
+  if (!run.expect({QStringLiteral("SET FLOW"), QStringLiteral("FLOW OUTSIDE TOLLERENCE!")},
+                  QStringLiteral("SET + 40% at half the flow")) ||
+      !run.check(rejectionPictureTaken && w.strActFlow[1]->text() == kCleared,
+                 QStringLiteral("the +40 % point was not turned down")))
+    return fail(run.error);
   answerer.stop();
 
   for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));

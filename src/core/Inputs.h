@@ -1,0 +1,36 @@
+#pragma once
+// What the operator set in the window, asked for at the moment an operation
+// needs it (the window goes on handling events while an exchange waits, so
+// a choice can change between two commands). Rows are -1 when nothing is
+// chosen. Read settings also puts what it read into the preset's inputs.
+
+#include <QString>
+
+namespace core {
+
+class IInputs {
+ public:
+  virtual ~IInputs() = default;
+
+  // The preset's inputs.
+  virtual int modelRow() const = 0;           // range model, 0..6
+  virtual bool lhzScale() const = 0;          // the LHZ scale (else CZ)
+  virtual QString fullScaleText() const = 0;  // "FSD Flow Rdg" as typed
+  virtual int decimalsRow() const = 0;        // display decimals, 0..4
+  virtual int unitRow() const = 0;            // display unit, 0..33
+
+  // The match's inputs.
+  virtual int readingsRow() const = 0;        // readings to average less one
+  virtual int toleranceRow() const = 0;       // flow tolerance row
+  virtual QString toleranceText() const = 0;  // its text, e.g. "1.0 %"
+  virtual bool timesThousand() const = 0;     // "Use x1000 Readings"
+
+  // What a full Read settings puts into the preset's inputs, in this order.
+  virtual void setModelRow(int row) = 0;
+  virtual void setLhzScale(bool lhz) = 0;
+  virtual void setFullScaleText(const QString& text) = 0;
+  virtual void setUnitRow(int row) = 0;
+  virtual void setDecimalsRow(int row) = 0;
+};
+
+}  // namespace core

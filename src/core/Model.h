@@ -1,0 +1,72 @@
+#pragma once
+// What the window shows, held apart from it. Values whose meaning comes from
+// re-reading a shown text (Display High, the grid, the captions of a match
+// row) are kept as those texts; the operations read them back from here.
+// Every change is announced at once, in the order the operations make them.
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+namespace core {
+
+// What a match row's three value captions show when it holds no match.
+inline const QString kClearedRow = QStringLiteral(" ----------");
+
+class Model : public QObject {
+  Q_OBJECT
+ public:
+  enum class Field {
+    Gain,
+    DpLow,
+    DpHigh,
+    DisplayLow,
+    DisplayHigh,
+    DisplayUnit,
+    Table,            // index 0..19
+    RowFlow,          // index 0..9
+    RowY,             // index 0..9
+    RowX,             // index 0..9
+    ReadProgress,     // Get 7K4 Settings
+    PresetProgress,   // PRESET 7K4
+    ResetProgress,    // Reset linear table
+    Counter,          // "Rdg (i of N) >"
+    MatchRun,         // index: the row being matched, or -1 once the counter is hidden
+    AbortShown,       // ABORT and its caption
+    MatchCovered,     // the Match Flow tab's cover
+    NegativeCovered,  // the negative rows' cover
+    PresetPanel,      // the preset panel enabled
+  };
+  Q_ENUM(Field)
+
+  explicit Model(QObject* parent = nullptr);
+
+  QString text(Field field, int index = 0) const;
+  void setText(Field field, const QString& text, int index = 0);
+  int value(Field field) const;
+  void setValue(Field field, int value);
+  bool flag(Field field) const;
+  void setFlag(Field field, bool on);
+
+  // The three captions of match row `row` set to kClearedRow, flow first.
+  void clearRow(int row);
+  // The counter and ABORT stand at `row` and show; -1 hides the counter.
+  void showMatchRun(int row);
+  int matchRunRow() const { return matchRow_; }
+
+ signals:
+  void changed(core::Model::Field field, int index);
+
+ private:
+  QString* slot(Field field, int index);
+  const QString* slot(Field field, int index) const;
+
+  QString gain_, dpLow_, dpHigh_, displayLow_, displayHigh_, displayUnit_, counter_;
+  std::array<QString, 20> table_;
+  std::array<QString, 10> flow_, y_, x_;
+  int readProgress_ = 0, presetProgress_ = 0, resetProgress_ = 0;
+  int matchRow_ = -1;
+  bool abortShown_ = false, matchCovered_ = true, negativeCovered_ = false, presetPanel_ = false;
+};
+
+}  // namespace core

@@ -1,0 +1,30 @@
+#pragma once
+// The five operations of the station, and ABORT. Each runs to its end
+// before it returns, waiting on the wire in the event loop (the window goes
+// on handling events meanwhile); one clicked while another runs is refused.
+
+#include "core/Journal.h"
+
+namespace core {
+
+class Station;
+
+// Get 7K4 Settings: the configuration registers and the linearisation table
+// (core/ReadSettings.cpp).
+void ReadSettings(Station& station);
+// The same sequence without the one-operation guard, for Preset's refresh;
+// returns how it ended.
+journal::Outcome ReadSettingsSteps(Station& station);
+// PRESET 7K4: the range model, the display scaling and a gain of 1
+// (core/Preset.cpp).
+void Preset(Station& station);
+// Reset Linear Table: the default table (core/ResetLinearTable.cpp).
+void ResetLinearTable(Station& station);
+// ZERO 7K4 (core/Zero.cpp).
+void Zero(Station& station);
+// SET of match row `row`, 0..9 (core/PointMatch.cpp).
+void MatchPoint(Station& station, int row);
+// ABORT: the running match ends after its current reading.
+void Abort(Station& station);
+
+}  // namespace core

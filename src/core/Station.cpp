@@ -1,0 +1,82 @@
+#include "core/Station.h"
+
+#include "common/AppInfo.h"
+#include "link/CommsClock.h"
+#include "link/SerialPort.h"
+
+namespace core {
+
+Station::Station(const Ports& ports, IOperator& op, IInputs& inputs) : ports_(ports), operator_(op), inputs_(inputs) {
+  tables_.fill();
+  comms_.transmitterPort = ports_.transmitter;
+  comms_.clock = ports_.clock;
+  comms_.showNotResponding = [this](const QString& text) { tell(text); };
+  comms_.closing = [this] { return closing_; };
+}
+
+Station::~Station() = default;
+
+void Station::setJournal(journal::IJournal* journal) { journal_ = journal ? journal : &nullJournal_; }
+
+void Station::tell(const QString& prompt, const QString& title, const QString& detail) {
+  if (closing_) return;
+  lastMessage_ = prompt;
+  operator_.show({prompt, title.isEmpty() ? kApplicationTitle : title, Buttons::Ok, detail});
+}
+
+bool Station::ask(const QString& prompt, const QString& title) {
+  if (closing_) return false;
+  lastMessage_ = prompt;
+  return operator_.show({prompt, title.isEmpty() ? kApplicationTitle : title, Buttons::OkCancel, QString()});
+}
+
+QString Station::exchange(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
+  const QString reply = ::GetCommsReading(comms_, port, command, lineCount, wantedLine);
+  if (reply == kBadCommsReading) {
+    // Named by port number, as the not-responding message names it.
+    const bool transmitter = port.CommPort() == ports_.transmitter->CommPort();
+    failure_ = closing_      ? journal::Outcome::Aborted
+               : transmitter ? journal::Outcome::SilentTransmitter
+                             : journal::Outcome::SilentMeter;
+  }
+  return reply;
+}
+
+QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) {
+  const QString reply = exchange(*ports_.transmitter, text, lineCount, wantedLine);
+  const bool answered = reply != kBadCommsReading;
+  QString sent = text;
+  if (sent.endsWith(QLatin1Char('\r'))) sent.chop(1);
+  journal_->commandSent({sent, answered, answered ? reply : QString()});
+  return reply;
+}
+
+void Station::close() {
+  closing_ = true;
+  if (ports_.clock) ports_.clock->interrupt();
+}
+
+Station::Run::Run(Station& station, journal::Operation operation)
+    : s_(station), ok_(!station.running_ && !station.closing_) {
+  s_.journal_->operationStarted(operation);
+  if (!ok_) {
+    s_.journal_->operationEnded(journal::Outcome::Refused, QString());
+    return;
+  }
+  s_.running_ = true;
+  s_.lastMessage_.clear();
+}
+
+Station::Run::~Run() {
+  if (!ok_) return;
+  s_.running_ = false;
+  s_.journal_->operationEnded(outcome_, s_.lastMessage_);
+}
+
+void Station::Run::exchangeFailed() {
+  if (failed_) return;
+  failed_ = true;
+  outcome_ = s_.failure_;
+}
+
+}  // namespace core

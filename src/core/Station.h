@@ -1,0 +1,107 @@
+#pragma once
+// The measuring station: the two instruments' ports, the clock, one
+// operation at a time, ABORT, the last reply, and who is told what happens
+// (the operator, the journal). The operations run on it; it holds no widget.
+
+#include <QString>
+#include <memory>
+
+#include "core/Journal.h"
+#include "core/LookupTables.h"
+#include "core/Model.h"
+#include "core/Operator.h"
+#include "link/GetCommsReading.h"
+
+class ICommsClock;
+class ISerialPort;
+
+namespace core {
+
+class IInputs;
+
+class Station {
+ public:
+  struct Ports {
+    ISerialPort* transmitter = nullptr;  // the VKR7K4
+    ISerialPort* meter = nullptr;        // the VKR9M2
+    ICommsClock* clock = nullptr;
+  };
+  Station(const Ports& ports, IOperator& op, IInputs& inputs);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  Model& model() { return model_; }
+  const LookupTables& tables() const { return tables_; }
+  IInputs& inputs() { return inputs_; }
+  ISerialPort& transmitter() { return *ports_.transmitter; }
+  ISerialPort& meter() { return *ports_.meter; }
+
+  // Who keeps a record of the runs; a NullJournal until one is set. The
+  // journal must outlive the station or be replaced first.
+  void setJournal(journal::IJournal* journal);
+  journal::IJournal& journal() { return *journal_; }
+
+  // Tells the operator (OK only) or asks (OK / Cancel: true for OK). The
+  // title defaults to the application's. Once closing, nothing is shown.
+  void tell(const QString& prompt, const QString& title = QString(), const QString& detail = QString());
+  bool ask(const QString& prompt, const QString& title = QString());
+  // The prompt of the last message shown since the operation began.
+  const QString& lastMessage() const { return lastMessage_; }
+
+  // One exchange on one port (see link/GetCommsReading.h). A failed one
+  // leaves the reason for the journal in failure().
+  QString exchange(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+  // A command to the transmitter, journalled with its answer. Returns the
+  // wanted line, or "BAD COMMS READING" when it was not answered.
+  QString send(const QString& command, qint16 lineCount = 2, qint16 wantedLine = 2);
+  journal::Outcome failure() const { return failure_; }
+
+  bool busy() const { return running_; }
+  bool closing() const { return closing_; }
+  // The window closes: a waiting exchange ends at once and nothing more is
+  // sent or shown.
+  void close();
+
+  // One operation: refuses when another runs (or the station is closing),
+  // and reports start and end to the journal.
+  class Run {
+   public:
+    Run(Station& station, journal::Operation operation);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    explicit operator bool() const { return ok_; }
+    // The outcome reported when the run ends (Completed until set).
+    void setOutcome(journal::Outcome outcome) { outcome_ = outcome; }
+    // Keeps the first failure of the run's exchanges as its outcome.
+    void exchangeFailed();
+
+   private:
+    Station& s_;
+    bool ok_;
+    bool failed_ = false;
+    journal::Outcome outcome_ = journal::Outcome::Completed;
+  };
+
+  // Shared state of the operations.
+  bool fullRead = true;         // Read settings also fills the preset panel
+  bool abortRequested = false;  // ABORT was pressed; the match tests it
+  QString lastReply;            // the latest reply, as an operation kept it
+
+ private:
+  Ports ports_;
+  IOperator& operator_;
+  IInputs& inputs_;
+  Model model_;
+  LookupTables tables_;
+  journal::NullJournal nullJournal_;
+  journal::IJournal* journal_ = &nullJournal_;
+  CommsContext comms_;
+  QString lastMessage_;
+  journal::Outcome failure_ = journal::Outcome::Completed;
+  bool running_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace core

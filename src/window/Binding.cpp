@@ -1,0 +1,120 @@
+// The window bound to the station: the model's changes shown in the
+// controls, the operator's answers and inputs handed to the operations.
+
+#include "window/Binding.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "window/FrmMain.h"
+
+using Field = core::Model::Field;
+
+bool WindowBinding::show(const core::Message& m) { return w_.MsgBox(m.prompt, m.buttons, m.title, m.detail); }
+
+int WindowBinding::modelRow() const { return w_.cbo7K4Model->currentIndex(); }
+bool WindowBinding::lhzScale() const { return w_.optScaleType[0]->isChecked(); }
+QString WindowBinding::fullScaleText() const { return w_.txtFsdFlow->text(); }
+int WindowBinding::decimalsRow() const { return w_.cboDecPoint->currentIndex(); }
+int WindowBinding::unitRow() const { return w_.cboFlowUnits->currentIndex(); }
+int WindowBinding::readingsRow() const { return w_.lst7K4Averages->currentIndex(); }
+int WindowBinding::toleranceRow() const { return w_.lstFlowTol->currentIndex(); }
+QString WindowBinding::toleranceText() const { return w_.lstFlowTol->currentText(); }
+bool WindowBinding::timesThousand() const { return w_.optTimesTen->isChecked(); }
+
+void WindowBinding::setModelRow(int row) { w_.setListIndex(w_.cbo7K4Model, row); }
+void WindowBinding::setLhzScale(bool lhz) {
+  // In the exclusive group the second option's setting is what clears the
+  // first on the CZ scale.
+  w_.optScaleType[0]->setChecked(lhz);
+  w_.optScaleType[1]->setChecked(!lhz);
+}
+void WindowBinding::setFullScaleText(const QString& text) { w_.showFullScaleFlow(text); }
+void WindowBinding::setUnitRow(int row) { w_.setListIndex(w_.cboFlowUnits, row); }
+void WindowBinding::setDecimalsRow(int row) { w_.setListIndex(w_.cboDecPoint, row); }
+
+void FrmMain::bindToTheModel() { connect(&station_->model(), &core::Model::changed, this, &FrmMain::showChange); }
+
+// A change of the model, shown at once in its control. Painting is left to
+// the event loop, which runs in the next exchange's wait.
+void FrmMain::showChange(Field field, int index) {
+  const core::Model& m = station_->model();
+  QLabel* const values[] = {dblGain, dblDP_LO, dblDP_HI, dblDISP_LO, dblDISP_HI, strDISP_UN};
+  switch (field) {
+    case Field::Gain:
+    case Field::DpLow:
+    case Field::DpHigh:
+    case Field::DisplayLow:
+    case Field::DisplayHigh:
+    case Field::DisplayUnit:
+      values[int(field) - int(Field::Gain)]->setText(m.text(field));
+      break;
+    case Field::Table:
+      LinBits[size_t(index)]->setText(m.text(field, index));
+      break;
+    case Field::RowFlow:
+      strActFlow[size_t(index)]->setText(m.text(field, index));
+      break;
+    case Field::RowY:
+      strYBits[size_t(index)]->setText(m.text(field, index));
+      break;
+    case Field::RowX:
+      strXBits[size_t(index)]->setText(m.text(field, index));
+      break;
+    case Field::ReadProgress:
+      pbaGet7K4->setValue(m.value(field));
+      break;
+    case Field::PresetProgress:
+      pbaPreset7K4->setValue(m.value(field));
+      break;
+    case Field::ResetProgress:
+      pbaResetLin->setValue(m.value(field));
+      break;
+    case Field::Counter:
+      lblReadingNo->setText(m.text(field));
+      break;
+    case Field::MatchRun:
+      showMatchRun(index);
+      break;
+    case Field::AbortShown:
+      lblAbortMsg->setVisible(m.flag(field));
+      btnAbort->setVisible(m.flag(field));
+      break;
+    case Field::MatchCovered:
+      fraCoverMatchFlow->setVisible(m.flag(field));
+      break;
+    case Field::NegativeCovered:
+      fraCoverNegMatch->setVisible(m.flag(field));
+      break;
+    case Field::PresetPanel:
+      for (QWidget* c : std::initializer_list<QWidget*>{
+               lbl7K4Model, cbo7K4Model, lblFsdFlow, txtFsdFlow, optScaleType[0], optScaleType[1], lblFlowUnits,
+               cboFlowUnits, lblDecPoint, cboDecPoint, btnPreset7K4, pbaPreset7K4, fraPreset7K4})
+        c->setEnabled(m.flag(field));
+      break;
+  }
+}
+
+// The counter and ABORT stand at the row being matched; -1 hides the
+// counter.
+void FrmMain::showMatchRun(int row) {
+  if (row < 0) {
+    lblReadingNo->setVisible(false);
+    return;
+  }
+  setTop(lblReadingNo, Top(strActFlow[size_t(row)]));
+  lblReadingNo->setVisible(true);
+  setTop(lblAbortMsg, Top(lblReadingNo) - 740);
+  setTop(btnAbort, Top(lblReadingNo) - 420);
+  lblAbortMsg->setVisible(true);
+  btnAbort->setVisible(true);
+  lblReadingNo->raise();
+  lblAbortMsg->raise();
+  btnAbort->raise();
+}

@@ -1,0 +1,21 @@
+#include "window/SettingsStore.h"
+
+#include <QSettings>
+#include <QStringList>
+
+QString QSettingsStore::GetSetting(const QString& app, const QString& section, const QString& key,
+                                   const QString& defaultValue) {
+  QSettings store(QSettings::UserScope, app);
+  const QVariant v = store.value(section + QLatin1Char('/') + key);
+  if (!v.isValid()) return defaultValue;
+  // An unquoted value holding commas comes back as a list: rejoin it, so the
+  // caller sees the text that is stored and judges it itself.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+  return v.toString();
+}
+
+void QSettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
+  QSettings store(QSettings::UserScope, app);
+  store.setValue(section + QLatin1Char('/') + key, value);
+  store.sync();
+}

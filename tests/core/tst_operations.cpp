@@ -1,0 +1,276 @@
+// The five operations on the station alone, with scripted instruments, a
+// scripted operator and inputs, and no widget: what goes on the wire, what
+// the model shows, and what the journal hears, call by call.
+
+#include <QtTest>
+
+#include "core/Operations.h"
+#include "link/TransmitterCommands.h"
+#include "support/StationRig.h"
+#include "support/Texts.h"
+
+using Field = core::Model::Field;
+
+namespace {
+
+// The journal lines of a read of every register on the defaults, each
+// shown as the model shows it.
+QStringList defaultRead(bool full) {
+  QStringList calls = {
+      "register 30 \"10000\" shown \"1.0000\"", "register 3 \"0\" shown \"\"",
+      "register 40 \"0\" shown \"\"",           "register 4 \"0\" shown \"0 Pa\"",
+      "register 5 \"2500\" shown \"2500 Pa\"",  "register 6 \"1\" shown \"\"",
+      "register 7 \"0\" shown \"0\"",           "register 8 \"15000\" shown \"1500\"",
+      "register 10 \"14\" shown \"ltr/min\"",
+  };
+  for (int k = 0; k < 20; ++k) {
+    const QString v = QString::number(5000 * (k % 5 + 1));
+    calls << QStringLiteral("register %1 \"%2\" shown \"%2\"").arg(43 + k).arg(v);
+  }
+  if (full) calls << "register 32 \"2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\" shown \"\"";
+  calls << QStringLiteral("settings %1").arg(full ? "full" : "partial");
+  return calls;
+}
+
+QStringList concat(std::initializer_list<QStringList> parts) {
+  QStringList all;
+  for (const QStringList& p : parts) all << p;
+  return all;
+}
+
+}  // namespace
+
+class TestOperations : public QObject {
+  Q_OBJECT
+ private slots:
+  void readSettingsFillsTheModelAndTheInputs() {
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    tx.loadDefaults();
+    r.station.model().setText(Field::RowFlow, "190", 3);
+    core::ReadSettings(r.station);
+
+    QCOMPARE(r.journal.calls, concat({{"started ReadSettings"}, defaultRead(true), {"outcome Completed \"\""}}));
+    core::Model& m = r.station.model();
+    QCOMPARE(m.text(Field::DisplayHigh), QStringLiteral("1500"));
+    QCOMPARE(m.text(Field::Table, 19), QStringLiteral("25000"));
+    QCOMPARE(m.text(Field::RowFlow, 3), core::kClearedRow);
+    QVERIFY(!m.flag(Field::MatchCovered));
+    QVERIFY(m.flag(Field::PresetPanel));
+    QCOMPARE(m.value(Field::ReadProgress), 0);
+    // The preset's inputs as read.
+    QCOMPARE(r.inputs.model, 3);
+    QVERIFY(r.inputs.lhz);
+    QCOMPARE(r.inputs.fullScale, QStringLiteral("1500"));
+    QCOMPARE(r.inputs.unit, 14);
+    QCOMPARE(r.inputs.decimals, 1);
+    // The snapshot holds the registers as received.
+    QCOMPARE(r.journal.snapshots.size(), 1);
+    QCOMPARE(r.journal.snapshots[0].displayHigh, std::optional<QString>("15000"));
+    QCOMPARE(r.journal.snapshots[0].table[19], std::optional<QString>("25000"));
+    QVERIFY(r.op.messages.isEmpty());
+  }
+
+  // How each way out of a read is reported: which instrument, and why.
+  void readSettingsOutcomes_data() {
+    QTest::addColumn<int>("silentAt");  // -1: none
+    QTest::addColumn<QString>("reg04");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("silent at the first") << 0 << "0"
+                                         << "outcome SilentTransmitter \"Your VKR7K4 is not responding,\"";
+    QTest::newRow("a bad value") << -1 << "x"
+                                 << "outcome BadReply \"The VKR7K4 sent \"x\" for regist\"";
+  }
+  void readSettingsOutcomes() {
+    QFETCH(int, silentAt);
+    QFETCH(QString, reg04);
+    QFETCH(QString, last);
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    tx.loadDefaults();
+    tx.registers[4] = reg04;
+    if (silentAt >= 0) tx.silentAt = {silentAt};
+    core::ReadSettings(r.station);
+    QCOMPARE(r.journal.calls.first(), QStringLiteral("started ReadSettings"));
+    QCOMPARE(r.journal.calls.last(), last);
+    QVERIFY(!r.journal.calls.join('\n').contains("settings "));
+    QCOMPARE(r.station.model().value(Field::ReadProgress), 0);
+  }
+
+  void presetJournalsEveryCommandThenTheRefresh() {
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    tx.loadDefaults();
+    r.inputs.model = 1;
+    r.inputs.lhz = false;
+    r.inputs.fullScale = "150.5";
+    r.inputs.decimals = 1;
+    r.inputs.unit = 13;
+    tx.silentAt = {11};  // "!SU" goes unanswered
+    core::Preset(r.station);
+    const QStringList written = {"!SE 05 1500",  "!SE 32 1500,1500,1500,1530,6023,1125,443,0,9025,1076,0",
+                                 "!SE 07 -1505", "!SE 04 -1500",
+                                 "!SE 08 1505",  "!SE 05 1500",
+                                 "!SE 06 1",     "!SE 10 13",
+                                 "!SE 30 10000", "!SE 02 1",
+                                 "!SE 42 1"};
+    QStringList expected = {"started Preset"};
+    for (const QString& c : written) expected << "command " + c + " \"OK\"";
+    expected << "command !SU unanswered"
+             << "command !SC \"OK\"";
+    // The refresh reads what the preset wrote.
+    QStringList refresh = defaultRead(false);
+    refresh[3] = "register 4 \"-1500\" shown \"-1500 Pa\"";
+    refresh[4] = "register 5 \"1500\" shown \"1500 Pa\"";
+    refresh[6] = "register 7 \"-1505\" shown \"-150.5\"";
+    refresh[7] = "register 8 \"1505\" shown \"150.5\"";
+    refresh[8] = "register 10 \"13\" shown \"ltr/sec\"";
+    expected << refresh << "outcome SilentTransmitter \"Your VKR7K4 is not responding,\"";
+    QCOMPARE(r.journal.calls, expected);
+    QVERIFY(r.station.fullRead);
+  }
+
+  void refusalsSendNothing_data() {
+    QTest::addColumn<int>("operation");  // 0 preset, 1 reset cancelled, 2 match without a full scale
+    QTest::newRow("preset without inputs") << 0;
+    QTest::newRow("reset cancelled") << 1;
+    QTest::newRow("match without a full scale") << 2;
+  }
+  void refusalsSendNothing() {
+    QFETCH(int, operation);
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    r.op.answer = [](const core::Message&) { return false; };
+    const char* started[] = {"started Preset", "started ResetTable", "started PointMatch"};
+    if (operation == 0) core::Preset(r.station);
+    if (operation == 1) core::ResetLinearTable(r.station);
+    if (operation == 2) core::MatchPoint(r.station, 0);
+    QVERIFY(tx.commands.isEmpty());
+    QCOMPARE(r.op.messages.size(), 1);
+    QCOMPARE(r.journal.calls.size(), 2);
+    QCOMPARE(r.journal.calls[0], QString::fromLatin1(started[operation]));
+    QVERIFY(r.journal.calls[1].startsWith("outcome Refused "));
+  }
+
+  void resetAndZero() {
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    core::ResetLinearTable(r.station);
+    QCOMPARE(r.journal.calls.size(), 1 + 20 + 2 + 1);
+    QCOMPARE(r.journal.calls[1], QStringLiteral("command !SE 43  5000 \"OK\""));
+    QCOMPARE(r.journal.calls[4], QStringLiteral("command !SE 58  5000 \"OK\""));
+    QCOMPARE(r.journal.calls[21], QStringLiteral("command !SU \"OK\""));
+    QCOMPARE(r.journal.calls.last(), QStringLiteral("outcome Completed \"Are you sure you want to RESET\""));
+    QCOMPARE(r.station.model().text(Field::Table, 19), QStringLiteral("25000"));
+
+    r.journal.calls.clear();
+    r.station.lastReply = "kept";
+    core::Zero(r.station);
+    QCOMPARE(r.journal.calls, QStringList({"started Zero", "command !Z \"!Z\"",
+                                           "outcome Completed \"OK, Your VKR7K4 has been zero'\""}));
+    QCOMPARE(r.station.lastReply, QStringLiteral("kept"));  // the echo is not kept
+  }
+
+  // A match: the setup, each reading once both instruments answered and
+  // before the next request, the result, the writes of an accepted point.
+  void matchJournal_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("xBits");
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<QStringList>("tail");  // after the readings
+    QTest::newRow("accepted") << 0 << 10000 << 200.0
+                              << QStringList{"ended Accepted \"200\" \"5000\" \"10000\"",
+                                             "command !SE 43 10000 \"OK\"",
+                                             "command !SE 48 5000 \"OK\"",
+                                             "command !SE 53 10000 \"OK\"",
+                                             "command !SE 58 5000 \"OK\"",
+                                             "command !SU \"OK\"",
+                                             "command !SC \"OK\"",
+                                             "outcome Completed \"Please set a flow between 190 \""};
+    QTest::newRow("outside the window") << 0 << 10000 << 250.0
+                                        << QStringList{"ended RejectedOutsideWindow \"250\" \"6250\" \"10000\"",
+                                                       "outcome Rejected \"SORRY, the average flow is out\""};
+    QTest::newRow("wrong sign") << 0 << -10 << 200.0
+                                << QStringList{"ended RejectedWrongSign \"200\" \"5000\" \"-10\"",
+                                               "outcome Rejected \"SORRY, the average flow is out\""};
+  }
+  void matchJournal() {
+    QFETCH(int, row);
+    QFETCH(int, xBits);
+    QFETCH(double, flow);
+    QFETCH(QStringList, tail);
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    ScriptedMeter meter(r.port9M2);
+    meter.crlf = false;
+    meter.setFlow(flow);
+    tx.setXBits(xBits);
+    r.station.model().setText(Field::DisplayHigh, "1000");
+    r.station.model().setText(Field::DisplayUnit, "ltr/min");
+    r.inputs.readings = 1;  // two readings
+    // A reading is journalled before the next request goes out.
+    QList<int> readingsAtRequest;
+    meter.beforeReply = [&](int) { readingsAtRequest << int(r.journal.readings.size()); };
+    core::MatchPoint(r.station, row);
+
+    const QString reading = QStringLiteral("reading %1 \"%2\" flow %3 y %4 x %5 \"M READING    :%6\"");
+    const QString field = QString::asprintf("%8.3f", flow);
+    const int y = int(flow / 1000 * 25000);
+    QStringList expected = {"started PointMatch", "match row 0 20% 190..210 N=2 \"1.0 %\" fs 1000 ltr/min",
+                            reading.arg(1).arg(field).arg(flow).arg(y).arg(xBits).arg(xBits, 6),
+                            reading.arg(2).arg(field).arg(flow).arg(y).arg(xBits).arg(xBits, 6)};
+    QCOMPARE(r.journal.calls, expected + tail);
+    QCOMPARE(readingsAtRequest, QList<int>({0, 1}));
+    QVERIFY(r.journal.readings[0].time.isValid());
+  }
+
+  void matchEndedEarly_data() {
+    QTest::addColumn<bool>("meterSilent");
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("meter silent") << true << false << "SilentMeter";
+    QTest::newRow("transmitter silent") << false << false << "SilentTransmitter";
+    QTest::newRow("aborted") << false << true << "Aborted";
+  }
+  void matchEndedEarly() {
+    QFETCH(bool, meterSilent);
+    QFETCH(bool, abort);
+    QFETCH(QString, outcome);
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    ScriptedMeter meter(r.port9M2);
+    meter.setFlow(200);
+    r.station.model().setText(Field::DisplayHigh, "1000");
+    if (meterSilent) meter.silent = true;
+    if (!meterSilent && !abort) tx.silent = true;
+    if (abort) core::Abort(r.station);
+    core::MatchPoint(r.station, 0);
+    const QString result = abort ? "Aborted" : "Failed";
+    QCOMPARE(r.journal.calls.mid(r.journal.calls.size() - 2, 1),
+             QStringList{QStringLiteral("ended %1 \"\" \"\" \"\"").arg(result)});
+    QVERIFY2(r.journal.calls.last().startsWith("outcome " + outcome + " "), qPrintable(r.journal.calls.last()));
+    QCOMPARE(r.station.model().text(Field::RowFlow, 0), core::kClearedRow);
+    QVERIFY(!r.station.model().flag(Field::AbortShown));
+    QCOMPARE(r.station.model().matchRunRow(), -1);
+  }
+
+  // An operation started while another waits is refused, and says so.
+  void aSecondOperationIsRefused() {
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    tx.loadDefaults();
+    bool once = false;
+    r.clock.onWait = [&](qint64) {
+      if (once) return;
+      once = true;
+      core::Zero(r.station);
+    };
+    core::ReadSettings(r.station);
+    QCOMPARE(r.journal.calls.mid(0, 3), QStringList({"started ReadSettings", "started Zero", "outcome Refused \"\""}));
+    QVERIFY(!tx.commands.contains("!Z"));
+    QCOMPARE(r.journal.calls.last(), QStringLiteral("outcome Completed \"\""));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestOperations)
+#include "tst_operations.moc"

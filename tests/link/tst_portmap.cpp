@@ -1,0 +1,73 @@
+// Where COMn lives: the environment first, then the operator's Ports/COM<n>
+// setting, then the platform's own name. The settings are a private folder
+// of this test, whatever the environment says.
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "common/AppInfo.h"
+#include "link/PortMap.h"
+
+class TestPortMap : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    // Before the first settings access: QSettings reads these once.
+    qputenv("HOME", home_.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toLocal8Bit());
+  }
+
+  void mapping_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QByteArray>("environment");  // empty: unset
+    QTest::addColumn<QVariant>("setting");        // invalid: absent
+    QTest::addColumn<QString>("path");
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0");
+    QTest::newRow("nothing: the platform's name") << 3 << QByteArray() << QVariant() << DefaultDevicePath(3);
+    QTest::newRow("the setting") << 3 << QByteArray() << QVariant(byId) << byId;
+    QTest::newRow("the setting, blanks trimmed") << 4 << QByteArray() << QVariant("  /dev/ttyUSB0 ") << "/dev/ttyUSB0";
+    QTest::newRow("a setting with commas is read as text")
+        << 5 << QByteArray() << QVariant(QStringList{"/dev/odd", "name"}) << "/dev/odd,name";
+    QTest::newRow("a blank setting: the platform's name")
+        << 6 << QByteArray() << QVariant("   ") << DefaultDevicePath(6);
+    QTest::newRow("the environment before the setting")
+        << 7 << QByteArray("/dev/pts/9") << QVariant(byId) << "/dev/pts/9";
+    QTest::newRow("the environment alone") << 8 << QByteArray("/dev/pts/4") << QVariant() << "/dev/pts/4";
+  }
+  void mapping() {
+    QFETCH(int, n);
+    QFETCH(QByteArray, environment);
+    QFETCH(QVariant, setting);
+    QFETCH(QString, path);
+    const QByteArray variable = QStringLiteral("VKR7K4_COM%1").arg(n).toLatin1();
+    const QString key = QStringLiteral("Ports/COM%1").arg(n);
+    {
+      QSettings store(QSettings::UserScope, kApplicationTitle);
+      QVERIFY(store.fileName().startsWith(home_.path()));
+      if (setting.isValid())
+        store.setValue(key, setting);
+      else
+        store.remove(key);
+    }
+    if (environment.isEmpty())
+      qunsetenv(variable.constData());
+    else
+      qputenv(variable.constData(), environment);
+    QCOMPARE(DevicePathForComPort(n), path);
+    qunsetenv(variable.constData());
+  }
+
+  void theDefaultName() {
+#if defined(Q_OS_LINUX)
+    QCOMPARE(DefaultDevicePath(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(DefaultDevicePath(8), QStringLiteral("/dev/ttyS7"));
+#endif
+  }
+};
+
+QTEST_GUILESS_MAIN(TestPortMap)
+#include "tst_portmap.moc"

@@ -1,0 +1,67 @@
+#pragma once
+// A journal that writes every call down as one line of text, so a test
+// compares the whole sequence of an operation at once.
+
+#include <QStringList>
+
+#include "core/Journal.h"
+
+class RecordingJournal final : public journal::IJournal {
+ public:
+  static QString name(journal::Operation op) {
+    const char* names[] = {"ReadSettings", "Preset", "ResetTable", "Zero", "PointMatch", "Restore"};
+    return QString::fromLatin1(names[int(op)]);
+  }
+  static QString name(journal::Outcome o) {
+    const char* names[] = {"Completed", "Refused", "SilentTransmitter", "SilentMeter",
+                           "BadReply",  "Aborted", "Rejected",          "WriteNotKept"};
+    return QString::fromLatin1(names[int(o)]);
+  }
+  static QString name(journal::MatchResult r) {
+    const char* names[] = {"Accepted", "RejectedOutsideWindow", "RejectedWrongSign", "Aborted", "Failed"};
+    return QString::fromLatin1(names[int(r)]);
+  }
+
+  void operationStarted(journal::Operation op) override { calls << QStringLiteral("started ") + name(op); }
+  void registerRead(const journal::RegisterRead& r) override {
+    calls << QStringLiteral("register %1 \"%2\" shown \"%3\"").arg(r.reg).arg(r.received, r.shown);
+  }
+  void settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) override {
+    snapshots << s;
+    calls << QStringLiteral("settings %1").arg(fullRead ? "full" : "partial");
+  }
+  void commandSent(const journal::CommandSent& c) override {
+    calls << QStringLiteral("command %1 %2").arg(c.command, c.answered ? "\"" + c.reply + "\"" : "unanswered");
+  }
+  void matchStarted(const journal::MatchSetup& m) override {
+    calls << QStringLiteral("match row %1 %2% %3..%4 N=%5 \"%6\" fs %7 %8%9")
+                 .arg(m.row)
+                 .arg(m.percent)
+                 .arg(m.lowerLimit)
+                 .arg(m.upperLimit)
+                 .arg(m.readings)
+                 .arg(m.tolerance)
+                 .arg(m.fullScale)
+                 .arg(m.units, m.timesThousand ? " x1000" : "");
+  }
+  void readingTaken(const journal::Reading& r) override {
+    readings << r;
+    calls << QStringLiteral("reading %1 \"%2\" flow %3 y %4 x %5 \"%6\"")
+                 .arg(r.index)
+                 .arg(r.meterField)
+                 .arg(r.flow)
+                 .arg(r.yBits)
+                 .arg(r.xBits)
+                 .arg(r.transmitterReply);
+  }
+  void matchEnded(const journal::MatchEnd& e) override {
+    calls << QStringLiteral("ended %1 \"%2\" \"%3\" \"%4\"").arg(name(e.result), e.averageFlow, e.averageY, e.averageX);
+  }
+  void operationEnded(journal::Outcome outcome, const QString& message) override {
+    calls << QStringLiteral("outcome %1 \"%2\"").arg(name(outcome), message.left(30));
+  }
+
+  QStringList calls;
+  QList<journal::TransmitterSnapshot> snapshots;
+  QList<journal::Reading> readings;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// A clock whose waits never sleep, so each poll follows the last at once: a
+// busy-polling loop, kept as the benchmark's baseline.
+
+#include <QElapsedTimer>
+
+#include "link/CommsClock.h"
+
+class SpinClock final : public ICommsClock {
+ public:
+  SpinClock() { timer_.start(); }
+  qint64 nowNs() const override { return timer_.nsecsElapsed(); }
+  void waitForInput(ISerialPort&, qint64) override {}
+  void interrupt() override {}
+
+ private:
+  QElapsedTimer timer_;
+};

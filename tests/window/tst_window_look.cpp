@@ -1,0 +1,163 @@
+// How the real window draws its controls (offscreen): fonts, fills and the
+// room the text has inside its frame, read from the pixels painted.
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+#include <optional>
+
+#include "window/InstructionPanel.h"
+#include "window/InstructionTexts.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+QImage painted(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+bool isInk(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 3 * 110; }
+
+// The box, inside the 1 px frame, that holds all dark (text) pixels of the
+// image; empty when there are none.
+QRect inkBounds(const QImage& image, int rows = -1) {
+  QRect box;
+  const int bottom = rows < 0 ? image.height() - 1 : qMin(image.height() - 1, rows);
+  for (int y = 1; y < bottom; ++y)
+    for (int x = 1; x < image.width() - 1; ++x)
+      if (isInk(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QRect placedAt(int left, int top, int width, int height) {
+  return {FrmMain::twips(left), FrmMain::twips(top), FrmMain::twips(width), FrmMain::twips(height)};
+}
+
+}  // namespace
+
+class TestWindowLook : public QObject {
+  Q_OBJECT
+ private slots:
+  void onlyTheRowValuesAndButtonsAreBold() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    for (int i = 0; i < 10; ++i) {
+      QVERIFY2(!w.Label13[i]->font().bold(), qPrintable(w.Label13[i]->objectName()));
+      QCOMPARE(w.Label13[i]->font().pointSizeF(), 8.25);
+      QVERIFY(w.strActFlow[i]->font().bold() && w.strXBits[i]->font().bold() && w.btnSet[i]->font().bold());
+    }
+  }
+
+  void abortIsAFlatLightRedButton() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    w.fraCoverMatchFlow->hide();
+    w.SSTab1->setCurrentIndex(2);
+    w.btnAbort->show();
+    const QImage image = painted(w.btnAbort);
+    const QRect text = inkBounds(image);
+    QVERIFY(!text.isEmpty());  // the caption is drawn
+    // Left of the caption, from just below the top edge to just above the
+    // bottom one: one colour, the button's own.
+    for (int y = 3; y < image.height() - 3; ++y)
+      for (int x = 4; x < text.left() - 2; ++x)
+        QVERIFY2(image.pixel(x, y) == qRgb(255, 128, 128),
+                 qPrintable(QStringLiteral("(%1,%2) is %3").arg(x).arg(y).arg(QColor(image.pixel(x, y)).name())));
+  }
+
+  // The panels stay where they are drawn; their text keeps clear of the
+  // frame, and a panel's leading blanks indent its first line.
+  void instructionTextKeepsOffTheFrame() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    const struct {
+      QLabel* panel;
+      QRect at;
+    } panels[] = {{w.Label1, placedAt(150, 300, 3255, 2895)},
+                  {w.Label3, placedAt(150, 300, 3255, 3255)},
+                  {w.Label14, placedAt(270, 1620 - 390, 6675, 1035)},
+                  {w.Label15, placedAt(660, 660, 5445, 2955)}};
+    std::optional<int> label3Left;
+    for (const auto& p : panels) {
+      const QString name = p.panel->objectName();
+      QCOMPARE(p.panel->geometry(), p.at);
+      const QImage image = painted(p.panel);
+      const QRect ink = inkBounds(image);
+      QVERIFY2(!ink.isEmpty(), qPrintable(name));
+      QVERIFY2(ink.left() >= 4 && ink.top() >= 3,
+               qPrintable(QStringLiteral("%1: text at (%2,%3)").arg(name).arg(ink.left()).arg(ink.top())));
+      QVERIFY2(ink.right() <= image.width() - 5 && ink.bottom() <= image.height() - 4, qPrintable(name));
+      if (p.panel == w.Label3) label3Left = inkBounds(image, ink.top() + 8).left();
+    }
+    // "    Zero ..." against "  Make ...": two blanks further in.
+    QVERIFY(InstructionPanel::displayText(kLabel14Text).startsWith(QStringLiteral("    Zero your 7K4")));
+    const QImage label14 = painted(w.Label14);
+    const int label14Left = inkBounds(label14, inkBounds(label14).top() + 8).left();
+    QVERIFY2(label14Left >= *label3Left + 4, qPrintable(QStringLiteral("%1 vs %2").arg(label14Left).arg(*label3Left)));
+  }
+
+  void theReadingNumberStaysInsideItsBorder() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    w.fraCoverMatchFlow->hide();
+    w.SSTab1->setCurrentIndex(2);
+    w.lblReadingNo->show();
+    for (const QString& caption : {QStringLiteral("Rdg (16 of 30) >"), QStringLiteral("Rdg (50 of 50) >")}) {
+      w.lblReadingNo->setText(caption);
+      const QImage image = painted(w.lblReadingNo);
+      // The border itself, then at least two pixels of background.
+      const QRect ink = inkBounds(image);
+      QVERIFY2(ink.left() >= 3 && ink.right() <= image.width() - 4,
+               qPrintable(QStringLiteral("%1: text from %2 to %3 in %4")
+                              .arg(caption)
+                              .arg(ink.left())
+                              .arg(ink.right())
+                              .arg(image.width())));
+    }
+    QCOMPARE(w.lblReadingNo->geometry(), placedAt(120, 1020, 1275, 225));
+  }
+
+  // The real box: its lines start at the left and none is broken, so the
+  // blanks that lead the second and third lines read as an indent; the text
+  // is what was asked.
+  void aBoxShowsItsLinesFromTheLeft() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    w.setMessageSeam({});
+    const QString text =
+        QStringLiteral("SORRY, the average flow is out side the selected tollerence level or the\r\n") +
+        QStringLiteral("             pressure tubing connected to your Vkr7K4 is reversed.\r\n\r\n") +
+        QStringLiteral("                                            Please try again.");
+    QString shown;
+    Qt::Alignment alignment;
+    int linesDrawn = 0;
+    QTimer hand;
+    hand.setInterval(5);
+    connect(&hand, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      hand.stop();
+      shown = box->text();
+      for (auto* l : box->findChildren<QLabel*>())
+        qWarning() << l->objectName() << l->wordWrap() << l->alignment() << l->geometry() << l->textFormat()
+                   << l->isVisible() << l->text().left(20);
+      for (auto* l : box->findChildren<QLabel*>())
+        if (l->text() == text) {
+          alignment = l->alignment();
+          linesDrawn = l->height() / l->fontMetrics().lineSpacing();
+        }
+      box->button(QMessageBox::Ok)->click();
+    });
+    hand.start();
+    QVERIFY(w.MsgBox(text, MsgButtons::Ok, QStringLiteral("FLOW OUTSIDE TOLLERENCE!")));
+    QCOMPARE(shown, text);
+    QVERIFY(alignment & Qt::AlignLeft);
+    QVERIFY(!(alignment & Qt::AlignHCenter));
+    QCOMPARE(linesDrawn, 4);  // three lines and the empty one, none broken
+  }
+};
+
+QTEST_MAIN(TestWindowLook)
+#include "tst_window_look.moc"
