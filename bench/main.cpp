@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "CountingPort.h"
+#include "RecordCost.h"
 #include "common/Numbers.h"
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
@@ -616,6 +617,7 @@ int main(int argc, char** argv) {
   }
   printLine(QString());
 
+  printLine(recordCostReport(opt.quick ? 100 : 1000) + u'\n');
   printLine(QStringLiteral("| Silent transmitter, one 2 s time-out | Time s | CPU | CPU < 1 % |"));
   printLine(QStringLiteral("|---|---:|---:|:---:|"));
   for (const auto& [name, s, target] : {std::tuple{QStringLiteral("Event-loop wait"), ev.silent, true},

@@ -9,6 +9,7 @@
 
 #include "record/Codes.h"
 #include "record/RecordStore.h"
+#include "record/Snapshots.h"
 
 namespace record {
 
@@ -154,7 +155,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     (before ? op->before : op->after) = snap;
     if (before) continue;
     if (full && !rec.asFound) rec.asFound = snap;
-    rec.asLeft = snap;
+    rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
   if (!loadRuns(uid, rec, opAt)) return std::nullopt;
   return rec;

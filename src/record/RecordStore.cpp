@@ -61,7 +61,7 @@ void RecordStore::close() {
 }
 
 int RecordStore::schemaVersion() const {
-  if (!isOpen()) return 0;
+  if (connection_.isEmpty()) return 0;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   if (!q.exec(QStringLiteral("SELECT version FROM schema_info")) || !q.next()) return 0;
   return q.value(0).toInt();

@@ -91,7 +91,8 @@ struct OperationRecord {
 struct SessionRecord {
   SessionInfo info;
   std::vector<OperationRecord> operations;  // in order
-  // The first full read of the session, and the latest read.
+  // The first full read of the session, and the latest read (each register
+  // as the latest read that took it found it).
   std::optional<journal::TransmitterSnapshot> asFound;
   std::optional<journal::TransmitterSnapshot> asLeft;
 };

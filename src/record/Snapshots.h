@@ -1,0 +1,13 @@
+#pragma once
+// What the transmitter holds as the session's reads tell it: a later read
+// replaces only the registers it read, so a partial read (the refresh after
+// a Preset) keeps the table of the full read before it.
+
+#include "core/Journal.h"
+
+namespace record {
+
+journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& older,
+                                            const journal::TransmitterSnapshot& newer);
+
+}  // namespace record
