@@ -8,6 +8,7 @@
 
 #include "record/Codes.h"
 #include "record/RecordStore.h"
+#include "record/Recorder.h"
 
 namespace record {
 
@@ -96,22 +97,57 @@ std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store,
   return out;
 }
 
-void TrafficRecorder::beginSession(const QString& uid) {
+void TrafficRecorder::beginSession(const QString& uid, qint64 after) {
   uid_ = uid;
-  written_ = log_.lastSeq();
+  written_ = after < 0 ? log_.lastSeq() : after;
+  cost_ = leftOut_ = 0;
 }
 
 bool TrafficRecorder::flush(QString* error) {
   if (uid_.isEmpty()) return true;
-  const std::vector<traffic::Entry> fresh = log_.since(written_);
+  std::vector<traffic::Entry> fresh = log_.since(written_);
   if (fresh.empty()) return true;
+  const qint64 last = fresh.back().seq;
+  qint64 cost = cost_;
+  std::size_t keep = 0;
+  for (; keep < fresh.size(); ++keep) {
+    const qint64 c = fresh[keep].bytes.size() + traffic::kEntryCost;
+    if (cost + c > bound_) break;
+    cost += c;
+  }
+  qint64 leftOut = 0;
+  for (std::size_t i = keep; i < fresh.size(); ++i) leftOut += fresh[i].bytes.size();
+  fresh.resize(keep);
   QString why;
   if (!saveTraffic(store_, uid_, fresh, &why)) {
     if (error) *error = why;
     return false;
   }
-  written_ = fresh.back().seq;
+  written_ = last;
+  cost_ = cost;
+  leftOut_ += leftOut;
   return true;
+}
+
+SessionTraffic::SessionTraffic(const traffic::TrafficLog& log, Recorder& recorder)
+    : log_(log), recorder_(recorder), traffic_(log, recorder.store()) {
+  connection_ = QObject::connect(&recorder_, &Recorder::changed, [this] { flush(); });
+  if (recorder_.recording()) traffic_.beginSession(recorder_.session().info.uid, 0);
+}
+
+SessionTraffic::~SessionTraffic() {
+  QObject::disconnect(connection_);
+  flush();
+}
+
+void SessionTraffic::flush() {
+  if (!recorder_.recording()) return;
+  const QString& uid = recorder_.session().info.uid;
+  // A session begun since the last flush owns what is not yet written.
+  if (uid != traffic_.sessionUid()) traffic_.beginSession(uid, traffic_.writtenUpTo());
+  // A refused write stays in the log for the next flush; the recorder has
+  // told the operator already when its store fails.
+  traffic_.flush();
 }
 
 }  // namespace record

@@ -8,6 +8,7 @@
 // Written in batches, one transaction each, at the end of operations: never
 // inside an exchange.
 
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -26,24 +27,62 @@ bool saveTraffic(RecordStore& store, const QString& sessionUid, const std::vecto
 std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store, const QString& sessionUid,
                                                        QString* error);
 
+// A session keeps at most this much of its traffic in the record, counted
+// as the log counts (the bytes plus kEntryCost an entry): 4 MiB, some forty
+// full calibrations. A full calibration of ten points logs about 40 KiB.
+inline constexpr qint64 kSessionTrafficBound = 4 * 1024 * 1024;
+
 // Keeps the record up to date with a log: flush() writes what was added
-// since the last flush.
+// since the last flush. Flushed between exchanges only: every exchange ends
+// with a mark, so an entry that was written never grows afterwards.
 class TrafficRecorder {
  public:
-  TrafficRecorder(const traffic::TrafficLog& log, RecordStore& store) : log_(log), store_(store) {}
-  // A new session: nothing of it written yet; entries before this point
-  // belong to no session.
-  void beginSession(const QString& uid);
+  TrafficRecorder(const traffic::TrafficLog& log, RecordStore& store, qint64 bound = kSessionTrafficBound)
+      : log_(log), store_(store), bound_(bound) {}
+  // A new session: nothing of it written yet; the entries up to `after`
+  // (up to now when negative) belong to no session.
+  void beginSession(const QString& uid, qint64 after = -1);
+  const QString& sessionUid() const { return uid_; }
   // False with the reason when the store refused; the entries stay to be
-  // tried again at the next flush.
+  // tried again at the next flush. Once the session's bound is reached,
+  // later entries are left out and counted.
   bool flush(QString* error = nullptr);
   qint64 writtenUpTo() const { return written_; }
+  // Bytes of the session's traffic the bound kept out of the record.
+  qint64 leftOutBytes() const { return leftOut_; }
 
  private:
   const traffic::TrafficLog& log_;
   RecordStore& store_;
+  qint64 bound_;
   QString uid_;
   qint64 written_ = 0;
+  qint64 cost_ = 0;
+  qint64 leftOut_ = 0;
+};
+
+class Recorder;
+
+// Keeps `traffic` with the recorder's session: it follows the session the
+// recorder begins and flushes whenever the recorder reports a change (an
+// operation ended, identity or ports set) and when it is destroyed. The
+// session's traffic then sits in the recorder's store beside its readings.
+class SessionTraffic {
+ public:
+  SessionTraffic(const traffic::TrafficLog& log, Recorder& recorder);
+  ~SessionTraffic();
+  SessionTraffic(const SessionTraffic&) = delete;
+  SessionTraffic& operator=(const SessionTraffic&) = delete;
+
+  void flush();
+  const TrafficRecorder& recorder() const { return traffic_; }
+  const traffic::TrafficLog& log() const { return log_; }
+
+ private:
+  const traffic::TrafficLog& log_;
+  Recorder& recorder_;
+  TrafficRecorder traffic_;
+  QMetaObject::Connection connection_;
 };
 
 }  // namespace record
