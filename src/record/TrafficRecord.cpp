@@ -101,6 +101,7 @@ void TrafficRecorder::beginSession(const QString& uid, qint64 after) {
   uid_ = uid;
   written_ = after < 0 ? log_.lastSeq() : after;
   cost_ = leftOut_ = 0;
+  full_ = false;
 }
 
 bool TrafficRecorder::flush(QString* error) {
@@ -110,13 +111,16 @@ bool TrafficRecorder::flush(QString* error) {
   const qint64 last = fresh.back().seq;
   qint64 cost = cost_;
   std::size_t keep = 0;
-  for (; keep < fresh.size(); ++keep) {
+  // Once one entry is left out, so is every later one: the record holds the
+  // session's start without holes, which is what a replay needs.
+  for (; keep < fresh.size() && !full_; ++keep) {
     const qint64 c = fresh[keep].bytes.size() + traffic::kEntryCost;
     if (cost + c > bound_) break;
     cost += c;
   }
   qint64 leftOut = 0;
   for (std::size_t i = keep; i < fresh.size(); ++i) leftOut += fresh[i].bytes.size();
+  const bool cut = keep < fresh.size();
   fresh.resize(keep);
   QString why;
   if (!saveTraffic(store_, uid_, fresh, &why)) {
@@ -126,6 +130,7 @@ bool TrafficRecorder::flush(QString* error) {
   written_ = last;
   cost_ = cost;
   leftOut_ += leftOut;
+  full_ = full_ || cut;
   return true;
 }
 

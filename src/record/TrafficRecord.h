@@ -59,6 +59,7 @@ class TrafficRecorder {
   qint64 written_ = 0;
   qint64 cost_ = 0;
   qint64 leftOut_ = 0;
+  bool full_ = false;
 };
 
 class Recorder;

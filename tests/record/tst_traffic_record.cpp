@@ -8,6 +8,7 @@
 
 #include "link/TrafficFile.h"
 #include "record/RecordStore.h"
+#include "record/Recorder.h"
 #include "record/TrafficExport.h"
 #include "record/TrafficRecord.h"
 #include "support/FakeClock.h"
@@ -101,6 +102,58 @@ class TestTrafficRecord : public QObject {
     const auto back = record::loadTraffic(f.store, kUid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(4));
+  }
+
+  // The recorder's session owns the traffic from its start: it is written
+  // when an operation ends, and what is left when the keeper goes.
+  void keepsTheTrafficWithTheRecordersSession() {
+    Fixture f;
+    record::Recorder recorder;
+    QVERIFY(recorder.beginSession(f.dir.filePath(QStringLiteral("kept.sqlite")), {}));
+    const QString uid = recorder.session().info.uid;
+    QString error;
+    {
+      record::SessionTraffic kept(f.log, recorder);
+      recorder.operationStarted(journal::Operation::Zero);
+      f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+      QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(0));
+      recorder.operationEnded(journal::Outcome::Completed, QString());
+      QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
+      f.exchange(Line::Meter, "T", "", true);
+    }
+    const auto back = record::loadTraffic(recorder.store(), uid, &error);
+    QVERIFY2(back, qPrintable(error));
+    compareEntries(*back, f.log.since(0));
+  }
+
+  // The bound keeps a session's first entries whole and counts the bytes
+  // of those it leaves out; flushes after it write nothing.
+  void boundsASessionsTraffic_data() {
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("leftOut");
+    const qint64 one = 4 * kEntryCost + 3 + 3;  // "!Z\r" out and in, two marks
+    QTest::newRow("all fit") << 3 * one << 12 << qint64(0);
+    QTest::newRow("exactly two") << 2 * one << 8 << qint64(6);
+    QTest::newRow("one entry short of two") << 2 * one - 1 << 7 << qint64(6);
+    // The second request does not fit, its end mark would: it is left out too.
+    QTest::newRow("no hole") << one + kEntryCost + kEntryCost + 2 << 5 << qint64(12);
+    QTest::newRow("nothing fits") << kEntryCost - 1 << 0 << qint64(18);
+  }
+  void boundsASessionsTraffic() {
+    QFETCH(qint64, bound);
+    QFETCH(int, rows);
+    QFETCH(qint64, leftOut);
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store, bound);
+    rec.beginSession(kUid);
+    for (int i = 0; i < 3; ++i) {
+      f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+      QVERIFY(rec.flush());
+    }
+    QCOMPARE(f.rows(), rows);
+    QCOMPARE(rec.leftOutBytes(), leftOut);
   }
 
   void exportsASessionForReplay() {
