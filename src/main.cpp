@@ -1,16 +1,36 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSysInfo>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "link/TrafficLog.h"
+#include "link/TrafficTap.h"
 #include "record/RecordStore.h"
+#include "record/Recorder.h"
 #include "record/TrafficExport.h"
+#include "record/TrafficRecord.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
 
 namespace {
+
+QString operatingSystemUser() {
+  for (const char* name : {"USER", "USERNAME", "LOGNAME"})
+    if (const QString user = qEnvironmentVariable(name); !user.isEmpty()) return user;
+#ifdef Q_OS_UNIX
+  // A service or a sudo shell may set none of them.
+  if (const passwd* pw = getpwuid(geteuid())) return QString::fromLocal8Bit(pw->pw_name);
+#endif
+  return QString();
+}
 
 // --export-traffic ID --output FILE, without a window.
 int runExportTraffic(int argc, char** argv) {
@@ -55,11 +75,30 @@ int main(int argc, char** argv) {
   parser.addVersionOption();
   parser.process(app);
 
+  // Every session leaves its record; a store that cannot be kept is told
+  // once (when the window is up) and calibration goes on without it.
+  record::Recorder recorder;
+  record::SessionInfo session;
+  session.host = QSysInfo::machineHostName();
+  session.osUser = operatingSystemUser();
+  session.version = QApplication::applicationVersion();
+  recorder.beginSession(QString(), session);
+
   QtSerialPort port7K4;
   QtSerialPort port9M2;
   QSettingsStore settings;
   EventLoopClock clock;
-  FrmMain window({&port7K4, &port9M2, &settings, &clock});
-  window.Form_Load();
-  return app.exec();
+  // Every byte of both lines, kept with the session's record.
+  traffic::TrafficLog trafficLog(clock);
+  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
+  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  int status = 0;
+  {
+    record::SessionTraffic sessionTraffic(trafficLog, recorder);
+    FrmMain window({&tap7K4, &tap9M2, &settings, &clock, &recorder, &trafficLog});
+    window.Form_Load();
+    status = app.exec();
+  }
+  recorder.endSession();
+  return status;
 }

@@ -26,7 +26,7 @@ class QtSerialPort final : public ISerialPort {
   QString errorString() const override { return error_; }
 
   // The device that COMn was resolved to at the last open.
-  QString devicePath() const { return path_; }
+  QString devicePath() const override { return path_; }
 
  private:
   bool fail(const QString& why);

@@ -46,6 +46,10 @@ class ISerialPort : public QObject {
   virtual void transactionBegins(qint16 lineCount) { (void)lineCount; }
   virtual void transactionEnds(int linesDone, bool timedOut) { (void)linesDone, (void)timedOut; }
 
+  // The device COMn was opened on at the last open ("" when unknown), for
+  // the record.
+  virtual QString devicePath() const { return QString(); }
+
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a
   // waiter can wake without polling.

@@ -26,6 +26,7 @@ class TrafficTap final : public ISerialPort {
   std::optional<QString> Input() override;
   qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
   QString errorString() const override { return inner_.errorString(); }
+  QString devicePath() const override { return inner_.devicePath(); }
   void transactionBegins(qint16 lineCount) override;
   void transactionEnds(int linesDone, bool timedOut) override;
 

@@ -1,6 +1,8 @@
 #include "record/Points.h"
 
-#include <QRegularExpression>
+#include <cmath>
+
+#include "record/Snapshots.h"
 
 namespace record {
 
@@ -10,15 +12,8 @@ namespace {
 // 48..52, negative rows X in 53..57 and Y in 58..62 (as magnitudes).
 std::pair<int, int> entries(int row) { return row < 5 ? std::pair{row, row + 5} : std::pair{row + 5, row + 10}; }
 
-// "!SE <register> <value>" answered: the value the transmitter was sent.
-std::optional<double> written(const OperationRecord& op, int reg) {
-  static const QRegularExpression se(QStringLiteral("^!SE (\\d+) (-?\\d+)$"));
-  std::optional<double> value;
-  for (const auto& c : op.commands) {
-    const auto m = se.match(c.command);
-    if (m.hasMatch() && m.captured(1).toInt() == reg) value = m.captured(2).toDouble();
-  }
-  return value;
+std::optional<double> entryValue(const journal::TransmitterSnapshot& s, int index) {
+  return tableValue(std::optional(s), index);
 }
 
 }  // namespace
@@ -31,14 +26,28 @@ std::optional<double> tableValue(const std::optional<journal::TransmitterSnapsho
 }
 
 std::array<PointRow, 10> pointRows(const SessionRecord& session) {
+  // Each table entry as the session left it: the latest read of it, or a
+  // later answered write (a Reset, an accepted match), whichever came last.
+  std::array<std::optional<double>, 20> left;
+  std::array<bool, 20> leftWritten{};
+  for (int e = 0; e < 20; ++e) left[e] = tableValue(session.asLeft, e);
+  std::array<bool, 20> seen{};
+  for (auto op = session.operations.rbegin(); op != session.operations.rend(); ++op) {
+    // Newest first: the first operation that touched an entry decides it.
+    // Within one operation a read (Preset's refresh) follows its writes.
+    const auto written = op->written ? op->written : writtenTable(op->commands);
+    for (int e = 0; e < 20; ++e) {
+      if (seen[e]) continue;
+      if (op->after && op->after->table[e]) {
+        seen[e] = true;
+      } else if (written && written->table[e]) {
+        seen[e] = true;
+        if (const auto v = entryValue(*written, e)) left[e] = std::abs(*v), leftWritten[e] = true;
+      }
+    }
+  }
+
   std::array<PointRow, 10> rows;
-  // The operation of the latest read that took each table entry.
-  std::array<int, 20> readAt;
-  readAt.fill(-1);
-  for (int i = 0; i < int(session.operations.size()); ++i)
-    if (const auto& after = session.operations[i].after)
-      for (int e = 0; e < 20; ++e)
-        if (after->table[e]) readAt[e] = i;
   for (int r = 0; r < 10; ++r) {
     PointRow& p = rows[r];
     p.row = r;
@@ -48,22 +57,11 @@ std::array<PointRow, 10> pointRows(const SessionRecord& session) {
     std::tie(p.xIndex, p.yIndex) = entries(r);
     p.foundX = tableValue(session.asFound, p.xIndex);
     p.foundY = tableValue(session.asFound, p.yIndex);
-    p.leftX = tableValue(session.asLeft, p.xIndex);
-    p.leftY = tableValue(session.asLeft, p.yIndex);
-    for (int i = 0; i < int(session.operations.size()); ++i) {
-      const OperationRecord& op = session.operations[i];
-      if (!op.match || op.match->setup.row != r) continue;
-      p.lastRun = &*op.match;
-      const bool accepted = op.match->end && op.match->end->result == journal::MatchResult::Accepted;
-      if (!accepted || i < readAt[p.xIndex] || i < readAt[p.yIndex]) continue;
-      const auto x = written(op, 43 + p.xIndex);
-      const auto y = written(op, 43 + p.yIndex);
-      if (x && y) {
-        p.leftX = std::abs(*x);
-        p.leftY = std::abs(*y);
-        p.leftWritten = true;
-      }
-    }
+    p.leftX = left[p.xIndex];
+    p.leftY = left[p.yIndex];
+    p.leftWritten = leftWritten[p.xIndex] || leftWritten[p.yIndex];
+    for (const OperationRecord& op : session.operations)
+      if (op.match && op.match->setup.row == r) p.lastRun = &*op.match;
     if (p.lastRun && p.lastRun->stats && p.lastRun->setup.fullScale != 0) {
       const double point = p.percent / 100.0 * p.lastRun->setup.fullScale;
       p.errorPercentFs = (p.lastRun->stats->mean - point) / p.lastRun->setup.fullScale * 100.0;

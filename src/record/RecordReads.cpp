@@ -149,11 +149,18 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
   while (s.next()) {
     auto* op = opOf(s.value(s.record().indexOf(QStringLiteral("op_seq"))));
     if (!op) continue;
-    const bool before = s.value(s.record().indexOf(QStringLiteral("role"))).toString() == QLatin1String("before");
+    const QString role = s.value(s.record().indexOf(QStringLiteral("role"))).toString();
     const bool full = s.value(s.record().indexOf(QStringLiteral("full_read"))).toInt() != 0;
     const auto snap = snapshotFrom(s);
-    (before ? op->before : op->after) = snap;
-    if (before) continue;
+    if (role == QLatin1String("before")) {
+      op->before = snap;
+      continue;
+    }
+    if (role == QLatin1String("written")) {
+      op->written = snap;
+      continue;
+    }
+    op->after = snap;
     if (full && !rec.asFound) rec.asFound = snap;
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }

@@ -86,7 +86,9 @@ class RecordStore {
   bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& read);
   bool addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& command);
   bool addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& readBack);
-  enum class SnapshotRole { Before, After };
+  // Before: held before writing; After: what a read found; Written: what
+  // answered writes put in, not read back.
+  enum class SnapshotRole { Before, After, Written };
   bool addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
                    const journal::TransmitterSnapshot& snapshot, bool fullRead);
   bool beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& setup);

@@ -188,7 +188,9 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
   q.addBindValue(str(uid));
   q.addBindValue(seq);
   q.addBindValue(opSeq);
-  q.addBindValue(role == SnapshotRole::Before ? QStringLiteral("before") : QStringLiteral("after"));
+  q.addBindValue(role == SnapshotRole::Before  ? QStringLiteral("before")
+                 : role == SnapshotRole::After ? QStringLiteral("after")
+                                               : QStringLiteral("written"));
   q.addBindValue(fullRead ? 1 : 0);
   for (const auto* v : {&s.gain, &s.pressureUnit, &s.pressureDecimals, &s.dpLow, &s.dpHigh, &s.displayDecimals,
                         &s.displayLow, &s.displayHigh, &s.displayUnit, &s.rangeConstants})

@@ -10,6 +10,17 @@
 
 namespace record {
 
+namespace {
+
+// The table entries of a snapshot, and nothing else.
+journal::TransmitterSnapshot tableOnly(const journal::TransmitterSnapshot& s) {
+  journal::TransmitterSnapshot t;
+  t.table = s.table;
+  return t;
+}
+
+}  // namespace
+
 Recorder::Recorder(QObject* parent) : QObject(parent) {}
 
 Recorder::~Recorder() { endSession(); }
@@ -91,6 +102,11 @@ void Recorder::flushMessages() {
   if (pendingMessages_.isEmpty()) return;
   const QStringList texts = std::exchange(pendingMessages_, {});
   QTimer::singleShot(0, this, [this, texts] {
+    if (!opStack_.empty()) {
+      // Another operation began meanwhile: wait for its end.
+      pendingMessages_ = texts + pendingMessages_;
+      return;
+    }
     for (const QString& t : texts)
       if (notifier_) notifier_(t, kRecordMessageTitle);
   });
@@ -126,6 +142,10 @@ void Recorder::operationStarted(journal::Operation kind) {
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
+  // A Reset overwrites the whole table: what it held, as far as this
+  // session read it, is kept before the first write.
+  if (kind == journal::Operation::ResetTable && session_.asLeft && anyEntry(*session_.asLeft))
+    snapshotBeforeWrite(tableOnly(*session_.asLeft));
 }
 
 void Recorder::registerRead(const journal::RegisterRead& r) {
@@ -212,6 +232,14 @@ void Recorder::matchEnded(const journal::MatchEnd& e) {
 void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;
+  if (op->kind == journal::Operation::ResetTable && outcome != journal::Outcome::Refused)
+    if ((op->written = writtenTable(op->commands))) {
+      const qint64 seq = nextSeq();
+      write([&] {
+        return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
+                                  false);
+      });
+    }
   op->end = now();
   op->outcome = outcome;
   op->message = message;

@@ -92,7 +92,8 @@ QStringList version1(Dialect dialect) {
       "  PRIMARY KEY (session_uid, seq),\n"
       "  FOREIGN KEY (session_uid, op_seq) REFERENCES operations (session_uid, seq)\n)");
   // A transmitter's registers as received, one column a register (NULL: not
-  // read). role: 'before' (held before writing) or 'after' (what a read found).
+  // read). role: 'before' (held before writing), 'after' (what a read found)
+  // or 'written' (what answered writes put in, not read back).
   QString regs;
   for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
     regs += QStringLiteral("  r%1 TEXT,\n").arg(QLatin1String(r));

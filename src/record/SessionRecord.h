@@ -85,6 +85,8 @@ struct OperationRecord {
   std::vector<journal::ReadBack> readBacks;
   std::optional<journal::TransmitterSnapshot> before;  // held before writing
   std::optional<journal::TransmitterSnapshot> after;   // what a read found
+  // What its answered writes put into the table, not read back (Reset).
+  std::optional<journal::TransmitterSnapshot> written;
   std::optional<MatchRun> match;                       // a point match only
 };
 

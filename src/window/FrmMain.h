@@ -25,6 +25,13 @@ class QTabWidget;
 class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
+class RecordTab;
+namespace record {
+class Recorder;
+}
+namespace traffic {
+class TrafficLog;
+}
 
 using core::kClearedRow;
 using MsgButtons = core::Buttons;
@@ -39,6 +46,11 @@ class FrmMain : public QWidget {
     ISerialPort* port9M2 = nullptr;
     ISettingsStore* settings = nullptr;
     ICommsClock* clock = nullptr;
+    // Keeps the calibration record of the runs; none: nothing is recorded
+    // and the Calibration Record tab shows nothing.
+    record::Recorder* recorder = nullptr;
+    // The bytes of both lines, for the Traffic window; none: no window.
+    const traffic::TrafficLog* traffic = nullptr;
   };
   explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
   ~FrmMain() override;
@@ -73,6 +85,9 @@ class FrmMain : public QWidget {
   void Comm9M2_Click();
   void lstFlowTol_Click();
   void lst7K4Averages_Click();
+
+  // The ports each instrument is on now, for the record.
+  void notePorts();
 
   // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
   // box's limit of six characters is for typing, and a cut value would be
@@ -161,6 +176,9 @@ class FrmMain : public QWidget {
   QFrame* fraCoverMatchFlow = nullptr;
   QLabel* Label15 = nullptr;
 
+  // Calibration Record
+  RecordTab* recordTab = nullptr;
+
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
   static int twips(int t) { return (t + 7) / 15; }
   static int toTwips(int px) { return px * 15; }
@@ -195,6 +213,7 @@ class FrmMain : public QWidget {
   void showMatchRun(int row);
 
   ICommsClock* clock_ = nullptr;
+  record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   std::unique_ptr<WindowBinding> binding_;
   std::unique_ptr<core::Station> station_;

@@ -30,6 +30,7 @@ void ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& k
   port.setPortOpen(true);
   if (port.PortOpen()) {
     f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(n));
+    f.notePorts();
     return;
   }
   f.MsgBox(QStringLiteral("COM") + QString::number(n) + QStringLiteral(" is not available!"), MsgButtons::Ok,

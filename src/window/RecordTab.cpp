@@ -80,8 +80,25 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   lstHistory->setMaximumHeight(fontMetrics().height() * 3 + 8);
   layout->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
   layout->addWidget(lstHistory);
+  actions = new QHBoxLayout;
+  actions->setSpacing(4);
+  actions->addStretch(1);
+  layout->addLayout(actions);
   fillTable();
   fillPlots();
+}
+
+QPushButton* RecordTab::addButton(const QString& objectName, const QString& caption) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(objectName);
+  actions->insertWidget(actions->count() - 1, b);
+  return b;
+}
+
+std::optional<qint64> RecordTab::selectedHistoryId() const {
+  const QListWidgetItem* item = lstHistory->currentItem();
+  if (!item) return std::nullopt;
+  return item->data(Qt::UserRole).toLongLong();
 }
 
 void RecordTab::buildIdentity() {
@@ -185,7 +202,8 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
                        .arg(h.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), h.technician, h.host,
                             tr("%n point(s) accepted", nullptr, h.acceptedPoints));
     if (h.interrupted) line += tr("  (interrupted)");
-    lstHistory->addItem(line);
+    auto* item = new QListWidgetItem(line, lstHistory);
+    item->setData(Qt::UserRole, h.id);
   }
   QStringList state;
   if (session.info.interrupted) state << tr("This session was interrupted.");
@@ -193,6 +211,7 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   if (session.info.identity.meterOverdue) state << tr("Reference meter past its calibration due date.");
   lblRecordState->setText(state.join(u' '));
   lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  emit sessionShown();
 }
 
 void RecordTab::fillIdentity(const record::Identity& id) {

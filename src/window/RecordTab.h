@@ -6,6 +6,7 @@
 // the instruments.
 
 #include <QWidget>
+#include <optional>
 
 #include "record/SessionRecord.h"
 
@@ -13,7 +14,9 @@ class ISettingsStore;
 class QChartView;
 class QLabel;
 class QLineEdit;
+class QHBoxLayout;
 class QListWidget;
+class QPushButton;
 class QTableWidget;
 
 namespace record {
@@ -33,6 +36,22 @@ class RecordTab : public QWidget {
   void showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history);
   void refresh();
 
+ signals:
+  // A session was shown (after each refresh).
+  void sessionShown();
+
+ public:
+
+  // What the tab shows now, and the recorder it follows (may be nullptr).
+  const record::SessionRecord& shownSession() const { return shown_; }
+  record::Recorder* recorder() const { return recorder_; }
+  // The store's id of the earlier session chosen in the history list.
+  std::optional<qint64> selectedHistoryId() const;
+
+  // A button in the tab's row of actions (left to right in the order
+  // added), for what works on the shown session: exports, restores.
+  QPushButton* addButton(const QString& objectName, const QString& caption);
+
   // The row whose last run the run plot shows (0..9, -1: none).
   int selectedRow() const { return selectedRow_; }
   void selectRow(int row);
@@ -48,6 +67,7 @@ class RecordTab : public QWidget {
   QChartView* chtRun = nullptr;
   QChartView* chtCurve = nullptr;
   QListWidget* lstHistory = nullptr;
+  QHBoxLayout* actions = nullptr;  // the row of addButton()
 
   // Table columns.
   enum Column { Point, FoundX, FoundY, LeftX, LeftY, AvgFlow, StdDev, Count, ErrorFs, Result, Steadiness, Columns };
