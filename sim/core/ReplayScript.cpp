@@ -8,15 +8,22 @@ namespace {
 
 void addLine(const std::vector<traffic::Entry>& entries, traffic::Line line, std::vector<ReplayStep>& steps) {
   qint64 requestNs = 0;
+  bool ended = false;  // a transaction ended since the last write
   for (const traffic::Entry& e : entries) {
-    if (e.line != line || !traffic::isData(e.kind)) continue;
+    if (e.line != line) continue;
+    if (!traffic::isData(e.kind)) {
+      ended = ended || e.kind == traffic::Kind::End || e.kind == traffic::Kind::TimeOut;
+      continue;
+    }
     if (e.kind == traffic::Kind::Out) {
-      // Writes with no reply between them are one request.
-      if (steps.empty() || !steps.back().reply.empty() || steps.back().request.isEmpty()) {
+      // Writes with no reply between them are one request, unless a
+      // transaction ended between them (a request met by silence).
+      if (steps.empty() || !steps.back().reply.empty() || steps.back().request.isEmpty() || ended) {
         steps.push_back({e.seq, {}, {}});
         requestNs = e.monoNs;
       }
       steps.back().request += e.bytes;
+      ended = false;
       continue;
     }
     if (steps.empty()) {
