@@ -1,6 +1,7 @@
 // The byte log kept with its session in the record, and exported from it as
 // the file that vkr-sim replays.
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -206,6 +207,61 @@ class TestTrafficRecord : public QObject {
     QVERIFY(!record::exportTraffic(f.store, f.sessionId + idOffset, file, &why));
     QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(error)).match(why).hasMatch(), qPrintable(why));
     QVERIFY(!QFile::exists(file));
+  }
+
+  // vkr7k4-flowmatch --export-traffic ID --output FILE on the record of
+  // this (private) user: the file, or a message and exit status 1.
+  void exportsFromTheCommandLine_data() {
+    QTest::addColumn<QStringList>("args");  // %1: the session's id, %2: the output
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("written") << QStringList{"--export-traffic", "%1", "--output", "%2"} << 0 << QString();
+    QTest::newRow("no number") << QStringList{"--export-traffic", "seven", "--output", "%2"} << 1
+                               << "vkr7k4-flowmatch: --export-traffic takes a session number";
+    QTest::newRow("no such session") << QStringList{"--export-traffic", "99", "--output", "%2"} << 1
+                                     << "vkr7k4-flowmatch: there is no session 99 in the record";
+    QTest::newRow("no output") << QStringList{"--export-traffic", "%1"} << 1
+                               << "vkr7k4-flowmatch: --export-traffic needs --output FILE";
+  }
+  void exportsFromTheCommandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    // Where the program keeps its record: this process's private data folder
+    // (its own Qt locations are in test mode and differ).
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/vkr7k4-flowmatch");
+    QVERIFY(QDir().mkpath(home));
+    Fixture f;
+    QVERIFY(f.store.open(home + QStringLiteral("/record.sqlite")).usable());
+    record::SessionInfo info;
+    info.uid = kUid;
+    info.start = QDateTime::currentDateTimeUtc();
+    info.version = QStringLiteral("1.2");
+    QVERIFY(f.store.beginSession(info));
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+    QVERIFY(rec.flush());
+    const qint64 id = f.store.list().front().id;
+    f.store.close();
+
+    const QString out = f.dir.filePath(QStringLiteral("out.jsonl"));
+    args.replaceInStrings(QStringLiteral("%1"), QString::number(id));
+    args.replaceInStrings(QStringLiteral("%2"), out);
+    QProcess program;
+    program.start(QStringLiteral(VKR_PROGRAM), args);
+    QVERIFY(program.waitForFinished(20000));
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.exitCode() == status, qPrintable(said));
+    QVERIFY2(said.startsWith(message), qPrintable(said));
+    QCOMPARE(QFile::exists(out), status == 0);
+    QFile::remove(home + QStringLiteral("/record.sqlite"));
+    if (status != 0) return;
+    FileHeader header;
+    std::vector<Entry> entries;
+    QString error;
+    QVERIFY2(readFile(out, &header, &entries, &error), qPrintable(error));
+    compareEntries(entries, f.log.since(0));
   }
 };
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "record/Recorder.h"
+#include "record/TrafficRecord.h"
 #include "support/FakeClock.h"
+#include "support/MemorySettingsStore.h"
+#include "window/RecordTab.h"
 #include "window/TrafficWindow.h"
 
 using namespace traffic;
@@ -171,6 +176,50 @@ class TestTrafficWindow : public QObject {
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].startsWith(QStringLiteral("The traffic was not saved to ") + path), qPrintable(told[0]));
     QCOMPARE(w.tblTransactions->rowCount(), 1);
+  }
+
+  // "Traffic…" on the Record tab: the running session live; an earlier
+  // session chosen in the history, as the record holds it; one the record
+  // cannot give, with the reason.
+  void opensFromTheRecordTab() {
+    QTemporaryDir dir;
+    Fixture earlier;
+    earlier.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
+    record::Recorder recorder;
+    QVERIFY(recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {}));
+    QString why;
+    QVERIFY(record::saveTraffic(recorder.store(), recorder.session().info.uid, earlier.log.since(0), &why));
+    const qint64 id = recorder.store().list().front().id;
+
+    MemorySettingsStore settings;
+    RecordTab tab(&settings);
+    tab.setRecorder(&recorder);
+    Fixture live;
+    live.session();
+    addTrafficButton(tab, &live.log);
+    auto* button = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Traffic…"));
+    tab.lstHistory->clear();
+    button->click();
+    auto* w = tab.findChild<TrafficWindow*>();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->tblTransactions->rowCount(), 3);
+    QVERIFY(w->chkFollow->isChecked());
+
+    auto* item = new QListWidgetItem(QStringLiteral("earlier"), tab.lstHistory);
+    item->setData(Qt::UserRole, id);
+    tab.lstHistory->setCurrentItem(item);
+    button->click();
+    QCOMPARE(tab.findChildren<TrafficWindow*>().size(), 1);  // the same window, now on the record
+    QCOMPARE(w->tblTransactions->rowCount(), 1);
+    QCOMPARE(w->tblTransactions->item(0, TrafficWindow::Command)->text(), QStringLiteral("!Z<CR>"));
+    QVERIFY(!w->chkFollow->isEnabled());
+
+    item->setData(Qt::UserRole, id + 5);
+    button->click();
+    QCOMPARE(w->tblTransactions->rowCount(), 0);
+    QCOMPARE(w->lblSummary->text(), QStringLiteral("Session %1 is not in the record.").arg(id + 5));
   }
 };
 
