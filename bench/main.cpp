@@ -46,11 +46,13 @@
 
 #include "CountingPort.h"
 #include "RecordCost.h"
+#include "TrafficCost.h"
 #include "common/Numbers.h"
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/ReferenceReading.h"
+#include "link/TrafficTap.h"
 #include "link/TransmitterCommands.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SpinClock.h"
@@ -155,11 +157,14 @@ class Station {
   const QElapsedTimer& hostClock_;
   QtSerialPort q7K4_, q9M2_;
   CountingPort p7K4_, p9M2_;
+  std::unique_ptr<TrafficTap> t7K4_, t9M2_;  // with a traffic log only
   MemorySettingsStore store_;
   std::unique_ptr<ICommsClock> clock_;
 
  public:
-  Station(Simulator& sim, const QElapsedTimer& hostClock, std::unique_ptr<ICommsClock> clock, int averagesRow)
+  // `log`: every byte of both lines logged as the program logs it.
+  Station(Simulator& sim, const QElapsedTimer& hostClock, std::unique_ptr<ICommsClock> clock, int averagesRow,
+          traffic::TrafficLog* log = nullptr)
       : sim_(sim),
         hostClock_(hostClock),
         q7K4_(resolver(sim)),
@@ -168,7 +173,14 @@ class Station {
         p9M2_(q9M2_, hostClock),
         clock_(std::move(clock)) {
     store_.values.insert(kApplicationTitle + QStringLiteral("/Startup/AVER7K4"), QString::number(averagesRow));
-    w = std::make_unique<FrmMain>(FrmMain::Platform{&p7K4_, &p9M2_, &store_, clock_.get()});
+    ISerialPort* ports[2] = {&p7K4_, &p9M2_};
+    if (log) {
+      t7K4_ = std::make_unique<TrafficTap>(p7K4_, *log, traffic::Line::Transmitter);
+      t9M2_ = std::make_unique<TrafficTap>(p9M2_, *log, traffic::Line::Meter);
+      ports[0] = t7K4_.get();
+      ports[1] = t9M2_.get();
+    }
+    w = std::make_unique<FrmMain>(FrmMain::Platform{ports[0], ports[1], &store_, clock_.get()});
     w->setMessageSeam([this](const MessageBoxRequest& r) {
       messages << r.title + QStringLiteral(": ") + r.prompt;
       return true;  // OK to every box
@@ -339,9 +351,14 @@ struct Measured {
   Sample silent;
 };
 
-Measured runOperations(Station& st, Simulator& sim, const Options& opt, int readings) {
+// `afterEach`: called once each operation's runs are done.
+Measured runOperations(Station& st, Simulator& sim, const Options& opt, int readings,
+                       const std::function<void()>& afterEach = {}) {
   FrmMain& w = *st.w;
   Measured m;
+  const auto done = [&] {
+    if (afterEach) afterEach();
+  };
   const auto repeated = [&](const std::function<Sample()>& one) {
     std::vector<Sample> runs;
     for (int i = 0; i < opt.repeat; ++i) runs.push_back(one());
@@ -365,6 +382,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     if (s.problem.isEmpty()) s.problem = expectMessages(s, {});
     return s;
   });
+  done();
 
   m.reset = repeated([&] {
     Sample s = st.measure([&] { w.btnResetLin_Click(); });
@@ -372,6 +390,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     if (s.problem.isEmpty()) s.problem = expectMessages(s, {QStringLiteral("CONFIRM!")});
     return s;
   });
+  done();
 
   onTab(QStringLiteral("Match Flow"));
   m.match = repeated([&] {
@@ -384,6 +403,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
       s.problem = QStringLiteral("the point was not accepted");
     return s;
   });
+  done();
 
   if (opt.raw) {
     // The same commands straight through the transaction: the link's own
@@ -554,6 +574,19 @@ int main(int argc, char** argv) {
   const Measured sp = runOperations(*spinStation, sim, opt, readings);
   spinStation.reset();
 
+  std::fprintf(stderr, "vkr-bench: event-loop wait with the traffic log...\n");
+  EventLoopClock logClock;
+  traffic::TrafficLog trafficLog(logClock);
+  auto loggedStation =
+      std::make_unique<Station>(sim, hostClock, std::make_unique<EventLoopClock>(), readings - 1, &trafficLog);
+  if (!loggedStation->load(&why)) {
+    std::fprintf(stderr, "vkr-bench: startup with the traffic log failed: %s\n", qPrintable(why));
+    return 1;
+  }
+  std::vector<qint64> heldAfter;  // the log's held cost after each operation's runs
+  const Measured lg = runOperations(*loggedStation, sim, opt, readings, [&] { heldAfter.push_back(trafficLog.heldCost()); });
+  loggedStation.reset();
+
   QString childWhy;
   const std::optional<long> programRss = programPeakRssKiB(sim, opt.quick ? 1000 : 2000, &childWhy);
   const long benchRss = peakRssKiB();
@@ -618,6 +651,23 @@ int main(int argc, char** argv) {
   printLine(QString());
 
   printLine(recordCostReport(opt.quick ? 100 : 1000) + u'\n');
+
+  // The traffic log: the same operations with every byte logged.
+  printLine(QStringLiteral("| With the traffic log (event-loop wait) | Without s | With s | Difference | Log per run |"));
+  printLine(QStringLiteral("|---|---:|---:|---:|---:|"));
+  const Sample* logged[] = {&lg.read, &lg.reset, &lg.match};
+  for (int i = 0; i < 3; ++i) {
+    const Row& r = rows[i];
+    note(r.name + QStringLiteral(" (traffic log)"), *logged[i]);
+    const qint64 before = i == 0 ? 0 : heldAfter[std::size_t(i - 1)];
+    const qint64 perRun = i < int(heldAfter.size()) ? (heldAfter[std::size_t(i)] - before) / opt.repeat : 0;
+    printLine(QStringLiteral("| %1 | %2 | %3 | %4 % | %5 KiB |")
+                  .arg(r.name, seconds(r.e.wallS), seconds(logged[i]->wallS))
+                  .arg((logged[i]->wallS / r.e.wallS - 1) * 100, 0, 'f', 2)
+                  .arg(double(perRun) / 1024, 0, 'f', 1));
+  }
+  printLine(QString());
+  printLine(trafficCostReport() + u'\n');
   printLine(QStringLiteral("| Silent transmitter, one 2 s time-out | Time s | CPU | CPU < 1 % |"));
   printLine(QStringLiteral("|---|---:|---:|:---:|"));
   for (const auto& [name, s, target] : {std::tuple{QStringLiteral("Event-loop wait"), ev.silent, true},

@@ -6,8 +6,10 @@
 //
 // Bounded: a ring of at most capacityBytes (the bytes plus kEntryCost for
 // each entry); the oldest entries go first, and droppedBytes() counts what
-// went. A full calibration logs well under 100 KiB, so the default 4 MiB is
-// reached only by an instrument babbling for an hour.
+// went. A full calibration (reads, a reset, ten points of 50 readings) costs
+// about 0.5 MiB so counted (vkr-bench prints each operation's share), so the
+// default 4 MiB holds several; more goes only in a very long session or to
+// an instrument that babbles.
 //
 // Filled only from the thread of the exchanges, and cheaply (no signal, no
 // allocation for most bytes); a reader polls lastSeq() to follow it.
