@@ -46,7 +46,8 @@ QString recordCostReport(int readings) {
   std::sort(t.begin(), t.end());
   const auto at = [&](double q) { return double(t[std::min(t.size() - 1, std::size_t(q * t.size()))]) * 1e-6; };
   return QStringLiteral(
-             "record: storing one reading (SQLite, WAL, synchronous FULL, %1 readings, %2 on %3): "
+             "record: storing one reading, back to back, each on the disk before the next is stored (SQLite, WAL, %1 "
+             "readings, %2 on %3): "
              "median %4 ms, 99th percentile %5 ms")
       .arg(readings)
       .arg(QString::fromLatin1(QStorageInfo(dir.path()).fileSystemType()), QDir::toNativeSeparators(QDir::tempPath()))

@@ -1,7 +1,8 @@
 #pragma once
-// The cost of keeping the record: the time to store one reading, as the
-// recorder does between two readings of a match (one committed, synced
-// insert into an SQLite file in write-ahead-log mode).
+// The cost of keeping the record: the time to store one reading as the
+// recorder does (one committed insert into an SQLite file in
+// write-ahead-log mode, brought to the disk before the next is stored),
+// readings back to back, so that each waits for the disk.
 
 #include <QString>
 

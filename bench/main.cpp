@@ -54,6 +54,7 @@
 #include "link/ReferenceReading.h"
 #include "link/TrafficTap.h"
 #include "link/TransmitterCommands.h"
+#include "record/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
@@ -347,13 +348,15 @@ Sample median(std::vector<Sample> runs) {
 // simulator's start configuration, so both clocks face the same registers.
 struct Measured {
   Sample read, reset, match;
+  std::optional<Sample> recordedMatch;  // the same match with the record kept
   std::optional<Sample> rawRead, rawReset, rawMatch;
   Sample silent;
 };
 
-// `afterEach`: called once each operation's runs are done.
+// `recorder`: the match once more with the record kept. `afterEach`: called
+// once each operation's runs are done.
 Measured runOperations(Station& st, Simulator& sim, const Options& opt, int readings,
-                       const std::function<void()>& afterEach = {}) {
+                       record::Recorder* recorder = nullptr, const std::function<void()>& afterEach = {}) {
   FrmMain& w = *st.w;
   Measured m;
   const auto done = [&] {
@@ -393,7 +396,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
   done();
 
   onTab(QStringLiteral("Match Flow"));
-  m.match = repeated([&] {
+  const auto oneMatch = [&] {
     sim.setFlow(rowZeroFlow(w));
     Sample s = st.measure([&] { w.btnSet_Click(0); });
     if (s.problem.isEmpty() && s.meter.exchanges != readings)
@@ -402,8 +405,18 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     if (s.problem.isEmpty() && w.strXBits[0]->text().trimmed().startsWith(u'-'))
       s.problem = QStringLiteral("the point was not accepted");
     return s;
-  });
+  };
+  m.match = repeated(oneMatch);
   done();
+  if (recorder) {
+    // The same match with the record kept, as the program keeps it: the
+    // recorder hears the station's journal and stores each reading before
+    // the next is asked for.
+    w.station().setJournal(recorder);
+    m.recordedMatch = repeated(oneMatch);
+    w.station().setJournal(nullptr);
+    if (recorder->session().info.incomplete) m.recordedMatch->problem = QStringLiteral("the record failed");
+  }
 
   if (opt.raw) {
     // The same commands straight through the transaction: the link's own
@@ -562,7 +575,13 @@ int main(int argc, char** argv) {
   const long rssAfterStartup = peakRssKiB();
 
   std::fprintf(stderr, "vkr-bench: event-loop wait...\n");
-  const Measured ev = runOperations(*eventLoop, sim, opt, readings);
+  // The record goes to a temporary folder, never the user's data folder.
+  QTemporaryDir recordDir;
+  record::Recorder recorder;
+  recorder.keepWriteTimes(true);
+  const bool recording =
+      recordDir.isValid() && recorder.beginSession(recordDir.filePath(QStringLiteral("record.sqlite")), {});
+  const Measured ev = runOperations(*eventLoop, sim, opt, readings, recording ? &recorder : nullptr);
   eventLoop.reset();  // frees the ports for the baseline's window
 
   std::fprintf(stderr, "vkr-bench: spin-polling baseline...\n");
@@ -584,7 +603,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<qint64> heldAfter;  // the log's held cost after each operation's runs
-  const Measured lg = runOperations(*loggedStation, sim, opt, readings, [&] { heldAfter.push_back(trafficLog.heldCost()); });
+  const Measured lg = runOperations(*loggedStation, sim, opt, readings, nullptr, [&] { heldAfter.push_back(trafficLog.heldCost()); });
   loggedStation.reset();
 
   QString childWhy;
@@ -650,6 +669,33 @@ int main(int argc, char** argv) {
   }
   printLine(QString());
 
+  // The match beside itself with the record kept, in the same run.
+  printLine(QStringLiteral("| Match, %1 readings | Wire bound s | Record off s | Ratio | Record on s | Ratio "
+                           "| Storing one reading in the match (in the file; to the disk meanwhile), median / 99th percentile ms "
+                           "| Ratio <= %2 |")
+                .arg(readings)
+                .arg(kRatioTarget));
+  printLine(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|:---:|"));
+  if (ev.recordedMatch) {
+    const Sample& on = *ev.recordedMatch;
+    note(QStringLiteral("Match (record on)"), on);
+    std::vector<qint64> t = recorder.readingWriteTimes();
+    std::sort(t.begin(), t.end());
+    const auto at = [&](double q) {
+      return t.empty() ? 0.0 : double(t[std::min(t.size() - 1, std::size_t(q * double(t.size())))]) * 1e-6;
+    };
+    const bool ok = on.ratio(turnaround) <= kRatioTarget;
+    allMet = allMet && ok;
+    printLine(QStringLiteral("| event-loop wait | %1 | %2 | %3 | %4 | %5 | %6 / %7 (%8 readings) | %9 |")
+                  .arg(seconds(ev.match.wireBoundS(turnaround)), seconds(ev.match.wallS),
+                       ratioText(ev.match.ratio(turnaround)), seconds(on.wallS), ratioText(on.ratio(turnaround)),
+                       QString::number(at(0.5), 'f', 3), QString::number(at(0.99), 'f', 3))
+                  .arg(t.size())
+                  .arg(mark(ok)));
+  } else {
+    problems << QStringLiteral("Match (record on): the record's store did not open: ") + recorder.store().lastError();
+  }
+  printLine(QString());
   printLine(recordCostReport(opt.quick ? 100 : 1000) + u'\n');
 
   // The traffic log: the same operations with every byte logged.

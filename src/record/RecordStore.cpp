@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "record/Codes.h"
+#include "record/DiskSync.h"
 #include "record/Schema.h"
 #include "record/StoreStatements.h"
 
@@ -49,8 +50,10 @@ bool RecordStore::isOpen() const {
 }
 
 void RecordStore::close() {
+  waitForDisk();
   delete st_;
   st_ = nullptr;
+  syncEach_ = true;  // what a new connection starts with
   if (connection_.isEmpty()) return;
   {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -201,6 +204,29 @@ bool RecordStore::upgrade() {
     version = next;
   }
   return true;
+}
+
+void RecordStore::setSyncEachCommit(bool on) {
+  if (on == syncEach_ || !isOpen()) return;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (q.exec(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL")))
+    syncEach_ = on;
+}
+
+void RecordStore::syncInBackground() {
+  if (!isOpen()) return;
+  if (!DiskSync::available()) return;
+  if (!disk_) disk_ = std::make_unique<DiskSync>();
+  // In write-ahead-log mode a commit goes into the log file.
+  if (!disk_->start(path_ + QStringLiteral("-wal"))) lastError_ = disk_->error();
+}
+
+bool RecordStore::canSyncInBackground() { return DiskSync::available(); }
+
+bool RecordStore::waitForDisk() {
+  if (!disk_ || disk_->wait()) return true;
+  lastError_ = disk_->error();
+  return false;
 }
 
 bool RecordStore::run(const char* what, QSqlQuery& q) const {

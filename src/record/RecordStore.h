@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@
 class QSqlQuery;
 
 namespace record {
+
+class DiskSync;
 
 struct OpenStatus {
   enum class Result {
@@ -67,6 +70,17 @@ class RecordStore {
   QString lastError() const { return lastError_; }
   // The Qt SQL connection, for code that adds its own tables' rows.
   QString connectionName() const { return connection_; }
+
+  // True (the default): each commit reaches the disk before it returns.
+  // False: commits reach the file (a killed program loses nothing) and the
+  // disk with the next synced commit, which syncs everything before it.
+  void setSyncEachCommit(bool on);
+  // Brings what was committed to the disk on a thread of its own, while the
+  // caller goes on; waitForDisk() waits for it (false when it failed, with
+  // lastError()). Does nothing where canSyncInBackground() is false.
+  static bool canSyncInBackground();
+  void syncInBackground();
+  bool waitForDisk();
 
   // --- writes: true when committed -----------------------------------------
   // Marks every session that never ended (other than `exceptUid`) as
@@ -119,6 +133,8 @@ class RecordStore {
   QString connection_;
   mutable QString lastError_;
   Statements* st_ = nullptr;
+  bool syncEach_ = true;
+  std::unique_ptr<DiskSync> disk_;
 };
 
 }  // namespace record

@@ -141,6 +141,11 @@ void Recorder::operationStarted(journal::Operation kind) {
   op.start = now();
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
+  // Within an operation every row reaches the file at once (a crash or a
+  // kill loses none); the readings reach the disk one by one (below), the
+  // rest with them or with the operation's end, whose commit syncs all
+  // before it.
+  store_.setSyncEachCommit(false);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
   // A Reset overwrites the whole table: what it held, as far as this
   // session read it, is kept before the first write.
@@ -211,7 +216,20 @@ void Recorder::readingTaken(const journal::Reading& r) {
   write([&] {
     QElapsedTimer timer;
     timer.start();
-    const bool ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+    bool ok = true;
+    if (RecordStore::canSyncInBackground()) {
+      // In the file before the next reading is asked for (a crash or a kill
+      // loses nothing); on the disk a millisecond later, while that request
+      // is on the wire, and always before the next reading is stored: a
+      // power cut loses at most the reading in flight.
+      ok = store_.waitForDisk();
+      ok = store_.addReading(session_.info.uid, seq, runSeq_, r) && ok;
+      store_.syncInBackground();
+    } else {
+      store_.setSyncEachCommit(true);
+      ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+      store_.setSyncEachCommit(false);
+    }
     if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
     return ok;
   });
@@ -243,7 +261,12 @@ void Recorder::operationEnded(journal::Outcome outcome, const QString& message) 
   op->end = now();
   op->outcome = outcome;
   op->message = message;
-  write([&] { return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message); });
+  const bool outer = opStack_.size() == 1;
+  if (outer) store_.setSyncEachCommit(true);
+  write([&] {
+    const bool disk = !outer || store_.waitForDisk();
+    return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+  });
   opStack_.pop_back();
   if (opStack_.empty()) {
     flushMessages();

@@ -59,15 +59,16 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
 
   tblPoints = new QTableWidget(10, Columns, this);
   tblPoints->setObjectName(QStringLiteral("tblRecordPoints"));
-  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found X"), tr("Found Y"), tr("Left X"), tr("Left Y"),
-                                        tr("Avg flow"), tr("s"), tr("N"), tr("Error %FS"), tr("Result"),
-                                        tr("Steadiness")});
+  // Two-line captions keep the eleven columns within the tab's width.
+  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found\nX"), tr("Found\nY"), tr("Left\nX"), tr("Left\nY"),
+                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Error\n%FS"), tr("Result"),
+                                        tr("Note")});
   tblPoints->verticalHeader()->hide();
   tblPoints->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
   tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
-  tblPoints->setMinimumHeight(tblPoints->verticalHeader()->defaultSectionSize() * 11 + 6);
+  tblPoints->setMinimumHeight(tblPoints->verticalHeader()->defaultSectionSize() * 12 + 6);
   connect(tblPoints, &QTableWidget::currentCellChanged, this, [this](int row) {
     if (filling_ || row == selectedRow_) return;
     selectedRow_ = row;
@@ -77,7 +78,7 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   buildPlots();
   lstHistory = new QListWidget(this);
   lstHistory->setObjectName(QStringLiteral("lstHistory"));
-  lstHistory->setMaximumHeight(fontMetrics().height() * 3 + 8);
+  lstHistory->setMaximumHeight(fontMetrics().height() * 2 + 8);
   layout->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
   layout->addWidget(lstHistory);
   actions = new QHBoxLayout;
@@ -176,8 +177,10 @@ void RecordTab::refresh() {
     for (const auto& s : recorder_->store().history(serial))
       if (s.uid != recorder_->session().info.uid) earlier.push_back(s);
   showSession(recorder_->session(), earlier);
-  if (!recorder_->recording())
+  if (!recorder_->recording()) {
     lblRecordState->setText(tr("This session is not recorded.") + u' ' + lblRecordState->text());
+    lblRecordState->setVisible(true);
+  }
 }
 
 void RecordTab::showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history) {
@@ -211,6 +214,7 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   if (session.info.identity.meterOverdue) state << tr("Reference meter past its calibration due date.");
   lblRecordState->setText(state.join(u' '));
   lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  lblRecordState->setVisible(!lblRecordState->text().isEmpty());
   emit sessionShown();
 }
 
@@ -269,8 +273,7 @@ void RecordTab::fillTable() {
     QString why;
     if (const record::MatchRun* run = p.lastRun) {
       if (run->stats) {
-        cells[AvgFlow] =
-            run->end && !run->end->averageFlow.isEmpty() ? run->end->averageFlow : number(run->stats->mean);
+        cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
         if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
       }
       cells[Count] = QString::number(run->readings.size());

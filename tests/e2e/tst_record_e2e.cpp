@@ -7,6 +7,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineSeries>
 #include <QProcess>
@@ -140,6 +141,32 @@ class TestRecordE2E : public QObject {
     QCOMPARE(tableCell(tab, 0, RecordTab::ErrorFs), QStringLiteral("+0.000"));
     QCOMPARE(tab.selectedRow(), 0);
     QCOMPARE(series(tab.chtRun->chart(), QStringLiteral("Flow"))->count(), 5);
+  }
+
+  // A record that cannot be kept: the window tells once, in its own box,
+  // and the work goes on as without a record.
+  void aStoreThatCannotBeMadeIsToldOnce() {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    blocker.close();
+    record::Recorder recorder;
+    QVERIFY(!recorder.beginSession(dir.filePath(QStringLiteral("data/record.sqlite")), {}));
+    SimStationOptions options;
+    options.recorder = &recorder;
+    SimStation s(options);
+    QVERIFY2(s.started, qPrintable(s.error));
+    QTRY_COMPARE(s.messages.size(), 1);
+    QCOMPARE(s.messages[0].title, record::kRecordMessageTitle);
+    QVERIFY2(s.messages[0].prompt.contains(QStringLiteral("not recorded")), qPrintable(s.messages[0].prompt));
+    s.forget();
+    QVERIFY(s.prepare(2));
+    s.run(Op::Match);
+    QCoreApplication::processEvents();
+    QCOMPARE(BoxProblem(s, box::clean(Op::Match)), QString());
+    QCOMPARE(s.w->strActFlow[0]->text(), QStringLiteral("300"));
+    QVERIFY(s.w->recordTab->lblRecordState->text().contains(QStringLiteral("not recorded")));
+    QCOMPARE(recorder.session().operations.size(), std::size_t(2));  // still kept in memory for the tab
   }
 
   // Killed with SIGKILL in the middle of a run: every reading stored so far

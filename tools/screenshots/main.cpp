@@ -21,7 +21,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -31,8 +34,10 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "record/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "window/FrmMain.h"
+#include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 
 using vkrsim::Instr;
@@ -135,7 +140,16 @@ int main(int argc, char** argv) {
   QtSerialPort port9M2(resolve);
   MemorySettingsStore store;
   EventLoopClock clock;
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  // The record of the run in a folder of its own, never the user's.
+  QTemporaryDir recordDir;
+  record::Recorder recorder;
+  record::SessionInfo session;
+  session.host = QStringLiteral("cal-bench-2");
+  session.osUser = QStringLiteral("jmorgan");
+  session.version = QStringLiteral("1.2");
+  if (!recordDir.isValid() || !recorder.beginSession(recordDir.filePath(QStringLiteral("record.sqlite")), session))
+    return fail(QStringLiteral("the record's store did not open"));
+  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, &recorder});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<vkrsim::RigWindow>(sim);
@@ -236,6 +250,22 @@ int main(int argc, char** argv) {
                  QStringLiteral("the +40 % point was not turned down")))
     return fail(run.error);
   answerer.stop();
+
+  // The Calibration Record tab: who and what typed in, the +20 % point's
+  // run plotted, the -20 % point's run turned down.
+  RecordTab& tab = *w.recordTab;
+  w.SSTab1->setCurrentIndex(3);
+  for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
+                             std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
+                             std::pair{tab.txtMeterDue, "2027-03-31"}}) {
+    field->setText(QString::fromLatin1(text));
+    emit field->editingFinished();
+  }
+  tab.selectRow(0);
+  if (!run.check(tab.tblPoints->item(0, RecordTab::Result)->text() == QStringLiteral("Accepted"),
+                 QStringLiteral("the record does not show the +20 % point accepted")) ||
+      !picture(3, QStringLiteral("calibration-record.png")))
+    return fail(run.error);
 
   for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));
   return 0;
