@@ -603,7 +603,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<qint64> heldAfter;  // the log's held cost after each operation's runs
-  const Measured lg = runOperations(*loggedStation, sim, opt, readings, nullptr, [&] { heldAfter.push_back(trafficLog.heldCost()); });
+  const Measured lg =
+      runOperations(*loggedStation, sim, opt, readings, nullptr, [&] { heldAfter.push_back(trafficLog.heldCost()); });
   loggedStation.reset();
 
   QString childWhy;
@@ -699,7 +700,8 @@ int main(int argc, char** argv) {
   printLine(recordCostReport(opt.quick ? 100 : 1000) + u'\n');
 
   // The traffic log: the same operations with every byte logged.
-  printLine(QStringLiteral("| With the traffic log (event-loop wait) | Without s | With s | Difference | Log per run |"));
+  printLine(
+      QStringLiteral("| With the traffic log (event-loop wait) | Without s | With s | Difference | Log per run |"));
   printLine(QStringLiteral("|---|---:|---:|---:|---:|"));
   const Sample* logged[] = {&lg.read, &lg.reset, &lg.match};
   for (int i = 0; i < 3; ++i) {

@@ -28,8 +28,8 @@
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
 #include "window/RecordTab.h"
-#include "window/TrafficWindow.h"
 #include "window/SettingsStore.h"
+#include "window/TrafficWindow.h"
 #include "window/ValueLabel.h"
 
 namespace {

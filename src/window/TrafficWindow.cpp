@@ -166,12 +166,9 @@ void TrafficWindow::fillRows() {
   tblTransactions->setRowCount(int(shown_.size()));
   for (int r = 0; r < int(shown_.size()); ++r) {
     const traffic::Transaction& t = shown_[std::size_t(r)];
-    const QString cells[Columns] = {wallText(t.wallMs),
-                                    traffic::lineName(t.line),
-                                    traffic::visible(t.sent),
-                                    t.replyLines().join(QStringLiteral(" | ")),
-                                    msText(t.durationNs()),
-                                    resultText(t)};
+    const QString cells[Columns] = {wallText(t.wallMs),       traffic::lineName(t.line),
+                                    traffic::visible(t.sent), t.replyLines().join(QStringLiteral(" | ")),
+                                    msText(t.durationNs()),   resultText(t)};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c == Result && t.timedOut) item->setForeground(QColor(0xb0, 0, 0));

@@ -268,9 +268,9 @@ class TestReplayE2E : public QObject {
     play(kFixtures + QStringLiteral("/mid-match-timeout.jsonl"), dir.filePath(QStringLiteral("record.sqlite")), &again,
          [](Program& p) { p.w->btnZero7K4->click(); });
     QCOMPARE(again.boxes, QStringList{QStringLiteral("7K4 Quernvale: ") + kNotResponding7K4});
-    QVERIFY2(again.said.contains(QStringLiteral(
-                 "7K4 request 1 (log entry 2, \"!VE 30<CR>\") departs from the recording at byte 2: "
-                 "expected 'V' (0x56), got 'Z' (0x5a)")),
+    QVERIFY2(again.said.contains(
+                 QStringLiteral("7K4 request 1 (log entry 2, \"!VE 30<CR>\") departs from the recording at byte 2: "
+                                "expected 'V' (0x56), got 'Z' (0x5a)")),
              qPrintable(again.said));
     QCOMPARE(again.code, 3);
   }

@@ -99,10 +99,9 @@ class TstReplayScript : public QObject {
     QTest::addColumn<QString>("departure");
     QTest::newRow("as recorded") << QByteArray("!M\r!SU\r") << 2 << QString();
     QTest::newRow("a request in the middle of its bytes") << QByteArray("!M\r!S") << 1 << QString();
-    QTest::newRow("a wrong byte")
-        << QByteArray("!M\r!SC") << 1
-        << "7K4 request 2 (log entry 5, \"!SU<CR>\") departs from the recording at byte 3: "
-           "expected 'U' (0x55), got 'C' (0x43)";
+    QTest::newRow("a wrong byte") << QByteArray("!M\r!SC") << 1
+                                  << "7K4 request 2 (log entry 5, \"!SU<CR>\") departs from the recording at byte 3: "
+                                     "expected 'U' (0x55), got 'C' (0x43)";
     QTest::newRow("a control byte shown as such")
         << QByteArray("!\x01", 2) << 0
         << "7K4 request 1 (log entry 2, \"!M<CR>\") departs from the recording at byte 2: "
@@ -115,9 +114,11 @@ class TstReplayScript : public QObject {
     QFETCH(QByteArray, received);
     QFETCH(int, complete);
     QFETCH(QString, departure);
-    const std::vector<Entry> entries = {mark(1, T, Kind::Begin, 0, 2), data(2, T, Kind::Out, 0, "!M\r"),
+    const std::vector<Entry> entries = {mark(1, T, Kind::Begin, 0, 2),
+                                        data(2, T, Kind::Out, 0, "!M\r"),
                                         data(3, T, Kind::In, 30, "!M\rXBITS READING: 05000\r"),
-                                        mark(4, T, Kind::End, 60, 2), data(5, T, Kind::Out, 100, "!SU\r"),
+                                        mark(4, T, Kind::End, 60, 2),
+                                        data(5, T, Kind::Out, 100, "!SU\r"),
                                         data(6, T, Kind::In, 130, "!SU\r")};
     const ReplayScript script = buildReplayScript(entries);
     ReplayCursor cursor(Instr::Transmitter, &script.transmitter);
@@ -146,9 +147,11 @@ class TstReplayScript : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("no such file") << QByteArray() << "cannot read";
     QTest::newRow("not a traffic file") << QByteArray("{\"format\":\"csv\"}\n") << "line 1: not a traffic file";
-    QTest::newRow("header only") << QByteArray(
-        "{\"format\":\"vkr7k4-traffic\",\"version\":1,\"session\":\"s\",\"program\":\"1.2\","
-        "\"dropped_bytes\":0}\n") << "holds no traffic";
+    QTest::newRow("header only")
+        << QByteArray(
+               "{\"format\":\"vkr7k4-traffic\",\"version\":1,\"session\":\"s\",\"program\":\"1.2\","
+               "\"dropped_bytes\":0}\n")
+        << "holds no traffic";
   }
   void refusesAFileItCannotPlay() {
     QFETCH(QByteArray, content);

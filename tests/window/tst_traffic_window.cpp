@@ -93,15 +93,13 @@ class TestTrafficWindow : public QObject {
     w.follow(&f.log);
     w.chkFollow->setChecked(false);
     w.tblTransactions->selectRow(1);
-    QCOMPARE(w.txtBytes->toPlainText(),
-             QStringLiteral("    +0.0 ms  out  !M<CR>\n"
-                            "   +30.0 ms  in   !M<CR>XBITS<01> RE\n"
-                            "   +55.0 ms  in   ADING: 05000<CR>\n"));
+    QCOMPARE(w.txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  !M<CR>\n"
+                                                       "   +30.0 ms  in   !M<CR>XBITS<01> RE\n"
+                                                       "   +55.0 ms  in   ADING: 05000<CR>\n"));
     w.optHex->setChecked(true);
-    QCOMPARE(w.txtBytes->toPlainText(),
-             QStringLiteral("    +0.0 ms  out  21 4d 0d\n"
-                            "   +30.0 ms  in   21 4d 0d 58 42 49 54 53 01 20 52 45\n"
-                            "   +55.0 ms  in   41 44 49 4e 47 3a 20 30 35 30 30 30 0d\n"));
+    QCOMPARE(w.txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  21 4d 0d\n"
+                                                       "   +30.0 ms  in   21 4d 0d 58 42 49 54 53 01 20 52 45\n"
+                                                       "   +55.0 ms  in   41 44 49 4e 47 3a 20 30 35 30 30 30 0d\n"));
   }
 
   // While following, what the log takes appears (and is selected) at the
