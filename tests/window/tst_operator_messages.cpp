@@ -232,7 +232,7 @@ class TestOperatorMessages : public QObject {
                     {"7k4-settings.png", true},  {"match-running.png", true},
                     {"match-flow.png", true},    {"set-flow.png", false},
                     {"flow-rig.png", false},     {"flow-outside-tolerance.png", false},
-                    {"calibration-record.png", true}};
+                    {"calibration-record.png", true}, {"traffic.png", false}};
     for (const auto& p : pictures) {
       const QImage image(out.filePath(QString::fromLatin1(p.name)));
       QVERIFY2(!image.isNull(), p.name);

@@ -11,6 +11,7 @@
 // tools/screenshots.sh runs it under Xvfb; the test suite runs it offscreen.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
@@ -18,10 +19,10 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -34,11 +35,13 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "link/TrafficTap.h"
 #include "record/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
+#include "window/TrafficWindow.h"
 
 using vkrsim::Instr;
 using vkrsim::Simulator;
@@ -149,7 +152,11 @@ int main(int argc, char** argv) {
   session.version = QStringLiteral("1.2");
   if (!recordDir.isValid() || !recorder.beginSession(recordDir.filePath(QStringLiteral("record.sqlite")), session))
     return fail(QStringLiteral("the record's store did not open"));
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, &recorder});
+  // Both lines logged, as the program logs them, for the Traffic window.
+  traffic::TrafficLog trafficLog(clock);
+  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
+  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  FrmMain w(FrmMain::Platform{&tap7K4, &tap9M2, &store, &clock, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<vkrsim::RigWindow>(sim);
@@ -255,9 +262,9 @@ int main(int argc, char** argv) {
   // run plotted, the -20 % point's run turned down.
   RecordTab& tab = *w.recordTab;
   w.SSTab1->setCurrentIndex(3);
-  for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
-                             std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
-                             std::pair{tab.txtMeterDue, "2027-03-31"}}) {
+  for (auto [field, text] :
+       {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"}, std::pair{tab.txtWorkOrder, "WO-5531"},
+        std::pair{tab.txtMeterSerial, "9M2-0788"}, std::pair{tab.txtMeterDue, "2027-03-31"}}) {
     field->setText(QString::fromLatin1(text));
     emit field->editingFinished();
   }
@@ -266,6 +273,25 @@ int main(int argc, char** argv) {
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
+
+  // "Traffic…" on the Record tab: the session's exchanges, the last "!M"
+  // of the match selected with its bytes below.
+  auto* trafficButton = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
+  if (!run.check(trafficButton != nullptr, QStringLiteral("the Record tab has no Traffic button")))
+    return fail(run.error);
+  trafficButton->click();
+  auto* traffic = tab.findChild<TrafficWindow*>();
+  if (!run.check(traffic && traffic->isVisible() && !traffic->shown().empty(),
+                 QStringLiteral("the Traffic window shows nothing")))
+    return fail(run.error);
+  traffic->chkFollow->setChecked(false);
+  int lastMeasure = -1;
+  for (int r = 0; r < int(traffic->shown().size()); ++r)
+    if (traffic->shown()[std::size_t(r)].command() == QStringLiteral("!M")) lastMeasure = r;
+  traffic->tblTransactions->selectRow(lastMeasure);
+  traffic->resize(820, 520);
+  settle();
+  if (!run.save(traffic->grab(), QStringLiteral("traffic.png"))) return fail(run.error);
 
   for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));
   return 0;
