@@ -92,6 +92,7 @@ int runReplay(const ReplayOptions& o) {
 
   // "quit" on standard input ends it too.
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  input.setEnabled(o.readStdin);
   QObject::connect(&input, &QSocketNotifier::activated, [&input] {
     char buf[256];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);

@@ -11,6 +11,7 @@ struct ReplayOptions {
   QString linkDir;  // <dir>/COM<n> links, as for the simulator
   bool env = false;
   bool pacing = true;
+  bool readStdin = true;  // "quit" on standard input ends it
   int transmitterCom = 1;
   int meterCom = 2;
 };

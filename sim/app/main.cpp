@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
 
   quitOnTerminationSignals();
   if (p.isSet(replay))
-    return runReplay({p.value(replay), p.value(linkDir), p.isSet(env), !p.isSet(noPacing), int(comT), int(comM)});
+    return runReplay({p.value(replay), p.value(linkDir), p.isSet(env), !p.isSet(noPacing), !p.isSet(noStdin),
+                      int(comT), int(comM)});
 
   SimulatorOptions options;
   options.pacing = !p.isSet(noPacing);
