@@ -32,31 +32,33 @@ QString operatingSystemUser() {
   return QString();
 }
 
+const QCommandLineOption kExportTraffic(
+    QStringLiteral("export-traffic"),
+    QStringLiteral("Write the serial traffic of recorded session ID to --output, for vkr-sim --replay."),
+    QStringLiteral("ID"));
+const QCommandLineOption kOutput(QStringLiteral("output"), QStringLiteral("The file an export writes."),
+                                 QStringLiteral("FILE"));
+
 // --export-traffic ID --output FILE, without a window.
 int runExportTraffic(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
   QCommandLineParser parser;
-  const QCommandLineOption exportTraffic(QStringLiteral("export-traffic"),
-                                         QStringLiteral("Write the traffic of a recorded session."),
-                                         QStringLiteral("id"));
-  const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The file to write."),
-                                  QStringLiteral("file"));
-  parser.addOptions({exportTraffic, output});
+  parser.addOptions({kExportTraffic, kOutput});
   parser.process(app);
   const auto fail = [](const QString& why) {
     std::fprintf(stderr, "vkr7k4-flowmatch: %s\n", qPrintable(why));
     return 1;
   };
   bool ok = false;
-  const qint64 id = parser.value(exportTraffic).toLongLong(&ok);
+  const qint64 id = parser.value(kExportTraffic).toLongLong(&ok);
   if (!ok || id <= 0) return fail(QStringLiteral("--export-traffic takes a session number (see --list-records)"));
-  if (parser.value(output).isEmpty()) return fail(QStringLiteral("--export-traffic needs --output FILE"));
+  if (parser.value(kOutput).isEmpty()) return fail(QStringLiteral("--export-traffic needs --output FILE"));
   record::RecordStore store;
   const record::OpenStatus status = store.open(record::RecordStore::defaultPath());
   if (!status.usable()) return fail(QStringLiteral("the record cannot be opened: %1").arg(status.error));
   QString why;
-  if (!record::exportTraffic(store, id, parser.value(output), &why)) return fail(why);
+  if (!record::exportTraffic(store, id, parser.value(kOutput), &why)) return fail(why);
   return 0;
 }
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.addHelpOption();
   parser.addVersionOption();
+  parser.addOptions({kExportTraffic, kOutput});  // handled above, listed by --help
   parser.process(app);
 
   // Every session leaves its record; a store that cannot be kept is told
