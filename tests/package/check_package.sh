@@ -41,11 +41,14 @@ done
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "the package's version is $(dpkg-deb -f "$DEB" Version)"
 
 ROOT="$WORK/root"
+# A scratch root needs no superuser; dpkg asks for one unless told.
+DPKG=(dpkg --root="$ROOT" --log=/dev/null)
+[ "$(id -u)" -eq 0 ] || DPKG+=(--force-not-root)
 ADMIN="$ROOT/var/lib/dpkg"
 mkdir -p "$ADMIN/info" "$ADMIN/updates" "$ADMIN/triggers"
 cp /var/lib/dpkg/status "$ADMIN/status"
 : >"$ADMIN/available"
-run_logged "$WORK/install.log" dpkg --root="$ROOT" --log=/dev/null -i "$DEB"
+run_logged "$WORK/install.log" "${DPKG[@]}" -i "$DEB"
 [ "$(dpkg-query --admindir="$ADMIN" -W -f='${Status}' vkr7k4-flowmatch)" = "install ok installed" ] ||
   fail "not installed after dpkg -i"
 
@@ -66,7 +69,7 @@ run_logged "$WORK/desktop.log" desktop-file-validate "$ROOT/usr/share/applicatio
 run_logged "$WORK/appstream.log" appstreamcli validate --no-net --explain \
   "$ROOT/usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml"
 
-run_logged "$WORK/remove.log" dpkg --root="$ROOT" --log=/dev/null -r vkr7k4-flowmatch
+run_logged "$WORK/remove.log" "${DPKG[@]}" -r vkr7k4-flowmatch
 LEFT=$(cd "$ROOT" && find usr -type f 2>/dev/null || true)
 [ -z "$LEFT" ] || fail "files left after removal: $LEFT"
 echo "check_package: $(basename "$DEB") installs, runs, validates and removes cleanly"
