@@ -46,13 +46,16 @@ QChart* runChart(const record::MatchRun* run) {
   const double n = std::max<double>(1, run->readings.size());
   const double lo = std::min(m.lowerLimit, m.upperLimit);
   const double hi = std::max(m.lowerLimit, m.upperLimit);
-  auto* lower = new QLineSeries;
-  auto* upper = new QLineSeries;
+  // The band does not own its two edges; they are its children.
+  auto* band = new QAreaSeries;
+  auto* lower = new QLineSeries(band);
+  auto* upper = new QLineSeries(band);
   lower->append(1, lo);
   lower->append(n, lo);
   upper->append(1, hi);
   upper->append(n, hi);
-  auto* band = new QAreaSeries(upper, lower);
+  band->setUpperSeries(upper);
+  band->setLowerSeries(lower);
   band->setName(QObject::tr("Window"));
   band->setColor(QColor(120, 200, 120, 90));
   band->setBorderColor(QColor(60, 150, 60));

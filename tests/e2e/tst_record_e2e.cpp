@@ -130,6 +130,11 @@ class TestRecordE2E : public QObject {
       for (int e = 0; e < 20; ++e) QCOMPARE(reset.written->table[e], r->asLeft->table[e]);
     }
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
+    // Row 0 as left: what the last read found after the Reset, not the
+    // match's writes before it.
+    const auto rows = record::pointRows(mem);
+    QCOMPARE(rows[0].leftX, record::tableValue(mem.operations[3].written, 0));
+    QVERIFY(!rows[0].leftWritten);
 
     // The Record tab, which the window shows after the three.
     QCOMPARE(s.w->SSTab1->count(), 4);
