@@ -1,12 +1,45 @@
 #include "core/Simulator.h"
 
+#include <mutex>
 #include <type_traits>
 
 #include "core/InstrumentLine.h"
 #include "core/SimulatorEngine.h"
 #include "core/Transmitter.h"
 
+// Qt hands a blocking queued call to the other thread and back under its
+// own locks, which ThreadSanitizer cannot see in an uninstrumented Qt; these
+// tell it that everything before the call happens before the call's body,
+// and the body before the return.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define VKR_HANDOFF(token) __tsan_release(token)
+#define VKR_TAKEOVER(token) __tsan_acquire(token)
+#else
+#define VKR_HANDOFF(token) (void)(token)
+#define VKR_TAKEOVER(token) (void)(token)
+#endif
+
 namespace vkrsim {
+
+namespace {
+// Runs f in obj's thread and waits for it.
+template <class F>
+void blockingCall(QObject* obj, F&& f) {
+  int token = 0;
+  VKR_HANDOFF(&token);
+  QMetaObject::invokeMethod(
+      obj,
+      [&] {
+        VKR_TAKEOVER(&token);
+        f();
+        VKR_HANDOFF(&token);
+      },
+      Qt::BlockingQueuedConnection);
+  VKR_TAKEOVER(&token);
+}
+}  // namespace
 
 Simulator::Simulator(SimulatorOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
   qRegisterMetaType<vkrsim::Instr>("vkrsim::Instr");
@@ -33,10 +66,8 @@ auto Simulator::onEngine(F&& f) const {
     // only once this thread has ended.
     if (SimulatorEngine* engine = engine_.load()) run(*engine);
   } else {
-    QReadLocker lock(&engineLock_);
-    if (SimulatorEngine* engine = engine_.load())
-      QMetaObject::invokeMethod(
-          engine, [&] { run(*engine); }, Qt::BlockingQueuedConnection);
+    std::shared_lock lock(engineLock_);
+    if (SimulatorEngine* engine = engine_.load()) blockingCall(engine, [&] { run(*engine); });
   }
   if constexpr (!std::is_void_v<R>) return result;
 }
@@ -53,10 +84,9 @@ bool Simulator::start(QString* error) {
   thread_.start();
   bool ok = false;
   QString why;
-  QMetaObject::invokeMethod(
-      engine, [&] { ok = engine->open(&why); }, Qt::BlockingQueuedConnection);
+  blockingCall(engine, [&] { ok = engine->open(&why); });
   {
-    QWriteLocker lock(&engineLock_);
+    std::unique_lock lock(engineLock_);
     engine_.store(engine);
   }
   if (!ok) {
@@ -71,18 +101,15 @@ void Simulator::stop() {
   {
     // Waits for the calls of other threads that are under way; later ones
     // find no engine.
-    QWriteLocker lock(&engineLock_);
+    std::unique_lock lock(engineLock_);
     engine = engine_.exchange(nullptr);
   }
   if (!engine) return;
   QThread* home = thread();
-  QMetaObject::invokeMethod(
-      engine,
-      [engine, home] {
-        engine->close();
-        engine->moveToThread(home);
-      },
-      Qt::BlockingQueuedConnection);
+  blockingCall(engine, [engine, home] {
+    engine->close();
+    engine->moveToThread(home);
+  });
   thread_.quit();
   thread_.wait();
   delete engine;

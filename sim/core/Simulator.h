@@ -15,11 +15,11 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <shared_mutex>
 
 #include "core/ByteLog.h"
 #include "core/Faults.h"
@@ -138,7 +138,7 @@ class Simulator : public QObject {
   // Set by start(), cleared by stop() under the write lock; a call from
   // another thread holds the read lock while it waits on the engine, so
   // that stop() cannot delete the engine under it.
-  mutable QReadWriteLock engineLock_;
+  mutable std::shared_mutex engineLock_;
   std::atomic<SimulatorEngine*> engine_{nullptr};
 };
 

@@ -297,6 +297,14 @@ void FrmMain::buildSettingsTab(QWidget* page) {
     place(*rightValues[r], 4770, top, 1755, 345);
   }
 
+  buildPresetFrame(page);
+  buildLinearBitsFrame(page);
+}
+
+void FrmMain::buildPresetFrame(QWidget* page) {
+  const QFont bold975 = uiFont(9.75, true);
+  const QFont regular975 = uiFont(9.75);
+
   btnPreset7K4 = button(page, QStringLiteral("btnPreset7K4"), QStringLiteral("PRESET 7K4"), uiFont(12, true));
   placeOnTab(btnPreset7K4, 270, 3000, 2295, 405);
   btnPreset7K4->setEnabled(false);
@@ -356,6 +364,10 @@ void FrmMain::buildSettingsTab(QWidget* page) {
                                                     optScaleType[1], lblFlowUnits, cboFlowUnits, lblDecPoint,
                                                     cboDecPoint, fraPreset7K4})
     w->setEnabled(false);
+}
+
+void FrmMain::buildLinearBitsFrame(QWidget* page) {
+  const QFont bold975 = uiFont(9.75, true);
 
   btnResetLin = button(page, QStringLiteral("btnResetLin"), QStringLiteral("Reset Linear Table"), bold975);
   placeOnTab(btnResetLin, 270, 5550, 2295, 405);
@@ -412,33 +424,7 @@ void FrmMain::buildMatchTab(QWidget* page) {
   Label12 = label(Frame6, QStringLiteral("Label12"), QStringLiteral("X - Bits"), headingFont);
   place(Label12, 4380, 390, 900, 255);
 
-  const QString names[10] = {QStringLiteral("+ 20%"), QStringLiteral("+ 40%"),  QStringLiteral("+ 60%"),
-                             QStringLiteral("+ 80%"), QStringLiteral("+ 100%"), QStringLiteral("- 20%"),
-                             QStringLiteral("- 40%"), QStringLiteral("- 60%"),  QStringLiteral("- 80%"),
-                             QStringLiteral("- 100%")};
-  const int rowTops[10] = {1020, 1320, 1620, 1920, 2190, 2730, 3030, 3330, 3630, 3900};
-  const int buttonTops[10] = {990, 1290, 1590, 1890, 2190, 2700, 3000, 3300, 3600, 3900};
-  const QFont rowFont = uiFont(8.25, true);
-  for (int i = 0; i < 10; ++i) {
-    Label13[i] = label(Frame6, QStringLiteral("Label13_%1").arg(i), names[i], uiFont(8.25));
-    place(Label13[i], 360, rowTops[i], 855, 225);
-    auto valueLabel = [&](const QString& name, int left, int width) {
-      auto* l = new ValueLabel(kClearedRow, Frame6);
-      l->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
-      l->setFont(rowFont);
-      l->setTextFormat(Qt::PlainText);
-      l->setAlignment(Qt::AlignCenter);
-      setBackground(l, kLightGrey, false);
-      place(l, left, rowTops[i], width, 225);
-      return l;
-    };
-    strActFlow[i] = valueLabel(QStringLiteral("strActFlow"), 1500, 810);
-    strYBits[i] = valueLabel(QStringLiteral("strYBits"), 2940, 735);
-    strXBits[i] = valueLabel(QStringLiteral("strXBits"), 4290, 735);
-    btnSet[i] = button(Frame6, QStringLiteral("btnSet_%1").arg(i), QStringLiteral("SET"), rowFont);
-    place(btnSet[i], 5520, buttonTops[i], 735, 255);
-  }
-
+  buildMatchRows();
   lblReadingNo = label(Frame6, QStringLiteral("lblReadingNo"), QStringLiteral("Rdg (1 of 30) >"), uiFont(8.25));
   setBackground(lblReadingNo, kLightGreen, true);
   // "Rdg (50 of 50) >" nearly fills the box: a small indent keeps its ">"
@@ -479,6 +465,36 @@ void FrmMain::buildMatchTab(QWidget* page) {
   Label15 = textPanel(fraCoverMatchFlow, QStringLiteral("Label15"), kLabel15Text, kPeach, uiFont(12, true));
   place(Label15, 660, 660, 5445, 2955);
   fraCoverMatchFlow->raise();
+}
+
+// The ten rows of the match sequence: caption, the three values, SET.
+void FrmMain::buildMatchRows() {
+  const QString names[10] = {QStringLiteral("+ 20%"), QStringLiteral("+ 40%"),  QStringLiteral("+ 60%"),
+                             QStringLiteral("+ 80%"), QStringLiteral("+ 100%"), QStringLiteral("- 20%"),
+                             QStringLiteral("- 40%"), QStringLiteral("- 60%"),  QStringLiteral("- 80%"),
+                             QStringLiteral("- 100%")};
+  const int rowTops[10] = {1020, 1320, 1620, 1920, 2190, 2730, 3030, 3330, 3630, 3900};
+  const int buttonTops[10] = {990, 1290, 1590, 1890, 2190, 2700, 3000, 3300, 3600, 3900};
+  const QFont rowFont = uiFont(8.25, true);
+  for (int i = 0; i < 10; ++i) {
+    Label13[i] = label(Frame6, QStringLiteral("Label13_%1").arg(i), names[i], uiFont(8.25));
+    place(Label13[i], 360, rowTops[i], 855, 225);
+    auto valueLabel = [&](const QString& name, int left, int width) {
+      auto* l = new ValueLabel(kClearedRow, Frame6);
+      l->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
+      l->setFont(rowFont);
+      l->setTextFormat(Qt::PlainText);
+      l->setAlignment(Qt::AlignCenter);
+      setBackground(l, kLightGrey, false);
+      place(l, left, rowTops[i], width, 225);
+      return l;
+    };
+    strActFlow[i] = valueLabel(QStringLiteral("strActFlow"), 1500, 810);
+    strYBits[i] = valueLabel(QStringLiteral("strYBits"), 2940, 735);
+    strXBits[i] = valueLabel(QStringLiteral("strXBits"), 4290, 735);
+    btnSet[i] = button(Frame6, QStringLiteral("btnSet_%1").arg(i), QStringLiteral("SET"), rowFont);
+    place(btnSet[i], 5520, buttonTops[i], 735, 255);
+  }
 }
 
 void FrmMain::connectHandlers() {

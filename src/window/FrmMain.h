@@ -89,11 +89,6 @@ class FrmMain : public QWidget {
   // The ports each instrument is on now, for the record.
   void notePorts();
 
-  // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
-  // box's limit of six characters is for typing, and a cut value would be
-  // written back by Preset as a different number.
-  void showFullScaleFlow(const QString& text);
-
   // --- state -----------------------------------------------------------------
   bool blnInitialising = false;
   ISerialPort* MSComm7K4 = nullptr;
@@ -181,10 +176,8 @@ class FrmMain : public QWidget {
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
   static int twips(int t) { return (t + 7) / 15; }
-  static int toTwips(int px) { return px * 15; }
-  // Top of a control in twips within its container, and setting it.
+  // Top of a control in twips within its container.
   static int Top(const QWidget* w);
-  static void setTop(QWidget* w, int twipsTop);
 
   // Selects a list row from code (not by the operator's click): the row index
   // -1 clears the selection, 0..count-1 selects, anything else fails and
@@ -196,9 +189,19 @@ class FrmMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  static int toTwips(int px) { return px * 15; }
+  static void setTop(QWidget* w, int twipsTop);
+  // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
+  // box's limit of six characters is for typing, and a cut value would be
+  // written back by Preset as a different number.
+  void showFullScaleFlow(const QString& text);
+
   void buildCommTab(QWidget* page);
   void buildSettingsTab(QWidget* page);
+  void buildPresetFrame(QWidget* page);
+  void buildLinearBitsFrame(QWidget* page);
   void buildMatchTab(QWidget* page);
+  void buildMatchRows();
   void connectHandlers();
   void describeForAssistiveTechnology();
   void keepCoveredControlsOutOfReach();

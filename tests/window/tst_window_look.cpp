@@ -141,9 +141,6 @@ class TestWindowLook : public QObject {
       hand.stop();
       shown = box->text();
       for (auto* l : box->findChildren<QLabel*>())
-        qWarning() << l->objectName() << l->wordWrap() << l->alignment() << l->geometry() << l->textFormat()
-                   << l->isVisible() << l->text().left(20);
-      for (auto* l : box->findChildren<QLabel*>())
         if (l->text() == text) {
           alignment = l->alignment();
           linesDrawn = l->height() / l->fontMetrics().lineSpacing();
