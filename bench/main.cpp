@@ -472,15 +472,19 @@ std::optional<long> programPeakRssKiB(const Simulator& sim, int ms, QString* why
     *why = exe + QStringLiteral(" is not built");
     return std::nullopt;
   }
+  // Settings and the calibration record of its own: the run never lands
+  // in the user's record.
   QTemporaryDir config;
+  QTemporaryDir data;
   QByteArrayList env;
   for (char** e = environ; *e; ++e) {
     const QByteArray kv(*e);
-    if (!kv.startsWith("QT_QPA_PLATFORM=") && !kv.startsWith("XDG_CONFIG_HOME=") && !kv.startsWith("VKR7K4_COM"))
+    if (!kv.startsWith("QT_QPA_PLATFORM=") && !kv.startsWith("XDG_CONFIG_HOME=") &&
+        !kv.startsWith("XDG_DATA_HOME=") && !kv.startsWith("VKR7K4_COM"))
       env << kv;
   }
   env << "QT_QPA_PLATFORM=offscreen"
-      << "XDG_CONFIG_HOME=" + config.path().toLocal8Bit()
+      << "XDG_CONFIG_HOME=" + config.path().toLocal8Bit() << "XDG_DATA_HOME=" + data.path().toLocal8Bit()
       << "VKR7K4_COM1=" + sim.hostPath(Instr::Transmitter).toLocal8Bit()
       << "VKR7K4_COM2=" + sim.hostPath(Instr::Meter).toLocal8Bit();
   std::vector<char*> envp;
