@@ -7,9 +7,9 @@
 // Bounded: a ring of at most capacityBytes (the bytes plus kEntryCost for
 // each entry); the oldest entries go first, and droppedBytes() counts what
 // went. A full calibration (reads, a reset, ten points of 50 readings) costs
-// about 0.5 MiB so counted (vkr-bench prints each operation's share), so the
-// default 4 MiB holds several; more goes only in a very long session or to
-// an instrument that babbles.
+// about 0.3 MiB so counted (vkr-bench prints each operation's share: 29 KiB
+// a match of 50 readings), so the default 4 MiB holds a dozen; more goes only
+// in a very long session or to an instrument that babbles.
 //
 // Filled only from the thread of the exchanges, and cheaply (no signal, no
 // allocation for most bytes); a reader polls lastSeq() to follow it.

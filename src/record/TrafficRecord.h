@@ -28,8 +28,8 @@ std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store,
                                                        QString* error);
 
 // A session keeps at most this much of its traffic in the record, counted
-// as the log counts (the bytes plus kEntryCost an entry): 4 MiB, about
-// eight full calibrations of ten points of 50 readings each.
+// as the log counts (the bytes plus kEntryCost an entry): 4 MiB, about a
+// dozen full calibrations of ten points of 50 readings each.
 inline constexpr qint64 kSessionTrafficBound = 4 * 1024 * 1024;
 
 // Keeps the record up to date with a log: flush() writes what was added

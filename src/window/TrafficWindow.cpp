@@ -136,7 +136,7 @@ void TrafficWindow::showEntries(std::vector<traffic::Entry> entries, const QStri
   setWindowTitle(tr("Traffic: %1").arg(caption));
   entries_ = std::move(entries);
   dropped_ = 0;
-  rebuild();
+  fillRows();
 }
 
 void TrafficWindow::refresh() {
@@ -144,10 +144,8 @@ void TrafficWindow::refresh() {
   seenSeq_ = log_->lastSeq();
   entries_ = log_->since(0);
   dropped_ = log_->droppedBytes();
-  rebuild();
+  fillRows();
 }
-
-void TrafficWindow::rebuild() { fillRows(); }
 
 void TrafficWindow::fillRows() {
   const int filter = cboPort->currentIndex();  // 0: both; 1, 2: the line + 1
@@ -159,7 +157,7 @@ void TrafficWindow::fillRows() {
     if (filter > 0 && int(t.line) != filter - 1) continue;
     timeOuts += t.timedOut ? 1 : 0;
     bytes += t.sent.size() + t.received.size();
-    // The pointers go into entries_, which stays until the next rebuild.
+    // The pointers go into entries_; whatever replaces it fills the rows anew.
     shown_.push_back(std::move(t));
   }
   QSignalBlocker block(tblTransactions);

@@ -58,7 +58,6 @@ class TrafficWindow : public QWidget {
   enum Column { Time, Port, Command, Reply, Duration, Result, Columns };
 
  private:
-  void rebuild();
   void fillRows();
   void showBytes();
   void save();
