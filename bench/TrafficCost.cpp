@@ -6,7 +6,6 @@
 
 #include "link/CommsClock.h"
 #include "link/TrafficLog.h"
-#include "record/TrafficRecord.h"
 
 namespace {
 
@@ -42,10 +41,9 @@ QString trafficCostReport() {
   const double charWireNs = 10.0 * 1e9 / 9600;
   return QStringLiteral(
              "traffic log: one character logged %1 ns (%2 % of its wire time at 9600 baud); an exchange's two marks "
-             "%3 ns; bound %4 MiB in memory, %5 MiB a session in the record")
+             "%3 ns; bound %4 MiB in memory")
       .arg(perChar, 0, 'f', 0)
       .arg(perChar / charWireNs * 100, 0, 'f', 4)
       .arg(perMarks, 0, 'f', 0)
-      .arg(traffic::kDefaultCapacity / (1024 * 1024))
-      .arg(record::kSessionTrafficBound / (1024 * 1024));
+      .arg(traffic::kDefaultCapacity / (1024 * 1024));
 }

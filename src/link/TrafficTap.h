@@ -27,6 +27,7 @@ class TrafficTap final : public ISerialPort {
   qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
   QString errorString() const override { return inner_.errorString(); }
   QString devicePath() const override { return inner_.devicePath(); }
+  void releaseHeldInput() override { inner_.releaseHeldInput(); }
   void transactionBegins(qint16 lineCount) override;
   void transactionEnds(int linesDone, bool timedOut) override;
 

@@ -214,6 +214,7 @@ class FrmMain : public QWidget {
   void bindToTheModel();
   void showChange(core::Model::Field field, int index);
   void showMatchRun(int row);
+  static void showProgress(QProgressBar* bar, int value);
 
   ICommsClock* clock_ = nullptr;
   record::Recorder* recorder_ = nullptr;
