@@ -20,6 +20,9 @@ struct Variant {
 inline std::vector<Variant> programVariants() {
   return {
       {QStringLiteral("program"), {}, {}},
+      // The calibration record kept, as the program keeps it, in the
+      // process's own temporary data folder.
+      {QStringLiteral("record on"), {QStringLiteral("--record")}, {}},
       // Every byte of both lines logged: what the log costs the exchanges.
       {QStringLiteral("traffic log"), {QStringLiteral("--traffic-log")}, {}},
   };

@@ -5,8 +5,10 @@
 // input, one line each; it answers OK to every message box. vkr-bench
 // measures its processor time from outside, all threads together.
 //
-//   vkr-bench-program [--spin] [--traffic-log] [--readings N]
+//   vkr-bench-program [--spin] [--record] [--traffic-log] [--readings N]
 //     --spin      the spin-polling clock instead of the event-loop wait
+//     --record    keep the calibration record as the program does, in the
+//                 data folder of the environment (vkr-bench gives a temporary one)
 //     --traffic-log  every byte of both lines logged, as the program logs it
 //     --readings  the readings to average that the match makes (default 50)
 //
@@ -17,7 +19,9 @@
 //   quit
 // The fields of "done": wall_ns, the exchanges and characters of each port,
 // full_scale (Display High), xbits0 (row 0's X bits), the titles of the
-// boxes shown, and every exchange as port:hex:lines, in order.
+// boxes shown, every exchange as port:hex:lines, in order, and with the
+// record kept: store (readings stored, median and 99th percentile ns of
+// each) and record (ok or failed).
 
 #include <unistd.h>
 
@@ -29,6 +33,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -38,6 +43,7 @@
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
 #include "link/TransmitterCommands.h"
+#include "record/Recorder.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
@@ -60,7 +66,7 @@ void drainEvents() {
 
 class Driver {
  public:
-  Driver(bool spin, bool trafficLog, int readings)
+  Driver(bool spin, bool record, bool trafficLog, int readings)
       : clock_(spin ? std::unique_ptr<ICommsClock>(new SpinClock) : std::make_unique<EventLoopClock>()),
         c7K4_(q7K4_, host_),
         c9M2_(q9M2_, host_) {
@@ -69,6 +75,11 @@ class Driver {
                           QString::number(readings - 1));
     c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
     c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
+    if (record) {
+      recorder_ = std::make_unique<record::Recorder>();
+      recorder_->keepWriteTimes(true);
+      recorder_->beginSession(QString(), {});
+    }
     ISerialPort* ports[2] = {&c7K4_, &c9M2_};
     if (trafficLog) {
       log_ = std::make_unique<traffic::TrafficLog>(*clock_);
@@ -77,7 +88,8 @@ class Driver {
       ports[0] = t7K4_.get();
       ports[1] = t9M2_.get();
     }
-    w_ = std::make_unique<FrmMain>(FrmMain::Platform{ports[0], ports[1], &settings_, clock_.get(), nullptr, log_.get()});
+    w_ = std::make_unique<FrmMain>(
+        FrmMain::Platform{ports[0], ports[1], &settings_, clock_.get(), recorder_.get(), log_.get()});
     w_->setMessageSeam([this](const MessageBoxRequest& r) {
       boxes_ << r.title;
       return true;
@@ -136,11 +148,25 @@ class Driver {
     c9M2_.resetCounts();
     exchanges_.clear();
     boxes_.clear();
+    const std::size_t stored0 = recorder_ ? recorder_->readingWriteTimes().size() : 0;
     const qint64 t0 = host_.nsecsElapsed();
     op();
     const qint64 wall = host_.nsecsElapsed() - t0;
     drainEvents();
     const CountingPort::Counts t = c7K4_.counts(), m = c9M2_.counts();
+    QString record;
+    if (recorder_) {
+      std::vector<qint64> ns(recorder_->readingWriteTimes().begin() + qsizetype(stored0),
+                             recorder_->readingWriteTimes().end());
+      std::sort(ns.begin(), ns.end());
+      const auto at = [&](double q) { return ns.empty() ? 0 : ns[std::min(ns.size() - 1, std::size_t(q * ns.size()))]; };
+      record = QStringLiteral("\tstore=%1,%2,%3\trecord=%4")
+                   .arg(ns.size())
+                   .arg(at(0.5))
+                   .arg(at(0.99))
+                   .arg(recorder_->recording() && !recorder_->session().info.incomplete ? QStringLiteral("ok")
+                                                                                         : QStringLiteral("failed"));
+    }
     say(QStringLiteral(
             "done\twall_ns=%1\ttx=%2,%3,%4\tmeter=%5,%6,%7\tfull_scale=%8\txbits0=%9\tboxes=%10\texchanges=%11")
             .arg(wall)
@@ -151,12 +177,14 @@ class Driver {
             .arg(m.requestBytes)
             .arg(m.replyBytes)
             .arg(num::LeadingNumber(w_->dblDISP_HI->text()))
-            .arg(w_->strXBits[0]->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')));
+            .arg(w_->strXBits[0]->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
+        record);
   }
 
   QElapsedTimer host_;
   QSettingsStore settings_;
   std::unique_ptr<ICommsClock> clock_;
+  std::unique_ptr<record::Recorder> recorder_;  // outlives the window
   QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
   std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only
@@ -171,18 +199,21 @@ class Driver {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool spin = false;
+  bool record = false;
   bool trafficLog = false;
   int readings = 50;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--spin"))
       spin = true;
+    else if (args[i] == QLatin1String("--record"))
+      record = true;
     else if (args[i] == QLatin1String("--traffic-log"))
       trafficLog = true;
     else if (args[i] == QLatin1String("--readings") && i + 1 < args.size())
       readings = qBound(1, args[++i].toInt(), 50);
   }
-  Driver driver(spin, trafficLog, readings);
+  Driver driver(spin, record, trafficLog, readings);
   if (!driver.start()) return 1;
 
   // Requests come on standard input; each is handled from the event loop,

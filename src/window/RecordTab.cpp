@@ -80,6 +80,9 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   lstHistory->setObjectName(QStringLiteral("lstHistory"));
   lstHistory->setMaximumHeight(fontMetrics().height() * 2 + 8);
   layout->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
+  lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
+  connect(lstHistory, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { openEarlierSession(item->data(Qt::UserRole).toLongLong()); });
   layout->addWidget(lstHistory);
   actions = new QHBoxLayout;
   actions->setSpacing(4);
@@ -100,6 +103,22 @@ std::optional<qint64> RecordTab::selectedHistoryId() const {
   const QListWidgetItem* item = lstHistory->currentItem();
   if (!item) return std::nullopt;
   return item->data(Qt::UserRole).toLongLong();
+}
+
+RecordTab* RecordTab::openEarlierSession(qint64 id) {
+  if (!recorder_ || !recorder_->recording()) return nullptr;
+  const auto session = recorder_->store().load(id);
+  if (!session) return nullptr;
+  auto* view = new RecordTab(nullptr, this);
+  view->setWindowFlag(Qt::Window);
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->setWindowTitle(tr("Calibration Record: the session of %1")
+                           .arg(session->info.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+  view->showSession(*session, {});
+  for (QLineEdit* field : view->findChildren<QLineEdit*>()) field->setReadOnly(true);
+  view->resize(std::max(width(), 560), std::max(height(), 620));
+  view->show();
+  return view;
 }
 
 void RecordTab::buildIdentity() {

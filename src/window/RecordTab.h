@@ -48,6 +48,11 @@ class RecordTab : public QWidget {
   // The store's id of the earlier session chosen in the history list.
   std::optional<qint64> selectedHistoryId() const;
 
+  // Shows an earlier session of the store in a window of its own, read
+  // only (what activating a line of the history does). Null when the store
+  // holds no such session.
+  RecordTab* openEarlierSession(qint64 id);
+
   // A button in the tab's row of actions (left to right in the order
   // added), for what works on the shown session: exports, restores.
   QPushButton* addButton(const QString& objectName, const QString& caption);

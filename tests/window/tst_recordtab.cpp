@@ -177,6 +177,36 @@ class TestRecordTab : public QObject {
     QVERIFY(!rec.session().info.identity.meterOverdue);
     QVERIFY(!tab.txtMeterDue->toolTip().isEmpty());
   }
+
+  // The earlier sessions of the serial typed, newest first; one opens,
+  // read only, in a window of its own.
+  void earlierSessionsOfTheSerial() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    {
+      Recorder earlier;
+      recordSession(earlier, path);
+    }
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, SessionInfo{}));
+    MemorySettingsStore settings;
+    RecordTab tab(&settings);
+    tab.setRecorder(&rec);
+    QCOMPARE(tab.lstHistory->count(), 0);  // no serial yet
+    tab.txtSerial->setText(QStringLiteral("S-9"));
+    emit tab.txtSerial->editingFinished();
+    QCOMPARE(tab.lstHistory->count(), 1);  // the earlier one, not this one
+    tab.lstHistory->setCurrentRow(0);
+    const auto id = tab.selectedHistoryId();
+    QVERIFY(id);
+    QVERIFY(!tab.openEarlierSession(*id + 1000));
+    RecordTab* view = tab.openEarlierSession(*id);
+    QVERIFY(view && view->isWindow() && view->isVisible());
+    QCOMPARE(cell(*view, 0, RecordTab::Result), QStringLiteral("Accepted"));
+    QCOMPARE(view->txtSerial->text(), QStringLiteral("S-9"));
+    QVERIFY(view->txtSerial->isReadOnly());
+    view->close();
+  }
 };
 
 QTEST_MAIN(TestRecordTab)
