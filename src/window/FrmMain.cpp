@@ -25,6 +25,8 @@
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "window/Binding.h"
+#include "window/CertificateButtons.h"
+#include "window/HistoryXBits.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
 #include "window/RecordTab.h"
@@ -201,6 +203,10 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   // The record's tab comes after the three, which stay as they are.
   recordTab = new RecordTab(settings);
   SSTab1->addTab(recordTab, QStringLiteral("Calibration Record"));
+  certificateButtons = new CertificateButtons(
+      recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
+      [this] { return operationRunning(); });
+  new HistoryXBits(recordTab);  // owned by the tab
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   connectHandlers();
   describeForAssistiveTechnology();

@@ -25,6 +25,7 @@ class QTabWidget;
 class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
+class CertificateButtons;
 class RecordTab;
 namespace record {
 class Recorder;
@@ -173,6 +174,7 @@ class FrmMain : public QWidget {
 
   // Calibration Record
   RecordTab* recordTab = nullptr;
+  CertificateButtons* certificateButtons = nullptr;  // on the Record tab
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
   static int twips(int t) { return (t + 7) / 15; }

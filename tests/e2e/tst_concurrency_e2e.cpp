@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/SimStation.h"
+#include "window/CertificateButtons.h"
 
 using vkrsim::Instr;
 using namespace box;
@@ -73,6 +74,8 @@ const std::vector<Intruder>& intruders() {
     };
     for (int i = 0; i < 10; ++i)
       v.push_back({QStringLiteral("SET %1").arg(i), [i](FrmMain& w) { w.btnSet[i]->click(); }});
+    v.push_back({QStringLiteral("Save Certificate"), [](FrmMain& w) { w.certificateButtons->saveButton()->click(); }});
+    v.push_back({QStringLiteral("Print certificate"), [](FrmMain& w) { w.certificateButtons->printButton()->click(); }});
     v.push_back({QStringLiteral("VKR7K4 port COM3"), [](FrmMain& w) { choose(w.Comm7K4, 2); }});
     v.push_back({QStringLiteral("VKR9M2 port COM3"), [](FrmMain& w) { choose(w.Comm9M2, 2); }});
     return v;

@@ -210,18 +210,19 @@ class TestTrafficRecord : public QObject {
   }
 
   // vkr7k4-flowmatch --export-traffic ID --output FILE on the record of
-  // this (private) user: the file, or a message and exit status 1.
+  // this (private) user: the file, or a message and exit status 1 (2 for a
+  // command line it does not take).
   void exportsFromTheCommandLine_data() {
     QTest::addColumn<QStringList>("args");  // %1: the session's id, %2: the output
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::newRow("written") << QStringList{"--export-traffic", "%1", "--output", "%2"} << 0 << QString();
     QTest::newRow("no number") << QStringList{"--export-traffic", "seven", "--output", "%2"} << 1
-                               << "vkr7k4-flowmatch: --export-traffic takes a session number";
+                               << "vkr7k4-flowmatch: \"seven\" is not a record ID";
     QTest::newRow("no such session") << QStringList{"--export-traffic", "99", "--output", "%2"} << 1
-                                     << "vkr7k4-flowmatch: there is no session 99 in the record";
-    QTest::newRow("no output") << QStringList{"--export-traffic", "%1"} << 1
-                               << "vkr7k4-flowmatch: --export-traffic needs --output FILE";
+                                     << "vkr7k4-flowmatch: there is no recorded session with ID 99";
+    QTest::newRow("no output") << QStringList{"--export-traffic", "%1"} << 2
+                               << "vkr7k4-flowmatch: say where to write with --output FILE";
   }
   void exportsFromTheCommandLine() {
     QFETCH(QStringList, args);

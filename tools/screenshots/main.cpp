@@ -6,7 +6,7 @@
 // the operator would see (an unexpected message, a panel still disabled, a
 // point not matched) ends the run with an error rather than a wrong picture.
 //
-//   vkr-screenshots --out DIR [--pacing]
+//   vkr-screenshots --out DIR [--pacing] [--record FILE]
 //
 // tools/screenshots.sh runs it under Xvfb; the test suite runs it offscreen.
 
@@ -16,12 +16,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -116,7 +118,10 @@ int main(int argc, char** argv) {
                                      QStringLiteral("dir"));
   const QCommandLineOption pacingOption(QStringLiteral("pacing"),
                                         QStringLiteral("Pace the simulated lines at their baud rates."));
-  parser.addOptions({outOption, pacingOption});
+  const QCommandLineOption recordOption(
+      QStringLiteral("record"), QStringLiteral("Keep the run's calibration record in this file (default: a temporary one)."),
+      QStringLiteral("file"));
+  parser.addOptions({outOption, pacingOption, recordOption});
   parser.process(app);
   if (!parser.isSet(outOption)) return fail(QStringLiteral("--out DIR is needed"));
 
@@ -143,14 +148,18 @@ int main(int argc, char** argv) {
   QtSerialPort port9M2(resolve);
   MemorySettingsStore store;
   EventLoopClock clock;
-  // The record of the run in a folder of its own, never the user's.
+  // The record of the run in a folder of its own, never the user's unless
+  // asked (tools/screenshots.sh keeps it for the certificate's picture).
   QTemporaryDir recordDir;
   record::Recorder recorder;
   record::SessionInfo session;
   session.host = QStringLiteral("cal-bench-2");
   session.osUser = QStringLiteral("jmorgan");
   session.version = QStringLiteral("1.2");
-  if (!recordDir.isValid() || !recorder.beginSession(recordDir.filePath(QStringLiteral("record.sqlite")), session))
+  const QString recordFile = parser.isSet(recordOption) ? parser.value(recordOption)
+                                                        : recordDir.filePath(QStringLiteral("record.sqlite"));
+  if (!recordDir.isValid() || !QDir().mkpath(QFileInfo(recordFile).absolutePath()) ||
+      !recorder.beginSession(recordFile, session))
     return fail(QStringLiteral("the record's store did not open"));
   // Both lines logged, as the program logs them, for the Traffic window.
   traffic::TrafficLog trafficLog(clock);
@@ -273,6 +282,7 @@ int main(int argc, char** argv) {
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
+  recorder.endSession();
 
   // "Traffic…" on the Record tab: the session's exchanges, the last "!M"
   // of the match selected with its bytes below.
