@@ -182,13 +182,36 @@ void RecordTab::setRecorder(record::Recorder* recorder) {
   if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
   recorder_ = recorder;
   if (!recorder_) return;
-  connect(recorder_, &record::Recorder::changed, this, &RecordTab::refresh);
+  connect(recorder_, &record::Recorder::changed, this, &RecordTab::recorderChanged);
   if (txtTechnician->text().isEmpty()) txtTechnician->setText(recorder_->session().info.osUser);
   identityEdited();  // the defaults and the kept meter belong to this session
   refresh();
 }
 
+// Rebuilding the table and the plots takes milliseconds: not at the end of
+// every operation while the operator works on another tab.
+void RecordTab::recorderChanged() {
+  const record::Identity& now = recorder_->session().info.identity;
+  const record::Identity& shown = shown_.info.identity;
+  const bool sameIdentity = now.tag == shown.tag && now.serial == shown.serial && now.workOrder == shown.workOrder &&
+                            now.technician == shown.technician && now.meterSerial == shown.meterSerial &&
+                            now.meterDue == shown.meterDue && now.meterOverdue == shown.meterOverdue;
+  // Who and what, and so the earlier sessions, follow at once; the runs
+  // when the tab shows.
+  if (!isVisible() && sameIdentity) {
+    stale_ = true;
+    return;
+  }
+  refresh();
+}
+
+void RecordTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_) refresh();
+}
+
 void RecordTab::refresh() {
+  stale_ = false;
   if (!recorder_) return;
   std::vector<record::SessionSummary> earlier;
   const QString serial = recorder_->session().info.identity.serial;
@@ -263,7 +286,8 @@ void RecordTab::identityEdited() {
     settings_->SaveSetting(kApplicationTitle, kSection, QStringLiteral("MeterSerial"), id.meterSerial);
     settings_->SaveSetting(kApplicationTitle, kSection, QStringLiteral("MeterDue"), date.isValid() ? due : QString());
   }
-  recorder_->setIdentity(id);  // emits changed(), which refreshes
+  recorder_->setIdentity(id);  // emits changed(), which refreshes a shown tab
+  showOverdue(recorder_->session().info.identity.meterOverdue);
 }
 
 void RecordTab::showOverdue(bool overdue) {

@@ -30,7 +30,9 @@ class RecordTab : public QWidget {
   // start (section "Record").
   RecordTab(ISettingsStore* settings, QWidget* parent = nullptr);
 
-  // Shows the recorder's session and follows it; nullptr shows nothing.
+  // Shows the recorder's session and follows it (while the tab is hidden,
+  // a change of the identity at once, the runs from the next time it
+  // shows); nullptr shows nothing.
   void setRecorder(record::Recorder* recorder);
   // Shows a session as given, with the earlier sessions of its serial.
   void showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history);
@@ -77,7 +79,11 @@ class RecordTab : public QWidget {
   // Table columns.
   enum Column { Point, FoundX, FoundY, LeftX, LeftY, AvgFlow, StdDev, Count, ErrorFs, Result, Steadiness, Columns };
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void recorderChanged();
   void buildIdentity();
   void buildPlots();
   void identityEdited();
@@ -93,4 +99,5 @@ class RecordTab : public QWidget {
   record::SessionRecord shown_;
   int selectedRow_ = -1;
   bool filling_ = false;
+  bool stale_ = false;  // the recorder changed while the tab was hidden
 };

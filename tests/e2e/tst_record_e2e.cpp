@@ -140,6 +140,7 @@ class TestRecordE2E : public QObject {
     QCOMPARE(s.w->SSTab1->count(), 4);
     QCOMPARE(s.w->SSTab1->tabText(3), QStringLiteral("Calibration Record"));
     RecordTab& tab = *s.w->recordTab;
+    s.w->SSTab1->setCurrentIndex(3);
     QCOMPARE(tableCell(tab, 0, RecordTab::AvgFlow), QStringLiteral("300"));
     QCOMPARE(tableCell(tab, 0, RecordTab::Count), QStringLiteral("5"));
     QCOMPARE(tableCell(tab, 0, RecordTab::Result), QStringLiteral("Accepted"));

@@ -192,6 +192,7 @@ class TestRecordTab : public QObject {
     MemorySettingsStore settings;
     RecordTab tab(&settings);
     tab.setRecorder(&rec);
+    tab.show();
     QCOMPARE(tab.lstHistory->count(), 0);  // no serial yet
     tab.txtSerial->setText(QStringLiteral("S-9"));
     emit tab.txtSerial->editingFinished();
@@ -206,6 +207,18 @@ class TestRecordTab : public QObject {
     QCOMPARE(view->txtSerial->text(), QStringLiteral("S-9"));
     QVERIFY(view->txtSerial->isReadOnly());
     view->close();
+    // Hidden, the tab follows a change of who and what at once, and the
+    // runs when it shows again.
+    tab.hide();
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, journal::MatchResult::Accepted);
+    QCOMPARE(cell(tab, 0, RecordTab::Result), QString());
+    rec.setIdentity({});
+    QCOMPARE(tab.txtSerial->text(), QString());
+    QCOMPARE(tab.lstHistory->count(), 0);
+    journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+    QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("2"));
+    tab.show();
+    QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("3"));
   }
 };
 
