@@ -171,8 +171,18 @@ class TestRecordFaults : public QObject {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
 
+    // The build folder may lie where nobody cannot go (a checkout under
+    // /root, say): the child runs from a copy in the open folder.
+    QString program = QCoreApplication::applicationFilePath();
+    if (geteuid() == 0) {
+      const QString copy = dir.filePath(QStringLiteral("child"));
+      QVERIFY(QFile::copy(program, copy));
+      QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther));
+      program = copy;
+    }
     QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setProgram(program);
     child.setArguments({QStringLiteral("--read-only-child"), path});
     if (geteuid() == 0)
       child.setChildProcessModifier([] {
