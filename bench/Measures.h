@@ -26,6 +26,9 @@ struct Sample {
   // percentile (none: the record was not kept).
   int stored = 0;
   double storeMedianMs = 0, storeP99Ms = 0;
+  // The last four transmitter exchanges: a match's read-back after "!SC".
+  double tailS = 0;
+  qint64 tailChars = 0;
   QString problem;
 
   double wireBoundS() const {
@@ -33,6 +36,7 @@ struct Sample {
            double(meterChars) * kBitsPerChar / vkrsim::Simulator::kMeterBaud;
   }
   double cpuPerSecond() const { return wallS > 0 ? cpuS / wallS : 0; }
+  double tailWireBoundS() const { return double(tailChars) * kBitsPerChar / vkrsim::Simulator::kTransmitterBaud; }
 };
 
 inline Sample median(std::vector<Sample> runs) {

@@ -153,6 +153,28 @@ int Report::print() const {
                  QStringLiteral("(baseline)")}));
   printLine(QString());
 
+  // What the read-back after "!SC" adds to the match: a "!VE" for each of
+  // the point's four registers on the LHZ scale, against their wire bound.
+  printLine(row({QStringLiteral("The match's read-back after \"!SC\" (4 exchanges)"), QStringLiteral("Chars 7K4"),
+                 QStringLiteral("Wire bound s"), QStringLiteral("Time s"), QStringLiteral("Ratio"),
+                 QStringLiteral("Ratio <= %1").arg(kRatioTarget)}));
+  printLine(rule(QStringLiteral("lrrrrc")));
+  for (const ProgramEntry& e : program) {
+    const Sample& s = e.run.match;
+    if (s.tailChars <= 0) {
+      problems << e.variant + QStringLiteral(" on ") + e.display +
+                      QStringLiteral(": the match's read-back was not measured");
+      met = false;
+      continue;
+    }
+    const double ratio = s.tailS / s.tailWireBoundS();
+    const bool ok = ratio <= kRatioTarget;
+    met = met && ok;
+    printLine(row({e.variant + QStringLiteral(" on ") + e.display, QString::number(s.tailChars),
+                   fixed(s.tailWireBoundS(), 3), fixed(s.tailS, 3), fixed(ratio, 3), mark(ok)}));
+  }
+  printLine(QString());
+
   // The record's own cost, where it was kept: the time each reading took
   // to store, between that reading and the next request.
   bool recorded = false;

@@ -308,6 +308,9 @@ class Bench {
     s.stored = store.value(0).toInt();
     s.storeMedianMs = store.value(1).toDouble() * 1e-6;
     s.storeP99Ms = store.value(2).toDouble() * 1e-6;
+    const QStringList tail = get("tail").split(u',');
+    s.tailS = tail.value(0).toDouble() * 1e-9;
+    s.tailChars = tail.value(1).toLongLong();
     if (get("record") == QLatin1String("failed")) s.problem = QStringLiteral("the record could not be written");
     finish(s);
     const QByteArray r7K4 = sim_.received(Instr::Transmitter), r9M2 = sim_.received(Instr::Meter);
@@ -339,7 +342,8 @@ class Bench {
     run.read = repeated(repeat, [&] { return check(operation(child, display, QStringLiteral("read")), 30, {}); });
     lastFullScale_ = run.read.fullScale;
     run.reset = repeated(repeat, [&] {
-      return check(operation(child, display, QStringLiteral("reset")), 22, {QStringLiteral("CONFIRM!")});
+      // Twenty writes, save and commit, then each register read back.
+      return check(operation(child, display, QStringLiteral("reset")), 42, {QStringLiteral("CONFIRM!")});
     });
     tab(QStringLiteral("Match Flow"));
     run.match = repeated(repeat, [&] {

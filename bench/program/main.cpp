@@ -21,7 +21,9 @@
 // full_scale (Display High), xbits0 (row 0's X bits), the titles of the
 // boxes shown, every exchange as port:hex:lines, in order, and with the
 // record kept: store (readings stored, median and 99th percentile ns of
-// each) and record (ok or failed).
+// each) and record (ok or failed); tail: the last four transmitter
+// exchanges (a match's read-back) as ns from the reply before them to their
+// last character, and their characters.
 
 #include <unistd.h>
 
@@ -167,6 +169,14 @@ class Driver {
                    .arg(recorder_->recording() && !recorder_->session().info.incomplete ? QStringLiteral("ok")
                                                                                          : QStringLiteral("failed"));
     }
+    constexpr std::size_t kTail = 4;
+    const auto& x = c7K4_.exchanges();
+    QString tail;
+    if (x.size() > kTail && x.back().lastInputNs >= 0 && x[x.size() - kTail - 1].lastInputNs >= 0) {
+      qint64 chars = 0;
+      for (std::size_t i = x.size() - kTail; i < x.size(); ++i) chars += x[i].requestBytes + x[i].replyBytes;
+      tail = QStringLiteral("\ttail=%1,%2").arg(x.back().lastInputNs - x[x.size() - kTail - 1].lastInputNs).arg(chars);
+    }
     say(QStringLiteral(
             "done\twall_ns=%1\ttx=%2,%3,%4\tmeter=%5,%6,%7\tfull_scale=%8\txbits0=%9\tboxes=%10\texchanges=%11")
             .arg(wall)
@@ -178,7 +188,7 @@ class Driver {
             .arg(m.replyBytes)
             .arg(num::LeadingNumber(w_->dblDISP_HI->text()))
             .arg(w_->strXBits[0]->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
-        record);
+        record + tail);
   }
 
   QElapsedTimer host_;

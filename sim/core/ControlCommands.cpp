@@ -119,11 +119,18 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
     sim.replyLate(needInstr(args, 1), needMs(args, 2));
     return out;
   }
+  if (cmd == u"nostore") {
+    sim.setStoreNothing(needOnOff(args, 1));
+    return out;
+  }
   if (cmd == u"clear") {
-    if (args.size() > 1)
-      sim.setFaults(needInstr(args, 1), {});
-    else
+    if (args.size() > 1) {
+      const Instr instr = needInstr(args, 1);
+      sim.setFaults(instr, {});
+      if (instr == Instr::Transmitter) sim.setStoreNothing(false);
+    } else {
       sim.clearFaults();
+    }
     return out;
   }
   if (cmd == u"unplug") {
@@ -185,10 +192,12 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
                .arg(sim.pacing() ? QStringLiteral("on") : QStringLiteral("off"));
     for (Instr instr : {Instr::Transmitter, Instr::Meter}) {
       const QString where = sim.isPlugged(instr) ? sim.hostPath(instr) : QStringLiteral("unplugged");
+      QString faults = faultText(sim.faults(instr));
+      if (instr == Instr::Transmitter && sim.storeNothing())
+        faults = faults == u"none" ? QStringLiteral("nostore") : faults + QStringLiteral(", nostore");
       out << QStringLiteral("%1 %2 host %3 faults: %4")
                  .arg(instrName(instr), where,
-                      sim.hostPresent(instr) ? QStringLiteral("open") : QStringLiteral("closed"),
-                      faultText(sim.faults(instr)));
+                      sim.hostPresent(instr) ? QStringLiteral("open") : QStringLiteral("closed"), faults);
     }
     return out;
   }
@@ -224,6 +233,7 @@ QStringList helpLines() {
       QStringLiteral("crlf <7k4|9m2> on|off     lines end CR LF"),
       QStringLiteral("long <7k4|9m2> on|off     the reply's last line thousands of characters long"),
       QStringLiteral("late <7k4|9m2> <ms>       the next reply only, that much later"),
+      QStringLiteral("nostore on|off            the 7k4 answers writes but keeps its registers"),
       QStringLiteral("clear [7k4|9m2]           faults off"),
       QStringLiteral("unplug <7k4|9m2>          pull the cable: the port goes away"),
       QStringLiteral("plug <7k4|9m2>            plug it back (a new device; the link follows)"),

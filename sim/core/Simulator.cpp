@@ -185,8 +185,15 @@ void Simulator::setLongLine(Instr instr, bool on) {
 void Simulator::replyLate(Instr instr, int ms) {
   changeFaults(instr, [ms](FaultSettings& f) { f.lateOnceMs = qMax(0, ms); });
 }
+void Simulator::setStoreNothing(bool on) {
+  onEngine([on](SimulatorEngine& e) { e.transmitter().setStoreNothing(on); });
+}
+bool Simulator::storeNothing() const {
+  return onEngine([](SimulatorEngine& e) { return e.transmitter().storeNothing(); });
+}
 void Simulator::clearFaults() {
   onEngine([](SimulatorEngine& e) {
+    e.transmitter().setStoreNothing(false);
     for (Instr instr : {Instr::Transmitter, Instr::Meter}) e.line(instr).setFaults({});
   });
 }

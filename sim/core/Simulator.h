@@ -85,7 +85,10 @@ class Simulator : public QObject {
   void setLongLine(Instr instr, bool on);
   // The next reply of the instrument leaves ms later than it would (once).
   void replyLate(Instr instr, int ms);
-  // All faults off for both instruments.
+  // The transmitter answers writes as usual but keeps its registers.
+  void setStoreNothing(bool on);
+  bool storeNothing() const;
+  // All faults off for both instruments (storing nothing included).
   void clearFaults();
 
   void setPacing(bool on);

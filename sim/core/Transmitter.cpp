@@ -73,7 +73,9 @@ Reply Transmitter::answer(const QByteArray& line, bool overflowed) {
   if (const auto m = write.match(text); m.hasMatch()) {
     const int reg = m.captured(1).toInt();
     const QString value = m.captured(2).trimmed();
-    if (registers_.setValue(reg, value)) {
+    if (storeNothing_ && RegisterStore::exists(reg) && RegisterStore::isValidValue(reg, value)) {
+      r.lines.append(ok());
+    } else if (registers_.setValue(reg, value)) {
       if (onRegister_) onRegister_(reg, value);
       r.lines.append(ok());
     } else {

@@ -5,7 +5,8 @@
 //
 //   "!VE nn"        -> the register's value text
 //   "!SE nn value"  -> "OK" once stored (one or two blanks before the value),
-//                      "ERR" for a value the register cannot hold
+//                      "ERR" for a value the register cannot hold; "OK"
+//                      without storing while it stores nothing
 //   "!SU", "!SC"    -> "OK"
 //   "!M"            -> "XBITS READING:" and the X bits in 6 characters
 //                      (characters 15 to 20 of the line)
@@ -45,6 +46,11 @@ class Transmitter : public InstrumentModel {
   double zeroOffset() const { return zeroOffset_; }
   void setZeroOffset(double bits) { zeroOffset_ = bits; }
 
+  // A fault: writes are echoed and answered "OK" as usual, but the
+  // registers keep what they held.
+  void setStoreNothing(bool on) { storeNothing_ = on; }
+  bool storeNothing() const { return storeNothing_; }
+
   // Longest command line kept; a longer one is answered "ERR".
   static constexpr int kMaxCommandLength = 256;
 
@@ -63,6 +69,7 @@ class Transmitter : public InstrumentModel {
   std::mt19937 rng_;
   RegisterStore registers_;
   double zeroOffset_ = kInitialZeroOffset;
+  bool storeNothing_ = false;
   QByteArray pending_;
   bool overflowed_ = false;
   std::function<void(int, const QString&)> onRegister_;

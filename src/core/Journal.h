@@ -65,9 +65,11 @@ struct CommandSent {
   QString reply;     // the wanted reply line when answered
 };
 
+// A register read back after a group of writes. A group that stopped at an
+// unanswered write also reads back the registers it did not reach.
 struct ReadBack {
   int reg = 0;
-  QString sent;                   // the value written
+  QString sent;                   // the value written; "" when the group stopped before it
   std::optional<QString> held;    // what the transmitter holds; nullopt: no answer
 };
 
@@ -110,7 +112,9 @@ class IJournal {
   // A full (or partial) read that completed: what the transmitter holds.
   virtual void settingsRead(const TransmitterSnapshot&, bool fullRead) { (void)fullRead; }
   virtual void commandSent(const CommandSent&) {}
-  // The values about to be overwritten, held before the first write.
+  // The values about to be overwritten, held before the first write: only
+  // the registers the operation writes, as this session last found them
+  // (a register it never read is absent).
   virtual void snapshotBeforeWrite(const TransmitterSnapshot&) {}
   virtual void readBack(const ReadBack&) {}
   virtual void matchStarted(const MatchSetup&) {}

@@ -1,5 +1,5 @@
 #pragma once
-// The five operations of the station, and ABORT. Each runs to its end
+// The five operations of the station, Restore, and ABORT. Each runs to its end
 // before it returns, waiting on the wire in the event loop (the window goes
 // on handling events meanwhile); one clicked while another runs is refused.
 
@@ -24,6 +24,7 @@ void ResetLinearTable(Station& station);
 void Zero(Station& station);
 // SET of match row `row`, 0..9 (core/PointMatch.cpp).
 void MatchPoint(Station& station, int row);
+// Restore: see core/Restore.h.
 // ABORT: the running match ends after its current reading.
 void Abort(Station& station);
 

@@ -6,7 +6,7 @@
 //   4 N readings of both instruments into the row's captions
 //   5 the averages, shown and read back from their captions
 //   6 the acceptance test; an accepted point goes into the grid, then into
-//     the transmitter
+//     the transmitter, and its registers are read back
 //   7 a failed, aborted or rejected run clears the row
 //
 // The row's three captions are the run's working store: each value is
@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "common/Numbers.h"
+#include "core/CheckedWrites.h"
 #include "core/Inputs.h"
 #include "core/MeterReading.h"
 #include "core/Operations.h"
@@ -239,20 +240,26 @@ void MatchRun::judgeTheAverages() {
   writeThePoint();
 }
 
-// Step 6, an accepted point: into the grid first, then into the transmitter.
+// Step 6, an accepted point: into the grid first, then into the
+// transmitter. The values it replaces are held first; a write that is not
+// answered stops the point's writes, and every register of the point is
+// read back so the grid shows what the transmitter holds.
 void MatchRun::writeThePoint() {
   const QString X = caption(Field::RowX);
   const QString Y = caption(Field::RowY);
   QStringList commands;
+  QList<int> registers;
   if (!negative_) {
     const int r = row_;
     commands << tx::WriteCommand(tx::kRegPositiveX + r, X) << tx::WriteCommand(tx::kRegPositiveY + r, Y);
+    registers << tx::kRegPositiveX + r << tx::kRegPositiveY + r;
     m_.setText(Field::Table, magnitude(X), r);
     m_.setText(Field::Table, magnitude(Y), r + 5);
     // The LHZ scale has no negative flows: the negative half of the table
     // mirrors the positive points.
     if (in_.lhzScale()) {
       commands << tx::WriteCommand(tx::kRegNegativeX + r, X) << tx::WriteCommand(tx::kRegNegativeY + r, Y);
+      registers << tx::kRegNegativeX + r << tx::kRegNegativeY + r;
       m_.setText(Field::Table, magnitude(X), r + 10);
       m_.setText(Field::Table, magnitude(Y), r + 15);
     }
@@ -261,14 +268,21 @@ void MatchRun::writeThePoint() {
     const int k = row_ - kFirstNegativeRow;
     commands << tx::WriteCommand(tx::kRegNegativeX + k, magnitude(X))
              << tx::WriteCommand(tx::kRegNegativeY + k, magnitude(Y));
+    registers << tx::kRegNegativeX + k << tx::kRegNegativeY + k;
     m_.setText(Field::Table, magnitude(X), row_ + 5);
     m_.setText(Field::Table, magnitude(Y), row_ + 10);
   }
-  commands << tx::SaveCommand() << tx::CommitCommand();
-  // A write that is not answered has shown its message; the rest are still
-  // sent. The replies are not kept.
+  CheckedWrites group(s_, run_,
+                      QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."));
+  group.holdCopy(registers);
+  // The replies are not kept.
+  const QString reply = s_.lastReply;
+  bool answered = true;
   for (const QString& command : commands)
-    if (s_.send(command) == kBadCommsReading) run_.exchangeFailed();
+    if (!(answered = group.write(command))) break;
+  if (answered) group.saveAndCommit();
+  s_.lastReply = reply;
+  group.check(registers);
 }
 
 // Step 7, for a run that got past the prompt.

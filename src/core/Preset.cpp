@@ -5,13 +5,15 @@
 //   1 every input checked before anything is sent
 //   2 eleven writes, each formed from the inputs of the moment
 //   3 save and commit
-//   4 a partial Read settings
+//   4 every register written is read back and compared
+//   5 a partial Read settings
 
 #include <QStringList>
 #include <functional>
 #include <optional>
 
 #include "common/Numbers.h"
+#include "core/CheckedWrites.h"
 #include "core/Inputs.h"
 #include "core/Operations.h"
 #include "core/Station.h"
@@ -164,8 +166,13 @@ class Writes {
   bool lhz_ = true;
 };
 
+// The registers the preset writes, in the order it writes them.
+const QList<int> kPresetRegisters = {tx::kRegDpHigh,      tx::kRegRangeConstants,  tx::kRegDisplayLow,  tx::kRegDpLow,
+                                     tx::kRegDisplayHigh, tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain,
+                                     tx::kRegPresetFlagA, tx::kRegPresetFlagB};
+
 // Step 2: false when a write went unanswered or an input vanished.
-bool writeTheSettings(Station& s, Station::Run& run, const QString& count) {
+bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const QString& count) {
   const int progressAfter[Writes::kCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10};
   Writes writes(s, count);
   for (int step = 0; step < Writes::kCount; ++step) {
@@ -177,11 +184,7 @@ bool writeTheSettings(Station& s, Station::Run& run, const QString& count) {
       run.setOutcome(journal::Outcome::Refused);
       return false;
     }
-    s.lastReply = s.send(*command);
-    if (s.lastReply == kBadCommsReading) {
-      run.exchangeFailed();
-      return false;
-    }
+    if (!group.write(*command)) return false;
     s.model().setValue(Field::PresetProgress, progressAfter[step]);
   }
   return true;
@@ -202,7 +205,11 @@ void Preset(Station& s) {
   }
 
   Model& m = s.model();
-  if (writeTheSettings(s, run, count)) {
+  CheckedWrites group(s, run,
+                      QStringLiteral("Click \"PRESET 7K4\" again, or restore the settings from the Calibration "
+                                     "Record tab."));
+  group.holdCopy(kPresetRegisters);
+  if (writeTheSettings(s, run, group, count)) {
     // Both go out even when the first is not answered: the registers are
     // already written and committing is what keeps them.
     s.lastReply = s.send(tx::SaveCommand());
@@ -212,11 +219,14 @@ void Preset(Station& s) {
     if (s.lastReply == kBadCommsReading) run.exchangeFailed();
     m.setValue(Field::PresetProgress, 12);
     m.setValue(Field::PresetProgress, 0);
+    group.check();
 
     s.fullRead = false;
     const journal::Outcome refresh = ReadSettingsSteps(s);
     s.fullRead = true;
     if (refresh != journal::Outcome::Completed) run.setOutcome(refresh);
+  } else {
+    group.check();
   }
   m.setValue(Field::PresetProgress, 0);
 }

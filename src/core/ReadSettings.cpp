@@ -58,6 +58,7 @@ class Reader {
     s_.lastReply = s_.exchange(s_.transmitter(), tx::ReadCommand(reg), 2, 2);
     if (s_.lastReply == kBadCommsReading) return false;
     kept = s_.lastReply;
+    s_.setKnown(reg, s_.lastReply);
     return true;
   }
   void note(int reg, const QString& shown = QString()) { s_.journal().registerRead({reg, s_.lastReply, shown}); }

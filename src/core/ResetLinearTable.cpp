@@ -2,10 +2,15 @@
 // transmitter and shows each value once its write is answered.
 //
 //   1 the operator confirms
-//   2 point by point, and within a point +X, +Y, -X, -Y
-//   3 save and commit, only when the whole table went in
+//   2 the table as it stands is held first: from this session's reads, or
+//     read now when they do not hold all of it
+//   3 point by point, and within a point +X, +Y, -X, -Y
+//   4 save and commit, only when the whole table went in
+//   5 every register written is read back and compared
 
+#include "core/CheckedWrites.h"
 #include "core/Operations.h"
+#include "core/Registers.h"
 #include "core/Station.h"
 #include "link/TransmitterCommands.h"
 
@@ -14,16 +19,33 @@ namespace {
 
 using Field = Model::Field;
 
-// Step 2: false at the first write that is not answered.
-bool writeTheDefaultTable(Station& s) {
+QList<int> tableRegisters() {
+  QList<int> regs;
+  for (int i = 0; i < tx::kTableSize; ++i) regs << tx::kRegTableFirst + i;
+  return regs;
+}
+
+// Step 2: false when the transmitter did not answer; nothing is written then.
+bool holdTheTable(Station& s) {
+  for (int reg : tableRegisters()) {
+    if (SnapshotSlot(s.known(), reg)->has_value()) continue;
+    s.lastReply = s.exchange(s.transmitter(), tx::ReadCommand(reg), 2, 2);
+    if (s.lastReply == kBadCommsReading) return false;
+    s.setKnown(reg, s.lastReply);
+    s.journal().registerRead({reg, s.lastReply, QString()});
+  }
+  return true;
+}
+
+// Step 3: false at the first write that is not answered.
+bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
   const int pointRegisters[4] = {tx::kRegPositiveX, tx::kRegPositiveY, tx::kRegNegativeX, tx::kRegNegativeY};
   for (int k = 0; k < tx::kTablePoints; ++k) {
     const int value = tx::DefaultTableValue(k);
     for (int j = 0; j < 4; ++j) {
       const int reg = pointRegisters[j] + k;
       s.model().setValue(Field::ResetProgress, 4 * k + j + 1);
-      s.lastReply = s.send(tx::DefaultTableWrite(reg, value));
-      if (s.lastReply == kBadCommsReading) return false;
+      if (!group.write(tx::DefaultTableWrite(reg, value))) return false;
       s.model().setText(Field::Table, QString::number(value), reg - tx::kRegTableFirst);
     }
   }
@@ -40,16 +62,18 @@ void ResetLinearTable(Station& s) {
     run.setOutcome(journal::Outcome::Refused);
     return;
   }
-
-  if (writeTheDefaultTable(s)) {
-    // The answers to these two are not examined.
-    s.lastReply = s.send(tx::SaveCommand());
-    if (s.lastReply == kBadCommsReading) run.exchangeFailed();
-    s.lastReply = s.send(tx::CommitCommand());
-    if (s.lastReply == kBadCommsReading) run.exchangeFailed();
-  } else {
+  if (!holdTheTable(s)) {
     run.exchangeFailed();
+    return;
   }
+
+  CheckedWrites group(s, run,
+                      QStringLiteral("Click \"Reset Linear Table\" again, or restore the table from the "
+                                     "Calibration Record tab."));
+  group.holdCopy(tableRegisters());
+  // The answers to save and commit are not examined.
+  if (writeTheDefaultTable(s, group)) group.saveAndCommit();
+  group.check();
   s.model().setValue(Field::ResetProgress, 0);
 }
 

@@ -1,8 +1,10 @@
 #include "core/Station.h"
 
 #include "common/AppInfo.h"
+#include "core/Registers.h"
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
+#include "link/TransmitterCommands.h"
 
 namespace core {
 
@@ -10,7 +12,9 @@ Station::Station(const Ports& ports, IOperator& op, IInputs& inputs) : ports_(po
   tables_.fill();
   comms_.transmitterPort = ports_.transmitter;
   comms_.clock = ports_.clock;
-  comms_.showNotResponding = [this](const QString& text) { tell(text); };
+  comms_.showNotResponding = [this](const QString& text) {
+    if (!quiet_) tell(text);
+  };
   comms_.closing = [this] { return closing_; };
 }
 
@@ -40,6 +44,27 @@ QString Station::exchange(ISerialPort& port, const QString& command, qint16 line
                              : journal::Outcome::SilentMeter;
   }
   return reply;
+}
+
+std::optional<QString> Station::readBack(int reg) {
+  // Two lines of a late reply (echo and answer), and some to spare.
+  constexpr int kMostStaleLines = 4;
+  const QString command = tx::ReadCommand(reg);
+  const QString echo = command.chopped(1);
+  quiet_ = true;
+  QString line = exchange(*ports_.transmitter, command, 1, 1);
+  // The echo is taken where it ends the line: junk or a line feed before it
+  // belongs to the line's start, not to another command.
+  for (int stale = 0; line != kBadCommsReading && !line.endsWith(echo); ++stale)
+    line = stale < kMostStaleLines ? exchange(*ports_.transmitter, QString(), 1, 1) : kBadCommsReading;
+  const QString value = line == kBadCommsReading ? line : exchange(*ports_.transmitter, QString(), 1, 1);
+  quiet_ = false;
+  if (value == kBadCommsReading) return std::nullopt;
+  return value;
+}
+
+void Station::setKnown(int reg, const std::optional<QString>& value) {
+  if (std::optional<QString>* slot = SnapshotSlot(known_, reg)) *slot = value;
 }
 
 QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) {
@@ -77,6 +102,10 @@ void Station::Run::exchangeFailed() {
   if (failed_) return;
   failed_ = true;
   outcome_ = s_.failure_;
+}
+
+void Station::Run::writeNotKept() {
+  if (!failed_) outcome_ = journal::Outcome::WriteNotKept;
 }
 
 }  // namespace core

@@ -56,6 +56,21 @@ class Station {
   // wanted line, or "BAD COMMS READING" when it was not answered.
   QString send(const QString& command, qint16 lineCount = 2, qint16 wantedLine = 2);
   journal::Outcome failure() const { return failure_; }
+  // Reads register `reg` back after a write ("!VE"): the value line, or
+  // nullopt when no answer came. Lines still arriving from an exchange that
+  // ran out of time are passed over until the echo of this command. No
+  // not-responding message is shown: the caller tells the operator once,
+  // for all the registers it read back.
+  std::optional<QString> readBack(int reg);
+
+  // What the transmitter is known to hold: each register as this session's
+  // latest read or read-back found it. A register written since, and not
+  // read back, is unknown again (an empty optional).
+  const journal::TransmitterSnapshot& known() const { return known_; }
+  void setKnown(int reg, const std::optional<QString>& value);
+  // The transmitter's port was chosen again: another transmitter may be on
+  // it now, so nothing of it is known.
+  void forgetKnown() { known_ = {}; }
 
   bool busy() const { return running_; }
   bool closing() const { return closing_; }
@@ -76,6 +91,9 @@ class Station {
     void setOutcome(journal::Outcome outcome) { outcome_ = outcome; }
     // Keeps the first failure of the run's exchanges as its outcome.
     void exchangeFailed();
+    // A read-back found a register differing from what was written; an
+    // earlier failure of an exchange stays the outcome.
+    void writeNotKept();
 
    private:
     Station& s_;
@@ -99,6 +117,8 @@ class Station {
   journal::IJournal* journal_ = &nullJournal_;
   CommsContext comms_;
   QString lastMessage_;
+  journal::TransmitterSnapshot known_;
+  bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
   bool running_ = false;
   bool closing_ = false;

@@ -47,8 +47,9 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
   if (isClosing()) return kBadCommsReading;
 
   TransactionMarks marks(port, lineCount);
-  // A failed write is ignored: the wait below then ends in a time-out.
-  port.setOutput(command);
+  // A failed write is ignored: the wait below then ends in a time-out. An
+  // empty command only collects lines.
+  if (!command.isEmpty()) port.setOutput(command);
 
   for (int k = 1; k <= lineCount; ++k) {
     const qint64 startNs = ctx.clock->nowNs();

@@ -25,6 +25,7 @@ struct CommsContext {
 // by CR with its own 2 s limit, and returns line `wantedLine` without its CR;
 // "" when wantedLine is not within 1..lineCount (and at once when lineCount
 // < 1); "BAD COMMS READING" after the not-responding message when any line
-// did not complete in time.
+// did not complete in time. An empty command writes nothing: the call only
+// collects lines (the rest of a reply whose first line was taken).
 QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
                         qint16 wantedLine);

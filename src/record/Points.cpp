@@ -16,6 +16,14 @@ std::optional<double> entryValue(const journal::TransmitterSnapshot& s, int inde
   return tableValue(std::optional(s), index);
 }
 
+// What the read-back of an operation found in table entry `index`, when it
+// read the entry back and got an answer.
+std::optional<QString> readBackOf(const OperationRecord& op, int index) {
+  for (auto rb = op.readBacks.rbegin(); rb != op.readBacks.rend(); ++rb)
+    if (rb->reg == 43 + index) return rb->held;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> tableValue(const std::optional<journal::TransmitterSnapshot>& s, int index) {
@@ -26,8 +34,9 @@ std::optional<double> tableValue(const std::optional<journal::TransmitterSnapsho
 }
 
 std::array<PointRow, 10> pointRows(const SessionRecord& session) {
-  // Each table entry as the session left it: the latest read of it, or a
-  // later answered write (a Reset, an accepted match), whichever came last.
+  // Each table entry as the session left it: the latest read of it, the
+  // read-back after a write, or a later answered write that was not read
+  // back, whichever came last.
   std::array<std::optional<double>, 20> left;
   std::array<bool, 20> leftWritten{};
   for (int e = 0; e < 20; ++e) left[e] = tableValue(session.asLeft, e);
@@ -38,8 +47,15 @@ std::array<PointRow, 10> pointRows(const SessionRecord& session) {
     const auto written = op->written ? op->written : writtenTable(op->commands);
     for (int e = 0; e < 20; ++e) {
       if (seen[e]) continue;
+      // Within one operation its refresh follows the read-back, which
+      // follows the writes.
+      journal::TransmitterSnapshot held;
       if (op->after && op->after->table[e]) {
         seen[e] = true;
+      } else if ((held.table[e] = readBackOf(*op, e))) {
+        seen[e] = true;
+        left[e] = entryValue(held, e);
+        if (left[e]) left[e] = std::abs(*left[e]);
       } else if (written && written->table[e]) {
         seen[e] = true;
         if (const auto v = entryValue(*written, e)) left[e] = std::abs(*v), leftWritten[e] = true;

@@ -19,8 +19,8 @@ struct PointRow {
   int yIndex = 0;
   std::optional<double> foundX, foundY;
   std::optional<double> leftX, leftY;
-  // As left comes from answered writes after the latest read (a Reset, an
-  // accepted match), not from a read of the transmitter.
+  // As left comes from answered writes after the latest read that were not
+  // read back, not from what the transmitter said it holds.
   bool leftWritten = false;
   const MatchRun* lastRun = nullptr;  // into the session given
   // The error of the last run's average flow against the point, in % of

@@ -10,17 +10,6 @@
 
 namespace record {
 
-namespace {
-
-// The table entries of a snapshot, and nothing else.
-journal::TransmitterSnapshot tableOnly(const journal::TransmitterSnapshot& s) {
-  journal::TransmitterSnapshot t;
-  t.table = s.table;
-  return t;
-}
-
-}  // namespace
-
 Recorder::Recorder(QObject* parent) : QObject(parent) {}
 
 Recorder::~Recorder() { endSession(); }
@@ -147,10 +136,6 @@ void Recorder::operationStarted(journal::Operation kind) {
   // before it.
   store_.setSyncEachCommit(false);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
-  // A Reset overwrites the whole table: what it held, as far as this
-  // session read it, is kept before the first write.
-  if (kind == journal::Operation::ResetTable && session_.asLeft && anyEntry(*session_.asLeft))
-    snapshotBeforeWrite(tableOnly(*session_.asLeft));
 }
 
 void Recorder::registerRead(const journal::RegisterRead& r) {

@@ -207,6 +207,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
       recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
       [this] { return operationRunning(); });
   new HistoryXBits(recordTab);  // owned by the tab
+  btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   connectHandlers();
   describeForAssistiveTechnology();
@@ -509,6 +510,7 @@ void FrmMain::connectHandlers() {
   connect(btnResetLin, &QPushButton::clicked, this, [this] { btnResetLin_Click(); });
   connect(btnAbort, &QPushButton::clicked, this, [this] { btnAbort_Click(); });
   connect(btnZero7K4, &QPushButton::clicked, this, [this] { btnZero7K4_Click(); });
+  connect(btnRestore, &QPushButton::clicked, this, [this] { btnRestore_Click(); });
   for (int i = 0; i < 10; ++i) connect(btnSet[i], &QPushButton::clicked, this, [this, i] { btnSet_Click(i); });
   // The operator's choice of a row, also of the row already shown.
   connect(Comm7K4, &QComboBox::activated, this, [this] { Comm7K4_Click(); });

@@ -37,6 +37,7 @@ class TrafficLog;
 using core::kClearedRow;
 using MsgButtons = core::Buttons;
 using MessageBoxRequest = core::Message;
+class QDialog;
 class WindowBinding;
 
 class FrmMain : public QWidget {
@@ -66,6 +67,11 @@ class FrmMain : public QWidget {
               const QString& detail = QString());
   using MessageSeam = std::function<bool(const MessageBoxRequest&)>;
   void setMessageSeam(MessageSeam seam) { messageSeam_ = std::move(seam); }
+  // Every other modal dialog (Restore...) goes through here: true when it
+  // was accepted. A test answers it through the seam.
+  bool runDialog(QDialog& dialog);
+  using DialogSeam = std::function<bool(QDialog&)>;
+  void setDialogSeam(DialogSeam seam) { dialogSeam_ = std::move(seam); }
 
   // One exchange on one port (see link/GetCommsReading.h).
   QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
@@ -82,6 +88,8 @@ class FrmMain : public QWidget {
   void btnSet_Click(int Index);
   void btnAbort_Click();
   void btnZero7K4_Click();
+  // Restore... on the Calibration Record tab (window/RestoreAction.cpp).
+  void btnRestore_Click();
   void Comm7K4_Click();  // window/ListHandlers.cpp
   void Comm9M2_Click();
   void lstFlowTol_Click();
@@ -169,6 +177,7 @@ class FrmMain : public QWidget {
   QPushButton* btnAbort = nullptr;
   QFrame* fraCoverNegMatch = nullptr;
   QPushButton* btnZero7K4 = nullptr;
+  QPushButton* btnRestore = nullptr;  // on the Calibration Record tab
   QFrame* fraCoverMatchFlow = nullptr;
   QLabel* Label15 = nullptr;
 
@@ -221,6 +230,7 @@ class FrmMain : public QWidget {
   ICommsClock* clock_ = nullptr;
   record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
+  DialogSeam dialogSeam_;
   std::unique_ptr<WindowBinding> binding_;
   std::unique_ptr<core::Station> station_;
 };

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 
+#include "core/Station.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
@@ -44,7 +45,11 @@ void SaveRow(FrmMain& f, QComboBox* list, const QString& key) {
 
 }  // namespace
 
-void FrmMain::Comm7K4_Click() { ChoosePort(*this, *MSComm7K4, Comm7K4, QStringLiteral("COMM7K4")); }
+void FrmMain::Comm7K4_Click() {
+  // What this session read belongs to the transmitter that was on the port.
+  if (!blnInitialising && !operationRunning()) station().forgetKnown();
+  ChoosePort(*this, *MSComm7K4, Comm7K4, QStringLiteral("COMM7K4"));
+}
 
 void FrmMain::Comm9M2_Click() { ChoosePort(*this, *MSComm9M2, Comm9M2, QStringLiteral("COMM9M2")); }
 

@@ -36,6 +36,11 @@ QStringList partialRead() {
   return reads;
 }
 
+// The read-back after "!SC": each register written, once, in the order of
+// the writes.
+const QStringList kReadBack = {"!VE 05", "!VE 32", "!VE 07", "!VE 04", "!VE 08",
+                               "!VE 06", "!VE 10", "!VE 30", "!VE 02", "!VE 42"};
+
 // A window after startup with a scripted transmitter that records what the
 // progress bar showed whenever a command went out, and every change of it.
 struct Rig {
@@ -91,7 +96,7 @@ class TestPreset : public QObject {
                                 "!SE 42 1",     "!SU",
                                 "!SC"};
     QCOMPARE(rig.tx.commands.mid(0, preset.size()), preset);
-    QCOMPARE(rig.tx.commands.mid(preset.size()), partialRead());
+    QCOMPARE(rig.tx.commands.mid(preset.size()), kReadBack + partialRead());
     for (const QString& written : rig.h.port7K4.writes)
       QVERIFY(written.endsWith(QLatin1Char('\r')) && written.count(QLatin1Char('\r')) == 1);
 
@@ -100,8 +105,8 @@ class TestPreset : public QObject {
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
     // The refresh ran as a partial read, and the flag is back afterwards.
-    QVERIFY(rig.fullReadAtWrite.mid(0, 13).indexOf(false) < 0);
-    QVERIFY(rig.fullReadAtWrite.mid(13).indexOf(true) < 0);
+    QVERIFY(rig.fullReadAtWrite.mid(0, 23).indexOf(false) < 0);
+    QVERIFY(rig.fullReadAtWrite.mid(23).indexOf(true) < 0);
     QVERIFY(rig.w.station().fullRead);
     QVERIFY(rig.h.messages.isEmpty());
     // The operator's entries stay as they were.
@@ -190,9 +195,16 @@ class TestPreset : public QObject {
     enter(rig.w, Inputs{});
     rig.tx.silentAt = {4};
     rig.w.btnPreset7K4_Click();
-    QCOMPARE(rig.tx.commands.size(), 5);
-    QCOMPARE(rig.tx.commands.last(), QStringLiteral("!SE 08 1505"));
-    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
+    // No save, commit or refresh; the five registers sent are read back,
+    // and the one not heard still holds its old value.
+    QCOMPARE(rig.tx.commands.size(), 10);
+    QCOMPARE(rig.tx.commands.value(4), QStringLiteral("!SE 08 1505"));
+    QCOMPARE(rig.tx.commands.mid(5), kReadBack.mid(0, 5));
+    QCOMPARE(rig.h.prompts().size(), 2);
+    QCOMPARE(rig.h.prompts()[0], kNotResponding7K4);
+    QVERIFY2(rig.h.prompts()[1].contains("Register 08: sent 1505, holds 15000.") &&
+                 rig.h.prompts()[1].contains("Registers 05, 32, 07, 04 hold what was sent."),
+             qPrintable(rig.h.prompts()[1]));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
     QVERIFY(rig.w.station().fullRead);
@@ -206,7 +218,7 @@ class TestPreset : public QObject {
     rig.w.btnPreset7K4_Click();
     QCOMPARE(rig.tx.commands.value(11), QStringLiteral("!SU"));
     QCOMPARE(rig.tx.commands.value(12), QStringLiteral("!SC"));
-    QCOMPARE(rig.tx.commands.mid(13), partialRead());
+    QCOMPARE(rig.tx.commands.mid(13), kReadBack + partialRead());
     QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
@@ -294,7 +306,9 @@ class TestPreset : public QObject {
       if (rig.tx.commands.size() == 3) rig.w.cboFlowUnits->setCurrentIndex(-1);
     };
     rig.w.btnPreset7K4_Click();
-    QCOMPARE(rig.tx.commands.size(), 7);  // nothing after "!SE 06 1"
+    // No write after "!SE 06 1"; the six sent are read back.
+    QCOMPARE(rig.tx.commands.size(), 13);
+    QCOMPARE(rig.tx.commands.mid(7), (QStringList{"!VE 05", "!VE 32", "!VE 07", "!VE 04", "!VE 08", "!VE 06"}));
     QCOMPARE(rig.h.messages.size(), 1);
     QVERIFY2(rig.h.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")), qPrintable(rig.h.messages[0].prompt));
     QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
@@ -313,7 +327,7 @@ class TestPreset : public QObject {
     };
     rig.w.btnPreset7K4_Click();
     QVERIFY(clicked);
-    QCOMPARE(rig.tx.commands.size(), 13 + partialRead().size());
+    QCOMPARE(rig.tx.commands.size(), 13 + kReadBack.size() + partialRead().size());
     QVERIFY(rig.h.messages.isEmpty());
   }
 };

@@ -26,20 +26,35 @@ const QStringList kResetCommands = {"!SE 43  5000\r",  "!SE 48  5000\r",
 // LinBits label of each write, in the same order.
 const int kLabelOf[20] = {0, 5, 10, 15, 1, 6, 11, 16, 2, 7, 12, 17, 3, 8, 13, 18, 4, 9, 14, 19};
 
+// With no Read settings before it, the table is read first.
+QStringList tableRead() {
+  QStringList reads;
+  for (int reg = 43; reg <= 62; ++reg) reads << QStringLiteral("!VE %1\r").arg(reg);
+  return reads;
+}
+// The read-back of the first `writes` writes, in their order.
+QStringList readBack(int writes) {
+  QStringList reads;
+  for (int i = 0; i < writes; ++i) reads << QStringLiteral("!VE %1\r").arg(43 + kLabelOf[i]);
+  return reads;
+}
+
 struct Rig {
   WindowHarness h;
   FrmMain& w = h.start();
   ScriptedTransmitter tx{h.port7K4};
-  QList<int> progress;  // pbaResetLin as each command is written
+  QList<int> progress;  // pbaResetLin as each write, save or commit is sent
   QList<int> shown;     // how many LinBits had changed by then
   Rig() {
     // Seen as each command is written, answered or not.
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& port, const QString& text) {
-      progress << w.pbaResetLin->value();
-      int n = 0;
-      for (QLabel* l : w.LinBits) n += l->text() != QStringLiteral("00000");
-      shown << n;
+      if (!text.startsWith(QStringLiteral("!VE"))) {
+        progress << w.pbaResetLin->value();
+        int n = 0;
+        for (QLabel* l : w.LinBits) n += l->text() != QStringLiteral("00000");
+        shown << n;
+      }
       answer(port, text);
     };
     h.port7K4.writes.clear();
@@ -68,7 +83,7 @@ class TestResetLinear : public QObject {
     Rig r;
     r.w.btnResetLin->click();
     QCOMPARE(r.h.prompts(), QStringList{kConfirm});
-    QCOMPARE(r.h.port7K4.writes, kResetCommands);
+    QCOMPARE(r.h.port7K4.writes, tableRead() + kResetCommands + readBack(20));
     QList<int> expectedProgress, expectedShown;
     for (int i = 0; i < 20; ++i) {
       expectedProgress << i + 1;
@@ -85,9 +100,12 @@ class TestResetLinear : public QObject {
     QCOMPARE(r.tx.registers[62], QStringLiteral("25000"));
   }
 
+  // An unanswered write stops the writes; what was sent is read back. The
+  // transmitter did not hear the unanswered one, so its label shows what
+  // the transmitter still holds (0 here), the labels after it are unchanged.
   void unansweredCommand_data() {
-    QTest::addColumn<int>("at");    // 0-based command left unanswered
-    QTest::addColumn<int>("sent");  // commands that reach the transmitter
+    QTest::addColumn<int>("at");    // 0-based command of the reset left unanswered
+    QTest::addColumn<int>("sent");  // commands of the reset that reach the transmitter
     QTest::newRow("first write") << 0 << 1;
     QTest::newRow("sixth write") << 5 << 6;
     QTest::newRow("last write") << 19 << 20;
@@ -98,14 +116,23 @@ class TestResetLinear : public QObject {
     QFETCH(int, at);
     QFETCH(int, sent);
     Rig r;
-    r.tx.silentAt = {at};
+    r.tx.silentAt = {20 + at};
     r.w.btnResetLin->click();
-    QCOMPARE(r.h.port7K4.writes, kResetCommands.mid(0, sent));
-    QCOMPARE(r.h.prompts(), (QStringList{kConfirm, kNotResponding7K4}));
+    QCOMPARE(r.h.port7K4.writes, tableRead() + kResetCommands.mid(0, sent) + readBack(qMin(sent, 20)));
+    const bool writeLost = at < 20;
+    QStringList prompts{kConfirm, kNotResponding7K4};
+    QCOMPARE(r.h.prompts().mid(0, 2), prompts);
+    QCOMPARE(r.h.prompts().size(), writeLost ? 3 : 2);
+    if (writeLost)
+      QVERIFY2(r.h.prompts()[2].contains(
+                   QStringLiteral("Register %1: sent %2, holds 0.").arg(43 + kLabelOf[at]).arg(r.value(at))),
+               qPrintable(r.h.prompts()[2]));
     QCOMPARE(r.progress[at], qMin(at + 1, 20));
     QCOMPARE(r.w.pbaResetLin->value(), 0);
-    for (int i = 0; i < 20; ++i)
-      QCOMPARE(r.w.LinBits[kLabelOf[i]]->text(), i < at ? r.value(i) : QStringLiteral("00000"));
+    for (int i = 0; i < 20; ++i) {
+      const QString shown = i < at ? r.value(i) : i == at ? QStringLiteral("0") : QStringLiteral("00000");
+      QCOMPARE(r.w.LinBits[kLabelOf[i]]->text(), shown);
+    }
   }
 };
 

@@ -114,10 +114,21 @@ class TestOperations : public QObject {
                                  "!SE 06 1",     "!SE 10 13",
                                  "!SE 30 10000", "!SE 02 1",
                                  "!SE 42 1"};
-    QStringList expected = {"started Preset"};
+    // Nothing was read before, so the copy holds nothing; every register
+    // written is read back once, in the order of the writes.
+    QStringList expected = {"started Preset", "before (nothing)"};
     for (const QString& c : written) expected << "command " + c + " \"OK\"";
     expected << "command !SU unanswered"
              << "command !SC \"OK\"";
+    const QStringList readBack = {"5 \"1500\"",  "32 \"1500,1500,1500,1530,6023,1125,443,0,9025,1076,0\"",
+                                  "7 \"-1505\"", "4 \"-1500\"",
+                                  "8 \"1505\"",  "6 \"1\"",
+                                  "10 \"13\"",   "30 \"10000\"",
+                                  "2 \"1\"",     "42 \"1\""};
+    for (const QString& rb : readBack) {
+      const int blank = int(rb.indexOf(' '));
+      expected << QStringLiteral("readback %1 sent %2 held %2").arg(rb.left(blank), rb.mid(blank + 1));
+    }
     // The refresh reads what the preset wrote.
     QStringList refresh = defaultRead(false);
     refresh[3] = "register 4 \"-1500\" shown \"-1500 Pa\"";
@@ -152,16 +163,37 @@ class TestOperations : public QObject {
     QVERIFY(r.journal.calls[1].startsWith("outcome Refused "));
   }
 
+  // Reset without a Read settings before it: the table is read first and
+  // held as the copy, then written, then read back.
   void resetAndZero() {
     StationRig r;
     ScriptedTransmitter tx(r.port7K4);
+    tx.loadDefaults();
+    for (int reg = 43; reg <= 62; ++reg) tx.registers[reg] = QString::number(reg * 10);
     core::ResetLinearTable(r.station);
-    QCOMPARE(r.journal.calls.size(), 1 + 20 + 2 + 1);
-    QCOMPARE(r.journal.calls[1], QStringLiteral("command !SE 43  5000 \"OK\""));
-    QCOMPARE(r.journal.calls[4], QStringLiteral("command !SE 58  5000 \"OK\""));
-    QCOMPARE(r.journal.calls[21], QStringLiteral("command !SU \"OK\""));
-    QCOMPARE(r.journal.calls.last(), QStringLiteral("outcome Completed \"Are you sure you want to RESET\""));
+    const QStringList& calls = r.journal.calls;
+    QCOMPARE(calls.size(), 1 + 20 + 1 + 20 + 2 + 20 + 1);
+    QCOMPARE(calls[1], QStringLiteral("register 43 \"430\" shown \"\""));
+    QCOMPARE(calls[20], QStringLiteral("register 62 \"620\" shown \"\""));
+    QVERIFY2(calls[21].startsWith("before 43 \"430\", 44 \"440\", ") && calls[21].endsWith(", 62 \"620\""),
+             qPrintable(calls[21]));
+    QCOMPARE(r.journal.copies.size(), 1);
+    QCOMPARE(r.journal.copies[0].table[19], std::optional<QString>("620"));
+    QVERIFY(!r.journal.copies[0].gain);  // only what is overwritten
+    QCOMPARE(calls[22], QStringLiteral("command !SE 43  5000 \"OK\""));
+    QCOMPARE(calls[25], QStringLiteral("command !SE 58  5000 \"OK\""));
+    QCOMPARE(calls[42], QStringLiteral("command !SU \"OK\""));
+    QCOMPARE(calls[44], QStringLiteral("readback 43 sent \"5000\" held \"5000\""));
+    QCOMPARE(calls[63], QStringLiteral("readback 62 sent \"25000\" held \"25000\""));
+    QCOMPARE(calls.last(), QStringLiteral("outcome Completed \"Are you sure you want to RESET\""));
     QCOMPARE(r.station.model().text(Field::Table, 19), QStringLiteral("25000"));
+
+    // A second reset holds the copy from the read-back: nothing is read first.
+    r.journal.calls.clear();
+    tx.commands.clear();
+    core::ResetLinearTable(r.station);
+    QCOMPARE(tx.commands.first(), QStringLiteral("!SE 43  5000"));
+    QCOMPARE(r.journal.copies[1].table[0], std::optional<QString>("5000"));
 
     r.journal.calls.clear();
     r.station.lastReply = "kept";
@@ -180,12 +212,17 @@ class TestOperations : public QObject {
     QTest::addColumn<QStringList>("tail");  // after the readings
     QTest::newRow("accepted") << 0 << 10000 << 200.0
                               << QStringList{"ended Accepted \"200\" \"5000\" \"10000\"",
+                                             "before (nothing)",
                                              "command !SE 43 10000 \"OK\"",
                                              "command !SE 48 5000 \"OK\"",
                                              "command !SE 53 10000 \"OK\"",
                                              "command !SE 58 5000 \"OK\"",
                                              "command !SU \"OK\"",
                                              "command !SC \"OK\"",
+                                             "readback 43 sent \"10000\" held \"10000\"",
+                                             "readback 48 sent \"5000\" held \"5000\"",
+                                             "readback 53 sent \"10000\" held \"10000\"",
+                                             "readback 58 sent \"5000\" held \"5000\"",
                                              "outcome Completed \"Please set a flow between 190 \""};
     QTest::newRow("outside the window") << 0 << 10000 << 250.0
                                         << QStringList{"ended RejectedOutsideWindow \"250\" \"6250\" \"10000\"",

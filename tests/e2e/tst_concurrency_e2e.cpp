@@ -237,7 +237,7 @@ class TestConcurrencyE2E : public QObject {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(s.sim.received(Instr::Meter), QByteArray("TTTTT"));
     QVERIFY(s.sim.received(Instr::Transmitter).startsWith(QByteArray("!M\r").repeated(5) + "!SE 43 "));
-    QVERIFY(s.sim.received(Instr::Transmitter).endsWith("!SU\r!SC\r"));
+    QVERIFY(s.sim.received(Instr::Transmitter).endsWith("!SU\r!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r"));
   }
 
   void closingWhileAnExchangeWaits_data() {

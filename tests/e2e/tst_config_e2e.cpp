@@ -79,11 +79,16 @@ class TestConfigE2E : public QObject {
     s.w->btnResetLin->click();
     QCOMPARE(s.messages.size(), 1);
     QCOMPARE(s.messages[0].title, QStringLiteral("CONFIRM!"));
-    QByteArray expected;
+    // No Read settings before it: the table is read first, then written,
+    // then each register read back.
+    QByteArray expected, check;
+    for (int reg = 43; reg <= 62; ++reg) expected += "!VE " + QByteArray::number(reg) + '\r';
     for (int k = 0; k < 5; ++k)
-      for (int base : {43, 48, 53, 58})
+      for (int base : {43, 48, 53, 58}) {
         expected += "!SE " + QByteArray::number(base + k) + "  " + QByteArray::number(5000 * (k + 1)) + '\r';
-    expected += "!SU\r!SC\r";
+        check += "!VE " + QByteArray::number(base + k) + '\r';
+      }
+    expected += "!SU\r!SC\r" + check;
     QCOMPARE(s.sim.received(Instr::Transmitter), expected);
     for (int i = 0; i < 20; ++i) {
       const QString value = QString::number(5000 * (i % 5 + 1));

@@ -63,11 +63,12 @@ class TestFaultsE2E : public QObject {
     QTest::addColumn<int>("txSent");     // commands of the clean path the transmitter gets
     QTest::addColumn<int>("meterSent");  // and the meter
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QList<int>>("readBack");  // registers read back after a write group that stopped
     const Instr T = Instr::Transmitter;
     const Instr M = Instr::Meter;
     const auto row = [](const char* name, Op op, Fault fault, Instr instr, int at, int tx, int meter,
-                        const QStringList& boxes) {
-      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes;
+                        const QStringList& boxes, const QList<int>& readBack = {}) {
+      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes << readBack;
     };
 
     // Unanswered at the first, a middle and the last command; and where a
@@ -75,53 +76,66 @@ class TestFaultsE2E : public QObject {
     row("read: silent at the first", Op::ReadSettings, Fault::Silent, T, 0, 1, 0, {kNo7K4});
     row("read: silent at register 48", Op::ReadSettings, Fault::Silent, T, 14, 15, 0, {kNo7K4});
     row("read: silent at the last (32)", Op::ReadSettings, Fault::Silent, T, 29, 30, 0, {kNo7K4});
-    row("preset: silent at the first", Op::Preset, Fault::Silent, T, 0, 1, 0, {kNo7K4});
-    row("preset: silent at step 5", Op::Preset, Fault::Silent, T, 4, 5, 0, {kNo7K4});
-    row("preset: !SU unanswered, !SC and the refresh go", Op::Preset, Fault::Silent, T, 11, 42, 0, {kNo7K4});
-    row("preset: silent at the refresh's last", Op::Preset, Fault::Silent, T, 41, 42, 0, {kNo7K4});
-    row("reset: silent at the first", Op::Reset, Fault::Silent, T, 0, 1, 0, {kConfirm, kNo7K4});
-    row("reset: silent at the sixth write", Op::Reset, Fault::Silent, T, 5, 6, 0, {kConfirm, kNo7K4});
-    row("reset: !SU unanswered, !SC goes", Op::Reset, Fault::Silent, T, 20, 22, 0, {kConfirm, kNo7K4});
-    row("reset: silent at the last (!SC)", Op::Reset, Fault::Silent, T, 21, 22, 0, {kConfirm, kNo7K4});
+    // A write that goes unanswered stops its group, whose registers are
+    // then read back; deaf only to that write, the transmitter shows it
+    // kept what it heard (the default table and the preset's values are
+    // what the simulator starts with).
+    row("preset: silent at the first", Op::Preset, Fault::Silent, T, 0, 1, 0, {kNo7K4}, {5});
+    row("preset: silent at step 5", Op::Preset, Fault::Silent, T, 4, 5, 0, {kNo7K4}, {5, 32, 7, 4, 8});
+    row("preset: !SU unanswered, !SC, read-back and refresh go", Op::Preset, Fault::Silent, T, 11, 52, 0, {kNo7K4});
+    // The read-back asks no more once a register does not answer; the
+    // refresh still reads everything.
+    QList<int> refresh = {30, 3, 40, 4, 5, 6, 7, 8, 10};
+    for (int reg = 43; reg <= 62; ++reg) refresh << reg;
+    row("preset: silent at the read-back's first", Op::Preset, Fault::Silent, T, 13, 14, 0, {kNotKept}, refresh);
+    row("preset: silent at the refresh's last", Op::Preset, Fault::Silent, T, 51, 52, 0, {kNo7K4});
+    row("reset: silent at the first", Op::Reset, Fault::Silent, T, 0, 1, 0, {kConfirm, kNo7K4}, {43});
+    row("reset: silent at the sixth write", Op::Reset, Fault::Silent, T, 5, 6, 0, {kConfirm, kNo7K4},
+        {43, 48, 53, 58, 44, 49});
+    row("reset: !SU unanswered, !SC goes", Op::Reset, Fault::Silent, T, 20, 42, 0, {kConfirm, kNo7K4});
+    row("reset: silent at the last (!SC)", Op::Reset, Fault::Silent, T, 21, 42, 0, {kConfirm, kNo7K4});
     row("zero: silent", Op::Zero, Fault::Silent, T, 0, 1, 0, {kNo7K4});
     row("match: meter silent at the first", Op::Match, Fault::Silent, M, 0, 0, 1, {kSetFlow, kNo9M2});
     row("match: silent at the second !M", Op::Match, Fault::Silent, T, 1, 2, 2, {kSetFlow, kNo7K4});
-    row("match: first write unanswered, the rest go", Op::Match, Fault::Silent, T, 2, 8, 2, {kSetFlow, kNo7K4});
-    row("match: silent at the last (!SC)", Op::Match, Fault::Silent, T, 7, 8, 2, {kSetFlow, kNo7K4});
+    row("match: first write unanswered, the point read back", Op::Match, Fault::Silent, T, 2, 3, 2,
+        {kSetFlow, kNo7K4, kNotKept}, {43, 48, 53, 58});
+    row("match: silent at !SC", Op::Match, Fault::Silent, T, 7, 12, 2, {kSetFlow, kNo7K4});
 
     // Junk (NUL, 0x7F, 0xFF and random bytes) before every line of every
     // reply: a value read by the strict conversion is refused with the
-    // reply shown; replies whose content is not examined count as answers;
-    // the match's first "!M" reply is a corrupt reading and ends the run.
+    // reply shown; replies whose content is not examined count as answers,
+    // but no read-back confirms a write; the match's first "!M" reply is a
+    // corrupt reading and ends the run.
     row("read: junk", Op::ReadSettings, Fault::Garbage, T, -1, 4, 0, {kJunk04});
-    row("preset: junk", Op::Preset, Fault::Garbage, T, -1, 17, 0, {kJunk04});
-    row("reset: junk", Op::Reset, Fault::Garbage, T, -1, 22, 0, {kConfirm});
+    row("preset: junk", Op::Preset, Fault::Garbage, T, -1, 27, 0, {kNotKept, kJunk04});
+    row("reset: junk", Op::Reset, Fault::Garbage, T, -1, 42, 0, {kConfirm, kNotKept});
     row("zero: junk", Op::Zero, Fault::Garbage, T, -1, 1, 0, {});
     row("match: junk", Op::Match, Fault::Garbage, T, -1, 1, 1,
         {kSetFlow, corruptX(literal("<0x00><0x7F><0xFF>") + ".*")});
 
     // 4000 filler characters behind every reply's last line.
     row("read: long lines", Op::ReadSettings, Fault::LongLine, T, -1, 4, 0, {kLong04});
-    row("preset: long lines", Op::Preset, Fault::LongLine, T, -1, 17, 0, {kLong04});
-    row("reset: long lines", Op::Reset, Fault::LongLine, T, -1, 22, 0, {kConfirm});
+    row("preset: long lines", Op::Preset, Fault::LongLine, T, -1, 27, 0, {kNotKept, kLong04});
+    row("reset: long lines", Op::Reset, Fault::LongLine, T, -1, 42, 0, {kConfirm, kNotKept});
     row("zero: long lines", Op::Zero, Fault::LongLine, T, -1, 1, 0, {});
-    row("match: long lines", Op::Match, Fault::LongLine, T, -1, 8, 2, {kSetFlow});
+    row("match: long lines", Op::Match, Fault::LongLine, T, -1, 12, 2, {kSetFlow, kNotKept});
 
     // CR LF: each LF starts the next line. The leading-number parse skips
     // it, the strict conversion does not. On "!M" it shifts the X bits'
     // columns, so the first reading is refused as corrupt and nothing is
     // written.
     row("read: CR LF", Op::ReadSettings, Fault::CrLf, T, -1, 4, 0, {kCrLf04});
-    row("preset: CR LF", Op::Preset, Fault::CrLf, T, -1, 17, 0, {kCrLf04});
-    row("reset: CR LF", Op::Reset, Fault::CrLf, T, -1, 22, 0, {kConfirm});
+    row("preset: CR LF", Op::Preset, Fault::CrLf, T, -1, 27, 0, {kNotKept, kCrLf04});
+    row("reset: CR LF", Op::Reset, Fault::CrLf, T, -1, 42, 0, {kConfirm, kNotKept});
     row("zero: CR LF", Op::Zero, Fault::CrLf, T, -1, 1, 0, {kZeroed});
     row("match: CR LF", Op::Match, Fault::CrLf, T, -1, 1, 1,
         {kSetFlow, corruptX(literal("<0x0A>XBITS READING:") + ".*")});
 
-    // The cable pulled while the command waits for its reply.
+    // The cable pulled while the command waits for its reply: the read-back
+    // gets no answer either.
     row("read: unplugged at register 48", Op::ReadSettings, Fault::Unplug, T, 14, 15, 0, {kNo7K4});
-    row("preset: unplugged at step 5", Op::Preset, Fault::Unplug, T, 4, 5, 0, {kNo7K4});
-    row("reset: unplugged at the sixth write", Op::Reset, Fault::Unplug, T, 5, 6, 0, {kConfirm, kNo7K4});
+    row("preset: unplugged at step 5", Op::Preset, Fault::Unplug, T, 4, 5, 0, {kNo7K4, kNotKept});
+    row("reset: unplugged at the sixth write", Op::Reset, Fault::Unplug, T, 5, 6, 0, {kConfirm, kNo7K4, kNotKept});
     row("zero: unplugged", Op::Zero, Fault::Unplug, T, 0, 1, 0, {kNo7K4});
     row("match: meter unplugged", Op::Match, Fault::Unplug, M, 0, 0, 1, {kSetFlow, kNo9M2});
   }
@@ -134,6 +148,7 @@ class TestFaultsE2E : public QObject {
     QFETCH(int, txSent);
     QFETCH(int, meterSent);
     QFETCH(QStringList, boxes);
+    QFETCH(QList<int>, readBack);
 
     SimStation s({.clockSpeed = 8});
     QVERIFY2(s.started, qPrintable(s.error));
@@ -165,7 +180,7 @@ class TestFaultsE2E : public QObject {
     }
 
     s.run(op);
-    QString problem = PassProblem(s, op, txSent, meterSent, boxes);
+    QString problem = PassProblem(s, op, txSent, meterSent, boxes, ReadBackPath(readBack));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     if (fault == Fault::Unplug) {
@@ -186,8 +201,10 @@ class TestFaultsE2E : public QObject {
       QVERIFY(port.PortOpen());
     }
     if (fault == Fault::Silent || fault == Fault::Unplug) {
-      // Nothing of the fault lingers: the same operation runs clean.
+      // Nothing of the fault lingers: the same operation runs clean once
+      // the registers left unknown have been read again.
       s.sim.clearFaults();
+      s.run(Op::ReadSettings);
       s.forget();
       s.run(op);
       problem = PassProblem(s, op, int(CleanPath(op, Instr::Transmitter).size()),

@@ -28,13 +28,17 @@ class TestFaultsTimingE2E : public QObject {
     QTest::addColumn<int>("lines");      // lines of its reply
     QTest::addColumn<int>("meterSent");  // commands the meter gets
     QTest::addColumn<QStringList>("boxes");
-    const auto rows = [](const char* name, Op op, int at, int lines, int meter, const QStringList& boxes) {
-      QTest::addRow("%s: trickling in", name) << op << Timing::Trickle << at << lines << meter << boxes;
-      QTest::addRow("%s: just too late", name) << op << Timing::Late << at << lines << meter << boxes;
+    // A write group that stops reads its registers back; that passes over
+    // the lines still arriving and finds each register kept.
+    QTest::addColumn<QList<int>>("readBack");
+    const auto rows = [](const char* name, Op op, int at, int lines, int meter, const QStringList& boxes,
+                         const QList<int>& readBack = {}) {
+      QTest::addRow("%s: trickling in", name) << op << Timing::Trickle << at << lines << meter << boxes << readBack;
+      QTest::addRow("%s: just too late", name) << op << Timing::Late << at << lines << meter << boxes << readBack;
     };
     rows("read, register 48", Op::ReadSettings, 14, 2, 0, {kNo7K4});
-    rows("preset, step 5", Op::Preset, 4, 2, 0, {kNo7K4});
-    rows("reset, sixth write", Op::Reset, 5, 2, 0, {kConfirm, kNo7K4});
+    rows("preset, step 5", Op::Preset, 4, 2, 0, {kNo7K4}, {5, 32, 7, 4, 8});
+    rows("reset, sixth write", Op::Reset, 5, 2, 0, {kConfirm, kNo7K4}, {43, 48, 53, 58, 44, 49});
     rows("zero", Op::Zero, 0, 1, 0, {kNo7K4});
     rows("match, second !M", Op::Match, 1, 2, 2, {kSetFlow, kNo7K4});
   }
@@ -46,6 +50,7 @@ class TestFaultsTimingE2E : public QObject {
     QFETCH(int, lines);
     QFETCH(int, meterSent);
     QFETCH(QStringList, boxes);
+    QFETCH(QList<int>, readBack);
 
     SimStation s;
     QVERIFY2(s.started, qPrintable(s.error));
@@ -55,7 +60,13 @@ class TestFaultsTimingE2E : public QObject {
     QVERIFY(command.endsWith(u'\r'));
 
     qsizetype takenAtWrite = -1;
+    qsizetype takenAtNext = -1;  // when the read-back began
     s.port7K4.beforeWrite = [&](int i, const QString&) {
+      // Only this command's reply is bent.
+      if (i == at + 1) {
+        s.sim.clearFaults();
+        takenAtNext = s.port7K4.taken.size();
+      }
       if (i != at) return;
       if (timing == Timing::Late) {
         // The whole reply leaves 2.4 s after the command.
@@ -75,10 +86,10 @@ class TestFaultsTimingE2E : public QObject {
     };
 
     s.run(op);
-    QString problem = PassProblem(s, op, at + 1, meterSent, boxes);
+    QString problem = PassProblem(s, op, at + 1, meterSent, boxes, ReadBackPath(readBack));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(takenAtWrite >= 0);
-    const QString partial = s.port7K4.taken.mid(takenAtWrite);
+    const QString partial = s.port7K4.taken.mid(takenAtWrite, takenAtNext < 0 ? -1 : takenAtNext - takenAtWrite);
 
     if (timing == Timing::Trickle) {
       // The line had begun and was still coming when it was given up.
@@ -89,6 +100,12 @@ class TestFaultsTimingE2E : public QObject {
 
     // Nothing of the late reply had come in time.
     QVERIFY2(partial.isEmpty(), qPrintable(partial));
+    if (!readBack.isEmpty()) {
+      // The read-back took the late reply and left nothing behind.
+      QCOMPARE(s.port7K4.charactersWaiting(), 0);
+      QVERIFY(s.port7K4.taken.contains(command));
+      return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(s.port7K4.charactersWaiting() > 0, 3000);
     // It starts the next call's first line (the call writes nothing).
     QCOMPARE(s.w->GetCommsReading(*s.w->MSComm7K4, QString(), 1, 1), command.chopped(1));

@@ -70,7 +70,7 @@ class TestMatchE2E : public QObject {
     for (int i : {0, 10}) QCOMPARE(s.w->LinBits[i]->text(), x);
     for (int i : {5, 15}) QCOMPARE(s.w->LinBits[i]->text(), QStringLiteral("5000"));
     const QByteArray sent = QByteArrayLiteral("!Z\r!M\r!M\r!SE 43 ") + x.toLatin1() + "\r!SE 48 5000\r!SE 53 " +
-                            x.toLatin1() + "\r!SE 58 5000\r!SU\r!SC\r";
+                            x.toLatin1() + "\r!SE 58 5000\r!SU\r!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r";
     QCOMPARE(s.sim.received(Instr::Transmitter), sent);
     QCOMPARE(s.sim.received(Instr::Meter), QByteArrayLiteral("TT"));
     QVERIFY(s.w->lblReadingNo->isHidden() && s.w->btnAbort->isHidden());

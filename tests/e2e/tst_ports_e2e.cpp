@@ -215,8 +215,11 @@ class TestPortsEndToEnd : public QObject {
     for (auto it = expected.begin(); it != expected.end(); ++it) QCOMPARE(sim.registerValue(it.key()), it.value());
     const QByteArray wire = sim.received(vkrsim::Instr::Transmitter);
     QVERIFY(wire.startsWith("!SE 05 2500\r!SE 32 "));
-    QVERIFY(wire.contains("!SE 42 1\r!SU\r!SC\r!VE 30\r"));
-    QVERIFY(!wire.contains("!VE 32"));
+    // Read back once each, then the refresh without register 32.
+    QVERIFY(
+        wire.contains("!SE 42 1\r!SU\r!SC\r!VE 05\r!VE 32\r!VE 07\r!VE 04\r!VE 08\r!VE 06\r!VE 10\r!VE 30\r"
+                      "!VE 02\r!VE 42\r!VE 30\r"));
+    QCOMPARE(wire.count("!VE 32"), 1);
 
     QCOMPARE(run.w.dblDISP_LO->text(), QStringLiteral("-150.5"));
     QCOMPARE(run.w.dblDISP_HI->text(), QStringLiteral("150.5"));

@@ -122,10 +122,16 @@ class TestRecordE2E : public QObject {
       QVERIFY(!run.unsteady);
       QVERIFY(r->operations[2].commands.size() >= 4);
       for (const auto& c : r->operations[2].commands) QVERIFY2(c.answered, qPrintable(c.command));
-      // Reset: the table as the first read found it, and the default table.
+      // The match's registers read back, each holding what was sent.
+      QCOMPARE(r->operations[2].readBacks.size(), std::size_t(4));
+      for (const auto& rb : r->operations[2].readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
+      // Reset: the table as it stood, the first read's with the matched
+      // point as read back, and the default table.
       const record::OperationRecord& reset = r->operations[3];
       QVERIFY(reset.before && reset.written);
-      QCOMPARE(reset.before->table, r->asFound->table);
+      auto table = r->asFound->table;
+      for (const auto& rb : r->operations[2].readBacks) table[std::size_t(rb.reg - 43)] = rb.held;
+      QCOMPARE(reset.before->table, table);
       QVERIFY(!reset.before->gain);  // only the table, which it overwrites
       for (int e = 0; e < 20; ++e) QCOMPARE(reset.written->table[e], r->asLeft->table[e]);
     }

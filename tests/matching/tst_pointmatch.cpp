@@ -162,8 +162,9 @@ class TestPointMatch : public QObject {
     if (accepted) {
       QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
       const QStringList writes = b.writesAfterMeasuring();
-      QCOMPARE(writes.size(), 4);
-      QCOMPARE(writes.mid(2), QStringList({QStringLiteral("!SU"), QStringLiteral("!SC")}));
+      QCOMPARE(writes.size(), 6);
+      QCOMPARE(writes.mid(2, 2), QStringList({QStringLiteral("!SU"), QStringLiteral("!SC")}));
+      for (const QString& c : writes.mid(4)) QVERIFY2(c.startsWith(QStringLiteral("!VE ")), qPrintable(c));
       QVERIFY(b.row(index)[0] != kCleared);
     } else {
       QCOMPARE(b.h.messages.size(), 2);
@@ -189,22 +190,23 @@ class TestPointMatch : public QObject {
     QTest::addColumn<Grid>("linBits");
     QTest::newRow("-100 % as magnitudes")
         << "1000" << 4 << false << 9 << -1000.0 << -12000 << QStringList{"-1000", "-25000", "-12000"}
-        << QStringList{"!SE 57 12000", "!SE 62 25000", "!SU", "!SC"} << Grid{{14, "12000"}, {19, "25000"}};
+        << QStringList{"!SE 57 12000", "!SE 62 25000", "!SU", "!SC", "!VE 57", "!VE 62"}
+        << Grid{{14, "12000"}, {19, "25000"}};
     QTest::newRow("LHZ mirror") << "1000" << 9 << true << 1 << 400.0 << 20000 << QStringList{"400", "10000", "20000"}
-                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000",
-                                               "!SE 59 10000", "!SU",          "!SC"}
+                                << QStringList{"!SE 44 20000", "!SE 49 10000", "!SE 54 20000", "!SE 59 10000", "!SU",
+                                               "!SC",          "!VE 44",       "!VE 49",       "!VE 54",       "!VE 59"}
                                 << Grid{{1, "20000"}, {6, "10000"}, {11, "20000"}, {16, "10000"}};
     QTest::newRow("CZ: no mirror") << "1000" << 9 << false << 1 << 400.0 << 20000
                                    << QStringList{"400", "10000", "20000"}
-                                   << QStringList{"!SE 44 20000", "!SE 49 10000", "!SU", "!SC"}
+                                   << QStringList{"!SE 44 20000", "!SE 49 10000", "!SU", "!SC", "!VE 44", "!VE 49"}
                                    << Grid{{1, "20000"}, {6, "10000"}};
     QTest::newRow("LHZ, negative row") << "1000" << 9 << true << 6 << -400.0 << -20000
                                        << QStringList{"-400", "-10000", "-20000"}
-                                       << QStringList{"!SE 54 20000", "!SE 59 10000", "!SU", "!SC"}
+                                       << QStringList{"!SE 54 20000", "!SE 59 10000", "!SU", "!SC", "!VE 54", "!VE 59"}
                                        << Grid{{11, "20000"}, {16, "10000"}};
     QTest::newRow("negative flow, + row")
         << "1000" << 9 << false << 0 << -200.0 << 0 << QStringList{"-200", "-5000", "0"}
-        << QStringList{"!SE 43 0", "!SE 48 -5000", "!SU", "!SC"} << Grid{{0, "0"}, {5, "5000"}};
+        << QStringList{"!SE 43 0", "!SE 48 -5000", "!SU", "!SC", "!VE 43", "!VE 48"} << Grid{{0, "0"}, {5, "5000"}};
   }
   void writesOfAnAcceptedPoint() {
     QFETCH(QString, fs);
@@ -458,16 +460,24 @@ class TestPointMatch : public QObject {
     QVERIFY(b.runLabelsHidden());
   }
 
-  void failedWriteIsFollowedByTheRest() {
+  // A write without an answer stops the point's writes; both registers are
+  // read back and the grid shows what the transmitter holds (the default
+  // table: it heard neither write).
+  void failedWriteStopsThePointAndReadsItBack() {
     Bench b;
     b.meter.setFlow(200);
     b.tx.setXBits(10000);
     b.tx.silentAt = {1};  // "!SE 43 ..." gets no answer
     b.set(0);
-    QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
-    QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding7K4});
+    QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!VE 43", "!VE 48"}));
+    QCOMPARE(b.h.prompts().size(), 3);
+    QCOMPARE(b.h.prompts()[1], kNotResponding7K4);
+    QCOMPARE(b.h.titles()[2], QStringLiteral("WRITE NOT KEPT!"));
+    for (const char* part : {"Register 43: sent 10000, holds 5000.",
+                             "Register 48: not sent (the writes stopped), holds 5000.", "Match the point again"})
+      QVERIFY2(b.h.prompts()[2].contains(QLatin1String(part)), qPrintable(b.h.prompts()[2]));
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
-    QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("10000"));
+    QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("5000"));
     QCOMPARE(b.w.LinBits[5]->text(), QStringLiteral("5000"));
   }
 
@@ -513,7 +523,7 @@ class TestPointMatch : public QObject {
     };
     b.set(0);
     QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
-    QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC"}));
+    QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC", "!VE 43", "!VE 48"}));
     QCOMPARE(b.meter.requests, 1);
     QVERIFY(!b.w.operationRunning());
     // Once the run is over the next one starts.

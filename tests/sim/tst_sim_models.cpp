@@ -44,6 +44,18 @@ class TstSimModels : public QObject {
     QCOMPARE(t.feed("!VE 30\r"), QByteArray("!VE 30\r10000\r"));  // the next line starts afresh
   }
 
+  // Storing nothing: every answer as usual, no register changed; a value
+  // the register cannot hold is still refused.
+  void storeNothingAnswersButKeeps() {
+    Transmitter t;
+    t.setStoreNothing(true);
+    QCOMPARE(t.feed("!SE 43 4816\r!SE 48  6000\r!SE 08 2e4\r!SU\r!SC\r"),
+             QByteArray("!SE 43 4816\rOK\r!SE 48  6000\rOK\r!SE 08 2e4\rERR\r!SU\rOK\r!SC\rOK\r"));
+    QCOMPARE(t.feed("!VE 43\r!VE 48\r"), QByteArray("!VE 43\r5000\r!VE 48\r5000\r"));
+    t.setStoreNothing(false);
+    QCOMPARE(t.feed("!SE 43 4816\r!VE 43\r"), QByteArray("!SE 43 4816\rOK\r!VE 43\r4816\r"));
+  }
+
   // Read settings must find a K4 2500 Pa transmitter, LHZ, 0..1500 ltr/min.
   void startConfigurationReadsPlausibly() {
     const RegisterStore r;
@@ -189,6 +201,8 @@ class TstSimModels : public QObject {
     QTest::newRow("delay, negative") << "delay 9m2 -3" << false;
     QTest::newRow("pieces, neither on nor off") << "pieces 7k4 maybe" << false;
     QTest::newRow("register set") << "reg 08 20000" << true;
+    QTest::newRow("store nothing") << "nostore on" << true;
+    QTest::newRow("store nothing, neither on nor off") << "nostore 7k4" << false;
     QTest::newRow("register, bad value") << "reg 08 2e4" << false;
     QTest::newRow("register out of range") << "reg 100" << false;
     QTest::newRow("unknown") << "fly 3" << false;
@@ -216,8 +230,12 @@ class TstSimModels : public QObject {
     QVERIFY(sim.faults(Instr::Transmitter).silent);
     QCOMPARE(sim.faults(Instr::Meter).delayMs, 300);
     QCOMPARE(sim.faults(Instr::Meter).lateOnceMs, 2500);
+    runCommand(sim, "nostore on");
+    QVERIFY(sim.storeNothing());
+    QVERIFY(runCommand(sim, "status").lines.join('\n').contains("nostore"));
     runCommand(sim, "clear");
     QCOMPARE(sim.faults(Instr::Meter), FaultSettings{});
+    QVERIFY(!sim.storeNothing());
     QCOMPARE(runCommand(sim, "reg 8 20000").lines, QStringList({"08 20000", "ok"}));
     QVERIFY(runCommand(sim, "regs").lines.contains("32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0"));
     runCommand(sim, "unplug 9m2");

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "core/Journal.h"
+#include "core/Registers.h"
 
 class RecordingJournal final : public journal::IJournal {
  public:
@@ -32,6 +33,19 @@ class RecordingJournal final : public journal::IJournal {
   }
   void commandSent(const journal::CommandSent& c) override {
     calls << QStringLiteral("command %1 %2").arg(c.command, c.answered ? "\"" + c.reply + "\"" : "unanswered");
+  }
+  // The copy as `before 43 "5000", 48 "5000"`.
+  void snapshotBeforeWrite(const journal::TransmitterSnapshot& s) override {
+    copies << s;
+    QStringList held;
+    for (int reg : core::SnapshotRegisters())
+      if (const auto* v = core::SnapshotSlot(s, reg); v && *v) held << QStringLiteral("%1 \"%2\"").arg(reg).arg(**v);
+    calls << QStringLiteral("before ") + (held.isEmpty() ? QStringLiteral("(nothing)") : held.join(", "));
+  }
+  void readBack(const journal::ReadBack& r) override {
+    calls << QStringLiteral("readback %1 sent \"%2\" held %3")
+                 .arg(r.reg)
+                 .arg(r.sent, r.held ? "\"" + *r.held + "\"" : QStringLiteral("none"));
   }
   void matchStarted(const journal::MatchSetup& m) override {
     calls << QStringLiteral("match row %1 %2% %3..%4 N=%5 \"%6\" fs %7 %8%9")
@@ -63,5 +77,6 @@ class RecordingJournal final : public journal::IJournal {
 
   QStringList calls;
   QList<journal::TransmitterSnapshot> snapshots;
+  QList<journal::TransmitterSnapshot> copies;  // held before writing
   QList<journal::Reading> readings;
 };

@@ -15,6 +15,7 @@ HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ISerialPort(parent
 }
 
 bool HookedPort::setOutput(const QString& text) {
+  if (text.isEmpty()) return inner_.setOutput(text);  // no write at all
   const int index = writes_++;
   if (beforeWrite) beforeWrite(index, text);
   const bool ok = inner_.setOutput(text);
@@ -148,15 +149,17 @@ QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
                                 "!SE 30 10000\r", "!SE 02 1\r",
                                 "!SE 42 1\r",     "!SU\r",
                                 "!SC\r"};
-      return path + readSettingsPath(false);
+      return path + ReadBackPath({5, 32, 7, 4, 8, 6, 10, 30, 2, 42}) + readSettingsPath(false);
     }
     case Op::Reset: {
-      QList<QByteArray> path;
+      QList<QByteArray> path, check;
       for (int k = 0; k < 5; ++k)
-        for (int reg : {43, 48, 53, 58})
+        for (int reg : {43, 48, 53, 58}) {
           path << "!SE " + QByteArray::number(reg + k) + "  " + QByteArray::number(5000 * (k + 1)) + '\r';
+          check << "!VE " + QByteArray::number(reg + k) + '\r';
+        }
       return path << "!SU\r"
-                  << "!SC\r";
+                  << "!SC\r" << check;
     }
     case Op::Zero:
       return {"!Z\r"};
@@ -164,11 +167,19 @@ QList<QByteArray> CleanPath(Op op, Instr instr, const QString& xBits) {
       // Two readings, then the point at +20 % (Y bits 5000) and its mirror
       // on the LHZ scale.
       const QByteArray x = xBits.toLatin1();
-      return {"!M\r",  "!M\r", "!SE 43 " + x + '\r', "!SE 48 5000\r", "!SE 53 " + x + '\r', "!SE 58 5000\r",
-              "!SU\r", "!SC\r"};
+      return QList<QByteArray>{
+                 "!M\r",  "!M\r", "!SE 43 " + x + '\r', "!SE 48 5000\r", "!SE 53 " + x + '\r', "!SE 58 5000\r",
+                 "!SU\r", "!SC\r"} +
+             ReadBackPath({43, 48, 53, 58});
     }
   }
   return {};
+}
+
+QList<QByteArray> ReadBackPath(const QList<int>& regs) {
+  QList<QByteArray> path;
+  for (int reg : regs) path << "!VE " + QByteArray::number(reg).rightJustified(2, '0') + '\r';
+  return path;
 }
 
 QByteArray PathPrefix(const QList<QByteArray>& path, int count) {
@@ -207,14 +218,16 @@ QString BoxProblem(const SimStation& s, const QStringList& patterns) {
       .arg(seen.join(QStringLiteral("\n  ")).left(2000), patterns.join(QStringLiteral("\n  ")));
 }
 
-QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const QStringList& boxes) {
+QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const QStringList& boxes,
+                    const QList<QByteArray>& txThen) {
   if (QString p = BoxProblem(s, boxes); !p.isEmpty()) return p;
   for (const QProgressBar* bar : {s.w->pbaGet7K4, s.w->pbaPreset7K4, s.w->pbaResetLin})
     if (bar->value() != 0) return QStringLiteral("%1 stands at %2").arg(bar->objectName()).arg(bar->value());
   if (!s.w->lblReadingNo->isHidden() || !s.w->btnAbort->isHidden() || !s.w->lblAbortMsg->isHidden())
     return QStringLiteral("the reading counter or ABORT is still shown");
   if (s.w->operationRunning()) return QStringLiteral("the operation did not end");
-  const QByteArray tx = PathPrefix(CleanPath(op, Instr::Transmitter, s.w->strXBits[0]->text()), txSent);
+  const QByteArray tx = PathPrefix(CleanPath(op, Instr::Transmitter, s.w->strXBits[0]->text()), txSent) +
+                        PathPrefix(txThen, int(txThen.size()));
   if (s.sim.received(Instr::Transmitter) != tx)
     return QStringLiteral("the transmitter received\n  %1\ninstead of\n  %2")
         .arg(vkrsim::escapeBytes(s.sim.received(Instr::Transmitter)), vkrsim::escapeBytes(tx));

@@ -132,6 +132,8 @@ class SimStation {
 // sends to `instr` on a prepared station, in order. The match's writes carry
 // `xBits`, the X bits that the accepted row shows.
 QList<QByteArray> CleanPath(Op op, vkrsim::Instr instr, const QString& xBits = QString());
+// The read-back of a write group: "!VE nn" and CR for each register, in order.
+QList<QByteArray> ReadBackPath(const QList<int>& regs);
 // The first `count` commands of the path, run together as the byte log has them.
 QByteArray PathPrefix(const QList<QByteArray>& path, int count);
 
@@ -148,6 +150,8 @@ inline const QString kSetFlow = literal("SET FLOW: Please set a flow between 285
 inline const QString kZeroed = literal("DEVICE ZEROED: OK, Your VKR7K4 has been zero'ed");
 inline const QString kOutside = literal("FLOW OUTSIDE TOLLERENCE!: SORRY, the average flow is out side") + ".*";
 inline const QString kAborted = literal("RUN ABORTED!: Aborting Readings. ");
+// A read-back that found a register not holding what was written.
+inline const QString kNotKept = literal("WRITE NOT KEPT!: The VKR7K4 does not hold everything") + ".*";
 // The boxes of a clean run of the operation on a prepared station.
 QStringList clean(Op op);
 }  // namespace box
@@ -160,5 +164,7 @@ QString BoxProblem(const SimStation& s, const QStringList& patterns);
 // progress bars at 0, the reading counter and ABORT hidden, the operation
 // ended, and the instruments holding exactly the first `txSent` and
 // `meterSent` commands of the clean path (the match's writes with the X bits
-// its row shows). "" when all holds; else the first thing that does not.
-QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const QStringList& boxes);
+// its row shows), the transmitter then `txThen` (the read-back of a write
+// group that stopped). "" when all holds; else the first thing that does not.
+QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const QStringList& boxes,
+                    const QList<QByteArray>& txThen = {});

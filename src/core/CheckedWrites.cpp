@@ -1,0 +1,129 @@
+#include "core/CheckedWrites.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "common/Numbers.h"
+#include "core/Registers.h"
+#include "link/TransmitterCommands.h"
+
+namespace core {
+
+namespace {
+
+// "!SE 43  5000\r" -> 43, "5000".
+bool ParseWrite(const QString& command, int* reg, QString* value) {
+  static const QRegularExpression write(QStringLiteral("^!SE ([0-9]{2}) +(.*?)\\r?$"));
+  const auto m = write.match(command);
+  if (!m.hasMatch()) return false;
+  *reg = m.captured(1).toInt();
+  *value = m.captured(2).trimmed();
+  return true;
+}
+
+bool IsTableRegister(int reg) { return reg >= tx::kRegTableFirst && reg < tx::kRegTableFirst + tx::kTableSize; }
+
+}  // namespace
+
+QString TableCaption(const std::optional<QString>& held) {
+  if (!held) return QStringLiteral("?");
+  const std::optional<double> v = tx::DecodeTableValue(*held);
+  return v ? num::General(*v) : QStringLiteral("?");
+}
+
+bool CheckedWrites::Check::kept() const { return sent && held && SameValue(reg, *sent, *held); }
+
+CheckedWrites::CheckedWrites(Station& station, Station::Run& run, QString nextStep)
+    : s_(station), run_(run), nextStep_(std::move(nextStep)) {}
+
+void CheckedWrites::holdCopy(const QList<int>& registers) {
+  s_.journal().snapshotBeforeWrite(SnapshotOf(s_.known(), registers));
+}
+
+bool CheckedWrites::write(const QString& command) {
+  int reg = 0;
+  QString value;
+  const bool isWrite = ParseWrite(command, &reg, &value);
+  if (isWrite) {
+    if (!sent_.contains(reg)) order_ << reg;
+    sent_[reg] = value;
+    // Unknown until the read-back says.
+    s_.setKnown(reg, std::nullopt);
+  }
+  s_.lastReply = s_.send(command);
+  if (s_.lastReply != kBadCommsReading) return true;
+  run_.exchangeFailed();
+  return false;
+}
+
+void CheckedWrites::saveAndCommit() {
+  for (const QString& command : {tx::SaveCommand(), tx::CommitCommand()}) {
+    s_.lastReply = s_.send(command);
+    if (s_.lastReply == kBadCommsReading) run_.exchangeFailed();
+  }
+}
+
+bool CheckedWrites::check(const QList<int>& alsoRead) {
+  QList<int> regs = alsoRead;
+  for (int reg : order_)
+    if (!regs.contains(reg)) regs << reg;
+  checks_.clear();
+  bool answering = true;
+  for (int reg : regs) {
+    Check c{reg, sent_.contains(reg) ? std::optional<QString>(sent_[reg]) : std::nullopt, std::nullopt};
+    // Once the transmitter stops answering, the rest would each wait out
+    // the time limit for nothing.
+    if (answering) {
+      c.held = s_.readBack(reg);
+      answering = c.held.has_value();
+    }
+    s_.setKnown(reg, c.held);
+    s_.journal().readBack({reg, c.sent.value_or(QString()), c.held});
+    if (IsTableRegister(reg) && !c.kept())
+      s_.model().setText(Model::Field::Table, TableCaption(c.held), reg - tx::kRegTableFirst);
+    checks_ << c;
+  }
+  // A register the group did not reach is no success either.
+  bool trusted = true;
+  for (const Check& c : checks_) trusted = trusted && c.kept();
+  if (!trusted) {
+    run_.writeNotKept();
+    s_.tell(message(), QStringLiteral("WRITE NOT KEPT!"));
+  }
+  return trusted;
+}
+
+QString CheckedWrites::message() const {
+  QStringList lines, keptRegs;
+  bool unknown = false;
+  for (const Check& c : checks_) {
+    const QString name = QStringLiteral("Register %1").arg(tx::RegisterNumber(c.reg));
+    const QString held = c.held ? QStringLiteral("holds %1").arg(tx::ReadableReply(*c.held))
+                                : QStringLiteral("did not answer when read back");
+    unknown = unknown || !c.held;
+    if (c.kept())
+      keptRegs << tx::RegisterNumber(c.reg);
+    else if (c.sent)
+      lines << QStringLiteral("%1: sent %2, %3.").arg(name, *c.sent, held);
+    else
+      lines << QStringLiteral("%1: not sent (the writes stopped), %2.").arg(name, held);
+  }
+  QString text =
+      QStringLiteral("The VKR7K4 does not hold everything that was written to it:\n\n") + lines.join(QLatin1Char('\n'));
+  if (!keptRegs.isEmpty())
+    text += QStringLiteral("\n%1 %2 what was sent.")
+                .arg(keptRegs.size() == 1 ? QStringLiteral("Register ") + keptRegs[0]
+                                          : QStringLiteral("Registers ") + keptRegs.join(QStringLiteral(", ")),
+                     keptRegs.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
+  bool table = false;
+  for (const Check& c : checks_) table = table || IsTableRegister(c.reg);
+  text += QStringLiteral("\n\n");
+  if (table)
+    text += QStringLiteral("The linear bits show what the VKR7K4 holds") +
+            (unknown ? QStringLiteral(" (\"?\" where it did not answer).") : QStringLiteral(".")) + QLatin1Char(' ');
+  if (unknown) text += QStringLiteral("Read the settings again with \"Get 7K4 Settings\" once it answers. ");
+  text += nextStep_;
+  return text;
+}
+
+}  // namespace core

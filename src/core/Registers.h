@@ -1,0 +1,35 @@
+#pragma once
+// The registers a TransmitterSnapshot holds, reached by number, and how a
+// value read back is compared with the value written.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "core/Journal.h"
+
+namespace core {
+
+// The snapshot's place for register `reg`; nullptr for one it has none for
+// (02 and 42, which nothing reads).
+std::optional<QString>* SnapshotSlot(journal::TransmitterSnapshot& snapshot, int reg);
+const std::optional<QString>* SnapshotSlot(const journal::TransmitterSnapshot& snapshot, int reg);
+
+// Every register a snapshot has a place for, in the order Read settings
+// reads them (30, 03, 40, 04 .. 10, 43 .. 62, 32).
+const QList<int>& SnapshotRegisters();
+
+// A snapshot holding only the registers of `regs` that `from` holds.
+journal::TransmitterSnapshot SnapshotOf(const journal::TransmitterSnapshot& from, const QList<int>& regs);
+
+// Whether the transmitter holds what was written: both texts are the same
+// number (register 32: the same list of numbers), blanks around them aside.
+// " 5000" and "5000" are the same value; "5000" and "5000.5" or "OK" are not.
+bool SameValue(int reg, const QString& sent, const QString& held);
+
+// The value text to write back for a recorded reply line: the number as a
+// plain integer (register 32: its integers joined by commas), or nullopt
+// when the line is not wholly that.
+std::optional<QString> WritableValue(int reg, const QString& recorded);
+
+}  // namespace core

@@ -1,0 +1,31 @@
+// Restore... on the Calibration Record tab: choose a recorded snapshot,
+// then confirm against the values the restore has just read.
+
+#include <QDialog>
+
+#include "core/Restore.h"
+#include "core/Station.h"
+#include "record/Recorder.h"
+#include "window/FrmMain.h"
+#include "window/RecordTab.h"
+#include "window/RestoreDialog.h"
+
+bool FrmMain::runDialog(QDialog& dialog) {
+  if (station_->closing()) return false;
+  return dialogSeam_ ? dialogSeam_(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+void FrmMain::btnRestore_Click() {
+  // Refused like any operation clicked while another runs.
+  if (station_->busy() || station_->closing()) return;
+  const record::RecordStore* store = recorder_ && recorder_->recording() ? &recorder_->store() : nullptr;
+  // The session as recorded so far, whether or not the tab has shown it yet.
+  const record::SessionRecord& session = recorder_ ? recorder_->session() : recordTab->shownSession();
+  RestoreDialog choosing(RestoreChoices(session, store), station_->known(), this);
+  if (!runDialog(choosing) || !choosing.chosen()) return;
+  const journal::TransmitterSnapshot snapshot = choosing.chosen()->snapshot;
+  core::Restore(*station_, snapshot, [this](const QList<core::RestoreLine>& lines) {
+    RestoreDialog confirming(lines, this);
+    return runDialog(confirming);
+  });
+}
