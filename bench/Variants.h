@@ -17,12 +17,17 @@ struct Variant {
   QByteArrayList env;  // "NAME=value", added to its environment
 };
 
+inline const QString kLabVariant = QStringLiteral("record and lab database");
+
 inline std::vector<Variant> programVariants() {
   return {
       {QStringLiteral("program"), {}, {}},
       // The calibration record kept, as the program keeps it, in the
       // process's own temporary data folder.
       {QStringLiteral("record on"), {QStringLiteral("--record")}, {}},
+      // ... and sent to a lab database, on a server of this machine that
+      // vkr-bench starts (it adds the URI and the password file).
+      {kLabVariant, {QStringLiteral("--record")}, {}},
       // Every byte of both lines logged: what the log costs the exchanges.
       {QStringLiteral("traffic log"), {QStringLiteral("--traffic-log")}, {}},
   };

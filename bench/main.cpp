@@ -40,6 +40,7 @@
 #include "Report.h"
 #include "TrafficCost.h"
 #include "Variants.h"
+#include "support/PgServer.h"
 #include "core/Simulator.h"
 
 namespace {
@@ -403,6 +404,21 @@ int main(int argc, char** argv) {
   if (variants.empty()) {
     std::fprintf(stderr, "vkr-bench: no such variant\n");
     return 2;
+  }
+  // The lab database's server, for the variant that sends to one.
+  std::unique_ptr<PgServer> labServer;
+  for (auto v = variants.begin(); v != variants.end(); ++v) {
+    if (v->name != kLabVariant) continue;
+    labServer = std::make_unique<PgServer>();
+    const QString labWhy = labServer->ok() ? labServer->makeSchema() : labServer->skipReason + labServer->error;
+    if (!labWhy.isEmpty()) {
+      progress(QStringLiteral("no lab database (%1): the variant \"%2\" is left out").arg(labWhy, kLabVariant));
+      variants.erase(v);
+      break;
+    }
+    v->env << "VKR7K4_RECORD_DB=" + labServer->uri().toLocal8Bit()
+           << "PGPASSFILE=" + QFile::encodeName(labServer->passFile());
+    break;
   }
 
   vkrsim::SimulatorOptions simOptions;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 
 #ifdef Q_OS_UNIX
@@ -7,14 +8,18 @@
 #endif
 
 #include "cli/CommandLine.h"
+#include "common/AppInfo.h"
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficLog.h"
 #include "link/TrafficTap.h"
+#include "record/LabRecord.h"
+#include "record/LabTarget.h"
 #include "record/Recorder.h"
 #include "record/TrafficRecord.h"
 #include "window/FrmMain.h"
+#include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 
 namespace {
@@ -61,8 +66,19 @@ int main(int argc, char** argv) {
     record::SessionTraffic sessionTraffic(trafficLog, recorder);
     FrmMain window({&tap7K4, &tap9M2, &settings, &clock, &recorder, &trafficLog});
     window.Form_Load();
+    // The lab's shared database, when one is chosen: this computer's store
+    // is written first, the rows follow in the background.
+    const QString labUri = record::chosenLabUri(
+        QProcessEnvironment::systemEnvironment(),
+        settings.GetSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("Database"), QString()));
+    record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
+      window.MsgBox(text, MsgButtons::Ok, title);
+    });
+    window.recordTab->setLab(&lab);
     status = app.exec();
+    // The traffic before the session's end; the lab sends that end as it goes.
+    sessionTraffic.flush();
+    recorder.endSession();
   }
-  recorder.endSession();
   return status;
 }

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSocketNotifier>
@@ -45,6 +46,8 @@
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
 #include "link/TransmitterCommands.h"
+#include "record/LabRecord.h"
+#include "record/LabTarget.h"
 #include "record/Recorder.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
@@ -81,6 +84,13 @@ class Driver {
       recorder_ = std::make_unique<record::Recorder>();
       recorder_->keepWriteTimes(true);
       recorder_->beginSession(QString(), {});
+      // The lab database, when the environment names one, as the program
+      // sends to it; its messages count as boxes.
+      const QString uri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
+      if (!uri.isEmpty())
+        lab_ = std::make_unique<record::LabRecord>(*recorder_, uri, [this](const QString&, const QString&) {
+          boxes_ << QStringLiteral("lab database");
+        });
     }
     ISerialPort* ports[2] = {&c7K4_, &c9M2_};
     if (trafficLog) {
@@ -195,6 +205,7 @@ class Driver {
   QSettingsStore settings_;
   std::unique_ptr<ICommsClock> clock_;
   std::unique_ptr<record::Recorder> recorder_;  // outlives the window
+  std::unique_ptr<record::LabRecord> lab_;
   QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
   std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "record/LabRecord.h"
 #include "record/Points.h"
 #include "record/Recorder.h"
 #include "record/Statistics.h"
@@ -84,6 +86,11 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   connect(lstHistory, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { openEarlierSession(item->data(Qt::UserRole).toLongLong()); });
   layout->addWidget(lstHistory);
+  lblStore = new QLabel(this);
+  lblStore->setObjectName(QStringLiteral("lblStore"));
+  lblStore->setWordWrap(true);
+  lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(lblStore);
   actions = new QHBoxLayout;
   actions->setSpacing(4);
   actions->addStretch(1);
@@ -101,7 +108,7 @@ QPushButton* RecordTab::addButton(const QString& objectName, const QString& capt
 
 std::optional<qint64> RecordTab::selectedHistoryId() const {
   const QListWidgetItem* item = lstHistory->currentItem();
-  if (!item) return std::nullopt;
+  if (!item || !item->data(Qt::UserRole).isValid()) return std::nullopt;
   return item->data(Qt::UserRole).toLongLong();
 }
 
@@ -223,6 +230,79 @@ void RecordTab::refresh() {
     lblRecordState->setText(tr("This session is not recorded.") + u' ' + lblRecordState->text());
     lblRecordState->setVisible(true);
   }
+  // Other rigs may have added sessions since: asked again at each change
+  // (an operation's end, the identity), answered in the background.
+  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->sync()->requestHistory(serial);
+}
+
+void RecordTab::setLab(record::LabRecord* lab) {
+  if (lab_) disconnect(lab_, nullptr, this, nullptr);
+  lab_ = lab;
+  labHistory_.clear();
+  labSerial_.clear();
+  if (lab_) {
+    connect(lab_, &record::LabRecord::changed, this, &RecordTab::showLabStatus);
+    if (lab_->active()) {
+      connect(lab_->sync(), &record::LabSync::historyReady, this, &RecordTab::historyFromLab);
+      if (recorder_ && !recorder_->session().info.identity.serial.isEmpty())
+        lab_->sync()->requestHistory(recorder_->session().info.identity.serial);
+    }
+  }
+  showLabStatus();
+  fillHistory();
+}
+
+void RecordTab::showLabStatus() {
+  if (!lab_) {
+    lblStore->clear();
+    lblStore->setToolTip(QString());
+    return;
+  }
+  // One short line on the tab, where room is scarce; all of it on hovering.
+  lblStore->setText(lab_->summaryText());
+  const QString status = lab_->statusText();
+  lblStore->setToolTip(status.isEmpty() ? lab_->storeText() : lab_->storeText() + u'\n' + status);
+  // Rows that cannot go (or a URI not used) stand out; sending does not.
+  const bool trouble = !lab_->problemText().isEmpty();
+  lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
+}
+
+void RecordTab::historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok) {
+  if (!ok) return;  // the server could not be asked: the status says why
+  labSerial_ = serial;
+  labHistory_ = sessions;
+  fillHistory();
+  emit sessionShown();  // the list is new: what amends its lines does so again
+}
+
+// This computer's sessions and, of the serial shown, the lab database's,
+// each once, newest first.
+void RecordTab::fillHistory() {
+  struct Line {
+    record::SessionSummary s;
+    bool here;
+  };
+  std::vector<Line> lines;
+  for (const auto& h : history_) lines.push_back({h, true});
+  if (labSerial_ == shown_.info.identity.serial)
+    for (const auto& h : labHistory_) {
+      const bool known = h.uid == shown_.info.uid || std::any_of(history_.begin(), history_.end(), [&](const auto& l) {
+                           return l.uid == h.uid;
+                         });
+      if (!known) lines.push_back({h, false});
+    }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.s.start > b.s.start; });
+  lstHistory->clear();
+  for (const Line& l : lines) {
+    const auto& h = l.s;
+    QString line = QStringLiteral("%1  %2  %3  %4")
+                       .arg(h.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), h.technician, h.host,
+                            tr("%n point(s) accepted", nullptr, h.acceptedPoints));
+    if (h.interrupted) line += tr("  (interrupted)");
+    if (!l.here) line += tr("  (lab database)");
+    auto* item = new QListWidgetItem(line, lstHistory);
+    if (l.here) item->setData(Qt::UserRole, h.id);
+  }
 }
 
 void RecordTab::showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history) {
@@ -241,15 +321,8 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   tblPoints->setCurrentCell(selectedRow_, 0);
   filling_ = false;
   fillPlots();
-  lstHistory->clear();
-  for (const auto& h : history) {
-    QString line = QStringLiteral("%1  %2  %3  %4")
-                       .arg(h.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), h.technician, h.host,
-                            tr("%n point(s) accepted", nullptr, h.acceptedPoints));
-    if (h.interrupted) line += tr("  (interrupted)");
-    auto* item = new QListWidgetItem(line, lstHistory);
-    item->setData(Qt::UserRole, h.id);
-  }
+  history_ = history;
+  fillHistory();
   QStringList state;
   if (session.info.interrupted) state << tr("This session was interrupted.");
   if (session.info.incomplete) state << tr("The record of this session is incomplete.");

@@ -5,6 +5,7 @@
 // the same transmitter. It shows what the recorder holds and never talks to
 // the instruments.
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -20,6 +21,7 @@ class QPushButton;
 class QTableWidget;
 
 namespace record {
+class LabRecord;
 class Recorder;
 }
 
@@ -37,9 +39,14 @@ class RecordTab : public QWidget {
   // Shows a session as given, with the earlier sessions of its serial.
   void showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history);
   void refresh();
+  // Says which store is in use and how many rows wait for the lab
+  // database, and adds the other rigs' sessions to the history; nullptr:
+  // neither.
+  void setLab(record::LabRecord* lab);
 
  signals:
-  // A session was shown (after each refresh).
+  // A session was shown (after each refresh), or its list of earlier
+  // sessions was filled anew (the lab database's answer).
   void sessionShown();
 
  public:
@@ -47,7 +54,8 @@ class RecordTab : public QWidget {
   // What the tab shows now, and the recorder it follows (may be nullptr).
   const record::SessionRecord& shownSession() const { return shown_; }
   record::Recorder* recorder() const { return recorder_; }
-  // The store's id of the earlier session chosen in the history list.
+  // The store's id of the earlier session chosen in the history list;
+  // none for another rig's session, which only the lab database holds.
   std::optional<qint64> selectedHistoryId() const;
 
   // Shows an earlier session of the store in a window of its own, read
@@ -70,6 +78,7 @@ class RecordTab : public QWidget {
   QLineEdit* txtMeterSerial = nullptr;
   QLineEdit* txtMeterDue = nullptr;  // yyyy-mm-dd
   QLabel* lblRecordState = nullptr;
+  QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
   QTableWidget* tblPoints = nullptr;
   QChartView* chtRun = nullptr;
   QChartView* chtCurve = nullptr;
@@ -93,10 +102,17 @@ class RecordTab : public QWidget {
   void showOverdue(bool overdue);
   void openRunWindow();
   void openCurveWindow();
+  void fillHistory();
+  void showLabStatus();
+  void historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);
 
   ISettingsStore* settings_ = nullptr;
   record::Recorder* recorder_ = nullptr;
   record::SessionRecord shown_;
+  std::vector<record::SessionSummary> history_;     // this computer's
+  std::vector<record::SessionSummary> labHistory_;  // the lab database's, of labSerial_
+  QString labSerial_;
+  QPointer<record::LabRecord> lab_;
   int selectedRow_ = -1;
   bool filling_ = false;
   bool stale_ = false;  // the recorder changed while the tab was hidden

@@ -1,0 +1,73 @@
+#pragma once
+// The exchange between the local record and the lab's server, done in one
+// thread (the one that makes the object): its own connection to the local
+// SQLite file and its own to the server. The local store is written by the
+// recorder; this only reads it, and marks what the server confirmed.
+//
+// A row is sent with its revision, in batches of one server transaction
+// each; after the commit its sent_revision is set locally, so that a row
+// changed meanwhile stays unsent. A batch sent twice (a crash between the
+// server's commit and the local mark) is stored once: every insert is ON
+// CONFLICT DO NOTHING on the row's key and revision.
+//
+// No SQLite lock is held while the server is waited for.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "record/LabTarget.h"
+#include "record/SessionRecord.h"
+
+namespace record {
+
+struct LabProblem {
+  enum class Kind {
+    None,
+    Unreachable,    // no server there, or it went away
+    LoginRefused,   // wrong password, unknown role, not allowed to connect
+    NoDatabase,     // the database does not exist
+    SchemaMissing,  // the server has no (or an older) schema and this login may not make it
+    SchemaTooNew,   // made by a newer program
+    LocalStore,     // the local file cannot be read
+    Refused,        // the server refused a row (e.g. a certificate number another rig holds)
+  };
+  Kind kind = Kind::None;
+  QString text;  // for the operator: what failed and what happens now
+};
+
+class LabLink {
+ public:
+  LabLink(const QString& localPath, const LabTarget& target);
+  ~LabLink();
+  LabLink(const LabLink&) = delete;
+  LabLink& operator=(const LabLink&) = delete;
+
+  // Rows of the local store that the server has not confirmed; -1 when the
+  // local store cannot be read.
+  int waiting();
+  // Sends every unsent row. True when nothing waits any more; else
+  // problem() says why, and the connection is dropped for the next try.
+  bool sendWaiting(int* sent = nullptr);
+  LabProblem problem() const { return problem_; }
+
+  // The sessions of a transmitter on the server, every rig's, newest first.
+  std::optional<std::vector<SessionSummary>> history(const QString& serial);
+
+ private:
+  bool connectLab();
+  bool openLocal();
+  void dropLab();
+  bool sendTable(const QString& table, int* sent, bool* more);
+  void fail(LabProblem::Kind kind, const QString& detail);
+  void failFromLab(const QString& what);
+
+  QString localPath_;
+  LabTarget target_;
+  QString local_;  // connection names
+  QString lab_;
+  bool schemaChecked_ = false;
+  LabProblem problem_;
+};
+
+}  // namespace record

@@ -1,0 +1,403 @@
+// The local record sent to a real PostgreSQL server that the test starts:
+// every row once, every revision of it kept, typed text stored as typed,
+// with a role that may only insert and select; a server that is down or
+// refuses the login told once, the rows kept waiting and sent when it can
+// be had again, while recording goes on.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "record/LabLink.h"
+#include "record/LabRecord.h"
+#include "record/LabSchema.h"
+#include "record/LabSync.h"
+#include "record/Recorder.h"
+#include "record/Schema.h"
+#include "support/JournalScript.h"
+#include "support/PgServer.h"
+
+using namespace record;
+
+namespace {
+
+SessionInfo rigInfo(const QString& host) {
+  SessionInfo i;
+  i.host = host;
+  i.osUser = QStringLiteral("jo");
+  i.version = QStringLiteral("1.2");
+  i.com7K4 = 1;
+  i.com9M2 = 2;
+  i.path7K4 = QStringLiteral("/dev/ttyS0");
+  i.path9M2 = QStringLiteral("/dev/ttyS1");
+  return i;
+}
+
+LabTarget targetOf(const QString& uri) {
+  const auto parsed = parseLabUri(uri);
+  return parsed.target.value_or(LabTarget{});
+}
+
+// count(*) of a table in the local file, through a connection of its own.
+int localCount(const QString& path, const QString& table, const QString& where = QString()) {
+  int n = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+    db.setDatabaseName(path);
+    QSqlQuery q(db);
+    if (db.open() && q.exec(QStringLiteral("SELECT count(*) FROM %1 %2").arg(table, where)) && q.next())
+      n = q.value(0).toInt();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+  return n;
+}
+
+bool localExec(const QString& path, const QString& sql) {
+  bool ok = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+    db.setDatabaseName(path);
+    QSqlQuery q(db);
+    ok = db.open() && q.exec(sql);
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+  return ok;
+}
+
+// The server's rows of a table (the view: latest revisions) against the
+// local file's: "" when each table holds as many rows on both.
+QString sameRows(PgServer& server, const QString& path) {
+  QStringList problems;
+  for (const QString& t : schema::tables()) {
+    const int local = localCount(path, t);
+    const int remote = server.value(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt();
+    if (local != remote) problems << QStringLiteral("%1: %2 here, %3 on the server").arg(t).arg(local).arg(remote);
+  }
+  return problems.join(QStringLiteral("; "));
+}
+
+bool writePassFile(const QString& path, const QByteArray& lines) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) &&
+         f.write(lines) == lines.size();
+}
+
+// One match of `readings` readings on the recorder, accepted.
+void match(Recorder& rec, int readings) {
+  std::vector<double> flows;
+  for (int i = 0; i < readings; ++i) flows.push_back(199.5 + 0.25 * i);
+  journalscript::matchRun(rec, journalscript::setupRow0(readings), flows, journal::MatchResult::Accepted);
+}
+
+}  // namespace
+
+class TestLabSync : public QObject {
+  Q_OBJECT
+  std::unique_ptr<PgServer> server_;
+
+ private slots:
+  // One server for all; each test has a lab database of its own.
+  void initTestCase() {
+    server_ = std::make_unique<PgServer>();
+    PG_SERVER_REQUIRED(*server_);
+  }
+  void init() { QCOMPARE(server_->nextTest(false), QString()); }
+  void cleanupTestCase() { server_.reset(); }
+
+  // A rig's role cannot make the schema: told so, nothing lost. Once the
+  // owner made it, every row goes, a row sent twice is stored once, a
+  // changed row is kept in both revisions, and typed text arrives as typed.
+  void everyRowOnceEveryRevisionKept() {
+    PgServer& server = *server_;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-\u00e4"))));
+    Identity who;
+    who.tag = QStringLiteral("FT-101'; DROP TABLE sessions_rev; --");
+    who.serial = QStringLiteral("S\u00e9r \"7\"; \u6d41\u91cf");
+    who.technician = QStringLiteral("O'Brien");
+    rec.setIdentity(who);
+    match(rec, 5);
+
+    LabLink rig(path, targetOf(server.uri()));
+    QVERIFY(!rig.sendWaiting());
+    QCOMPARE(rig.problem().kind, LabProblem::Kind::SchemaMissing);
+    QVERIFY2(rig.problem().text.contains(QLatin1String("owner")), qPrintable(rig.problem().text));
+    const int waiting = rig.waiting();
+    QVERIFY(waiting > 5);
+
+    const QString made = server.makeSchema();
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    int sent = 0;
+    QVERIFY2(rig.sendWaiting(&sent), qPrintable(rig.problem().text));
+    QCOMPARE(sent, waiting);
+    QCOMPARE(rig.waiting(), 0);
+    QCOMPARE(sameRows(server, path), QString());
+    QCOMPARE(server.value(QStringLiteral("SELECT tag FROM sessions")).toString(), who.tag);
+    QCOMPARE(server.value(QStringLiteral("SELECT serial FROM sessions")).toString(), who.serial);
+    QCOMPARE(server.value(QStringLiteral("SELECT host FROM sessions")).toString(), QStringLiteral("rig-\u00e4"));
+    QCOMPARE(server.value(QStringLiteral("SELECT string_agg(flow::text, ' ' ORDER BY seq) FROM readings")).toString(),
+             QStringLiteral("199.5 199.75 200 200.25 200.5"));
+
+    // The local marks lost (a crash between the server's commit and the
+    // local one): everything goes again and is stored once.
+    const int revisions = server.value(QStringLiteral("SELECT count(*) FROM readings_rev")).toInt();
+    for (const QString& t : schema::tables())
+      QVERIFY(localExec(path, QStringLiteral("UPDATE %1 SET sent_revision = 0").arg(t)));
+    QVERIFY(rig.sendWaiting(&sent));
+    QCOMPARE(sent, waiting);
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM readings_rev")).toInt(), revisions);
+    QCOMPARE(sameRows(server, path), QString());
+
+    // A change after sending: the server shows the new text and keeps the old.
+    who.tag = QStringLiteral("FT-102");
+    rec.setIdentity(who);
+    QCOMPARE(rig.waiting(), 1);
+    QVERIFY(rig.sendWaiting(&sent));
+    QCOMPARE(sent, 1);
+    QCOMPARE(server.value(QStringLiteral("SELECT tag FROM sessions")).toString(), QStringLiteral("FT-102"));
+    QCOMPARE(server.value(QStringLiteral("SELECT string_agg(tag, '|' ORDER BY revision) FROM sessions_rev")).toString(),
+             QStringLiteral("FT-101'; DROP TABLE sessions_rev; --|FT-102"));
+
+    // The rig's role can add, never change or take away.
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("asrig"));
+      targetOf(server.uri()).applyTo(db);
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      QVERIFY(!q.exec(QStringLiteral("UPDATE readings_rev SET flow = 0")));
+      QVERIFY(!q.exec(QStringLiteral("DELETE FROM sessions_rev")));
+      QVERIFY(!q.exec(QStringLiteral("DROP VIEW sessions")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("asrig"));
+  }
+
+  // Two rigs' sessions of one transmitter: the history on either has both.
+  void historyHoldsEveryRig() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    Identity who;
+    who.serial = QStringLiteral("SN-42");
+    QStringList uids;
+    for (const QString& host : {QStringLiteral("rig-a"), QStringLiteral("rig-b")}) {
+      const QString path = dir.filePath(host + QStringLiteral(".sqlite"));
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(host)));
+      rec.setIdentity(who);
+      match(rec, 2);
+      match(rec, 2);  // the same point again: still one point accepted
+      uids << rec.session().info.uid;
+      rec.endSession();
+      LabLink link(path, targetOf(server.uri()));
+      QVERIFY2(link.sendWaiting(), qPrintable(link.problem().text));
+    }
+    LabLink link(dir.filePath(QStringLiteral("rig-a.sqlite")), targetOf(server.uri()));
+    const auto history = link.history(QStringLiteral("SN-42"));
+    QVERIFY(history);
+    QCOMPARE(history->size(), std::size_t(2));
+    QStringList hosts;
+    for (const SessionSummary& s : *history) {
+      hosts << s.host;
+      QVERIFY(uids.contains(s.uid));
+      QCOMPARE(s.acceptedPoints, 1);
+      QVERIFY(s.end);
+    }
+    hosts.sort();
+    QCOMPARE(hosts, (QStringList{QStringLiteral("rig-a"), QStringLiteral("rig-b")}));
+    QVERIFY(history->at(0).id != history->at(1).id);
+  }
+
+  // Two rigs that issued the same certificate number: the first keeps it on
+  // the server, the second is told and keeps its row waiting; nothing else
+  // of it is held back.
+  void certificateNumberHeldByAnotherRig() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    QStringList uids;
+    std::vector<std::unique_ptr<LabLink>> links;
+    for (const QString& host : {QStringLiteral("rig-a"), QStringLiteral("rig-b")}) {
+      const QString path = dir.filePath(host + QStringLiteral(".sqlite"));
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(host)));
+      match(rec, 2);
+      uids << rec.session().info.uid;
+      rec.endSession();
+      QVERIFY(localExec(path, QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc) "
+                                             "VALUES ('C-0001', '%1', '2026-12-31T09:00:00.000Z')")
+                                  .arg(uids.last())));
+      links.push_back(std::make_unique<LabLink>(path, targetOf(server.uri())));
+    }
+    QVERIFY2(links[0]->sendWaiting(), qPrintable(links[0]->problem().text));
+    QVERIFY(!links[1]->sendWaiting());
+    QCOMPARE(links[1]->problem().kind, LabProblem::Kind::Refused);
+    QVERIFY2(links[1]->problem().text.contains(QLatin1String("C-0001")), qPrintable(links[1]->problem().text));
+    QCOMPARE(links[1]->waiting(), 1);
+    QCOMPARE(server.value(QStringLiteral("SELECT session_uid FROM certificates WHERE number = 'C-0001'")).toString(),
+             uids[0]);
+    QCOMPARE(
+        server.value(QStringLiteral("SELECT count(*) FROM readings WHERE session_uid = '%1'").arg(uids[1])).toInt(), 2);
+  }
+
+  // A server that cannot be had: told once however often it is tried; the
+  // local record keeps every row and recording goes on; once the fault is
+  // gone the waiting rows go by themselves.
+  void faultToldOnceRowsWait_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("mends");
+    QTest::newRow("wrong password") << "password"
+                                    << "refused the login" << true;
+    QTest::newRow("unknown database") << "database"
+                                      << "does not exist" << false;
+    QTest::newRow("server down") << "down"
+                                 << "cannot be reached" << true;
+  }
+  void faultToldOnceRowsWait() {
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    QFETCH(bool, mends);
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    // The password file the program reads; mended in place (libpq reads it
+    // at every login).
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    QFile right(server.passFile());
+    QVERIFY(right.open(QIODevice::ReadOnly));
+    const QByteArray rightPasswords = right.readAll();
+    QVERIFY(writePassFile(passFile, fault == QLatin1String("password")
+                                        ? QStringLiteral("*:*:*:%1:not-the-password\n").arg(PgServer::kRig).toUtf8()
+                                        : rightPasswords));
+    qputenv("PGPASSFILE", QFile::encodeName(passFile));
+    if (fault == QLatin1String("down")) QVERIFY(server.stop());
+    const QString uri =
+        fault == QLatin1String("database") ? server.uri(PgServer::kRig, QStringLiteral("nosuchlab")) : server.uri();
+
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+    LabSync sync(path, targetOf(uri), LabSync::Options{50, 200});
+    QSignalSpy told(&sync, &LabSync::problem);
+    QSignalSpy status(&sync, &LabSync::statusChanged);
+    sync.syncNow();
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 10000);
+    QVERIFY2(told.at(0).at(0).toString().contains(says), qPrintable(told.at(0).at(0).toString()));
+    QVERIFY(!told.at(0).at(0).toString().contains(QLatin1String("not-the-password")));
+    // Recording goes on meanwhile, and asks to send at each operation's end.
+    for (int i = 0; i < 3; ++i) {
+      match(rec, 3);
+      sync.syncNow();
+    }
+    int rows = 0;
+    for (const QString& t : schema::tables()) rows += localCount(path, t);
+    QCOMPARE(localCount(path, QStringLiteral("readings")), 9);
+    QTRY_VERIFY_WITH_TIMEOUT(status.count() >= 8, 10000);  // retried and counted several times
+    QTRY_VERIFY_WITH_TIMEOUT(sync.status().state == LabStatus::State::Waiting && sync.status().waiting == rows, 5000);
+    QCOMPARE(told.count(), 1);
+    if (!mends) return;
+
+    if (fault == QLatin1String("down")) QVERIFY(server.start());
+    QVERIFY(writePassFile(passFile, rightPasswords));
+    QTRY_COMPARE_WITH_TIMEOUT(sync.status().state, LabStatus::State::UpToDate, 10000);
+    QCOMPARE(sync.status().waiting, 0);
+    QCOMPARE(sameRows(server, path), QString());
+    QCOMPARE(told.count(), 1);
+  }
+
+  // The server named by an entry of libpq's service file, the password in
+  // the password file: the URI holds no more than the entry's name.
+  void serviceFile() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    const QString services = dir.filePath(QStringLiteral("pg_service.conf"));
+    QVERIFY(writePassFile(services, QStringLiteral("[flowlab]\nhost=%1\nport=%2\ndbname=%3\nuser=%4\n")
+                                        .arg(server.socketDir())
+                                        .arg(server.port())
+                                        .arg(server.lab(), PgServer::kRig)
+                                        .toUtf8()));
+    qputenv("PGSERVICEFILE", QFile::encodeName(services));
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+      match(rec, 2);
+    }
+    LabLink link(path, targetOf(QStringLiteral("postgresql:///?service=flowlab")));
+    const bool sent = link.sendWaiting();
+    qunsetenv("PGSERVICEFILE");
+    QVERIFY2(sent, qPrintable(link.problem().text));
+    QCOMPARE(sameRows(server, path), QString());
+  }
+
+  // The program closed right after the session's end: that end still
+  // reaches a server that answers, without a send being asked for.
+  void sessionEndSentAtClose() {
+    PgServer& server = *server_;
+    QTemporaryDir dir;
+    Recorder rec;
+    QVERIFY(server.makeSchema().isEmpty());
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("record.sqlite")), rigInfo(QStringLiteral("rig-a"))));
+    {
+      LabRecord lab(rec, server.uri(), {});
+      match(rec, 2);
+      QTRY_VERIFY_WITH_TIMEOUT(lab.sync()->status().state == LabStatus::State::UpToDate &&
+                                   lab.sync()->status().waiting == 0,
+                               10000);
+      QVERIFY(server.value(QStringLiteral("SELECT ended_utc FROM sessions")).isNull());
+      rec.endSession();
+    }
+    QVERIFY(!server.value(QStringLiteral("SELECT ended_utc FROM sessions")).isNull());
+  }
+
+  // The server stopped in the middle of a session and started again:
+  // recording never waits, and every row is on the server once at the end.
+  void serverRestartedMidSession() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+    LabSync sync(path, targetOf(server.uri()), LabSync::Options{50, 200});
+    QSignalSpy told(&sync, &LabSync::problem);
+    connect(&rec, &Recorder::changed, &sync, &LabSync::syncNow);
+    sync.syncNow();
+    match(rec, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(sync.status().waiting, 0, 10000);
+
+    // Stopped while a run is under way: the run's readings are taken and
+    // stored as ever.
+    int readings = 0;
+    journalscript::matchRun(rec, journalscript::setupRow0(6), {200, 200, 200, 200, 200, 200},
+                            journal::MatchResult::Accepted, [&](int i) {
+                              ++readings;
+                              if (i == 3) QVERIFY(server.stop());
+                            });
+    QCOMPARE(readings, 6);
+    match(rec, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 10000);
+    QCOMPARE(localCount(path, QStringLiteral("readings")), 12);
+    QVERIFY(sync.status().waiting > 0);
+
+    QVERIFY(server.start());
+    rec.endSession();  // the session's end is one more revision to send
+    sync.syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(sync.status().state == LabStatus::State::UpToDate && sync.status().waiting == 0, 10000);
+    QCOMPARE(sameRows(server, path), QString());
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM readings_rev")).toInt(), 12);
+    QVERIFY(!server.value(QStringLiteral("SELECT ended_utc FROM sessions")).isNull());
+    QCOMPARE(told.count(), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestLabSync)
+#include "tst_labsync.moc"
