@@ -51,6 +51,7 @@
 #include "link/QtSerialPort.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
+#include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
@@ -309,7 +310,7 @@ struct OpResult {
 
 // The match's flow: row 0 asks for 20 % of the full scale Read settings
 // showed; the simulated rig is set to just that.
-double rowZeroFlow(FrmMain& w) { return 0.2 * num::LeadingNumber(w.dblDISP_HI->text()); }
+double rowZeroFlow(FrmMain& w) { return 0.2 * num::LeadingNumber(control<QLabel>(w, "dblDISP_HI")->text()); }
 
 QString expectMessages(const Sample& s, const QStringList& allowedTitles) {
   for (const QString& m : s.messages) {
@@ -349,7 +350,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
 
   // Each operation runs on the tab the operator clicks it on, so that the
   // window paints what it would paint for them.
-  QTabWidget* tabs = w.SSTab1;
+  QTabWidget* tabs = control<QTabWidget>(w, "SSTab1");
   const auto onTab = [&](const QString& title) {
     for (int i = 0; i < tabs->count(); ++i)
       if (tabs->tabText(i) == title) tabs->setCurrentIndex(i);
@@ -379,7 +380,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     if (s.problem.isEmpty() && s.meter.exchanges != readings)
       s.problem = QStringLiteral("%1 readings instead of %2").arg(s.meter.exchanges).arg(readings);
     if (s.problem.isEmpty()) s.problem = expectMessages(s, {QStringLiteral("SET FLOW")});
-    if (s.problem.isEmpty() && w.strXBits[0]->text().trimmed().startsWith(u'-'))
+    if (s.problem.isEmpty() && control<QLabel>(w, "strXBits", 0)->text().trimmed().startsWith(u'-'))
       s.problem = QStringLiteral("the point was not accepted");
     return s;
   });
@@ -398,7 +399,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
     };
     m.rawRead = repeated([&] {
       return quiet(st.measure([&] {
-        for (int reg : readRegs) w.GetCommsReading(*w.MSComm7K4, tx::ReadCommand(reg), 2, 2);
+        for (int reg : readRegs) w.GetCommsReading(w.station().transmitter(), tx::ReadCommand(reg), 2, 2);
       }));
     });
     m.rawReset = repeated([&] {
@@ -406,16 +407,17 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
         const int first[4] = {tx::kRegPositiveX, tx::kRegPositiveY, tx::kRegNegativeX, tx::kRegNegativeY};
         for (int k = 0; k < tx::kTablePoints; ++k)
           for (int j = 0; j < 4; ++j)
-            w.GetCommsReading(*w.MSComm7K4, tx::DefaultTableWrite(first[j] + k, tx::DefaultTableValue(k)), 2, 2);
-        w.GetCommsReading(*w.MSComm7K4, tx::SaveCommand(), 2, 2);
-        w.GetCommsReading(*w.MSComm7K4, tx::CommitCommand(), 2, 2);
+            w.GetCommsReading(w.station().transmitter(), tx::DefaultTableWrite(first[j] + k, tx::DefaultTableValue(k)),
+                              2, 2);
+        w.GetCommsReading(w.station().transmitter(), tx::SaveCommand(), 2, 2);
+        w.GetCommsReading(w.station().transmitter(), tx::CommitCommand(), 2, 2);
       }));
     });
     m.rawMatch = repeated([&] {
       return quiet(st.measure([&] {
         for (int i = 0; i < readings; ++i) {
-          w.GetCommsReading(*w.MSComm9M2, meter::kRequest, 1, 1);
-          w.GetCommsReading(*w.MSComm7K4, tx::MeasureCommand(), 2, 2);
+          w.GetCommsReading(w.station().meter(), meter::kRequest, 1, 1);
+          w.GetCommsReading(w.station().transmitter(), tx::MeasureCommand(), 2, 2);
         }
       }));
     });
@@ -423,7 +425,7 @@ Measured runOperations(Station& st, Simulator& sim, const Options& opt, int read
 
   // A silent transmitter: one exchange that waits out its 2 s.
   sim.setSilent(Instr::Transmitter, true);
-  m.silent = st.measure([&] { w.GetCommsReading(*w.MSComm7K4, tx::ReadCommand(tx::kRegGain), 2, 2); });
+  m.silent = st.measure([&] { w.GetCommsReading(w.station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
   sim.setSilent(Instr::Transmitter, false);
   if (m.silent.messages.size() != 1 || !m.silent.messages[0].contains(QStringLiteral("not responding")))
     m.silent.problem = QStringLiteral("the silent wait ended without the not-responding message");

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
 
@@ -36,9 +37,9 @@ struct Rig {
     // Seen as each command is written, answered or not.
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& port, const QString& text) {
-      progress << w.pbaResetLin->value();
+      progress << control<QProgressBar>(w, "pbaResetLin")->value();
       int n = 0;
-      for (QLabel* l : w.LinBits) n += l->text() != QStringLiteral("00000");
+      for (QLabel* l : controls<QLabel>(w, "LinBits", 20)) n += l->text() != QStringLiteral("00000");
       shown << n;
       answer(port, text);
     };
@@ -54,19 +55,19 @@ class TestResetLinear : public QObject {
   void cancelSendsNothing() {
     Rig r;
     r.h.answer = [](const MessageBoxRequest&) { return false; };
-    r.w.btnResetLin->click();
+    control<QPushButton>(r.w, "btnResetLin")->click();
     QCOMPARE(r.h.messages.size(), 1);
     QCOMPARE(r.h.messages[0].prompt, kConfirm);
     QCOMPARE(r.h.messages[0].title, QStringLiteral("CONFIRM!"));
     QCOMPARE(r.h.messages[0].buttons, MsgButtons::OkCancel);
     QVERIFY(r.h.port7K4.writes.isEmpty());
-    for (QLabel* l : r.w.LinBits) QCOMPARE(l->text(), QStringLiteral("00000"));
-    QCOMPARE(r.w.pbaResetLin->value(), 0);
+    for (QLabel* l : controls<QLabel>(r.w, "LinBits", 20)) QCOMPARE(l->text(), QStringLiteral("00000"));
+    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
   }
 
   void writesTheDefaultTable() {
     Rig r;
-    r.w.btnResetLin->click();
+    control<QPushButton>(r.w, "btnResetLin")->click();
     QCOMPARE(r.h.prompts(), QStringList{kConfirm});
     QCOMPARE(r.h.port7K4.writes, kResetCommands);
     QList<int> expectedProgress, expectedShown;
@@ -80,8 +81,8 @@ class TestResetLinear : public QObject {
     // Each label changes once its write has been answered, not before.
     QCOMPARE(r.shown, expectedShown);
     const QString row[5] = {"5000", "10000", "15000", "20000", "25000"};
-    for (int i = 0; i < 20; ++i) QCOMPARE(r.w.LinBits[i]->text(), row[i % 5]);
-    QCOMPARE(r.w.pbaResetLin->value(), 0);
+    for (int i = 0; i < 20; ++i) QCOMPARE(control<QLabel>(r.w, "LinBits", i)->text(), row[i % 5]);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
     QCOMPARE(r.tx.registers[62], QStringLiteral("25000"));
   }
 
@@ -99,13 +100,13 @@ class TestResetLinear : public QObject {
     QFETCH(int, sent);
     Rig r;
     r.tx.silentAt = {at};
-    r.w.btnResetLin->click();
+    control<QPushButton>(r.w, "btnResetLin")->click();
     QCOMPARE(r.h.port7K4.writes, kResetCommands.mid(0, sent));
     QCOMPARE(r.h.prompts(), (QStringList{kConfirm, kNotResponding7K4}));
     QCOMPARE(r.progress[at], qMin(at + 1, 20));
-    QCOMPARE(r.w.pbaResetLin->value(), 0);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
     for (int i = 0; i < 20; ++i)
-      QCOMPARE(r.w.LinBits[kLabelOf[i]]->text(), i < at ? r.value(i) : QStringLiteral("00000"));
+      QCOMPARE(control<QLabel>(r.w, "LinBits", kLabelOf[i])->text(), i < at ? r.value(i) : QStringLiteral("00000"));
   }
 };
 
