@@ -76,54 +76,10 @@ class FrmMain : public QWidget {
   void lstFlowTol_Click();
   void lst7K4Averages_Click();
 
-  // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
-  static int twips(int t) { return (t + 7) / 15; }
-  // Top of a control in twips within its container.
-  static int Top(const QWidget* w);
-
-  // Selects a list row from code (not by the operator's click): the row index
-  // -1 clears the selection, 0..count-1 selects, anything else fails and
-  // leaves the list as it was. The list's click handler runs as it would
-  // for the operator's choice.
-  bool setListIndex(QComboBox* list, int index);
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
+  // --- state -----------------------------------------------------------------
  private:
-  static int toTwips(int px) { return px * 15; }
-  static void setTop(QWidget* w, int twipsTop);
-  // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
-  // box's limit of six characters is for typing, and a cut value would be
-  // written back by Preset as a different number.
-  void showFullScaleFlow(const QString& text);
-
-  void buildCommTab(QWidget* page);
-  void buildSettingsTab(QWidget* page);
-  void buildPresetFrame(QWidget* page);
-  void buildLinearBitsFrame(QWidget* page);
-  void buildMatchTab(QWidget* page);
-  void buildMatchRows();
-  void connectHandlers();
-  void describeForAssistiveTechnology();
-  void keepCoveredControlsOutOfReach();
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void InitLookupTables();
-  bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
-  void startupStep(bool ok, const QString& detail = QString());
-  // A port or option list's choice, kept when it took (window/ListHandlers.cpp).
-  void choosePort(ISerialPort& port, QComboBox* list, const QString& key);
-  void saveRow(QComboBox* list, const QString& key);
-
-  friend class WindowBinding;
-  void bindToTheModel();
-  void showChange(core::Model::Field field, int index);
-  void showMatchRun(int row);
-
   // The controls and the state below are the window's own; from outside, a
   // control is found by its objectName (tests/support/Controls.h).
-
-  // --- state -----------------------------------------------------------------
   bool blnInitialising = false;
   ISerialPort* MSComm7K4 = nullptr;
   ISerialPort* MSComm9M2 = nullptr;
@@ -204,6 +160,51 @@ class FrmMain : public QWidget {
   QPushButton* btnZero7K4 = nullptr;
   QFrame* fraCoverMatchFlow = nullptr;
   QLabel* Label15 = nullptr;
+ public:
+
+  // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
+  static int twips(int t) { return (t + 7) / 15; }
+  // Top of a control in twips within its container.
+  static int Top(const QWidget* w);
+
+  // Selects a list row from code (not by the operator's click): the row index
+  // -1 clears the selection, 0..count-1 selects, anything else fails and
+  // leaves the list as it was. The list's click handler runs as it would
+  // for the operator's choice.
+  bool setListIndex(QComboBox* list, int index);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  static int toTwips(int px) { return px * 15; }
+  static void setTop(QWidget* w, int twipsTop);
+  // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
+  // box's limit of six characters is for typing, and a cut value would be
+  // written back by Preset as a different number.
+  void showFullScaleFlow(const QString& text);
+
+  void buildCommTab(QWidget* page);
+  void buildSettingsTab(QWidget* page);
+  void buildPresetFrame(QWidget* page);
+  void buildLinearBitsFrame(QWidget* page);
+  void buildMatchTab(QWidget* page);
+  void buildMatchRows();
+  void connectHandlers();
+  void describeForAssistiveTechnology();
+  void keepCoveredControlsOutOfReach();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void InitLookupTables();
+  bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
+  void startupStep(bool ok, const QString& detail = QString());
+  // A port or option list's choice, kept when it took (window/ListHandlers.cpp).
+  static void ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& key);
+  static void SaveRow(FrmMain& f, QComboBox* list, const QString& key);
+
+  friend class WindowBinding;
+  void bindToTheModel();
+  void showChange(core::Model::Field field, int index);
+  void showMatchRun(int row);
 
   ICommsClock* clock_ = nullptr;
   MessageSeam messageSeam_;

@@ -8,6 +8,7 @@
 #include "window/SettingsStore.h"
 
 namespace {
+
 const QString kSection = QStringLiteral("Startup");
 }  // namespace
 
@@ -15,9 +16,9 @@ const QString kSection = QStringLiteral("Startup");
 // answer to "are you open?" counts: the close, renumber and open may each
 // fail (a missing device, one the other instrument holds), and the choice is
 // kept only when the port did open on it.
-void FrmMain::choosePort(ISerialPort& port, QComboBox* list, const QString& key) {
-  if (blnInitialising) return;
-  if (operationRunning()) {
+void FrmMain::ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& key) {
+  if (f.blnInitialising) return;
+  if (f.operationRunning()) {
     // An exchange may be waiting on this port; closing it under the running
     // operation is refused, and the list goes back to the port in use.
     const int row = port.CommPort() - 1;
@@ -29,22 +30,24 @@ void FrmMain::choosePort(ISerialPort& port, QComboBox* list, const QString& key)
   port.setCommPort(n);
   port.setPortOpen(true);
   if (port.PortOpen()) {
-    settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(n));
+    f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(n));
     return;
   }
-  MsgBox(QStringLiteral("COM") + QString::number(n) + QStringLiteral(" is not available!"), MsgButtons::Ok,
-         QStringLiteral("What you doing?"), port.errorString());
+  f.MsgBox(QStringLiteral("COM") + QString::number(n) + QStringLiteral(" is not available!"), MsgButtons::Ok,
+           QStringLiteral("What you doing?"), port.errorString());
 }
 
-void FrmMain::saveRow(QComboBox* list, const QString& key) {
-  if (blnInitialising) return;
-  settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(list->currentIndex()));
+void FrmMain::SaveRow(FrmMain& f, QComboBox* list, const QString& key) {
+  if (f.blnInitialising) return;
+  f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(list->currentIndex()));
 }
 
-void FrmMain::Comm7K4_Click() { choosePort(*MSComm7K4, Comm7K4, QStringLiteral("COMM7K4")); }
+// The lists' handlers.
 
-void FrmMain::Comm9M2_Click() { choosePort(*MSComm9M2, Comm9M2, QStringLiteral("COMM9M2")); }
+void FrmMain::Comm7K4_Click() { ChoosePort(*this, *MSComm7K4, Comm7K4, QStringLiteral("COMM7K4")); }
 
-void FrmMain::lstFlowTol_Click() { saveRow(lstFlowTol, QStringLiteral("FLOWTOL")); }
+void FrmMain::Comm9M2_Click() { ChoosePort(*this, *MSComm9M2, Comm9M2, QStringLiteral("COMM9M2")); }
 
-void FrmMain::lst7K4Averages_Click() { saveRow(lst7K4Averages, QStringLiteral("AVER7K4")); }
+void FrmMain::lstFlowTol_Click() { SaveRow(*this, lstFlowTol, QStringLiteral("FLOWTOL")); }
+
+void FrmMain::lst7K4Averages_Click() { SaveRow(*this, lst7K4Averages, QStringLiteral("AVER7K4")); }
