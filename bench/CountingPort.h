@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "link/SerialPort.h"
@@ -41,6 +42,9 @@ class CountingPort final : public ISerialPort {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
   }
+  // Told every command as it goes out.
+  std::function<void(const QString&)> onWrite;
+
   Counts counts() const { return counts_; }
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
   void resetCounts() {
@@ -61,6 +65,7 @@ class CountingPort final : public ISerialPort {
     counts_.requestBytes += text.size();
     counts_.replyBytes -= leftover;
     exchanges_.push_back({clock_.nsecsElapsed(), -1, text.size(), -leftover, threadCpuSeconds(), -1});
+    if (onWrite) onWrite(text);
     return inner_.setOutput(text);
   }
   std::optional<QString> Input() override {
@@ -76,6 +81,7 @@ class CountingPort final : public ISerialPort {
     return got;
   }
   qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
+  void releaseHeldInput() override { inner_.releaseHeldInput(); }
   QString errorString() const override { return inner_.errorString(); }
 
  private:

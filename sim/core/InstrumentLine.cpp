@@ -1,12 +1,15 @@
 #include "core/InstrumentLine.h"
 
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "core/ByteLog.h"
+#include "core/Lateness.h"
 
 namespace vkrsim {
 
@@ -20,9 +23,18 @@ constexpr qint64 kMs = 1000000;
 InstrumentLine::InstrumentLine(Instr instr, InstrumentModel* model, int baud, ByteLog* log, const QElapsedTimer* clock,
                                quint32 seed, QObject* parent)
     : QObject(parent), instr_(instr), model_(model), baud_(baud), log_(log), clock_(clock), rng_(seed) {
-  wireTimer_.setSingleShot(true);
-  wireTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&wireTimer_, &QTimer::timeout, this, &InstrumentLine::pump);
+  // The line's own timer on absolute deadlines of the monotonic clock, to
+  // the microsecond: a character leaves when it is due, whatever the other
+  // line is doing, and nothing sleeps in the shared I/O thread.
+  wireFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (wireFd_ >= 0) {
+    wireNotifier_ = std::make_unique<QSocketNotifier>(wireFd_, QSocketNotifier::Read);
+    connect(wireNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+      quint64 expirations = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wireFd_, &expirations, sizeof expirations);
+      pump();
+    });
+  }
   hostTimer_.setInterval(kHostPollMs);
   connect(&hostTimer_, &QTimer::timeout, this, &InstrumentLine::lookForHost);
 }
@@ -30,6 +42,8 @@ InstrumentLine::InstrumentLine(Instr instr, InstrumentModel* model, int baud, By
 InstrumentLine::~InstrumentLine() {
   blockSignals(true);
   unplug();
+  wireNotifier_.reset();
+  if (wireFd_ >= 0) ::close(wireFd_);
 }
 
 bool InstrumentLine::plug(QString* error) {
@@ -48,7 +62,7 @@ bool InstrumentLine::plug(QString* error) {
 
 void InstrumentLine::unplug() {
   hostTimer_.stop();
-  wireTimer_.stop();
+  disarm();
   readNotifier_.reset();
   writeNotifier_.reset();
   pty_.close();
@@ -122,10 +136,6 @@ void InstrumentLine::schedule(const Reply& reply, qint64 readyAt) {
 
 void InstrumentLine::pump() {
   if (!pty_.isOpen()) return;
-  if (const qint64 next = nextDue(); next > 0) {
-    const qint64 early = next - now();
-    if (early > 0 && early < 2 * kMs) std::this_thread::sleep_for(std::chrono::nanoseconds(early));
-  }
   const qint64 t = now();
 
   while (!rx_.empty() && rx_.front().due <= t) {
@@ -142,6 +152,8 @@ void InstrumentLine::pump() {
       hostLeft();
       return;
     }
+    if (pacing_ && lateness_ && hostPresent_)
+      for (auto it = tx_.begin(); it != tx_.begin() + n; ++it) lateness_->add(t - it->due);
     tx_.erase(tx_.begin(), tx_.begin() + n);
     writeNotifier_->setEnabled(n < out.size());  // host's input full: wait for room
   }
@@ -159,14 +171,25 @@ qint64 InstrumentLine::nextDue() const {
 void InstrumentLine::armTimer() {
   const qint64 next = nextDue();
   if (next < 0) {
-    wireTimer_.stop();
+    disarm();
     return;
   }
-  // Timers count whole milliseconds and fire late rather than early: wake
-  // up to a millisecond before the character is due and sleep the rest in
-  // pump(), so that it leaves on time.
-  const qint64 waitNs = next - now();
-  wireTimer_.start(waitNs <= 0 ? 0 : int(waitNs / kMs));
+  if (wireFd_ < 0) return;
+  // The clock of the line counts from its own start on the monotonic
+  // clock; the timer wants the monotonic clock's own reading.
+  timespec mono{};
+  ::clock_gettime(CLOCK_MONOTONIC, &mono);
+  const qint64 at = qint64(mono.tv_sec) * 1'000'000'000 + mono.tv_nsec + std::max<qint64>(1, next - now());
+  itimerspec spec{};
+  spec.it_value.tv_sec = time_t(at / 1'000'000'000);
+  spec.it_value.tv_nsec = long(at % 1'000'000'000);
+  ::timerfd_settime(wireFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void InstrumentLine::disarm() {
+  if (wireFd_ < 0) return;
+  const itimerspec off{};
+  ::timerfd_settime(wireFd_, 0, &off, nullptr);
 }
 
 }  // namespace vkrsim

@@ -21,6 +21,7 @@ class QSocketNotifier;
 namespace vkrsim {
 
 class ByteLog;
+class Lateness;
 
 class InstrumentLine : public QObject {
   Q_OBJECT
@@ -46,6 +47,8 @@ class InstrumentLine : public QObject {
   void setTurnaroundMs(int ms) { turnaroundMs_ = qMax(0, ms); }
   int turnaroundMs() const { return turnaroundMs_; }
   int baud() const { return baud_; }
+  // Where each paced character's lateness goes; none by default.
+  void setLateness(Lateness* lateness) { lateness_ = lateness; }
 
  signals:
   void bytesReceived(const QByteArray& bytes, qint64 usec);
@@ -60,6 +63,7 @@ class InstrumentLine : public QObject {
   void schedule(const Reply& reply, qint64 readyAt);
   void pump();
   void armTimer();
+  void disarm();
   qint64 nextDue() const;
 
   struct Timed {
@@ -76,7 +80,9 @@ class InstrumentLine : public QObject {
   PtyPort pty_;
   std::unique_ptr<QSocketNotifier> readNotifier_;
   std::unique_ptr<QSocketNotifier> writeNotifier_;
-  QTimer wireTimer_;  // next due byte either way
+  int wireFd_ = -1;  // timerfd: the next due byte either way
+  std::unique_ptr<QSocketNotifier> wireNotifier_;
+  Lateness* lateness_ = nullptr;
   QTimer hostTimer_;  // looks for a host while none has the device open
   bool hostPresent_ = false;
   FaultSettings faults_;

@@ -84,7 +84,12 @@ bool Simulator::start(QString* error) {
   thread_.start();
   bool ok = false;
   QString why;
-  blockingCall(engine, [&] { ok = engine->open(&why); });
+  blockingCall(engine, [&] {
+    ok = engine->open(&why);
+    if (!ok) return;
+    engine->line(Instr::Transmitter).setLateness(&lateness_[0]);
+    engine->line(Instr::Meter).setLateness(&lateness_[1]);
+  });
   {
     std::unique_lock lock(engineLock_);
     engine_.store(engine);
@@ -237,6 +242,14 @@ void Simulator::setZeroOffset(double bits) {
 QList<LogEntry> Simulator::byteLog() const { return log_.entries(); }
 QByteArray Simulator::received(Instr instr) const { return log_.received(instr); }
 void Simulator::clearLog() { log_.clear(); }
+
+LatenessSummary Simulator::lateness(Instr instr) const {
+  return lateness_[instr == Instr::Transmitter ? 0 : 1].summary();
+}
+
+void Simulator::clearLateness() {
+  for (Lateness& l : lateness_) l.clear();
+}
 
 void Simulator::unplug(Instr instr) {
   onEngine([instr](SimulatorEngine& e) { e.unplug(instr); });

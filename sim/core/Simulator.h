@@ -24,6 +24,7 @@
 #include "core/ByteLog.h"
 #include "core/Faults.h"
 #include "core/Instrument.h"
+#include "core/Lateness.h"
 #include "core/Rig.h"
 
 namespace vkrsim {
@@ -107,6 +108,11 @@ class Simulator : public QObject {
   QByteArray received(Instr instr) const;
   void clearLog();
 
+  // How late the paced characters of an instrument left, since the last
+  // clearLateness().
+  LatenessSummary lateness(Instr instr) const;
+  void clearLateness();
+
   // Pull the cable: the pty closes (a host holding it reads EOF / EIO), the
   // link is removed. plug() brings a new pty and points the link at it.
   void unplug(Instr instr);
@@ -133,6 +139,7 @@ class Simulator : public QObject {
   SimulatorOptions options_;
   Rig rig_;
   ByteLog log_;
+  Lateness lateness_[2];  // transmitter, meter
   QElapsedTimer clock_;
   QThread thread_;
   // Set by start(), cleared by stop() under the write lock; a call from

@@ -1,5 +1,7 @@
 #include "core/SimulatorEngine.h"
 
+#include <sys/prctl.h>
+
 #include <QDir>
 
 #include "core/InstrumentLine.h"
@@ -16,6 +18,9 @@ SimulatorEngine::~SimulatorEngine() { close(); }
 
 bool SimulatorEngine::open(QString* error) {
   close();
+  // The lines' timers are due to the microsecond; the kernel's default
+  // slack of 50 us would make every character that much late.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   transmitter_ = std::make_unique<Transmitter>(rig_, options_.seed);
   meter_ = std::make_unique<Meter>(rig_, options_.seed + 1);
   transmitter_->setRegisterObserver([this](int reg, const QString& v) { emit registerWritten(reg, v); });

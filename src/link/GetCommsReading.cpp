@@ -41,6 +41,7 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
     const qint64 deadlineNs = startNs + kLineLimitNs;
     QString line;
     bool complete = false;
+    qint64 inTime = -1;  // once time ran out: characters that had come before
     for (;;) {
       const std::optional<QString> got = port.Input();  // a failed read appends nothing
       if (got) line += *got;
@@ -51,7 +52,17 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
         break;
       }
       const qint64 now = ctx.clock->nowNs();
-      if (now - startNs > kLineLimitNs) break;
+      if (now - startNs > kLineLimitNs) {
+        // What had been received when the time ran out is still taken, one
+        // character a poll, and a CR among it counts; nothing that comes
+        // later does.
+        if (inTime < 0) {
+          port.releaseHeldInput();
+          inTime = port.charactersWaiting();
+        }
+        if (inTime-- <= 0) break;
+        continue;
+      }
       // Sleep only when nothing is waiting; a character that is already in
       // the buffer is taken by the next poll without delay.
       if (port.charactersWaiting() <= 0) ctx.clock->waitForInput(port, deadlineNs + 1);

@@ -1,7 +1,9 @@
 #pragma once
 // ISerialPort over QSerialPort.
 
+#include <QElapsedTimer>
 #include <QSerialPort>
+#include <QTimer>
 #include <functional>
 
 #include "link/SerialPort.h"
@@ -24,6 +26,10 @@ class QtSerialPort final : public ISerialPort {
   std::optional<QString> Input() override;
   qint64 charactersWaiting() const override;
   QString errorString() const override { return error_; }
+  void releaseHeldInput() override;
+
+  // Whether the port now wakes its reader once a line (see QtSerialPort.cpp).
+  bool linesAtOnce() const { return lineMode_; }
 
   // The device that COMn was resolved to at the last open.
   QString devicePath() const { return path_; }
@@ -33,6 +39,9 @@ class QtSerialPort final : public ISerialPort {
   bool applyLineSettings();
   void closeNow();
   void onError(QSerialPort::SerialPortError error);
+  void onReadyRead();
+  void setLineMode(bool on);
+  bool heldTooLong(qint64 newest);
 
   PathResolver resolver_;
   QSerialPort port_;
@@ -46,4 +55,15 @@ class QtSerialPort final : public ISerialPort {
   QString heldPath_;  // canonical path registered as held by this process
   QString error_;
   bool closePending_ = false;
+
+  // Line-at-a-time delivery, and what earns it: characters that have come
+  // no faster than the baud rate allows.
+  bool lineMode_ = false;
+  bool lineModeRefused_ = false;  // they once came faster: never again
+  bool releasing_ = false;        // taking in what the line discipline held
+  qint64 pacedChars_ = 0;
+  qint64 buffered_ = 0;  // what the buffer held after the last look
+  qint64 lastArrivalNs_ = 0, lastWriteNs_ = 0;
+  QElapsedTimer clock_;
+  QTimer release_;  // held-back characters come out at least this often
 };

@@ -39,6 +39,11 @@ class ISerialPort : public QObject {
 
   virtual QString errorString() const = 0;
 
+  // Hands out at once what the port has received but holds back until a
+  // line is complete (a port that wakes its reader once a line), so that a
+  // waiter whose time ran out sees everything that came in time.
+  virtual void releaseHeldInput() {}
+
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a
   // waiter can wake without polling.

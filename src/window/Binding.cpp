@@ -4,6 +4,8 @@
 #include "window/Binding.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QVariant>
+#include <algorithm>
 
 #include "window/FrmMain.h"
 
@@ -68,13 +73,13 @@ void FrmMain::showChange(Field field, int index) {
       strXBits[size_t(index)]->setText(m.text(field, index));
       break;
     case Field::ReadProgress:
-      pbaGet7K4->setValue(m.value(field));
+      showProgress(pbaGet7K4, m.value(field));
       break;
     case Field::PresetProgress:
-      pbaPreset7K4->setValue(m.value(field));
+      showProgress(pbaPreset7K4, m.value(field));
       break;
     case Field::ResetProgress:
-      pbaResetLin->setValue(m.value(field));
+      showProgress(pbaResetLin, m.value(field));
       break;
     case Field::Counter:
       lblReadingNo->setText(m.text(field));
@@ -100,6 +105,59 @@ void FrmMain::showChange(Field field, int index) {
       break;
   }
 }
+
+namespace {
+
+// How often a progress bar is painted at most while it runs. A paint of the
+// bar costs more than the rest of a register's work together; five a second
+// still show it moving.
+constexpr int kBarPaintMs = 200;
+
+// Holds a progress bar's paints back: its value is set at once, its picture
+// follows in the event loop (the next exchange's wait), no sooner than
+// kBarPaintMs after its last paint. A bar paints itself at once when its
+// value changes, which would hold up the next command by the time the paint
+// takes; updates are off while a paint is held.
+class BarPaints final : public QObject {
+ public:
+  explicit BarPaints(QProgressBar* bar) : QObject(bar), bar_(bar) {
+    held_.setSingleShot(true);
+    connect(&held_, &QTimer::timeout, this, [this] { bar_->setUpdatesEnabled(true); });  // and so paints
+    bar->installEventFilter(this);
+  }
+  static BarPaints& of(QProgressBar* bar) {
+    if (auto* p = bar->property(kKey).value<QObject*>()) return *static_cast<BarPaints*>(p);
+    auto* p = new BarPaints(bar);
+    bar->setProperty(kKey, QVariant::fromValue<QObject*>(p));
+    return *p;
+  }
+  void show(int value) {
+    if (!held_.isActive()) {
+      if (!bar_->updatesEnabled()) {  // off for another reason: not ours to turn on
+        bar_->setValue(value);
+        return;
+      }
+      bar_->setUpdatesEnabled(false);
+      const qint64 since = painted_.isValid() ? painted_.elapsed() : kBarPaintMs;
+      held_.start(int(std::max<qint64>(0, kBarPaintMs - since)));
+    }
+    bar_->setValue(value);
+  }
+
+ private:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted_.start();
+    return false;
+  }
+  static constexpr const char* kKey = "vkrBarPaints";
+  QProgressBar* bar_;
+  QTimer held_;
+  QElapsedTimer painted_;
+};
+
+}  // namespace
+
+void FrmMain::showProgress(QProgressBar* bar, int value) { BarPaints::of(bar).show(value); }
 
 // The counter and ABORT stand at the row being matched; -1 hides the
 // counter.

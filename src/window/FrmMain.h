@@ -205,6 +205,7 @@ class FrmMain : public QWidget {
   void bindToTheModel();
   void showChange(core::Model::Field field, int index);
   void showMatchRun(int row);
+  static void showProgress(QProgressBar* bar, int value);
 
   ICommsClock* clock_ = nullptr;
   MessageSeam messageSeam_;

@@ -147,6 +147,37 @@ class TestGetCommsReading : public QObject {
     QCOMPARE(r.call(r.meter, QStringLiteral("T"), 1, 1), QStringLiteral("5"));
   }
 
+  // The poll falls behind (the window takes 1.5 s twice) while a reply
+  // comes in: what had arrived when the time ran out still belongs to this
+  // line, a CR among it included; what comes after the check that saw the
+  // time run out starts the next line.
+  void whatCameInTimeBelongsToTheLine_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("CR came in time") << "ab\r" << "ab" << "";
+    QTest::newRow("no CR in time") << "ab" << kBadCommsReading << "";
+    QTest::newRow("CR came in time, more after it") << "ab\rcd" << "ab" << "cd";
+  }
+  void whatCameInTimeBelongsToTheLine() {
+    QFETCH(QString, reply);
+    QFETCH(QString, result);
+    QFETCH(QString, left);
+    Rig r;
+    int slowPasses = 2;
+    r.ctx.processEvents = [&] {
+      if (slowPasses-- > 0) r.clock.advanceMs(1500);
+    };
+    r.meter.onWrite = [&](ScriptedPort& p, const QString&) {
+      p.deliver(reply, 100);
+      p.deliver(QStringLiteral("late"), 3500);
+    };
+    QCOMPARE(r.call(r.meter, QStringLiteral("T"), 1, 1), result);
+    QCOMPARE(r.shown.size(), result == kBadCommsReading ? 1 : 0);
+    r.clock.advanceMs(1000);
+    QCOMPARE(r.meter.pendingInput(), left + QStringLiteral("late"));
+  }
+
   void lateReplyStartsTheNextCallsFirstLine() {
     Rig r;
     int calls = 0;

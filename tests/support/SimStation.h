@@ -50,6 +50,7 @@ class HookedPort final : public ISerialPort {
   bool setOutput(const QString& text) override;
   std::optional<QString> Input() override;
   qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
+  void releaseHeldInput() override { inner_.releaseHeldInput(); }
   QString errorString() const override { return inner_.errorString(); }
 
  private:

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,6 +36,21 @@ QRect inkBounds(const QImage& image, int rows = -1) {
 QRect placedAt(int left, int top, int width, int height) {
   return {FrmMain::twips(left), FrmMain::twips(top), FrmMain::twips(width), FrmMain::twips(height)};
 }
+
+// Counts the paints a progress bar gets, and the value it showed last.
+struct PaintCounter : QObject {
+  explicit PaintCounter(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      ++count;
+      lastValue = bar_->value();
+    }
+    return false;
+  }
+  QProgressBar* bar_;
+  int count = 0;
+  int lastValue = -1;
+};
 
 }  // namespace
 
@@ -120,6 +136,48 @@ class TestWindowLook : public QObject {
                               .arg(image.width())));
     }
     QCOMPARE(control<QLabel>(w, "lblReadingNo")->geometry(), placedAt(120, 1020, 1275, 225));
+  }
+
+  // A progress bar's new value is painted by the event loop (in the next
+  // exchange's wait), not at once between one reply and the next command;
+  // steps that come in quick succession share a paint, and the last one
+  // is always painted.
+  void aProgressStepIsPaintedLater_data() {
+    QTest::addColumn<int>("field");
+    QTest::newRow("Get 7K4 Settings") << int(core::Model::Field::ReadProgress);
+    QTest::newRow("PRESET 7K4") << int(core::Model::Field::PresetProgress);
+    QTest::newRow("Reset linear table") << int(core::Model::Field::ResetProgress);
+  }
+  void aProgressStepIsPaintedLater() {
+    QFETCH(int, field);
+    WindowHarness h;
+    FrmMain& w = h.start();
+    const auto f = core::Model::Field(field);
+    QProgressBar* bar = f == core::Model::Field::ReadProgress     ? control<QProgressBar>(w, "pbaGet7K4")
+                        : f == core::Model::Field::PresetProgress ? control<QProgressBar>(w, "pbaPreset7K4")
+                                                                  : control<QProgressBar>(w, "pbaResetLin");
+    bar->setEnabled(true);
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);  // 7K4 Settings: all three bars
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(bar->isVisible());
+    QCoreApplication::processEvents();
+    PaintCounter paints(bar);
+    w.station().model().setValue(f, 1);
+    QCOMPARE(bar->value(), 1);
+    QCOMPARE(paints.count, 0);
+    QTRY_VERIFY(paints.count > 0);
+    QCOMPARE(paints.lastValue, 1);
+
+    const int before = paints.count;
+    const int last = bar->maximum();
+    QVERIFY(last >= 10);
+    for (int v = 2; v <= last; ++v) {
+      w.station().model().setValue(f, v);
+      QCOMPARE(bar->value(), v);
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // all that is due, paints included
+    }
+    QTRY_COMPARE(paints.lastValue, last);
+    QVERIFY2(paints.count - before < last - 1, qPrintable(QString::number(paints.count - before)));
   }
 
   // The real box: its lines start at the left and none is broken, so the

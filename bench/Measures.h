@@ -1,0 +1,45 @@
+#pragma once
+// What vkr-bench measures of one operation and of one process under
+// measurement.
+
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+#include "core/Lateness.h"
+#include "core/Simulator.h"
+
+constexpr double kBitsPerChar = 10;  // start, 8 data, stop
+
+// One measured operation.
+struct Sample {
+  double wallS = 0;
+  double cpuS = 0;        // of the process under measurement
+  double serverCpuS = 0;  // of the X server meanwhile, when there is one
+  qint64 txExchanges = 0, txChars = 0, meterExchanges = 0, meterChars = 0;
+  vkrsim::LatenessSummary late7K4, late9M2;
+  double fullScale = 0;
+  QString xbits0;
+  QStringList boxes;
+  QStringList exchanges;  // port:hex:lines, in order
+  QString problem;
+
+  double wireBoundS() const {
+    return double(txChars) * kBitsPerChar / vkrsim::Simulator::kTransmitterBaud +
+           double(meterChars) * kBitsPerChar / vkrsim::Simulator::kMeterBaud;
+  }
+  double cpuPerSecond() const { return wallS > 0 ? cpuS / wallS : 0; }
+};
+
+inline Sample median(std::vector<Sample> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Sample& a, const Sample& b) { return a.wallS < b.wallS; });
+  return runs[runs.size() / 2];
+}
+
+// What one program process gave: each operation, start-up and memory.
+struct ProgramRun {
+  Sample read, reset, match, silent;
+  double spawnToReadyS = 0, startupS = 0;
+  long peakKiB = -1;
+  QString problem;  // the process itself failed
+};

@@ -1,0 +1,172 @@
+#include "Report.h"
+
+#include <QThread>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr double kRatioTarget = 1.005;
+constexpr double kScriptShareTarget = 0.5;  // of the plain script's processor time
+constexpr double kSilentCpuTarget = 0.0002;
+
+void printLine(const QString& s) { std::printf("%s\n", qPrintable(s)); }
+QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+QString mark(bool ok) { return ok ? QStringLiteral("yes") : QStringLiteral("**no**"); }
+QString row(const QStringList& cells) {
+  return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+}
+QString rule(const QString& aligns) {
+  QStringList c;
+  for (QChar a : aligns)
+    c << (a == u'r' ? QStringLiteral("---:") : a == u'c' ? QStringLiteral(":---:") : QStringLiteral("---"));
+  return row(c);
+}
+
+struct Op {
+  QString name;
+  const Sample ProgramRun::*sample;
+  bool cpuGoal;  // judged against the script's processor time
+};
+
+}  // namespace
+
+int Report::print() const {
+  bool met = true;
+  QStringList problems;
+  const auto note = [&](const QString& what, const Sample& s) {
+    if (!s.problem.isEmpty()) problems << what + QStringLiteral(": ") + s.problem;
+  };
+  for (const auto* r : {&spin, &script})
+    if (!r->problem.isEmpty()) problems << r->problem;
+  for (const ProgramEntry& e : program)
+    if (!e.run.problem.isEmpty())
+      problems << e.variant + QStringLiteral(" on ") + e.display + QStringLiteral(": ") + e.run.problem;
+
+  const std::vector<Op> ops = {{QStringLiteral("Read settings"), &ProgramRun::read, true},
+                               {QStringLiteral("Reset"), &ProgramRun::reset, false},
+                               {QStringLiteral("Match, %1 readings").arg(readings), &ProgramRun::match, true}};
+  QStringList displays, variants;
+  for (const ProgramEntry& e : program) {
+    if (!displays.contains(e.display)) displays << e.display;
+    if (!variants.contains(e.variant)) variants << e.variant;
+  }
+  const auto entry = [&](const QString& v, const QString& d) -> const ProgramRun& {
+    for (const ProgramEntry& e : program)
+      if (e.variant == v && e.display == d) return e.run;
+    return program.front().run;
+  };
+
+  printLine(QStringLiteral("## vkr-bench: Read settings, Reset and a match against the wire limit"));
+  printLine(QString());
+  printLine(
+      QStringLiteral("The program in its own process (the real window, QtSerialPort on the simulator's ptys), the "
+                     "simulator paced at %1 and %2 baud, 10 bits a character. Wire bound = sum over the exchanges of "
+                     "(request + reply characters) x 10 / baud. CPU = CPU-seconds of the whole process (all threads, "
+                     "read from outside) per wall-second of the operation, its trailing paint included; X server = "
+                     "Xvfb's own CPU meanwhile. Script = a plain pyserial script making the same exchanges against the "
+                     "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
+                     "spin-polling clock, offscreen.%3 %4 cores; load average at the end %5.")
+          .arg(vkrsim::Simulator::kTransmitterBaud)
+          .arg(vkrsim::Simulator::kMeterBaud)
+          .arg(repeat > 1 ? QStringLiteral(" Median of %1 runs.").arg(repeat) : QString())
+          .arg(QThread::idealThreadCount())
+          .arg(load));
+  printLine(QString());
+
+  QStringList head = {QStringLiteral("Operation"), QStringLiteral("Variant"), QStringLiteral("Exchanges"),
+                      QStringLiteral("Wire bound s")};
+  QString aligns = QStringLiteral("llrr");
+  for (const QString& d : displays) {
+    head << d + QStringLiteral(" s") << QStringLiteral("Ratio") << QStringLiteral("CPU ") + d;
+    aligns += QStringLiteral("rrr");
+    if (d == QLatin1String("Xvfb")) {
+      head << QStringLiteral("X server CPU");
+      aligns += u'r';
+    }
+  }
+  head << QStringLiteral("Script s") << QStringLiteral("Ratio") << QStringLiteral("Script CPU")
+       << QStringLiteral("CPU %1 / script").arg(displays.front()) << QStringLiteral("Spin s") << QStringLiteral("Ratio")
+       << QStringLiteral("Spin CPU") << QStringLiteral("Ratio <= %1").arg(kRatioTarget)
+       << QStringLiteral("CPU <= %1 x script").arg(kScriptShareTarget);
+  aligns += QStringLiteral("rrrrrrrcc");
+  printLine(row(head));
+  printLine(rule(aligns));
+  for (const Op& op : ops) {
+    const Sample& sc = script.*op.sample;
+    const Sample& sp = spin.*op.sample;
+    note(op.name + QStringLiteral(" (script)"), sc);
+    note(op.name + QStringLiteral(" (spin)"), sp);
+    for (const QString& v : variants) {
+      const Sample& first = entry(v, displays.front()).*op.sample;
+      const double bound = first.wireBoundS();
+      QStringList cells = {op.name, v, QString::number(first.txExchanges + first.meterExchanges), fixed(bound, 3)};
+      bool ratioOk = true;
+      for (const QString& d : displays) {
+        const Sample& s = entry(v, d).*op.sample;
+        note(QStringLiteral("%1 (%2 on %3)").arg(op.name, v, d), s);
+        const double ratio = s.wallS / s.wireBoundS();
+        ratioOk = ratioOk && ratio <= kRatioTarget;
+        cells << fixed(s.wallS, 3) << fixed(ratio, 4) << fixed(s.cpuPerSecond(), 4);
+        if (d == QLatin1String("Xvfb")) cells << fixed(s.serverCpuS / s.wallS, 4);
+      }
+      const double share = first.cpuPerSecond() / sc.cpuPerSecond();
+      const bool cpuOk = !op.cpuGoal || share <= kScriptShareTarget;
+      met = met && ratioOk && cpuOk;
+      cells << fixed(sc.wallS, 3) << fixed(sc.wallS / bound, 4) << fixed(sc.cpuPerSecond(), 4) << fixed(share, 2)
+            << fixed(sp.wallS, 3) << fixed(sp.wallS / sp.wireBoundS(), 4) << fixed(sp.cpuPerSecond(), 4)
+            << mark(ratioOk) << (op.cpuGoal ? mark(cpuOk) : QStringLiteral("(no goal)"));
+      printLine(row(cells));
+    }
+  }
+  printLine(QString());
+
+  printLine(row({QStringLiteral("Simulator's lateness per character"), QStringLiteral("Run"),
+                 QStringLiteral("7K4 characters"), QStringLiteral("7K4 median us"), QStringLiteral("7K4 max us"),
+                 QStringLiteral("9M2 characters"), QStringLiteral("9M2 median us"), QStringLiteral("9M2 max us")}));
+  printLine(rule(QStringLiteral("llrrrrrr")));
+  for (const Op& op : ops) {
+    const auto late = [&](const QString& who, const Sample& s) {
+      printLine(row({op.name, who, QString::number(s.late7K4.characters), fixed(s.late7K4.medianUs, 1),
+                     fixed(s.late7K4.maxUs, 1), QString::number(s.late9M2.characters), fixed(s.late9M2.medianUs, 1),
+                     fixed(s.late9M2.maxUs, 1)}));
+    };
+    for (const ProgramEntry& e : program) late(e.variant + QStringLiteral(" on ") + e.display, e.run.*op.sample);
+    late(QStringLiteral("script"), script.*op.sample);
+    late(QStringLiteral("spin"), spin.*op.sample);
+  }
+  printLine(QString());
+
+  printLine(row({QStringLiteral("Silent transmitter, one 2 s time-out"), QStringLiteral("Time s"),
+                 QStringLiteral("CPU"), QStringLiteral("CPU <= %1").arg(kSilentCpuTarget)}));
+  printLine(rule(QStringLiteral("lrrc")));
+  for (const ProgramEntry& e : program) {
+    const Sample& s = e.run.silent;
+    note(QStringLiteral("silent (%1 on %2)").arg(e.variant, e.display), s);
+    const bool ok = s.cpuPerSecond() <= kSilentCpuTarget;
+    met = met && ok;
+    printLine(
+        row({e.variant + QStringLiteral(" on ") + e.display, fixed(s.wallS, 3), fixed(s.cpuPerSecond(), 5), mark(ok)}));
+  }
+  note(QStringLiteral("silent (spin)"), spin.silent);
+  printLine(row({QStringLiteral("spin baseline"), fixed(spin.silent.wallS, 3), fixed(spin.silent.cpuPerSecond(), 5),
+                 QStringLiteral("(baseline)")}));
+  printLine(QString());
+
+  printLine(
+      row({QStringLiteral("Start-up and memory"), QStringLiteral("Process start to window shown and ports open, ms"),
+           QStringLiteral("Of it: window built to shown, ms"), QStringLiteral("Peak memory MiB")}));
+  printLine(rule(QStringLiteral("lrrr")));
+  for (const ProgramEntry& e : program)
+    printLine(row({e.variant + QStringLiteral(" on ") + e.display, fixed(e.run.spawnToReadyS * 1000, 1),
+                   fixed(e.run.startupS * 1000, 1), fixed(double(e.run.peakKiB) / 1024, 1)}));
+  printLine(QString());
+
+  for (const QString& p : problems) printLine(QStringLiteral("PROBLEM: ") + p);
+  if (!problems.isEmpty()) {
+    printLine(QStringLiteral("Some runs went wrong (see PROBLEM above): their figures do not count."));
+    return 1;
+  }
+  printLine(met ? QStringLiteral("All targets met.") : QStringLiteral("Targets missed: see **no** above."));
+  return met ? 0 : 3;
+}

@@ -1,0 +1,194 @@
+// vkr-bench-program: the program under measurement, in a process of its
+// own. It builds the window as the program's start-up does (real QSettings,
+// real QtSerialPort on the devices VKR7K4_COM1 and VKR7K4_COM2 name, the
+// event-loop clock) and clicks the operations vkr-bench asks for on standard
+// input, one line each; it answers OK to every message box. vkr-bench
+// measures its processor time from outside, all threads together.
+//
+//   vkr-bench-program [--spin] [--readings N]
+//     --spin      the spin-polling clock instead of the event-loop wait
+//     --readings  the readings to average that the match makes (default 50)
+//
+// Requests and answers (one line each, fields separated by tabs):
+//   tab TITLE        -> ok                   (the tab the operator clicks on)
+//   read|reset|match -> done <fields>        (one click of the operation)
+//   silent           -> done <fields>        (one exchange with a silent transmitter)
+//   quit
+// The fields of "done": wall_ns, the exchanges and characters of each port,
+// full_scale (Display High), xbits0 (row 0's X bits), the titles of the
+// boxes shown, and every exchange as port:hex:lines, in order.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSocketNotifier>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <memory>
+
+#include "../CountingPort.h"
+#include "common/Numbers.h"
+#include "link/CommsClock.h"
+#include "link/QtSerialPort.h"
+#include "link/TransmitterCommands.h"
+#include "support/Controls.h"
+#include "support/SpinClock.h"
+#include "window/FrmMain.h"
+#include "window/SettingsStore.h"
+
+namespace {
+
+void say(const QString& line) {
+  std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+  std::fflush(stdout);
+}
+
+// Lets what the operation left for the event loop (paints, posted events)
+// happen before the answer, so that it counts with the operation.
+void drainEvents() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+class Driver {
+ public:
+  Driver(bool spin, int readings)
+      : clock_(spin ? std::unique_ptr<ICommsClock>(new SpinClock) : std::make_unique<EventLoopClock>()),
+        c7K4_(q7K4_, host_),
+        c9M2_(q9M2_, host_) {
+    host_.start();
+    settings_.SaveSetting(kApplicationTitle, QStringLiteral("Startup"), QStringLiteral("AVER7K4"),
+                          QString::number(readings - 1));
+    c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
+    c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
+    w_ = std::make_unique<FrmMain>(FrmMain::Platform{&c7K4_, &c9M2_, &settings_, clock_.get()});
+    w_->setMessageSeam([this](const MessageBoxRequest& r) {
+      boxes_ << r.title;
+      return true;
+    });
+  }
+
+  bool start() {
+    QElapsedTimer t;
+    t.start();
+    w_->Form_Load();
+    while (!(w_->windowHandle() && w_->windowHandle()->isExposed()) && t.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    drainEvents();
+    const bool ok = w_->windowHandle() && w_->windowHandle()->isExposed() && boxes_.isEmpty();
+    say(QStringLiteral("ready\tstartup_ns=%1\tok=%2\tboxes=%3")
+            .arg(t.nsecsElapsed())
+            .arg(ok ? 1 : 0)
+            .arg(boxes_.join(u',')));
+    return ok;
+  }
+
+  void handle(const QString& line) {
+    const QString verb = line.section(u' ', 0, 0);
+    if (verb == QLatin1String("quit")) {
+      QCoreApplication::quit();
+    } else if (verb == QLatin1String("tab")) {
+      const QString title = line.section(u' ', 1);
+      for (int i = 0; i < control<QTabWidget>(*w_, "SSTab1")->count(); ++i)
+        if (control<QTabWidget>(*w_, "SSTab1")->tabText(i) == title)
+          control<QTabWidget>(*w_, "SSTab1")->setCurrentIndex(i);
+      drainEvents();
+      say(QStringLiteral("ok"));
+    } else if (verb == QLatin1String("read")) {
+      measure([this] { w_->btnGet7K4_Click(); });
+    } else if (verb == QLatin1String("reset")) {
+      measure([this] { w_->btnResetLin_Click(); });
+    } else if (verb == QLatin1String("match")) {
+      measure([this] { w_->btnSet_Click(0); });
+    } else if (verb == QLatin1String("silent")) {
+      measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
+    } else {
+      say(QStringLiteral("error\tunknown request ") + line);
+    }
+  }
+
+ private:
+  void log(const QString& port, const QString& command) {
+    // Transmitter commands await their echo and a reply line, "!Z" its echo
+    // only; the meter's request one line.
+    const int lines = port == QLatin1String("m") || command == tx::ZeroCommand() ? 1 : 2;
+    exchanges_ << QStringLiteral("%1:%2:%3").arg(port, QString::fromLatin1(command.toLatin1().toHex())).arg(lines);
+  }
+
+  template <class F>
+  void measure(F op) {
+    c7K4_.resetCounts();
+    c9M2_.resetCounts();
+    exchanges_.clear();
+    boxes_.clear();
+    const qint64 t0 = host_.nsecsElapsed();
+    op();
+    const qint64 wall = host_.nsecsElapsed() - t0;
+    drainEvents();
+    const CountingPort::Counts t = c7K4_.counts(), m = c9M2_.counts();
+    say(QStringLiteral(
+            "done\twall_ns=%1\ttx=%2,%3,%4\tmeter=%5,%6,%7\tfull_scale=%8\txbits0=%9\tboxes=%10\texchanges=%11")
+            .arg(wall)
+            .arg(t.exchanges)
+            .arg(t.requestBytes)
+            .arg(t.replyBytes)
+            .arg(m.exchanges)
+            .arg(m.requestBytes)
+            .arg(m.replyBytes)
+            .arg(num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
+            .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')));
+  }
+
+  QElapsedTimer host_;
+  QSettingsStore settings_;
+  std::unique_ptr<ICommsClock> clock_;
+  QtSerialPort q7K4_, q9M2_;
+  CountingPort c7K4_, c9M2_;
+  std::unique_ptr<FrmMain> w_;
+  QStringList boxes_;
+  QStringList exchanges_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  bool spin = false;
+  int readings = 50;
+  const QStringList args = QCoreApplication::arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--spin"))
+      spin = true;
+    else if (args[i] == QLatin1String("--readings") && i + 1 < args.size())
+      readings = qBound(1, args[++i].toInt(), 50);
+  }
+  Driver driver(spin, readings);
+  if (!driver.start()) return 1;
+
+  // Requests come on standard input; each is handled from the event loop,
+  // so that the operation runs as a click does.
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QByteArray pending;
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char buf[4096];
+    const ssize_t n = ::read(0, buf, sizeof buf);
+    if (n <= 0) {
+      QCoreApplication::quit();
+      return;
+    }
+    pending.append(buf, n);
+    for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0;) {
+      const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
+      pending.remove(0, nl + 1);
+      if (!line.isEmpty()) driver.handle(line);
+    }
+  });
+  return app.exec();
+}
