@@ -22,6 +22,10 @@ struct Sample {
   QString xbits0;
   QStringList boxes;
   QStringList exchanges;  // port:hex:lines, in order
+  // Storing one reading in the record, ms: how many, median, 99th
+  // percentile (none: the record was not kept).
+  int stored = 0;
+  double storeMedianMs = 0, storeP99Ms = 0;
   QString problem;
 
   double wireBoundS() const {

@@ -153,6 +153,21 @@ int Report::print() const {
                  QStringLiteral("(baseline)")}));
   printLine(QString());
 
+  // The record's own cost, where it was kept: the time each reading took
+  // to store, between that reading and the next request.
+  bool recorded = false;
+  for (const ProgramEntry& e : program) recorded = recorded || e.run.match.stored > 0;
+  if (recorded) {
+    printLine(row({QStringLiteral("Storing one reading in the record, during the match"), QStringLiteral("Readings"),
+                   QStringLiteral("Median ms"), QStringLiteral("99th percentile ms")}));
+    printLine(rule(QStringLiteral("lrrr")));
+    for (const ProgramEntry& e : program)
+      if (e.run.match.stored > 0)
+        printLine(row({e.variant + QStringLiteral(" on ") + e.display, QString::number(e.run.match.stored),
+                       fixed(e.run.match.storeMedianMs, 3), fixed(e.run.match.storeP99Ms, 3)}));
+    printLine(QString());
+  }
+
   printLine(
       row({QStringLiteral("Start-up and memory"), QStringLiteral("Process start to window shown and ports open, ms"),
            QStringLiteral("Of it: window built to shown, ms"), QStringLiteral("Peak memory MiB")}));

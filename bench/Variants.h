@@ -20,5 +20,8 @@ struct Variant {
 inline std::vector<Variant> programVariants() {
   return {
       {QStringLiteral("program"), {}, {}},
+      // The calibration record kept, as the program keeps it, in the
+      // process's own temporary data folder.
+      {QStringLiteral("record on"), {QStringLiteral("--record")}, {}},
   };
 }

@@ -303,6 +303,11 @@ class Bench {
     s.xbits0 = get("xbits0");
     s.boxes = get("boxes").split(u',', Qt::SkipEmptyParts);
     s.exchanges = get("exchanges").split(u' ', Qt::SkipEmptyParts);
+    const QStringList store = get("store").split(u',');
+    s.stored = store.value(0).toInt();
+    s.storeMedianMs = store.value(1).toDouble() * 1e-6;
+    s.storeP99Ms = store.value(2).toDouble() * 1e-6;
+    if (get("record") == QLatin1String("failed")) s.problem = QStringLiteral("the record could not be written");
     finish(s);
     const QByteArray r7K4 = sim_.received(Instr::Transmitter), r9M2 = sim_.received(Instr::Meter);
     qint64 sent7K4 = 0, sent9M2 = 0;

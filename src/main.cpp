@@ -1,21 +1,57 @@
 #include <QApplication>
+#include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+#include "cli/CommandLine.h"
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "record/Recorder.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
 
+namespace {
+
+QString operatingSystemUser() {
+  for (const char* name : {"USER", "USERNAME", "LOGNAME"})
+    if (const QString user = qEnvironmentVariable(name); !user.isEmpty()) return user;
+#ifdef Q_OS_UNIX
+  // A service or a sudo shell may set none of them.
+  if (const passwd* pw = getpwuid(geteuid())) return QString::fromLocal8Bit(pw->pw_name);
+#endif
+  return QString();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Set before either path: the record's folder is named after them.
+  QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+  if (const std::optional<int> status = cli::run(argc, argv)) return *status;
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+
+  // Every session leaves its record; a store that cannot be kept is told
+  // once (when the window is up) and calibration goes on without it.
+  record::Recorder recorder;
+  record::SessionInfo session;
+  session.host = QSysInfo::machineHostName();
+  session.osUser = operatingSystemUser();
+  session.version = QApplication::applicationVersion();
+  recorder.beginSession(QString(), session);
 
   QtSerialPort port7K4;
   QtSerialPort port9M2;
   QSettingsStore settings;
   EventLoopClock clock;
-  FrmMain window({&port7K4, &port9M2, &settings, &clock});
+  FrmMain window({&port7K4, &port9M2, &settings, &clock, &recorder});
   window.Form_Load();
-  return app.exec();
+  const int status = app.exec();
+  recorder.endSession();
+  return status;
 }

@@ -24,5 +24,8 @@ echo "demo: VKR7K4 on $RUN/ports/COM1, VKR9M2 on $RUN/ports/COM2 (simulated)" >&
 # A settings folder of its own, so the demo starts on COM1 and COM2 and
 # leaves the operator's stored choices alone.
 export XDG_CONFIG_HOME="$RUN/config"
+# The demo's calibration record stays beside the build, from one demo to the
+# next, apart from the user's own record of real transmitters.
+export XDG_DATA_HOME="$BUILD/demo-data"
 export VKR7K4_COM1="$RUN/ports/COM1" VKR7K4_COM2="$RUN/ports/COM2"
 "$BUILD/src/vkr7k4-flowmatch"

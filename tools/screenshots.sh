@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The README's pictures: the real window, driven through the work order
-# against the simulated instruments, on a virtual X display of its own.
+# against the simulated instruments, on a virtual X display of its own; and
+# the first page of the certificate of the session it recorded, made by the
+# program's own command line and rendered by pdftoppm.
 #   tools/screenshots.sh BUILD_DIR [--out DIR] [--pacing] [--offscreen]
 # Writes docs/screenshots/*.png unless --out says otherwise. --offscreen uses
 # Qt's offscreen platform instead of Xvfb (what the test suite does).
@@ -26,10 +28,13 @@ DRIVER="$BUILD/tools/screenshots/vkr-screenshots"
 RUN=$(mktemp -d "${TMPDIR:-/tmp}/vkr-shots.XXXXXX")
 trap 'rm -rf "$RUN"' EXIT INT TERM
 
-# A settings folder of its own: the pictures never depend on, or touch, the
-# operator's stored choices.
-export XDG_CONFIG_HOME="$RUN/config" XDG_RUNTIME_DIR="$RUN/runtime"
+# Settings and record folders of their own: the pictures never depend on, or
+# touch, the operator's stored choices or calibration record.
+export XDG_CONFIG_HOME="$RUN/config" XDG_DATA_HOME="$RUN/data" XDG_RUNTIME_DIR="$RUN/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The driver's session goes where the program keeps its record, so that the
+# program's command line makes the certificate of it below.
+DRIVER_ARGS+=(--record "$XDG_DATA_HOME/vkr7k4-flowmatch/record.sqlite")
 
 if [ -n "$OFFSCREEN" ]; then
   QT_QPA_PLATFORM=offscreen "$DRIVER" --out "$RUN/pictures" "${DRIVER_ARGS[@]}" >/dev/null
@@ -39,6 +44,16 @@ else
   xvfb-run -a -e "$RUN/xvfb.log" -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" \
     env QT_QPA_PLATFORM=xcb "$DRIVER" --out "$RUN/pictures" "${DRIVER_ARGS[@]}" >/dev/null ||
     { status=$?; cat "$RUN/xvfb.log" >&2 2>/dev/null || true; exit "$status"; }
+fi
+
+# The certificate of the session just driven: the newest in the record.
+PROGRAM="$BUILD/src/vkr7k4-flowmatch"
+ID=$("$PROGRAM" --list-records 2>/dev/null | awk -F'\t' 'NR == 2 { print $1 }' || true)
+if [ -n "$ID" ]; then
+  "$PROGRAM" --export-certificate "$ID" --output "$RUN/certificate.pdf" --paper A4 >/dev/null
+  pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$RUN/certificate.pdf" "$RUN/pictures/certificate"
+else
+  echo "screenshots: the session left no calibration record; no certificate picture" >&2
 fi
 
 mkdir -p "$OUT"

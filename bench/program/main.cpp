@@ -5,8 +5,10 @@
 // input, one line each; it answers OK to every message box. vkr-bench
 // measures its processor time from outside, all threads together.
 //
-//   vkr-bench-program [--spin] [--readings N]
+//   vkr-bench-program [--spin] [--record] [--readings N]
 //     --spin      the spin-polling clock instead of the event-loop wait
+//     --record    keep the calibration record as the program does, in the
+//                 data folder of the environment (vkr-bench gives a temporary one)
 //     --readings  the readings to average that the match makes (default 50)
 //
 // Requests and answers (one line each, fields separated by tabs):
@@ -16,7 +18,9 @@
 //   quit
 // The fields of "done": wall_ns, the exchanges and characters of each port,
 // full_scale (Display High), xbits0 (row 0's X bits), the titles of the
-// boxes shown, and every exchange as port:hex:lines, in order.
+// boxes shown, every exchange as port:hex:lines, in order, and with the
+// record kept: store (readings stored, median and 99th percentile ns of
+// each) and record (ok or failed).
 
 #include <unistd.h>
 
@@ -28,6 +32,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -36,6 +41,7 @@
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TransmitterCommands.h"
+#include "record/Recorder.h"
 #include "support/Controls.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
@@ -59,7 +65,7 @@ void drainEvents() {
 
 class Driver {
  public:
-  Driver(bool spin, int readings)
+  Driver(bool spin, bool record, int readings)
       : clock_(spin ? std::unique_ptr<ICommsClock>(new SpinClock) : std::make_unique<EventLoopClock>()),
         c7K4_(q7K4_, host_),
         c9M2_(q9M2_, host_) {
@@ -68,7 +74,12 @@ class Driver {
                           QString::number(readings - 1));
     c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
     c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
-    w_ = std::make_unique<FrmMain>(FrmMain::Platform{&c7K4_, &c9M2_, &settings_, clock_.get()});
+    if (record) {
+      recorder_ = std::make_unique<record::Recorder>();
+      recorder_->keepWriteTimes(true);
+      recorder_->beginSession(QString(), {});
+    }
+    w_ = std::make_unique<FrmMain>(FrmMain::Platform{&c7K4_, &c9M2_, &settings_, clock_.get(), recorder_.get()});
     w_->setMessageSeam([this](const MessageBoxRequest& r) {
       boxes_ << r.title;
       return true;
@@ -128,11 +139,25 @@ class Driver {
     c9M2_.resetCounts();
     exchanges_.clear();
     boxes_.clear();
+    const std::size_t stored0 = recorder_ ? recorder_->readingWriteTimes().size() : 0;
     const qint64 t0 = host_.nsecsElapsed();
     op();
     const qint64 wall = host_.nsecsElapsed() - t0;
     drainEvents();
     const CountingPort::Counts t = c7K4_.counts(), m = c9M2_.counts();
+    QString record;
+    if (recorder_) {
+      std::vector<qint64> ns(recorder_->readingWriteTimes().begin() + qsizetype(stored0),
+                             recorder_->readingWriteTimes().end());
+      std::sort(ns.begin(), ns.end());
+      const auto at = [&](double q) { return ns.empty() ? 0 : ns[std::min(ns.size() - 1, std::size_t(q * ns.size()))]; };
+      record = QStringLiteral("\tstore=%1,%2,%3\trecord=%4")
+                   .arg(ns.size())
+                   .arg(at(0.5))
+                   .arg(at(0.99))
+                   .arg(recorder_->recording() && !recorder_->session().info.incomplete ? QStringLiteral("ok")
+                                                                                         : QStringLiteral("failed"));
+    }
     say(QStringLiteral(
             "done\twall_ns=%1\ttx=%2,%3,%4\tmeter=%5,%6,%7\tfull_scale=%8\txbits0=%9\tboxes=%10\texchanges=%11")
             .arg(wall)
@@ -143,12 +168,14 @@ class Driver {
             .arg(m.requestBytes)
             .arg(m.replyBytes)
             .arg(num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
-            .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')));
+            .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
+        record);
   }
 
   QElapsedTimer host_;
   QSettingsStore settings_;
   std::unique_ptr<ICommsClock> clock_;
+  std::unique_ptr<record::Recorder> recorder_;  // outlives the window
   QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
   std::unique_ptr<FrmMain> w_;
@@ -161,15 +188,18 @@ class Driver {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool spin = false;
+  bool record = false;
   int readings = 50;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--spin"))
       spin = true;
+    else if (args[i] == QLatin1String("--record"))
+      record = true;
     else if (args[i] == QLatin1String("--readings") && i + 1 < args.size())
       readings = qBound(1, args[++i].toInt(), 50);
   }
-  Driver driver(spin, readings);
+  Driver driver(spin, record, readings);
   if (!driver.start()) return 1;
 
   // Requests come on standard input; each is handled from the event loop,

@@ -32,7 +32,7 @@ class QtSerialPort final : public ISerialPort {
   bool linesAtOnce() const { return lineMode_; }
 
   // The device that COMn was resolved to at the last open.
-  QString devicePath() const { return path_; }
+  QString devicePath() const override { return path_; }
 
  private:
   bool fail(const QString& why);

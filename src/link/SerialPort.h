@@ -44,6 +44,10 @@ class ISerialPort : public QObject {
   // waiter whose time ran out sees everything that came in time.
   virtual void releaseHeldInput() {}
 
+  // The device COMn was opened on at the last open ("" when unknown), for
+  // the record.
+  virtual QString devicePath() const { return QString(); }
+
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a
   // waiter can wake without polling.

@@ -25,14 +25,14 @@ struct Identity {
 };
 
 struct SessionInfo {
-  qint64 id = 0;             // the store's id (what --export-* take)
-  QString uid;               // a UUID, unique across rigs
+  qint64 id = 0;  // the store's id (what --export-* take)
+  QString uid;    // a UUID, unique across rigs
   QDateTime start;
   std::optional<QDateTime> end;  // none: the session never ended (interrupted)
-  int utcOffsetSeconds = 0;  // local offset at the start
+  int utcOffsetSeconds = 0;      // local offset at the start
   QString host;
   QString osUser;
-  QString version;           // the program's
+  QString version;  // the program's
   int com7K4 = 0;
   int com9M2 = 0;
   QString path7K4;
@@ -56,8 +56,8 @@ struct RecordedReading {
 struct FlowStatistics {
   int count = 0;
   double mean = 0;
-  std::optional<double> stdDev;      // sample standard deviation (N-1); none for N < 2
-  std::optional<double> stdError;    // stdDev / sqrt(N)
+  std::optional<double> stdDev;    // sample standard deviation (N-1); none for N < 2
+  std::optional<double> stdError;  // stdDev / sqrt(N)
   double min = 0;
   double max = 0;
 };
@@ -85,13 +85,16 @@ struct OperationRecord {
   std::vector<journal::ReadBack> readBacks;
   std::optional<journal::TransmitterSnapshot> before;  // held before writing
   std::optional<journal::TransmitterSnapshot> after;   // what a read found
+  // What its answered writes put into the table, not read back (Reset).
+  std::optional<journal::TransmitterSnapshot> written;
   std::optional<MatchRun> match;                       // a point match only
 };
 
 struct SessionRecord {
   SessionInfo info;
   std::vector<OperationRecord> operations;  // in order
-  // The first full read of the session, and the latest read.
+  // The first full read of the session, and the latest read (each register
+  // as the latest read that took it found it).
   std::optional<journal::TransmitterSnapshot> asFound;
   std::optional<journal::TransmitterSnapshot> asLeft;
 };

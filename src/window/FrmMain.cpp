@@ -19,12 +19,17 @@
 #include "common/AppInfo.h"
 #include "common/Numbers.h"
 #include "common/Version.h"
+#include "record/Recorder.h"
 #include "core/Operations.h"
 #include "link/CommsClock.h"
+#include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "window/Binding.h"
+#include "window/CertificateButtons.h"
+#include "window/HistoryXBits.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
+#include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 #include "window/ValueLabel.h"
 
@@ -173,7 +178,8 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
       MSComm7K4(platform.port7K4),
       MSComm9M2(platform.port9M2),
       settings(platform.settings),
-      clock_(platform.clock) {
+      clock_(platform.clock),
+      recorder_(platform.recorder) {
   setObjectName(QStringLiteral("FrmMain"));
   setFont(uiFont(8.25));
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -193,6 +199,15 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   buildCommTab(commPage);
   buildSettingsTab(settingsPage);
   buildMatchTab(matchPage);
+  // The record's tab comes after the three, which stay as they are.
+  recordTab = new RecordTab(settings);
+  recordTab->setObjectName(QStringLiteral("recordTab"));
+  SSTab1->addTab(recordTab, QStringLiteral("Calibration Record"));
+  certificateButtons = new CertificateButtons(
+      recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
+      [this] { return operationRunning(); });
+  certificateButtons->setObjectName(QStringLiteral("certificateButtons"));
+  new HistoryXBits(recordTab);  // owned by the tab
   connectHandlers();
   describeForAssistiveTechnology();
   keepCoveredControlsOutOfReach();
@@ -200,9 +215,27 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   binding_ = std::make_unique<WindowBinding>(*this);
   station_ = std::make_unique<core::Station>(core::Station::Ports{MSComm7K4, MSComm9M2, clock_}, *binding_, *binding_);
   bindToTheModel();
+  if (recorder_) {
+    station_->setJournal(recorder_);
+    recorder_->setNotifier(
+        [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
+  }
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain() {
+  // The station may still report to the recorder while it unwinds; the
+  // recorder outlives the window, its notifier does not.
+  if (recorder_) recorder_->setNotifier({});
+}
+
+void FrmMain::notePorts() {
+  if (!recorder_) return;
+  const auto path = [](ISerialPort* port) {
+    const QString opened = port->devicePath();
+    return !opened.isEmpty() || port->CommPort() <= 0 ? opened : DevicePathForComPort(port->CommPort());
+  };
+  recorder_->setPorts(MSComm7K4->CommPort(), path(MSComm7K4), MSComm9M2->CommPort(), path(MSComm9M2));
+}
 
 void FrmMain::buildCommTab(QWidget* page) {
   const QFont bold975 = uiFont(9.75, true);
@@ -685,4 +718,6 @@ void FrmMain::Form_Load() {
   for (const PortSetup& s : setups) portStep(s.port, s.port->setPortOpen(true));
 
   blnInitialising = false;
+  notePorts();
+  recordTab->setRecorder(recorder_);
 }

@@ -25,6 +25,11 @@ class QTabWidget;
 class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
+class CertificateButtons;
+class RecordTab;
+namespace record {
+class Recorder;
+}
 
 using core::kClearedRow;
 using MsgButtons = core::Buttons;
@@ -39,6 +44,9 @@ class FrmMain : public QWidget {
     ISerialPort* port9M2 = nullptr;
     ISettingsStore* settings = nullptr;
     ICommsClock* clock = nullptr;
+    // Keeps the calibration record of the runs; none: nothing is recorded
+    // and the Calibration Record tab shows nothing.
+    record::Recorder* recorder = nullptr;
   };
   explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
   ~FrmMain() override;
@@ -75,6 +83,9 @@ class FrmMain : public QWidget {
   void Comm9M2_Click();
   void lstFlowTol_Click();
   void lst7K4Averages_Click();
+
+  // The ports each instrument is on now, for the record.
+  void notePorts();
 
   // --- state -----------------------------------------------------------------
  private:
@@ -160,6 +171,10 @@ class FrmMain : public QWidget {
   QPushButton* btnZero7K4 = nullptr;
   QFrame* fraCoverMatchFlow = nullptr;
   QLabel* Label15 = nullptr;
+
+  // Calibration Record
+  RecordTab* recordTab = nullptr;
+  CertificateButtons* certificateButtons = nullptr;  // on the Record tab
  public:
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
@@ -208,6 +223,7 @@ class FrmMain : public QWidget {
   static void showProgress(QProgressBar* bar, int value);
 
   ICommsClock* clock_ = nullptr;
+  record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   std::unique_ptr<WindowBinding> binding_;
   std::unique_ptr<core::Station> station_;

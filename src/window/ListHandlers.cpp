@@ -31,6 +31,7 @@ void FrmMain::ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const Q
   port.setPortOpen(true);
   if (port.PortOpen()) {
     f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(n));
+    f.notePorts();
     return;
   }
   f.MsgBox(QStringLiteral("COM") + QString::number(n) + QStringLiteral(" is not available!"), MsgButtons::Ok,

@@ -18,6 +18,7 @@
 
 #include "support/Controls.h"
 #include "support/SimStation.h"
+#include "window/CertificateButtons.h"
 
 using vkrsim::Instr;
 using namespace box;
@@ -75,6 +76,10 @@ const std::vector<Intruder>& intruders() {
     for (int i = 0; i < 10; ++i)
       v.push_back(
           {QStringLiteral("SET %1").arg(i), [i](FrmMain& w) { control<QPushButton>(w, "btnSet", i)->click(); }});
+    v.push_back({QStringLiteral("Save Certificate"),
+                 [](FrmMain& w) { control<CertificateButtons>(w, "certificateButtons")->saveButton()->click(); }});
+    v.push_back({QStringLiteral("Print certificate"),
+                 [](FrmMain& w) { control<CertificateButtons>(w, "certificateButtons")->printButton()->click(); }});
     v.push_back({QStringLiteral("VKR7K4 port COM3"), [](FrmMain& w) { choose(control<QComboBox>(w, "Comm7K4"), 2); }});
     v.push_back({QStringLiteral("VKR9M2 port COM3"), [](FrmMain& w) { choose(control<QComboBox>(w, "Comm9M2"), 2); }});
     return v;

@@ -61,7 +61,7 @@ SimStation::SimStation(SimStationOptions options)
       clock(options.clockSpeed) {
   started = sim.start(&error);
   sim.setNoise(0);
-  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, options.recorder});
   w->setMessageSeam([this](const MessageBoxRequest& r) {
     messages << r;
     return answer ? answer(r) : true;

@@ -52,6 +52,7 @@ class HookedPort final : public ISerialPort {
   qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
   void releaseHeldInput() override { inner_.releaseHeldInput(); }
   QString errorString() const override { return inner_.errorString(); }
+  QString devicePath() const override { return inner_.devicePath(); }
 
  private:
   ISerialPort& inner_;
@@ -82,6 +83,7 @@ QString opName(Op op);
 struct SimStationOptions {
   bool pacing = false;  // the wire's timing is the benchmark's matter
   int clockSpeed = 1;
+  record::Recorder* recorder = nullptr;  // keeps the record; none: nothing recorded
 };
 
 class SimStation {

@@ -232,7 +232,8 @@ class TestOperatorMessages : public QObject {
     } pictures[] = {{"comm-settings.png", true}, {"match-flow-covered.png", true},
                     {"7k4-settings.png", true},  {"match-running.png", true},
                     {"match-flow.png", true},    {"set-flow.png", false},
-                    {"flow-rig.png", false},     {"flow-outside-tolerance.png", false}};
+                    {"flow-rig.png", false},     {"flow-outside-tolerance.png", false},
+                    {"calibration-record.png", true}};
     for (const auto& p : pictures) {
       const QImage image(out.filePath(QString::fromLatin1(p.name)));
       QVERIFY2(!image.isNull(), p.name);

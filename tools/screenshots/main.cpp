@@ -6,7 +6,7 @@
 // the operator would see (an unexpected message, a panel still disabled, a
 // point not matched) ends the run with an error rather than a wrong picture.
 //
-//   vkr-screenshots --out DIR [--pacing]
+//   vkr-screenshots --out DIR [--pacing] [--record FILE]
 //
 // tools/screenshots.sh runs it under Xvfb; the test suite runs it offscreen.
 
@@ -15,13 +15,17 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -31,9 +35,11 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "record/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/FrmMain.h"
+#include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 
 using vkrsim::Instr;
@@ -109,7 +115,10 @@ int main(int argc, char** argv) {
                                      QStringLiteral("dir"));
   const QCommandLineOption pacingOption(QStringLiteral("pacing"),
                                         QStringLiteral("Pace the simulated lines at their baud rates."));
-  parser.addOptions({outOption, pacingOption});
+  const QCommandLineOption recordOption(
+      QStringLiteral("record"), QStringLiteral("Keep the run's calibration record in this file (default: a temporary one)."),
+      QStringLiteral("file"));
+  parser.addOptions({outOption, pacingOption, recordOption});
   parser.process(app);
   if (!parser.isSet(outOption)) return fail(QStringLiteral("--out DIR is needed"));
 
@@ -136,7 +145,20 @@ int main(int argc, char** argv) {
   QtSerialPort port9M2(resolve);
   MemorySettingsStore store;
   EventLoopClock clock;
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  // The record of the run in a folder of its own, never the user's unless
+  // asked (tools/screenshots.sh keeps it for the certificate's picture).
+  QTemporaryDir recordDir;
+  record::Recorder recorder;
+  record::SessionInfo session;
+  session.host = QStringLiteral("cal-bench-2");
+  session.osUser = QStringLiteral("jmorgan");
+  session.version = QStringLiteral("1.2");
+  const QString recordFile = parser.isSet(recordOption) ? parser.value(recordOption)
+                                                        : recordDir.filePath(QStringLiteral("record.sqlite"));
+  if (!recordDir.isValid() || !QDir().mkpath(QFileInfo(recordFile).absolutePath()) ||
+      !recorder.beginSession(recordFile, session))
+    return fail(QStringLiteral("the record's store did not open"));
+  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, &recorder});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<vkrsim::RigWindow>(sim);
@@ -240,6 +262,23 @@ int main(int argc, char** argv) {
                  QStringLiteral("the +40 % point was not turned down")))
     return fail(run.error);
   answerer.stop();
+
+  // The Calibration Record tab: who and what typed in, the +20 % point's
+  // run plotted, the -20 % point's run turned down.
+  RecordTab& tab = *control<RecordTab>(w, "recordTab");
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(3);
+  for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
+                             std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
+                             std::pair{tab.txtMeterDue, "2027-03-31"}}) {
+    field->setText(QString::fromLatin1(text));
+    emit field->editingFinished();
+  }
+  tab.selectRow(0);
+  if (!run.check(tab.tblPoints->item(0, RecordTab::Result)->text() == QStringLiteral("Accepted"),
+                 QStringLiteral("the record does not show the +20 % point accepted")) ||
+      !picture(3, QStringLiteral("calibration-record.png")))
+    return fail(run.error);
+  recorder.endSession();
 
   for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));
   return 0;

@@ -1,0 +1,124 @@
+#include "cli/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
+#include "cli/Verbs.h"
+
+namespace cli {
+
+namespace {
+
+// The verbs. A new verb is one line here and one function in Verbs.h.
+struct Verb {
+  const char* name;
+  const char* valueName;  // nullptr: the verb takes no value
+  const char* description;
+  bool draws;  // needs Qt's drawing (fonts, PDF): a GUI application, offscreen
+  int (*run)(const QCommandLineParser&, const QString&);
+};
+
+const Verb kVerbs[] = {
+    {"list-records", nullptr, "List the recorded sessions, newest first, one a line, tab-separated.", false,
+     listRecords},
+    {"export-certificate", "ID", "Write the calibration certificate of session ID as a PDF to --output.", true,
+     exportCertificate},
+    {"export-csv", "ID", "Write the readings, point results and the serial's history of session ID as CSV to --output.",
+     false, exportCsv},
+};
+
+// The options that qualify a verb.
+struct Modifier {
+  const char* name;
+  const char* valueName;
+  const char* description;
+};
+
+const Modifier kModifiers[] = {
+    {"output", "FILE", "The file an export writes (replaced only once complete)."},
+    {"serial", "S", "With --list-records: only the sessions of the transmitter with serial number S."},
+    {"separator", "SEP", "With --export-csv: the field separator, \",\" (the default) or \";\"."},
+    {"paper", "SIZE", "With --export-certificate: A4 or Letter (default: as the locale measures)."},
+};
+
+void configure(QCommandLineParser& parser) {
+  parser.setApplicationDescription(
+      QStringLiteral("Vkr7K4 Flow Matching Utility. Without a verb, the window opens.\n"
+                     "The verbs read the calibration record and exit: 0 when done, 1 when the job could not be done "
+                     "(a bad ID, an unwritable file, an unreadable record), 2 for a wrong command line."));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // "-platform" stays Qt's
+  parser.addHelpOption();
+  parser.addVersionOption();
+  for (const Verb& v : kVerbs)
+    parser.addOption(v.valueName ? QCommandLineOption(QString::fromLatin1(v.name), QString::fromUtf8(v.description),
+                                                      QString::fromLatin1(v.valueName))
+                                 : QCommandLineOption(QString::fromLatin1(v.name), QString::fromUtf8(v.description)));
+  for (const Modifier& m : kModifiers)
+    parser.addOption(QCommandLineOption(QString::fromLatin1(m.name), QString::fromUtf8(m.description),
+                                        QString::fromLatin1(m.valueName)));
+}
+
+std::vector<const Verb*> chosenVerbs(const QCommandLineParser& parser) {
+  std::vector<const Verb*> chosen;
+  for (const Verb& v : kVerbs)
+    if (parser.isSet(QString::fromLatin1(v.name))) chosen.push_back(&v);
+  return chosen;
+}
+
+void print(const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stdout);
+  std::fflush(stdout);
+}
+
+// The command line of a verb, checked whole before anything is done.
+int runVerb(QCommandLineParser& parser, const QStringList& args, const std::vector<const Verb*>& verbs) {
+  if (!parser.parse(args)) {
+    complain(parser.errorText());
+    return kUsage;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    complain(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
+    return kUsage;
+  }
+  if (verbs.size() > 1) {
+    complain(QStringLiteral("give one verb at a time"));
+    return kUsage;
+  }
+  const Verb& verb = *verbs.front();
+  return verb.run(parser, verb.valueName ? parser.value(QString::fromLatin1(verb.name)) : QString());
+}
+
+}  // namespace
+
+std::optional<int> run(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  configure(parser);
+  parser.parse(args);  // a first look: is this the window or a verb?
+  const std::vector<const Verb*> verbs = chosenVerbs(parser);
+  const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+  const bool version = parser.isSet(QStringLiteral("version"));
+  if (verbs.empty() && !help && !version) return std::nullopt;
+
+  bool draws = false;
+  for (const Verb* v : verbs) draws = draws || v->draws;
+  // A verb never shows anything: no display is needed, nor used.
+  if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app =
+      draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  if (help) {
+    print(parser.helpText());
+    return kDone;
+  }
+  if (version) {
+    print(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+    return kDone;
+  }
+  return runVerb(parser, QCoreApplication::arguments(), verbs);  // Qt's own options taken out
+}
+
+}  // namespace cli

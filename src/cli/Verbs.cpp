@@ -1,0 +1,148 @@
+#include "cli/Verbs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "record/Certificate.h"
+#include "record/Exports.h"
+#include "record/RecordStore.h"
+
+namespace cli {
+
+namespace {
+
+QString oneLine(QString text) {
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
+void print(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
+
+QString iso(const std::optional<QDateTime>& t) {
+  return t && t->isValid() ? t->toUTC().toString(Qt::ISODate) : QString();
+}
+
+}  // namespace
+
+void complain(const QString& message) {
+  std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), message.toLocal8Bit().constData());
+}
+
+std::unique_ptr<record::RecordStore> openStore() {
+  const QString path = record::RecordStore::defaultPath();
+  if (!QFileInfo(path).isFile()) {
+    complain(QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path)));
+    return nullptr;
+  }
+  auto store = std::make_unique<record::RecordStore>();
+  const record::OpenStatus status = store->open(path);
+  if (status.result == record::OpenStatus::Result::Recovered) {
+    complain(QStringLiteral("the calibration record %1 is damaged; it was kept aside as %2")
+                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(status.movedAside)));
+    return nullptr;
+  }
+  if (!status.usable()) {
+    complain(
+        QStringLiteral("cannot read the calibration record %1: %2").arg(QDir::toNativeSeparators(path), status.error));
+    return nullptr;
+  }
+  return store;
+}
+
+std::optional<record::SessionRecord> loadSession(const record::RecordStore& store, const QString& id) {
+  bool ok = false;
+  const qint64 number = id.trimmed().toLongLong(&ok);
+  if (!ok || number <= 0) {
+    complain(QStringLiteral("\"%1\" is not a record ID (see --list-records)").arg(id));
+    return std::nullopt;
+  }
+  std::optional<record::SessionRecord> session = store.load(number);
+  if (!session) complain(QStringLiteral("there is no recorded session with ID %1 (see --list-records)").arg(number));
+  return session;
+}
+
+std::optional<QString> outputPath(const QCommandLineParser& parser) {
+  const QString path = parser.value(QStringLiteral("output"));
+  if (path.isEmpty()) {
+    complain(QStringLiteral("say where to write with --output FILE"));
+    return std::nullopt;
+  }
+  return path;
+}
+
+int listRecords(const QCommandLineParser& parser, const QString&) {
+  const std::unique_ptr<record::RecordStore> store = openStore();
+  if (!store) return kFailed;
+  std::optional<QString> serial;
+  if (parser.isSet(QStringLiteral("serial"))) serial = parser.value(QStringLiteral("serial"));
+  QString out = QStringLiteral("id\tstart_utc\tend_utc\tstate\tserial\ttag\ttechnician\thost\taccepted_points\n");
+  for (const record::SessionSummary& s : store->list(serial)) {
+    const QString state =
+        s.interrupted ? QStringLiteral("interrupted") : (s.end ? QStringLiteral("ended") : QStringLiteral("running"));
+    out += QStringList{QString::number(s.id),
+                       iso(s.start),
+                       iso(s.end),
+                       state,
+                       oneLine(s.serial),
+                       oneLine(s.tag),
+                       oneLine(s.technician),
+                       oneLine(s.host),
+                       QString::number(s.acceptedPoints)}
+               .join(QLatin1Char('\t')) +
+           QLatin1Char('\n');
+  }
+  print(out);
+  return kDone;
+}
+
+int exportCertificate(const QCommandLineParser& parser, const QString& id) {
+  QPageSize paper = record::defaultPaper();
+  if (parser.isSet(QStringLiteral("paper"))) {
+    const QString name = parser.value(QStringLiteral("paper")).toLower();
+    if (name != QLatin1String("a4") && name != QLatin1String("letter")) {
+      complain(QStringLiteral("--paper takes A4 or Letter"));
+      return kUsage;
+    }
+    paper = QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
+  }
+  const std::optional<QString> path = outputPath(parser);
+  if (!path) return kUsage;
+  const std::unique_ptr<record::RecordStore> store = openStore();
+  if (!store) return kFailed;
+  const std::optional<record::SessionRecord> session = loadSession(*store, id);
+  if (!session) return kFailed;
+  const record::ExportResult result = record::saveCertificate(*store, *session, *path, paper);
+  if (!result.ok) {
+    complain(result.error);
+    return kFailed;
+  }
+  print(result.number + QLatin1Char('\n'));
+  return kDone;
+}
+
+int exportCsv(const QCommandLineParser& parser, const QString& id) {
+  const QString separator =
+      parser.isSet(QStringLiteral("separator")) ? parser.value(QStringLiteral("separator")) : QStringLiteral(",");
+  if (separator != QLatin1String(",") && separator != QLatin1String(";")) {
+    complain(QStringLiteral("--separator takes \",\" or \";\""));
+    return kUsage;
+  }
+  const std::optional<QString> path = outputPath(parser);
+  if (!path) return kUsage;
+  const std::unique_ptr<record::RecordStore> store = openStore();
+  if (!store) return kFailed;
+  const std::optional<record::SessionRecord> session = loadSession(*store, id);
+  if (!session) return kFailed;
+  const record::ExportResult result = record::saveCsv(*store, *session, *path, separator.at(0));
+  if (!result.ok) {
+    complain(result.error);
+    return kFailed;
+  }
+  return kDone;
+}
+
+}  // namespace cli

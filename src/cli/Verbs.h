@@ -1,0 +1,38 @@
+#pragma once
+// One function a verb: what the command line does for it. A verb gets the
+// parsed command line and the value of its own option, writes its result
+// to standard output or to --output, its complaints to standard error, and
+// returns the exit status.
+
+#include <QCommandLineParser>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace record {
+class RecordStore;
+struct SessionRecord;
+}  // namespace record
+
+namespace cli {
+
+// Exit statuses.
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;  // the job could not be done (bad ID, file, store)
+inline constexpr int kUsage = 2;   // the command line itself is wrong
+
+// Shared by the verbs.
+void complain(const QString& message);
+// The record store, opened for the verb; nullptr (and a complaint) when it
+// cannot be read. It is never made where there is none.
+std::unique_ptr<record::RecordStore> openStore();
+// The session of an ID given on the command line, or a complaint.
+std::optional<record::SessionRecord> loadSession(const record::RecordStore& store, const QString& id);
+// The value of --output, or a complaint.
+std::optional<QString> outputPath(const QCommandLineParser& parser);
+
+int listRecords(const QCommandLineParser& parser, const QString& value);
+int exportCertificate(const QCommandLineParser& parser, const QString& id);
+int exportCsv(const QCommandLineParser& parser, const QString& id);
+
+}  // namespace cli

@@ -1,0 +1,191 @@
+// The certificate's content as a text document: every figure comes from
+// the record; what the record lacks prints as a dash, never as 0.
+#include <QLocale>
+#include <algorithm>
+#include <QStringList>
+
+#include "common/Numbers.h"
+#include "record/Certificate.h"
+#include "record/CertificatePlot.h"
+#include "record/PointResults.h"
+#include "record/SettingsText.h"
+
+namespace record {
+
+namespace {
+
+const QString kMissing = QStringLiteral("\u2014");
+
+QString esc(const QString& s) { return s.isEmpty() ? kMissing : s.toHtmlEscaped(); }
+QString esc(const std::optional<QString>& s) { return s ? esc(*s) : kMissing; }
+QString number(const std::optional<double>& v) { return v ? num::General(*v) : kMissing; }
+QString significant(const std::optional<double>& v, int digits) {
+  return v ? num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
+}
+
+QString row(const QStringList& cells, const QString& tag = QStringLiteral("td")) {
+  QString html = QStringLiteral("<tr>");
+  for (const QString& c : cells) html += QStringLiteral("<%1>%2</%1>").arg(tag, c);
+  return html + QStringLiteral("</tr>");
+}
+
+QString table(const QString& rows, const QString& width = QStringLiteral("100%")) {
+  return QStringLiteral(
+             "<table width=\"%1\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+             "style=\"border-collapse: collapse; border-color: #808080;\">%2</table>")
+      .arg(width, rows);
+}
+
+QString heading(const QString& text) { return QStringLiteral("<h3>%1</h3>").arg(text); }
+
+QDate calibrationDate(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
+
+QString date(const std::optional<QDate>& d) { return d && d->isValid() ? d->toString(Qt::ISODate) : kMissing; }
+
+QString title(const SessionRecord& s, const CertificateIssue& issue) {
+  QString html = QStringLiteral("<h1 align=\"center\">Calibration Certificate</h1>");
+  html += QStringLiteral("<p align=\"center\">VKR7K4 differential-pressure flow transmitter</p>");
+  html += table(row({QStringLiteral("<b>Certificate number</b>"), esc(issue.number)}) +
+                row({QStringLiteral("<b>Date of calibration</b>"), date(calibrationDate(s.info))}) +
+                row({QStringLiteral("<b>Date of issue</b>"), date(issue.issued)}));
+  return html;
+}
+
+QString instrument(const SessionRecord& s, const Lookups& lookups) {
+  const Identity& id = s.info.identity;
+  QString html = heading(QStringLiteral("Instrument calibrated"));
+  html += table(row({QStringLiteral("<b>Tag</b>"), esc(id.tag)}) +
+                row({QStringLiteral("<b>Serial number</b>"), esc(id.serial)}) +
+                row({QStringLiteral("<b>Work order</b>"), esc(id.workOrder)}));
+  const SettingsText found = s.asFound ? describeSettings(*s.asFound, lookups) : SettingsText{};
+  const SettingsText left = s.asLeft ? describeSettings(*s.asLeft, lookups) : SettingsText{};
+  using Field = std::optional<QString> SettingsText::*;
+  const std::pair<const char*, Field> fields[] = {
+      {"Range model", &SettingsText::rangeModel},
+      {"DP range", &SettingsText::dpRange},
+      {"Display range", &SettingsText::displayRange},
+      {"Display units", &SettingsText::displayUnits},
+      {"Scale type", &SettingsText::scaleType},
+      {"Display decimals", &SettingsText::decimals},
+      {"Gain", &SettingsText::gain},
+  };
+  QString rows =
+      row({QStringLiteral("Setting"), QStringLiteral("As found"), QStringLiteral("As left")}, QStringLiteral("th"));
+  for (const auto& [name, field] : fields)
+    rows += row({QString::fromLatin1(name), esc(found.*field), esc(left.*field)});
+  return html + QStringLiteral("<p></p>") + table(rows);
+}
+
+QString reference(const SessionRecord& s) {
+  const Identity& id = s.info.identity;
+  const QDate day = calibrationDate(s.info);
+  const bool overdue = id.meterOverdue || (id.meterDue && id.meterDue->isValid() && *id.meterDue < day);
+  QString status = kMissing;
+  if (overdue)
+    status = QStringLiteral("<b>OVERDUE on the day of calibration</b>");
+  else if (id.meterDue && id.meterDue->isValid())
+    status = QStringLiteral("in calibration on the day");
+  QString html = heading(QStringLiteral("Reference used"));
+  html += table(row({QStringLiteral("<b>VKR9M2 reference flow meter, serial number</b>"), esc(id.meterSerial)}) +
+                row({QStringLiteral("<b>Calibration due</b>"), date(id.meterDue)}) +
+                row({QStringLiteral("<b>Calibration status</b>"), status}));
+  return html;
+}
+
+QString written(const std::optional<WrittenValue>& w) {
+  if (!w) return kMissing;
+  return w->answered ? esc(w->value) : esc(w->value) + QStringLiteral(" (no reply)");
+}
+
+QString pointRow(const PointResult& p) {
+  const QString point = (p.percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(p.percent);
+  if (p.decision == Decision::NotMatched)
+    return QStringLiteral("<tr><td>%1</td><td colspan=\"10\">not matched</td></tr>").arg(point);
+  const QString window =
+      p.windowLow && p.windowHigh ? number(p.windowLow) + QStringLiteral(" .. ") + number(p.windowHigh) : kMissing;
+  const QString error = p.errorPercentFs ? num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
+  QString decision = decisionText(p.decision);
+  if (p.decision == Decision::Pass && p.unsteady) decision += QStringLiteral(" (unsteady)");
+  return row({point, number(p.nominal), window, esc(p.tolerance), p.readings ? QString::number(*p.readings) : kMissing,
+              significant(p.mean, 7), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
+              QStringLiteral("<b>%1</b>").arg(decision)});
+}
+
+QString points(const SessionRecord& s) {
+  const std::array<PointResult, 10> results = pointResults(s);
+  QString units;
+  for (const PointResult& p : results)
+    if (!p.units.isEmpty()) units = p.units;
+  QString html = heading(QStringLiteral("Results at each point"));
+  if (!units.isEmpty())
+    html += QStringLiteral("<p>Flows in %1; error of the average in % of full scale.</p>").arg(esc(units));
+  QString rows =
+      row({QStringLiteral("Point"), QStringLiteral("Nominal"), QStringLiteral("Flow window"), QStringLiteral("Tol."),
+           QStringLiteral("N"), QStringLiteral("Average"), QStringLiteral("s"), QStringLiteral("Error %FS"),
+           QStringLiteral("X bits"), QStringLiteral("Y bits"), QStringLiteral("Decision")},
+          QStringLiteral("th"));
+  for (const PointResult& p : results) rows += pointRow(p);
+  return html + table(rows);
+}
+
+QString linearTable(const QString& caption, const SettingsText& text, const std::array<bool, 20>& written = {}) {
+  QString rows = row({QStringLiteral("<b>%1</b>").arg(caption), QStringLiteral("20 %"), QStringLiteral("40 %"),
+                      QStringLiteral("60 %"), QStringLiteral("80 %"), QStringLiteral("100 %")},
+                     QStringLiteral("th"));
+  const char* names[4] = {"Positive X (43..47)", "Positive Y (48..52)", "Negative X (53..57)", "Negative Y (58..62)"};
+  for (int r = 0; r < 4; ++r) {
+    QStringList cells{QString::fromLatin1(names[r])};
+    for (int k = 0; k < 5; ++k) {
+      const auto i = size_t(r * 5 + k);
+      cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
+    }
+    rows += row(cells);
+  }
+  return table(rows);
+}
+
+QString linearisation(const SessionRecord& s, const Lookups& lookups) {
+  const SettingsText found = s.asFound ? describeSettings(*s.asFound, lookups) : SettingsText{};
+  const LeftTable left = describeAsLeft(s, lookups);
+  QString html = heading(QStringLiteral("Linearisation table")) + linearTable(QStringLiteral("As found"), found) +
+                 QStringLiteral("<p></p>") + linearTable(QStringLiteral("As left"), left.text, left.written);
+  if (std::find(left.written.begin(), left.written.end(), true) != left.written.end())
+    html += QStringLiteral("<p>* written in this session and not read back since.</p>");
+  return html + QStringLiteral("<p align=\"center\">%1</p>").arg(kPlotPlaceholder);
+}
+
+QString signOff(const SessionRecord& s, const CertificateIssue& issue) {
+  const SessionInfo& info = s.info;
+  QString html = heading(QStringLiteral("Calibrated by"));
+  html +=
+      table(row({QStringLiteral("<b>Technician</b>"), esc(info.identity.technician)}) +
+            row({QStringLiteral("<b>Recorded with</b>"),
+                 QStringLiteral("%1 %2 on %3").arg(esc(issue.program), esc(info.version), esc(info.host))}) +
+            row({QStringLiteral("<b>Issued with</b>"), esc(issue.program) + QLatin1Char(' ') + esc(issue.version)}) +
+            row({QStringLiteral("<b>Session</b>"), esc(info.uid)}));
+  html += QStringLiteral(
+      "<p></p><p>Signature: ________________________________ &nbsp;&nbsp;&nbsp; "
+      "Date: ________________</p>");
+  return html;
+}
+
+QString notes(const SessionRecord& s) {
+  QStringList lines;
+  if (s.info.interrupted) lines << QStringLiteral("The session was interrupted before it ended.");
+  if (s.info.incomplete)
+    lines << QStringLiteral("The record of this session is incomplete: the store failed during it.");
+  if (!s.asFound)
+    lines << QStringLiteral("No full read of the transmitter was recorded: the as-found data is missing.");
+  lines << QStringLiteral("%1 marks a value the record does not hold.").arg(kMissing);
+  return QStringLiteral("<p><i>%1</i></p>").arg(lines.join(QStringLiteral("<br/>")));
+}
+
+}  // namespace
+
+QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, const Lookups& lookups) {
+  return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + title(s, issue) + instrument(s, lookups) +
+         reference(s) + points(s) + linearisation(s, lookups) + signOff(s, issue) + notes(s) +
+         QStringLiteral("</body></html>");
+}
+
+}  // namespace record

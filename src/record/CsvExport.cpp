@@ -1,0 +1,151 @@
+#include "record/CsvExport.h"
+
+#include <QStringList>
+
+#include "common/Numbers.h"
+#include "record/PointResults.h"
+
+namespace record {
+
+namespace {
+
+enum Column {
+  Kind,
+  SessionId,
+  SessionStart,
+  Serial,
+  Tag,
+  Row,
+  Percent,
+  Run,
+  ReadingNo,
+  Time,
+  MeterField,
+  Flow,
+  YBits,
+  XBits,
+  TransmitterReply,
+  Nominal,
+  WindowLow,
+  WindowHigh,
+  Tolerance,
+  N,
+  Average,
+  StdDev,
+  ErrorFs,
+  XWritten,
+  YWritten,
+  Result,
+  ColumnCount
+};
+
+const char* const kHeader[ColumnCount] = {
+    "kind",           "session_id", "session_start",     "serial",       "tag",          "row",
+    "point_percent",  "run",        "reading",           "time",         "meter_field",  "flow",
+    "y_bits",         "x_bits",     "transmitter_reply", "nominal_flow", "window_low",   "window_high",
+    "tolerance",      "n",          "average_flow",      "std_dev",      "error_pct_fs", "x_bits_written",
+    "y_bits_written", "result",
+};
+
+using Line = std::array<QString, ColumnCount>;
+
+QString iso(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
+QString number(double v) { return num::General(v); }
+QString number(const std::optional<double>& v) { return v ? num::General(*v) : QString(); }
+
+Line sessionLine(const QString& kind, qint64 id, const QDateTime& start, const QString& serial, const QString& tag) {
+  Line l;
+  l[Kind] = kind;
+  l[SessionId] = QString::number(id);
+  l[SessionStart] = iso(start);
+  l[Serial] = serial;
+  l[Tag] = tag;
+  return l;
+}
+
+void addRow(Line& l, int row) {
+  l[Row] = QString::number(row);
+  l[Percent] = QString::number(rowPercent(row));
+}
+
+void readings(const SessionRecord& s, std::vector<Line>& out) {
+  int run = 0;
+  for (const OperationRecord& op : s.operations) {
+    if (op.kind != journal::Operation::PointMatch || !op.match) continue;
+    ++run;
+    for (const RecordedReading& r : op.match->readings) {
+      Line l =
+          sessionLine(QStringLiteral("reading"), s.info.id, s.info.start, s.info.identity.serial, s.info.identity.tag);
+      addRow(l, op.match->setup.row);
+      l[Run] = QString::number(run);
+      l[ReadingNo] = QString::number(r.index);
+      l[Time] = iso(r.time);
+      l[MeterField] = r.meterField;
+      l[Flow] = number(r.flow);
+      l[YBits] = number(r.yBits);
+      l[XBits] = number(r.xBits);
+      l[TransmitterReply] = r.transmitterReply;
+      out.push_back(l);
+    }
+  }
+}
+
+void points(const SessionRecord& s, std::vector<Line>& out) {
+  for (const PointResult& p : pointResults(s)) {
+    Line l = sessionLine(QStringLiteral("point"), s.info.id, s.info.start, s.info.identity.serial, s.info.identity.tag);
+    addRow(l, p.row);
+    l[Nominal] = number(p.nominal);
+    l[WindowLow] = number(p.windowLow);
+    l[WindowHigh] = number(p.windowHigh);
+    l[Tolerance] = p.tolerance;
+    l[N] = p.readings ? QString::number(*p.readings) : QString();
+    l[Average] = number(p.mean);
+    l[StdDev] = number(p.stdDev);
+    l[ErrorFs] = number(p.errorPercentFs);
+    l[XWritten] = p.xWritten ? p.xWritten->value : QString();
+    l[YWritten] = p.yWritten ? p.yWritten->value : QString();
+    l[Result] = decisionText(p.decision);
+    out.push_back(l);
+  }
+}
+
+void history(const std::vector<HistoryEntry>& entries, std::vector<Line>& out) {
+  for (const HistoryEntry& h : entries) {
+    for (int row = 0; row < 10; ++row) {
+      Line l = sessionLine(QStringLiteral("history"), h.summary.id, h.summary.start, h.summary.serial, h.summary.tag);
+      addRow(l, row);
+      l[XWritten] = h.xBits[size_t(row)].value_or(QString());
+      out.push_back(l);
+    }
+  }
+}
+
+}  // namespace
+
+QString csvField(const QString& text, QChar separator) {
+  const bool quote = text.contains(separator) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
+                     text.contains(QLatin1Char('\n'));
+  if (!quote) return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEntry>& entries, QChar separator) {
+  std::vector<Line> lines;
+  Line header;
+  for (int c = 0; c < ColumnCount; ++c) header[size_t(c)] = QString::fromLatin1(kHeader[c]);
+  lines.push_back(header);
+  readings(session, lines);
+  points(session, lines);
+  history(entries, lines);
+  QString text;
+  for (const Line& l : lines) {
+    QStringList fields;
+    for (const QString& f : l) fields << csvField(f, separator);
+    text += fields.join(separator) + QStringLiteral("\r\n");
+  }
+  return text.toUtf8();
+}
+
+}  // namespace record

@@ -1,0 +1,34 @@
+#pragma once
+// A session as one CSV table for a spreadsheet: every reading, each point's
+// result, and the X bits earlier sessions of the same serial left at each
+// point. RFC 4180: a header line, CRLF line ends, fields quoted when they
+// hold the separator, a quote or a line break; UTF-8; "." as the decimal
+// point; times in ISO 8601, UTC. Every line has every column; the first,
+// "kind", says which of the three a line is (reading, point, history), and
+// a column that does not apply, or a value the record lacks, is empty.
+
+#include <QByteArray>
+#include <QChar>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "record/SessionRecord.h"
+
+namespace record {
+
+// An earlier session of the same serial: its summary and, per point, the X
+// bits its accepted run wrote.
+struct HistoryEntry {
+  SessionSummary summary;
+  std::array<std::optional<QString>, 10> xBits;
+};
+
+// One field, quoted when it must be.
+QString csvField(const QString& text, QChar separator);
+
+// The whole table. `separator` is ',' or ';'.
+QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEntry>& history,
+                      QChar separator = QLatin1Char(','));
+
+}  // namespace record

@@ -1,0 +1,55 @@
+#pragma once
+// The result of each of the ten calibration points of a session, as the
+// certificate and the exports report it. A point's result is its last
+// accepted run (what the transmitter was left holding); a point never
+// accepted shows its last run; a point never run is "not matched".
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "record/SessionRecord.h"
+
+namespace record {
+
+enum class Decision { NotMatched, Pass, Fail, Aborted, NoReply, Interrupted };
+
+QString decisionText(Decision);
+
+struct WrittenValue {
+  QString value;          // as sent
+  bool answered = false;  // the transmitter replied to the write
+};
+
+struct PointResult {
+  int row = 0;      // 0..9
+  int percent = 0;  // +20..+100, -20..-100
+  Decision decision = Decision::NotMatched;
+  int runs = 0;  // how many runs the point had in the session
+  // All below are empty for a point never run, and each is empty when
+  // the run ended before it was known.
+  std::optional<double> nominal;  // percent of full scale, signed
+  std::optional<double> windowLow;
+  std::optional<double> windowHigh;
+  QString tolerance;
+  QString units;
+  std::optional<int> readings;  // N taken
+  std::optional<double> mean;
+  std::optional<double> stdDev;
+  std::optional<double> errorPercentFs;  // (mean - nominal) / FS x 100
+  std::optional<WrittenValue> xWritten;
+  std::optional<WrittenValue> yWritten;
+  bool unsteady = false;
+};
+
+// The calibration percentage of a row: rows 0..4 are +20..+100, 5..9 are
+// -20..-100.
+int rowPercent(int row);
+
+std::array<PointResult, 10> pointResults(const SessionRecord& session);
+
+// The X bits each point was left with by its accepted run, per row; empty
+// where no run was accepted. For the history of a serial.
+std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session);
+
+}  // namespace record

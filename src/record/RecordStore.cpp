@@ -1,0 +1,238 @@
+#include "record/RecordStore.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include "record/Codes.h"
+#include "record/DiskSync.h"
+#include "record/Schema.h"
+#include "record/StoreStatements.h"
+
+namespace record {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// SQLite's result codes for a file that is not (or no longer) a database.
+bool isDamage(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+// A file that exists but does not start as an SQLite database does.
+bool hasForeignHeader(const QString& path) {
+  QFile f(path);
+  if (!f.exists() || f.size() == 0) return false;
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(16) != QByteArray("SQLite format 3\0", 16);
+}
+
+}  // namespace
+
+RecordStore::RecordStore() = default;
+
+RecordStore::~RecordStore() { close(); }
+
+QString RecordStore::defaultPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/record.sqlite");
+}
+
+bool RecordStore::isOpen() const {
+  return !connection_.isEmpty() && QSqlDatabase::database(connection_, false).isOpen();
+}
+
+void RecordStore::close() {
+  waitForDisk();
+  delete st_;
+  st_ = nullptr;
+  syncEach_ = true;  // what a new connection starts with
+  if (connection_.isEmpty()) return;
+  {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connection_);
+  connection_.clear();
+}
+
+int RecordStore::schemaVersion() const {
+  if (connection_.isEmpty()) return 0;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (!q.exec(QStringLiteral("SELECT version FROM schema_info")) || !q.next()) return 0;
+  return q.value(0).toInt();
+}
+
+OpenStatus RecordStore::open(const QString& path) {
+  close();
+  path_ = path;
+  OpenStatus status;
+  const QFileInfo info(path);
+  if (!QDir().mkpath(info.absolutePath())) {
+    status.error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
+    return status;
+  }
+  const bool existed = info.exists() && info.size() > 0;
+  Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection();
+  if (opened == Opened::Damaged) {
+    close();
+    const QString aside = moveAside(path);
+    if (aside.isEmpty()) {
+      status.error = QStringLiteral("the file %1 is damaged and cannot be moved aside: %2").arg(path, lastError_);
+      return status;
+    }
+    status.movedAside = aside;
+    opened = openConnection();
+    if (opened == Opened::Ok) opened = upgrade() ? Opened::Ok : Opened::Failed;
+    status.result = OpenStatus::Result::Recovered;
+  } else if (opened == Opened::Ok) {
+    const int version = schemaVersion();
+    if (version > schema::kCurrentVersion) {
+      status.result = OpenStatus::Result::TooNew;
+      status.error =
+          QStringLiteral("the file %1 was made by a newer version of this program (schema %2)").arg(path).arg(version);
+      close();
+      return status;
+    }
+    if (!upgrade()) opened = Opened::Failed;
+    status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
+  }
+  if (opened != Opened::Ok || !prepareStatements()) {
+    status.result = OpenStatus::Result::Failed;
+    status.error = lastError_;
+    close();
+  }
+  return status;
+}
+
+// Opens the connection and sets it up; tells a damaged file from a store
+// that cannot be reached.
+RecordStore::Opened RecordStore::openConnection() {
+  connection_ = QStringLiteral("vkr-record-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+  db.setDatabaseName(path_);
+  if (!db.open()) {
+    lastError_ = db.lastError().text();
+    return isDamage(db.lastError()) ? Opened::Damaged : Opened::Failed;
+  }
+  QSqlQuery q(db);
+  // quick_check reads every page: a damaged file shows here, before the
+  // first write could make it worse.
+  for (const char* sql : {"PRAGMA busy_timeout = 5000", "PRAGMA quick_check"}) {
+    if (!q.exec(QString::fromLatin1(sql))) {
+      lastError_ = q.lastError().text();
+      return isDamage(q.lastError()) ? Opened::Damaged : Opened::Failed;
+    }
+  }
+  if (q.next() && q.value(0).toString() != QLatin1String("ok")) {
+    lastError_ = q.value(0).toString();
+    return Opened::Damaged;
+  }
+  if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next() ||
+      q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+    lastError_ = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("write-ahead log refused");
+    return isDamage(q.lastError()) ? Opened::Damaged : Opened::Failed;
+  }
+  // FULL: each commit reaches the disk, so a power cut loses at most the
+  // write in flight.
+  for (const char* sql : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+    if (!q.exec(QString::fromLatin1(sql))) {
+      lastError_ = q.lastError().text();
+      return Opened::Failed;
+    }
+  }
+  return Opened::Ok;
+}
+
+// Renames the damaged file (and its log files) to a name of its own; returns
+// the new name, or "" when it could not.
+QString RecordStore::moveAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = QStringLiteral("%1.damaged-%2").arg(path, stamp);
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = QStringLiteral("%1.damaged-%2-%3").arg(path, stamp).arg(n);
+  if (!QFile::rename(path, aside)) {
+    lastError_ = QStringLiteral("rename to %1 failed").arg(aside);
+    return QString();
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QString from = path + QLatin1String(suffix);
+    if (QFileInfo::exists(from)) QFile::rename(from, aside + QLatin1String(suffix));
+  }
+  return aside;
+}
+
+bool RecordStore::upgrade() {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  int version = 0;
+  if (db.tables().contains(QStringLiteral("schema_info"))) {
+    version = schemaVersion();
+  } else if (!db.tables().isEmpty()) {
+    lastError_ = QStringLiteral("the file %1 holds tables of something else").arg(path_);
+    return false;
+  }
+  while (version < schema::kCurrentVersion) {
+    const int next = version + 1;
+    if (!db.transaction()) {
+      lastError_ = db.lastError().text();
+      return false;
+    }
+    bool ok = true;
+    for (const QString& sql : schema::upgradeStatements(next, schema::Dialect::SQLite)) {
+      if (!q.exec(sql)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) {
+      q.prepare(QStringLiteral("UPDATE schema_info SET version = :v"));
+      q.bindValue(QStringLiteral(":v"), next);
+      ok = q.exec();
+    }
+    if (!ok || !db.commit()) {
+      lastError_ = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+      db.rollback();
+      return false;
+    }
+    version = next;
+  }
+  return true;
+}
+
+void RecordStore::setSyncEachCommit(bool on) {
+  if (on == syncEach_ || !isOpen()) return;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (q.exec(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL")))
+    syncEach_ = on;
+}
+
+void RecordStore::syncInBackground() {
+  if (!isOpen()) return;
+  if (!DiskSync::available()) return;
+  if (!disk_) disk_ = std::make_unique<DiskSync>();
+  // In write-ahead-log mode a commit goes into the log file.
+  if (!disk_->start(path_ + QStringLiteral("-wal"))) lastError_ = disk_->error();
+}
+
+bool RecordStore::canSyncInBackground() { return DiskSync::available(); }
+
+bool RecordStore::waitForDisk() {
+  if (!disk_ || disk_->wait()) return true;
+  lastError_ = disk_->error();
+  return false;
+}
+
+bool RecordStore::run(const char* what, QSqlQuery& q) const {
+  if (q.exec()) return true;
+  lastError_ = QStringLiteral("%1: %2").arg(QLatin1String(what), q.lastError().text());
+  return false;
+}
+
+}  // namespace record

@@ -1,0 +1,140 @@
+#pragma once
+// The calibration record on disk: one SQLite file (Qt's QSQLITE driver) in
+// the user's data folder, write-ahead log on, schema version kept in the
+// file and upgraded on open (record/Schema.h, record/SCHEMA.md).
+//
+// Every write is its own transaction, committed (and synced) before the call
+// returns. A write that fails returns false and leaves lastError(); the store
+// stays usable, so a later write may succeed again. Every query binds its
+// values.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/Journal.h"
+#include "record/SessionRecord.h"
+
+class QSqlQuery;
+
+namespace record {
+
+class DiskSync;
+
+struct OpenStatus {
+  enum class Result {
+    Opened,     // an existing store, upgraded when it was older
+    Created,    // a new, empty store
+    Recovered,  // the file was damaged: kept aside as movedAside, a new one made
+    TooNew,     // made by a newer program: left untouched, nothing is written
+    Failed,     // cannot be opened or made (read-only folder, full disk, ...)
+  };
+  Result result = Result::Failed;
+  QString error;       // why, when Failed or TooNew
+  QString movedAside;  // where the damaged file went, when Recovered
+  bool usable() const { return result == Result::Opened || result == Result::Created || result == Result::Recovered; }
+};
+
+// One chunk of the byte log of a serial line.
+struct TrafficChunk {
+  QString sessionUid;
+  qint64 seq = 0;  // unique within the session's traffic rows
+  QString port;    // "7K4" or "9M2"
+  bool outgoing = false;
+  QByteArray bytes;
+  qint64 monoNs = 0;  // the program's monotonic clock
+  QDateTime wall;     // UTC
+};
+
+class RecordStore {
+ public:
+  RecordStore();
+  ~RecordStore();
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  // <AppDataLocation>/record.sqlite
+  static QString defaultPath();
+
+  // Opens (making folder and file when missing) and upgrades to the current
+  // schema version. A damaged file is renamed aside, never written to.
+  OpenStatus open(const QString& path);
+  void close();
+  bool isOpen() const;
+  QString path() const { return path_; }
+  int schemaVersion() const;  // 0 when not open
+  QString lastError() const { return lastError_; }
+  // The Qt SQL connection, for code that adds its own tables' rows.
+  QString connectionName() const { return connection_; }
+
+  // True (the default): each commit reaches the disk before it returns.
+  // False: commits reach the file (a killed program loses nothing) and the
+  // disk with the next synced commit, which syncs everything before it.
+  void setSyncEachCommit(bool on);
+  // Brings what was committed to the disk on a thread of its own, while the
+  // caller goes on; waitForDisk() waits for it (false when it failed, with
+  // lastError()). Does nothing where canSyncInBackground() is false.
+  static bool canSyncInBackground();
+  void syncInBackground();
+  bool waitForDisk();
+
+  // --- writes: true when committed -----------------------------------------
+  // Marks every session that never ended (other than `exceptUid`) as
+  // interrupted; returns how many, or -1 on failure.
+  int markInterrupted(const QString& exceptUid = QString());
+  // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
+  bool beginSession(const SessionInfo& info);
+  bool endSession(const QString& uid, const QDateTime& end);
+  bool updateIdentity(const QString& uid, const Identity& identity);
+  bool updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
+  bool markIncomplete(const QString& uid);
+
+  // `seq` numbers the session's rows; one counter for all of them.
+  bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
+  bool endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
+                    const QString& message);
+  bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& read);
+  bool addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& command);
+  bool addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& readBack);
+  // Before: held before writing; After: what a read found; Written: what
+  // answered writes put in, not read back.
+  enum class SnapshotRole { Before, After, Written };
+  bool addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
+                   const journal::TransmitterSnapshot& snapshot, bool fullRead);
+  bool beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& setup);
+  bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& reading);
+  bool endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& end,
+              const std::optional<FlowStatistics>& stats, bool unsteady);
+  bool addTraffic(const TrafficChunk& chunk);
+
+  // --- reads -----------------------------------------------------------------
+  std::optional<SessionRecord> load(qint64 id) const;
+  std::optional<SessionRecord> loadUid(const QString& uid) const;
+  // Newest first; only those of one transmitter's serial when given.
+  std::vector<SessionSummary> list(std::optional<QString> serial = std::nullopt) const;
+  std::vector<SessionSummary> history(const QString& serial) const { return list(serial); }
+
+ private:
+  struct Statements;
+  enum class Opened { Ok, Damaged, Failed };
+  Opened openConnection();
+  QString moveAside(const QString& path);
+  bool upgrade();
+  bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
+  bool prepareStatements();
+  bool run(const char* what, QSqlQuery& q) const;
+  bool touchSession(const QString& uid, const char* what, QSqlQuery& q);
+
+  QString path_;
+  QString connection_;
+  mutable QString lastError_;
+  Statements* st_ = nullptr;
+  bool syncEach_ = true;
+  std::unique_ptr<DiskSync> disk_;
+};
+
+}  // namespace record

@@ -1,0 +1,272 @@
+// The store's writes. Each is one statement and so one transaction of its
+// own, committed before it returns. The statement for a reading, the one in
+// the loop of a match, is prepared once.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "record/Codes.h"
+#include "record/RecordStore.h"
+#include "record/StoreStatements.h"
+
+namespace record {
+
+namespace {
+
+// A null QString binds as NULL; the record keeps an empty text as empty.
+QVariant str(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
+
+QVariant text(const std::optional<QString>& v) { return v ? str(*v) : QVariant(QMetaType(QMetaType::QString)); }
+
+QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
+
+}  // namespace
+
+bool RecordStore::prepareStatements() {
+  st_ = new Statements(QSqlDatabase::database(connection_, false));
+  if (st_->reading.prepare(QStringLiteral(
+          "INSERT INTO readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, y_bits, "
+          "x_bits, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    return true;
+  lastError_ = st_->reading.lastError().text();
+  return false;
+}
+
+int RecordStore::markInterrupted(const QString& exceptUid) {
+  if (!st_) return -1;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET interrupted = 1, revision = revision + 1 "
+                     "WHERE ended_utc IS NULL AND interrupted = 0 AND uid <> ?"));
+  q.addBindValue(str(exceptUid));
+  if (!run("mark interrupted sessions", q)) return -1;
+  return q.numRowsAffected();
+}
+
+bool RecordStore::beginSession(const SessionInfo& s) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO sessions (uid, started_utc, utc_offset, host, os_user, program_version, com_7k4, com_9m2, "
+      "path_7k4, path_9m2, tag, serial, work_order, technician, meter_serial, meter_due, meter_overdue) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v :
+       {str(s.uid), str(codes::time(s.start)), QVariant(s.utcOffsetSeconds), str(s.host), str(s.osUser), str(s.version),
+        QVariant(s.com7K4), QVariant(s.com9M2), str(s.path7K4), str(s.path9M2)})
+    q.addBindValue(v);
+  const Identity& id = s.identity;
+  for (const QString& v : {id.tag, id.serial, id.workOrder, id.technician, id.meterSerial}) q.addBindValue(str(v));
+  q.addBindValue(text(id.meterDue ? std::optional(id.meterDue->toString(Qt::ISODate)) : std::nullopt));
+  q.addBindValue(id.meterOverdue ? 1 : 0);
+  return run("begin session", q);
+}
+
+// Runs an UPDATE of one session row and judges that it found the row.
+bool RecordStore::touchSession(const QString& uid, const char* what, QSqlQuery& q) {
+  q.addBindValue(str(uid));
+  if (!run(what, q)) return false;
+  if (q.numRowsAffected() == 1) return true;
+  lastError_ = QStringLiteral("%1: no session %2").arg(QLatin1String(what), uid);
+  return false;
+}
+
+bool RecordStore::endSession(const QString& uid, const QDateTime& end) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("UPDATE sessions SET ended_utc = ?, revision = revision + 1 WHERE uid = ?"));
+  q.addBindValue(str(codes::time(end)));
+  return touchSession(uid, "end session", q);
+}
+
+bool RecordStore::updateIdentity(const QString& uid, const Identity& id) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET tag = ?, serial = ?, work_order = ?, technician = ?, "
+                     "meter_serial = ?, meter_due = ?, meter_overdue = ?, revision = revision + 1 "
+                     "WHERE uid = ?"));
+  for (const QString& v : {id.tag, id.serial, id.workOrder, id.technician, id.meterSerial}) q.addBindValue(str(v));
+  q.addBindValue(text(id.meterDue ? std::optional(id.meterDue->toString(Qt::ISODate)) : std::nullopt));
+  q.addBindValue(id.meterOverdue ? 1 : 0);
+  return touchSession(uid, "update identity", q);
+}
+
+bool RecordStore::updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2,
+                              const QString& path9M2) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET com_7k4 = ?, path_7k4 = ?, com_9m2 = ?, path_9m2 = ?, "
+                     "revision = revision + 1 WHERE uid = ?"));
+  q.addBindValue(com7K4);
+  q.addBindValue(str(path7K4));
+  q.addBindValue(com9M2);
+  q.addBindValue(str(path9M2));
+  return touchSession(uid, "update ports", q);
+}
+
+bool RecordStore::markIncomplete(const QString& uid) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("UPDATE sessions SET incomplete = 1, revision = revision + 1 WHERE uid = ?"));
+  return touchSession(uid, "mark incomplete", q);
+}
+
+bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)"));
+  q.addBindValue(str(uid));
+  q.addBindValue(seq);
+  q.addBindValue(codes::operation(kind));
+  q.addBindValue(str(codes::time(start)));
+  return run("begin operation", q);
+}
+
+bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
+                               const QString& message) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE operations SET ended_utc = ?, outcome = ?, message = ?, "
+                     "revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(str(codes::time(end)));
+  q.addBindValue(codes::outcome(outcome));
+  q.addBindValue(str(message));
+  q.addBindValue(str(uid));
+  q.addBindValue(opSeq);
+  return run("end operation", q);
+}
+
+bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& r) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO register_reads (session_uid, seq, op_seq, reg, received, shown) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.received), str(r.shown)})
+    q.addBindValue(v);
+  return run("register read", q);
+}
+
+bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& c) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO commands (session_uid, seq, op_seq, command, answered, reply) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v :
+       {str(uid), QVariant(seq), QVariant(opSeq), str(c.command), QVariant(c.answered ? 1 : 0), str(c.reply)})
+    q.addBindValue(v);
+  return run("command", q);
+}
+
+bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& r) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO read_backs (session_uid, seq, op_seq, reg, sent_value, held) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.sent)}) q.addBindValue(v);
+  q.addBindValue(text(r.held));
+  return run("read-back", q);
+}
+
+bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
+                              const journal::TransmitterSnapshot& s, bool fullRead) {
+  if (!st_) return false;
+  QString columns;
+  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
+    columns += QStringLiteral(", r%1").arg(QLatin1String(r));
+  for (int r = 43; r <= 62; ++r) columns += QStringLiteral(", r%1").arg(r);
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
+          .arg(columns, QStringLiteral(", ?").repeated(30)));
+  q.addBindValue(str(uid));
+  q.addBindValue(seq);
+  q.addBindValue(opSeq);
+  q.addBindValue(role == SnapshotRole::Before  ? QStringLiteral("before")
+                 : role == SnapshotRole::After ? QStringLiteral("after")
+                                               : QStringLiteral("written"));
+  q.addBindValue(fullRead ? 1 : 0);
+  for (const auto* v : {&s.gain, &s.pressureUnit, &s.pressureDecimals, &s.dpLow, &s.dpHigh, &s.displayDecimals,
+                        &s.displayLow, &s.displayHigh, &s.displayUnit, &s.rangeConstants})
+    q.addBindValue(text(*v));
+  for (const auto& v : s.table) q.addBindValue(text(v));
+  if (!run("snapshot", q)) return false;
+  if (role != SnapshotRole::After) return true;
+  QSqlQuery op(QSqlDatabase::database(connection_, false));
+  op.prepare(
+      QStringLiteral("UPDATE operations SET full_read = ?, revision = revision + 1 "
+                     "WHERE session_uid = ? AND seq = ?"));
+  op.addBindValue(fullRead ? 1 : 0);
+  op.addBindValue(str(uid));
+  op.addBindValue(opSeq);
+  return run("snapshot's operation", op);
+}
+
+bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& m) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
+      "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(m.row), QVariant(m.percent),
+                            QVariant(m.lowerLimit), QVariant(m.upperLimit), QVariant(m.readings), str(m.tolerance),
+                            QVariant(m.fullScale), str(m.units), QVariant(m.timesThousand ? 1 : 0)})
+    q.addBindValue(v);
+  return run("begin run", q);
+}
+
+bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& r) {
+  if (!st_) return false;
+  QSqlQuery& q = st_->reading;
+  for (const QVariant& v :
+       {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
+        QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply)})
+    q.addBindValue(v);
+  return run("reading", q);
+}
+
+bool RecordStore::endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& e,
+                         const std::optional<FlowStatistics>& stats, bool unsteady) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "UPDATE match_runs SET result = ?, average_flow = ?, average_y = ?, average_x = ?, taken = ?, mean_flow = ?, "
+      "std_dev = ?, std_error = ?, min_flow = ?, max_flow = ?, unsteady = ?, revision = revision + 1 "
+      "WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(codes::matchResult(e.result));
+  q.addBindValue(str(e.averageFlow));
+  q.addBindValue(str(e.averageY));
+  q.addBindValue(str(e.averageX));
+  q.addBindValue(stats ? stats->count : 0);
+  q.addBindValue(number(stats ? std::optional(stats->mean) : std::nullopt));
+  q.addBindValue(number(stats ? stats->stdDev : std::nullopt));
+  q.addBindValue(number(stats ? stats->stdError : std::nullopt));
+  q.addBindValue(number(stats ? std::optional(stats->min) : std::nullopt));
+  q.addBindValue(number(stats ? std::optional(stats->max) : std::nullopt));
+  q.addBindValue(unsteady ? 1 : 0);
+  q.addBindValue(str(uid));
+  q.addBindValue(runSeq);
+  return run("end run", q);
+}
+
+bool RecordStore::addTraffic(const TrafficChunk& c) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v :
+       {str(c.sessionUid), QVariant(c.seq), str(c.port),
+        QVariant(c.outgoing ? QStringLiteral("out") : QStringLiteral("in")),
+        QVariant(QString::fromLatin1(c.bytes.toHex())), QVariant(c.monoNs), str(codes::time(c.wall))})
+    q.addBindValue(v);
+  return run("traffic", q);
+}
+
+}  // namespace record

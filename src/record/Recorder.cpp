@@ -1,0 +1,277 @@
+#include "record/Recorder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUuid>
+
+#include "record/Snapshots.h"
+#include "record/Statistics.h"
+
+namespace record {
+
+namespace {
+
+// The table entries of a snapshot, and nothing else.
+journal::TransmitterSnapshot tableOnly(const journal::TransmitterSnapshot& s) {
+  journal::TransmitterSnapshot t;
+  t.table = s.table;
+  return t;
+}
+
+}  // namespace
+
+Recorder::Recorder(QObject* parent) : QObject(parent) {}
+
+Recorder::~Recorder() { endSession(); }
+
+QDateTime Recorder::now() const { return clock_ ? clock_() : QDateTime::currentDateTimeUtc(); }
+
+bool Recorder::beginSession(const QString& path, SessionInfo info) {
+  endSession();
+  info.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  info.start = now();
+  info.utcOffsetSeconds = info.start.toLocalTime().offsetFromUtc();
+  info.end.reset();
+  info.interrupted = info.incomplete = false;
+  session_ = SessionRecord{};
+  session_.info = info;
+  active_ = true;
+  sessionRow_ = failed_ = failureTold_ = incompleteStored_ = false;
+  seq_ = runSeq_ = 0;
+  opStack_.clear();
+
+  const QString file = path.isEmpty() ? RecordStore::defaultPath() : path;
+  const OpenStatus status = store_.open(file);
+  if (status.result == OpenStatus::Result::Recovered)
+    tell(tr("The calibration record %1 was damaged. It is kept unchanged as\n%2\nand a new record has been started.")
+             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(status.movedAside)));
+  if (!status.usable()) {
+    failed_ = failureTold_ = true;
+    session_.info.incomplete = true;
+    tell(tr("The calibration record cannot be kept in %1:\n%2\n\nCalibration can go on, but this session is not "
+            "recorded.")
+             .arg(QDir::toNativeSeparators(file), status.error));
+    return false;
+  }
+  store_.markInterrupted(info.uid);
+  wrote(ensureSessionRow());
+  return true;
+}
+
+void Recorder::endSession() {
+  if (!active_) return;
+  active_ = false;
+  const QDateTime end = now();
+  session_.info.end = end;
+  if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
+  store_.close();
+}
+
+bool Recorder::ensureSessionRow() {
+  if (sessionRow_) return true;
+  if (!store_.isOpen()) return false;
+  sessionRow_ = store_.beginSession(session_.info);
+  return sessionRow_;
+}
+
+void Recorder::wrote(bool ok) {
+  if (!active_) return;
+  if (!ok && !failed_) {
+    failed_ = true;
+    session_.info.incomplete = true;
+    if (!failureTold_) {
+      failureTold_ = true;
+      tell(tr("The calibration record could not be written:\n%1\n\nCalibration can go on; the record of this "
+              "session is marked incomplete.")
+               .arg(store_.lastError()));
+    }
+  }
+  if (failed_ && !incompleteStored_ && store_.isOpen() && ensureSessionRow())
+    incompleteStored_ = store_.markIncomplete(session_.info.uid);
+}
+
+void Recorder::tell(const QString& text) {
+  pendingMessages_ << text;
+  if (opStack_.empty()) flushMessages();
+}
+
+// Shown from the event loop, never inside a journal call: an operation
+// must not wait on the operator because of the record.
+void Recorder::flushMessages() {
+  if (pendingMessages_.isEmpty()) return;
+  const QStringList texts = std::exchange(pendingMessages_, {});
+  QTimer::singleShot(0, this, [this, texts] {
+    if (!opStack_.empty()) {
+      // Another operation began meanwhile: wait for its end.
+      pendingMessages_ = texts + pendingMessages_;
+      return;
+    }
+    for (const QString& t : texts)
+      if (notifier_) notifier_(t, kRecordMessageTitle);
+  });
+}
+
+void Recorder::setIdentity(Identity identity) {
+  identity.meterOverdue = identity.meterDue && *identity.meterDue < session_.info.start.toLocalTime().date();
+  session_.info.identity = identity;
+  write([&] { return store_.updateIdentity(session_.info.uid, identity); });
+  emit changed();
+}
+
+void Recorder::setPorts(int com7K4, const QString& path7K4, int com9M2, const QString& path9M2) {
+  SessionInfo& i = session_.info;
+  i.com7K4 = com7K4;
+  i.path7K4 = path7K4;
+  i.com9M2 = com9M2;
+  i.path9M2 = path9M2;
+  write([&] { return store_.updatePorts(i.uid, com7K4, path7K4, com9M2, path9M2); });
+  emit changed();
+}
+
+OperationRecord* Recorder::currentOperation() {
+  if (opStack_.empty()) return nullptr;
+  return &session_.operations[opStack_.back().second];
+}
+
+void Recorder::operationStarted(journal::Operation kind) {
+  OperationRecord op;
+  op.id = nextSeq();
+  op.kind = kind;
+  op.start = now();
+  opStack_.emplace_back(op.id, session_.operations.size());
+  session_.operations.push_back(op);
+  // Within an operation every row reaches the file at once (a crash or a
+  // kill loses none); the readings reach the disk one by one (below), the
+  // rest with them or with the operation's end, whose commit syncs all
+  // before it.
+  store_.setSyncEachCommit(false);
+  write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
+  // A Reset overwrites the whole table: what it held, as far as this
+  // session read it, is kept before the first write.
+  if (kind == journal::Operation::ResetTable && session_.asLeft && anyEntry(*session_.asLeft))
+    snapshotBeforeWrite(tableOnly(*session_.asLeft));
+}
+
+void Recorder::registerRead(const journal::RegisterRead& r) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->reads.push_back(r);
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
+}
+
+void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->after = s;
+  op->fullRead = fullRead;
+  if (fullRead && !session_.asFound) session_.asFound = s;
+  session_.asLeft = session_.asLeft ? mergedSnapshot(*session_.asLeft, s) : s;
+  const qint64 seq = nextSeq();
+  write([&] {
+    return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::After, s, fullRead);
+  });
+}
+
+void Recorder::commandSent(const journal::CommandSent& c) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->commands.push_back(c);
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
+}
+
+void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->before = s;
+  const qint64 seq = nextSeq();
+  write(
+      [&] { return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Before, s, false); });
+}
+
+void Recorder::readBack(const journal::ReadBack& r) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->readBacks.push_back(r);
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
+}
+
+void Recorder::matchStarted(const journal::MatchSetup& m) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->match = MatchRun{};
+  op->match->setup = m;
+  runSeq_ = nextSeq();
+  write([&] { return store_.beginRun(session_.info.uid, runSeq_, op->id, m); });
+}
+
+void Recorder::readingTaken(const journal::Reading& r) {
+  OperationRecord* op = currentOperation();
+  if (!op || !op->match) return;
+  op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply});
+  const qint64 seq = nextSeq();
+  write([&] {
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = true;
+    if (RecordStore::canSyncInBackground()) {
+      // In the file before the next reading is asked for (a crash or a kill
+      // loses nothing); on the disk a millisecond later, while that request
+      // is on the wire, and always before the next reading is stored: a
+      // power cut loses at most the reading in flight.
+      ok = store_.waitForDisk();
+      ok = store_.addReading(session_.info.uid, seq, runSeq_, r) && ok;
+      store_.syncInBackground();
+    } else {
+      store_.setSyncEachCommit(true);
+      ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+      store_.setSyncEachCommit(false);
+    }
+    if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
+    return ok;
+  });
+}
+
+void Recorder::matchEnded(const journal::MatchEnd& e) {
+  OperationRecord* op = currentOperation();
+  if (!op || !op->match) return;
+  MatchRun& run = *op->match;
+  std::vector<double> flows;
+  for (const auto& r : run.readings) flows.push_back(r.flow);
+  run.end = e;
+  run.stats = flowStatistics(flows);
+  run.unsteady = isUnsteady(run.setup, run.stats, e.result);
+  write([&] { return store_.endRun(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
+}
+
+void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  if (op->kind == journal::Operation::ResetTable && outcome != journal::Outcome::Refused)
+    if ((op->written = writtenTable(op->commands))) {
+      const qint64 seq = nextSeq();
+      write([&] {
+        return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
+                                  false);
+      });
+    }
+  op->end = now();
+  op->outcome = outcome;
+  op->message = message;
+  const bool outer = opStack_.size() == 1;
+  if (outer) store_.setSyncEachCommit(true);
+  write([&] {
+    const bool disk = !outer || store_.waitForDisk();
+    return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+  });
+  opStack_.pop_back();
+  if (opStack_.empty()) {
+    flushMessages();
+    emit changed();
+  }
+}
+
+}  // namespace record

@@ -1,0 +1,110 @@
+#pragma once
+// Keeps the calibration record as the operations report it: each call of the
+// journal is written to the store before it returns, so a reading is on disk
+// before the next one is asked for. The session as recorded so far is also
+// kept in memory, for the Record tab.
+//
+// A store that cannot be opened or written does not stop calibration: the
+// operator is told once (through the notifier, after the running operation
+// has ended), the session is marked incomplete, and every later write is
+// still tried.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Journal.h"
+#include "record/RecordStore.h"
+#include "record/SessionRecord.h"
+
+namespace record {
+
+// The title of the record's messages to the operator.
+inline const QString kRecordMessageTitle = QStringLiteral("CALIBRATION RECORD");
+
+class Recorder final : public QObject, public journal::IJournal {
+  Q_OBJECT
+ public:
+  // text, title: shown to the operator once the running operation ended.
+  using Notifier = std::function<void(const QString& text, const QString& title)>;
+  using Clock = std::function<QDateTime()>;  // UTC now
+
+  explicit Recorder(QObject* parent = nullptr);
+  ~Recorder() override;
+
+  void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
+  // Opens the store at `path` (RecordStore::defaultPath() when empty), marks
+  // the sessions that never ended as interrupted and begins a session.
+  // `info` gives host, OS user, version and ports; uid and start are made
+  // here. False when the session is not being recorded (the operator is
+  // told).
+  bool beginSession(const QString& path, SessionInfo info);
+  void endSession();
+  bool recording() const { return store_.isOpen(); }
+
+  void setIdentity(Identity identity);
+  void setPorts(int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
+
+  // The session as recorded so far.
+  const SessionRecord& session() const { return session_; }
+  RecordStore& store() { return store_; }
+  const RecordStore& store() const { return store_; }
+
+  // Storing one reading: the time each took, in nanoseconds, for the
+  // benchmark. Kept only when enabled.
+  void keepWriteTimes(bool keep) { keepTimes_ = keep; }
+  const std::vector<qint64>& readingWriteTimes() const { return writeTimes_; }
+
+  // --- journal::IJournal -----------------------------------------------------
+  void operationStarted(journal::Operation) override;
+  void registerRead(const journal::RegisterRead&) override;
+  void settingsRead(const journal::TransmitterSnapshot&, bool fullRead) override;
+  void commandSent(const journal::CommandSent&) override;
+  void snapshotBeforeWrite(const journal::TransmitterSnapshot&) override;
+  void readBack(const journal::ReadBack&) override;
+  void matchStarted(const journal::MatchSetup&) override;
+  void readingTaken(const journal::Reading&) override;
+  void matchEnded(const journal::MatchEnd&) override;
+  void operationEnded(journal::Outcome, const QString& message) override;
+
+ signals:
+  // The session changed: an operation ended, identity or ports were set.
+  void changed();
+
+ private:
+  QDateTime now() const;
+  qint64 nextSeq() { return ++seq_; }
+  OperationRecord* currentOperation();
+  // Judges one write: on the first failure tells the operator; while the
+  // session is not marked incomplete in the store, tries to mark it.
+  void wrote(bool ok);
+  bool ensureSessionRow();
+  // One write of the session, when it is being recorded.
+  template <typename F>
+  void write(F&& f) {
+    if (active_ && store_.isOpen()) wrote(ensureSessionRow() && f());
+  }
+  void tell(const QString& text);
+  void flushMessages();
+
+  RecordStore store_;
+  Notifier notifier_;
+  Clock clock_;
+  SessionRecord session_;
+  bool active_ = false;
+  bool sessionRow_ = false;  // the session's row is in the store
+  bool failed_ = false;      // a write failed in this session
+  bool failureTold_ = false;
+  bool incompleteStored_ = false;
+  qint64 seq_ = 0;
+  std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
+  qint64 runSeq_ = 0;
+  QStringList pendingMessages_;
+  bool keepTimes_ = false;
+  std::vector<qint64> writeTimes_;
+};
+
+}  // namespace record

@@ -1,0 +1,23 @@
+#pragma once
+// The figures of a run's flow readings, and the judgement that an accepted
+// run had not settled.
+
+#include <optional>
+#include <vector>
+
+#include "record/SessionRecord.h"
+
+namespace record {
+
+std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows);
+
+// An accepted run is unsteady while its standard error s/sqrt(N) exceeds a
+// quarter of the flow window's half-width: the average could then have
+// fallen outside the window with the same flow.
+bool isUnsteady(const journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
+                journal::MatchResult result);
+
+// A quarter of the window's half-width, the limit of the standard error.
+double unsteadyLimit(const journal::MatchSetup& setup);
+
+}  // namespace record

@@ -1,0 +1,39 @@
+#include "window/HistoryXBits.h"
+
+#include <QListWidget>
+#include <map>
+
+#include "record/Exports.h"
+#include "record/PointResults.h"
+#include "record/Recorder.h"
+#include "window/RecordTab.h"
+
+HistoryXBits::HistoryXBits(RecordTab* tab) : QObject(tab), tab_(tab) {
+  connect(tab, &RecordTab::sessionShown, this, &HistoryXBits::amend);
+  amend();
+}
+
+void HistoryXBits::amend() {
+  record::Recorder* recorder = tab_->recorder();
+  if (!recorder || !recorder->recording() || tab_->lstHistory->count() == 0) return;
+  std::map<qint64, std::array<std::optional<QString>, 10>> written;
+  for (const record::HistoryEntry& e : record::earlierSessions(recorder->store(), tab_->shownSession()))
+    written[e.summary.id] = e.xBits;
+  for (int i = 0; i < tab_->lstHistory->count(); ++i) {
+    QListWidgetItem* item = tab_->lstHistory->item(i);
+    const auto found = written.find(item->data(Qt::UserRole).toLongLong());
+    if (found == written.end()) continue;
+    QStringList line, tip;
+    for (int row = 0; row < 10; ++row) {
+      // A point without an accepted run wrote nothing: a dash, never 0.
+      const QString x = found->second[size_t(row)].value_or(QStringLiteral("\u2013"));
+      line << x;
+      tip << tr("%1 %: X %2").arg(record::rowPercent(row), 4, 10, QLatin1Char(' ')).arg(x);
+    }
+    item->setText(tr("%1   X: %2").arg(item->text(), line.join(u' ')));
+    // The list's own hint stays in front: an item's tooltip hides it.
+    const QString hint = tab_->lstHistory->toolTip();
+    item->setToolTip((hint.isEmpty() ? QString() : hint + u'\n') +
+                     tr("X bits written by that session's accepted runs\n") + tip.join(u'\n'));
+  }
+}

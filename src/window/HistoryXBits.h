@@ -1,0 +1,19 @@
+#pragma once
+// Drift between calibrations on the Calibration Record tab: each line of
+// its list of earlier sessions gets the X bits that session's accepted runs
+// wrote, point by point, and a tooltip with one point a line.
+
+#include <QObject>
+
+class RecordTab;
+
+class HistoryXBits : public QObject {
+  Q_OBJECT
+ public:
+  explicit HistoryXBits(RecordTab* tab);
+
+ private:
+  void amend();
+
+  RecordTab* tab_;
+};

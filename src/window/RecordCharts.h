@@ -1,0 +1,31 @@
+#pragma once
+// The Record tab's two plots, built from the recorded values: the readings
+// of one run against the point's flow window, and the linearisation curve.
+
+#include <QString>
+
+#include "record/SessionRecord.h"
+
+class QChart;
+class QChartView;
+class QWidget;
+
+namespace recordcharts {
+
+// The meter's flow at each reading, the flow window as a band, the
+// transmitter's X bits on a second axis. Series names: "Flow", "Window",
+// "X bits". An empty chart for no run.
+QChart* runChart(const record::MatchRun* run);
+
+// X bits against Y bits of the table, "As found" and "As left"; the negative
+// half (held as magnitudes) drawn below zero.
+QChart* curveChart(const record::SessionRecord& session);
+
+// Fits a chart into the tab's small view: no titles or legend, small
+// labels, few ticks. The window of its own shows it in full.
+void compact(QChart* chart);
+
+// A resizable window of its own showing `chart` (it takes the chart).
+QWidget* openPlotWindow(QChart* chart, const QString& title, QWidget* parent);
+
+}  // namespace recordcharts

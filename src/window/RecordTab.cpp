@@ -1,0 +1,378 @@
+#include "window/RecordTab.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "record/Points.h"
+#include "record/Recorder.h"
+#include "record/Statistics.h"
+#include "window/SettingsStore.h"
+#include "window/RecordCharts.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Record");
+
+QString number(double v) { return QString::number(v, 'g', 15); }
+
+QString resultText(const record::MatchRun& run) {
+  if (!run.end) return RecordTab::tr("Interrupted");
+  switch (run.end->result) {
+    case journal::MatchResult::Accepted:
+      return RecordTab::tr("Accepted");
+    case journal::MatchResult::RejectedOutsideWindow:
+      return RecordTab::tr("Rejected: window");
+    case journal::MatchResult::RejectedWrongSign:
+      return RecordTab::tr("Rejected: X sign");
+    case journal::MatchResult::Aborted:
+      return RecordTab::tr("Aborted");
+    case journal::MatchResult::Failed:
+      return RecordTab::tr("Failed");
+  }
+  return QString();
+}
+
+}  // namespace
+
+RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(3);
+  QFont small = font();
+  small.setPointSizeF(std::max(6.5, small.pointSizeF() - 1.5));
+  setFont(small);
+  buildIdentity();
+  lblRecordState = new QLabel(this);
+  lblRecordState->setObjectName(QStringLiteral("lblRecordState"));
+  lblRecordState->setWordWrap(true);
+  layout->addWidget(lblRecordState);
+
+  tblPoints = new QTableWidget(10, Columns, this);
+  tblPoints->setObjectName(QStringLiteral("tblRecordPoints"));
+  // Two-line captions keep the eleven columns within the tab's width.
+  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found\nX"), tr("Found\nY"), tr("Left\nX"), tr("Left\nY"),
+                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Error\n%FS"), tr("Result"),
+                                        tr("Note")});
+  tblPoints->verticalHeader()->hide();
+  tblPoints->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+  tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
+  tblPoints->setMinimumHeight(tblPoints->verticalHeader()->defaultSectionSize() * 12 + 6);
+  connect(tblPoints, &QTableWidget::currentCellChanged, this, [this](int row) {
+    if (filling_ || row == selectedRow_) return;
+    selectedRow_ = row;
+    fillPlots();
+  });
+  layout->addWidget(tblPoints, 1);
+  buildPlots();
+  lstHistory = new QListWidget(this);
+  lstHistory->setObjectName(QStringLiteral("lstHistory"));
+  lstHistory->setMaximumHeight(fontMetrics().height() * 2 + 8);
+  layout->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
+  lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
+  connect(lstHistory, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { openEarlierSession(item->data(Qt::UserRole).toLongLong()); });
+  layout->addWidget(lstHistory);
+  actions = new QHBoxLayout;
+  actions->setSpacing(4);
+  actions->addStretch(1);
+  layout->addLayout(actions);
+  fillTable();
+  fillPlots();
+}
+
+QPushButton* RecordTab::addButton(const QString& objectName, const QString& caption) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(objectName);
+  actions->insertWidget(actions->count() - 1, b);
+  return b;
+}
+
+std::optional<qint64> RecordTab::selectedHistoryId() const {
+  const QListWidgetItem* item = lstHistory->currentItem();
+  if (!item) return std::nullopt;
+  return item->data(Qt::UserRole).toLongLong();
+}
+
+RecordTab* RecordTab::openEarlierSession(qint64 id) {
+  if (!recorder_ || !recorder_->recording()) return nullptr;
+  const auto session = recorder_->store().load(id);
+  if (!session) return nullptr;
+  auto* view = new RecordTab(nullptr, this);
+  view->setWindowFlag(Qt::Window);
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->setWindowTitle(tr("Calibration Record: the session of %1")
+                           .arg(session->info.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+  view->showSession(*session, {});
+  for (QLineEdit* field : view->findChildren<QLineEdit*>()) field->setReadOnly(true);
+  view->resize(std::max(width(), 560), std::max(height(), 620));
+  view->show();
+  return view;
+}
+
+void RecordTab::buildIdentity() {
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(2);
+  const struct {
+    QLineEdit** field;
+    const char* name;
+    QString caption;
+  } fields[] = {
+      {&txtTag, "txtTag", tr("Tag")},
+      {&txtSerial, "txtSerial", tr("Serial no.")},
+      {&txtWorkOrder, "txtWorkOrder", tr("Work order")},
+      {&txtTechnician, "txtTechnician", tr("Technician")},
+      {&txtMeterSerial, "txtMeterSerial", tr("Ref. meter")},
+      {&txtMeterDue, "txtMeterDue", tr("Cal. due")},
+  };
+  int i = 0;
+  for (const auto& f : fields) {
+    *f.field = new QLineEdit(this);
+    (*f.field)->setObjectName(QLatin1String(f.name));
+    (*f.field)->setMaxLength(64);
+    grid->addWidget(new QLabel(f.caption, this), i / 2, (i % 2) * 2);
+    grid->addWidget(*f.field, i / 2, (i % 2) * 2 + 1);
+    connect(*f.field, &QLineEdit::editingFinished, this, &RecordTab::identityEdited);
+    ++i;
+  }
+  txtMeterDue->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
+  txtMeterDue->setMaxLength(10);
+  if (settings_) {
+    txtMeterSerial->setText(settings_->GetSetting(kApplicationTitle, kSection, QStringLiteral("MeterSerial"), {}));
+    txtMeterDue->setText(settings_->GetSetting(kApplicationTitle, kSection, QStringLiteral("MeterDue"), {}));
+  }
+  static_cast<QVBoxLayout*>(layout())->addLayout(grid);
+}
+
+void RecordTab::buildPlots() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  const int height = 150;
+  for (auto [view, name, open] : {std::tuple{&chtRun, "chtRun", &RecordTab::openRunWindow},
+                                  std::tuple{&chtCurve, "chtCurve", &RecordTab::openCurveWindow}}) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    *view = new QChartView(this);
+    (*view)->setObjectName(QLatin1String(name));
+    (*view)->setRenderHint(QPainter::Antialiasing);
+    (*view)->setFixedHeight(height);
+    auto* button = new QPushButton(tr("Open in a window of its own"), this);
+    button->setObjectName(QStringLiteral("btnOpen_%1").arg(QLatin1String(name)));
+    connect(button, &QPushButton::clicked, this, open);
+    column->addWidget(*view);
+    column->addWidget(button);
+    row->addLayout(column);
+  }
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void RecordTab::setRecorder(record::Recorder* recorder) {
+  if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
+  recorder_ = recorder;
+  if (!recorder_) return;
+  connect(recorder_, &record::Recorder::changed, this, &RecordTab::recorderChanged);
+  if (txtTechnician->text().isEmpty()) txtTechnician->setText(recorder_->session().info.osUser);
+  identityEdited();  // the defaults and the kept meter belong to this session
+  refresh();
+}
+
+// Rebuilding the table and the plots takes milliseconds: not at the end of
+// every operation while the operator works on another tab.
+void RecordTab::recorderChanged() {
+  const record::Identity& now = recorder_->session().info.identity;
+  const record::Identity& shown = shown_.info.identity;
+  const bool sameIdentity = now.tag == shown.tag && now.serial == shown.serial && now.workOrder == shown.workOrder &&
+                            now.technician == shown.technician && now.meterSerial == shown.meterSerial &&
+                            now.meterDue == shown.meterDue && now.meterOverdue == shown.meterOverdue;
+  // Who and what, and so the earlier sessions, follow at once; the runs
+  // when the tab shows.
+  if (!isVisible() && sameIdentity) {
+    stale_ = true;
+    return;
+  }
+  refresh();
+}
+
+void RecordTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_) refresh();
+}
+
+void RecordTab::refresh() {
+  stale_ = false;
+  if (!recorder_) return;
+  std::vector<record::SessionSummary> earlier;
+  const QString serial = recorder_->session().info.identity.serial;
+  if (!serial.isEmpty() && recorder_->recording())
+    for (const auto& s : recorder_->store().history(serial))
+      if (s.uid != recorder_->session().info.uid) earlier.push_back(s);
+  showSession(recorder_->session(), earlier);
+  if (!recorder_->recording()) {
+    lblRecordState->setText(tr("This session is not recorded.") + u' ' + lblRecordState->text());
+    lblRecordState->setVisible(true);
+  }
+}
+
+void RecordTab::showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history) {
+  shown_ = session;
+  fillIdentity(session.info.identity);
+  fillTable();
+  if (selectedRow_ < 0 || !record::pointRows(shown_)[selectedRow_].lastRun) {
+    // The latest run, when none of the shown rows is chosen.
+    for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
+      if (it->match) {
+        selectedRow_ = it->match->setup.row;
+        break;
+      }
+  }
+  filling_ = true;
+  tblPoints->setCurrentCell(selectedRow_, 0);
+  filling_ = false;
+  fillPlots();
+  lstHistory->clear();
+  for (const auto& h : history) {
+    QString line = QStringLiteral("%1  %2  %3  %4")
+                       .arg(h.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), h.technician, h.host,
+                            tr("%n point(s) accepted", nullptr, h.acceptedPoints));
+    if (h.interrupted) line += tr("  (interrupted)");
+    auto* item = new QListWidgetItem(line, lstHistory);
+    item->setData(Qt::UserRole, h.id);
+  }
+  QStringList state;
+  if (session.info.interrupted) state << tr("This session was interrupted.");
+  if (session.info.incomplete) state << tr("The record of this session is incomplete.");
+  if (session.info.identity.meterOverdue) state << tr("Reference meter past its calibration due date.");
+  lblRecordState->setText(state.join(u' '));
+  lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  lblRecordState->setVisible(!lblRecordState->text().isEmpty());
+  emit sessionShown();
+}
+
+void RecordTab::fillIdentity(const record::Identity& id) {
+  filling_ = true;
+  for (auto [field, text] :
+       {std::pair{txtTag, id.tag}, std::pair{txtSerial, id.serial}, std::pair{txtWorkOrder, id.workOrder},
+        std::pair{txtTechnician, id.technician}, std::pair{txtMeterSerial, id.meterSerial}})
+    if (!field->hasFocus() && field->text() != text) field->setText(text);
+  if (!txtMeterDue->hasFocus() && id.meterDue) txtMeterDue->setText(id.meterDue->toString(Qt::ISODate));
+  filling_ = false;
+  showOverdue(id.meterOverdue);
+}
+
+void RecordTab::identityEdited() {
+  if (filling_ || !recorder_) return;
+  record::Identity id;
+  id.tag = txtTag->text().trimmed();
+  id.serial = txtSerial->text().trimmed();
+  id.workOrder = txtWorkOrder->text().trimmed();
+  id.technician = txtTechnician->text().trimmed();
+  id.meterSerial = txtMeterSerial->text().trimmed();
+  const QString due = txtMeterDue->text().trimmed();
+  const QDate date = QDate::fromString(due, QStringLiteral("yyyy-MM-dd"));
+  if (date.isValid()) id.meterDue = date;
+  if (settings_) {
+    settings_->SaveSetting(kApplicationTitle, kSection, QStringLiteral("MeterSerial"), id.meterSerial);
+    settings_->SaveSetting(kApplicationTitle, kSection, QStringLiteral("MeterDue"), date.isValid() ? due : QString());
+  }
+  recorder_->setIdentity(id);  // emits changed(), which refreshes a shown tab
+  showOverdue(recorder_->session().info.identity.meterOverdue);
+}
+
+void RecordTab::showOverdue(bool overdue) {
+  txtMeterDue->setStyleSheet(overdue ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
+  const QString due = txtMeterDue->text().trimmed();
+  const bool date = due.isEmpty() || QDate::fromString(due, QStringLiteral("yyyy-MM-dd")).isValid();
+  txtMeterDue->setToolTip(overdue ? tr("The reference meter is past its calibration due date")
+                          : date  ? QString()
+                                  : tr("Not a date: write it as yyyy-mm-dd"));
+}
+
+void RecordTab::fillTable() {
+  filling_ = true;
+  const auto rows = record::pointRows(shown_);
+  for (const auto& p : rows) {
+    QStringList cells(Columns);
+    cells[Point] = p.label;
+    auto put = [&](Column c, const std::optional<double>& v) {
+      if (v) cells[c] = number(*v);
+    };
+    put(FoundX, p.foundX);
+    put(FoundY, p.foundY);
+    put(LeftX, p.leftX);
+    put(LeftY, p.leftY);
+    if (p.leftWritten) cells[LeftX] += u'*', cells[LeftY] += u'*';
+    QString why;
+    if (const record::MatchRun* run = p.lastRun) {
+      if (run->stats) {
+        cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
+        if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
+      }
+      cells[Count] = QString::number(run->readings.size());
+      if (p.errorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.errorPercentFs);
+      cells[Result] = resultText(*run);
+      if (run->unsteady && run->stats && run->stats->stdError) {
+        why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
+                  .arg(*run->stats->stdError, 0, 'g', 4)
+                  .arg(record::unsteadyLimit(run->setup), 0, 'g', 4);
+        cells[Steadiness] = tr("Unsteady: s/\u221aN %1 > %2")
+                                .arg(*run->stats->stdError, 0, 'g', 3)
+                                .arg(record::unsteadyLimit(run->setup), 0, 'g', 3);
+      }
+    }
+    for (int c = 0; c < Columns; ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (!why.isEmpty()) {
+        item->setBackground(QColor(255, 225, 160));
+        item->setToolTip(why);
+      } else if ((c == LeftX || c == LeftY) && p.leftWritten) {
+        item->setToolTip(tr("Written by this session's match, not read back"));
+      }
+      tblPoints->setItem(p.row, c, item);
+    }
+  }
+  tblPoints->resizeColumnsToContents();
+  filling_ = false;
+}
+
+void RecordTab::fillPlots() {
+  const auto rows = record::pointRows(shown_);
+  const record::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
+  for (auto [view, chart] :
+       {std::pair{chtRun, recordcharts::runChart(run)}, std::pair{chtCurve, recordcharts::curveChart(shown_)}}) {
+    recordcharts::compact(chart);
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+  }
+}
+
+void RecordTab::selectRow(int row) {
+  selectedRow_ = row;
+  filling_ = true;
+  tblPoints->setCurrentCell(row, 0);
+  filling_ = false;
+  fillPlots();
+}
+
+void RecordTab::openRunWindow() {
+  const auto rows = record::pointRows(shown_);
+  const record::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
+  recordcharts::openPlotWindow(recordcharts::runChart(run), tr("Calibration Record: the selected run"), this);
+}
+
+void RecordTab::openCurveWindow() {
+  recordcharts::openPlotWindow(recordcharts::curveChart(shown_), tr("Calibration Record: linearisation curve"), this);
+}

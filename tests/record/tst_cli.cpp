@@ -1,0 +1,152 @@
+// The command-line verbs, run as the lab's systems run them: the program
+// itself, in a process of its own, without a display, on a record store in
+// a private folder.
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "record/RecordStore.h"
+#include "support/SampleRecord.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+}  // namespace
+
+class TestCli : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  QString data_;  // XDG_DATA_HOME with the store
+  const QString storeFile_ = QStringLiteral("/vkr7k4-flowmatch/record.sqlite");
+
+  Result program(const QStringList& args, const QString& dataHome) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(v));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VKR_PROGRAM), args);
+    if (!p.waitForFinished(60000)) p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+  }
+
+  int certificatesIssued() {
+    record::RecordStore store;
+    if (!store.open(data_ + storeFile_).usable()) return -1;
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next() ? q.value(0).toInt() : -1;
+  }
+
+ private slots:
+  void initTestCase() {
+    data_ = dir_.filePath(QStringLiteral("data"));
+    record::RecordStore store;
+    QVERIFY(store.open(data_ + storeFile_).usable());
+    const QDateTime day(QDate(2026, 12, 30), QTime(9, 0), Qt::UTC);
+    QVERIFY(sample::writeSession(store, QStringLiteral("uid-earlier"), QStringLiteral("SN4711"), day.addDays(-365), 5101));
+    QVERIFY(sample::writeSession(store, QStringLiteral("uid-other"), QStringLiteral("SN9999"), day.addDays(-1), 5000));
+    QVERIFY(sample::writeSession(store, QStringLiteral("uid-now"), QStringLiteral("SN4711"), day, 5120));
+    // A store that is no database at all.
+    QDir().mkpath(dir_.filePath(QStringLiteral("damaged/vkr7k4-flowmatch")));
+    QFile junk(dir_.filePath(QStringLiteral("damaged")) + storeFile_);
+    QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write(QByteArray(4096, 'x')) == 4096);
+  }
+
+  void verbs_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("store");  // good, none, damaged
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");  // on standard output when 0, on standard error otherwise
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QString missingDir = dir_.filePath(QStringLiteral("no/such/folder/"));
+    QTest::newRow("help") << QStringList{"--help"} << "good" << 0 << "--export-certificate <ID>";
+    QTest::newRow("version") << QStringList{"--version"} << "good" << 0 << "vkr7k4-flowmatch 1.2";
+    QTest::newRow("list") << QStringList{"--list-records"} << "good" << 0 << "SN9999";
+    QTest::newRow("list, no store") << QStringList{"--list-records"} << "none" << 1 << "no calibration record";
+    QTest::newRow("list, damaged store") << QStringList{"--list-records"} << "damaged" << 1 << "is damaged";
+    QTest::newRow("csv") << QStringList{"--export-csv", "3", "--output", out + "/s.csv"} << "good" << 0 << "";
+    QTest::newRow("csv ;") << QStringList{"--export-csv", "3", "--output", out + "/t.csv", "--separator", ";"} << "good"
+                           << 0 << "";
+    QTest::newRow("csv, bad separator") << QStringList{"--export-csv", "3",           "--output",
+                                                       out + "/u.csv", "--separator", "\t"}
+                                        << "good" << 2 << "--separator takes";
+    QTest::newRow("csv, ID not a number")
+        << QStringList{"--export-csv", "x3", "--output", out + "/v.csv"} << "good" << 1 << "\"x3\" is not a record ID";
+    QTest::newRow("csv, unknown ID") << QStringList{"--export-csv", "999", "--output", out + "/w.csv"} << "good" << 1
+                                     << "no recorded session with ID 999";
+    QTest::newRow("csv, unwritable") << QStringList{"--export-csv", "3", "--output", missingDir + "x.csv"} << "good"
+                                     << 1 << "cannot write";
+    QTest::newRow("csv, no output") << QStringList{"--export-csv", "3"} << "good" << 2 << "--output FILE";
+    QTest::newRow("certificate, unknown ID") << QStringList{"--export-certificate", "0", "--output", out + "/c.pdf"}
+                                             << "good" << 1 << "\"0\" is not a record ID";
+    QTest::newRow("certificate, output a folder")
+        << QStringList{"--export-certificate", "3", "--output", out} << "good" << 1 << "cannot write";
+    QTest::newRow("certificate, bad paper")
+        << QStringList{"--export-certificate", "3", "--output", out + "/d.pdf", "--paper", "A5"} << "good" << 2
+        << "A4 or Letter";
+    QTest::newRow("unknown option") << QStringList{"--list-records", "--colour"} << "good" << 2 << "colour";
+    QTest::newRow("two verbs") << QStringList{"--list-records", "--export-csv", "3"} << "good" << 2 << "one verb";
+  }
+  void verbs() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, store);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    const int issued = certificatesIssued();
+    const QString home = store == QLatin1String("good") ? data_ : dir_.filePath(store);
+    const Result r = program(args, home);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1, stderr: %2").arg(r.status).arg(r.err)));
+    QVERIFY2((status == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+    if (status != 0) QVERIFY(r.out.isEmpty());
+    QCOMPARE(certificatesIssued(), issued);  // a failed export issues no number
+  }
+
+  void listsBySerial() {
+    const Result r = program({"--list-records", "--serial", "SN4711"}, data_);
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);  // the header and the two sessions, newest first
+    QVERIFY(lines[0].startsWith(QStringLiteral("id\tstart_utc")));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("3\t2026-12-30T09:00:00Z\t2026-12-30T10:00:00Z\tended\tSN4711")),
+             qPrintable(lines[1]));
+    QVERIFY(lines[2].startsWith(QStringLiteral("1\t2025-12-30T09:00:00Z")));
+  }
+
+  // The certificate's number is printed, kept in the store and in the PDF;
+  // the CSV carries the serial's earlier session.
+  void exportsHoldTheSession() {
+    const QString pdf = dir_.filePath(QStringLiteral("out/cert.pdf"));
+    const Result r = program({"--export-certificate", "3", "--output", pdf, "--paper", "letter"}, data_);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QString number = r.out.trimmed();
+    QVERIFY2(number.startsWith(QStringLiteral("SN4711-%1-").arg(QDate::currentDate().toString("yyyyMMdd"))),
+             qPrintable(number));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString t = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(t.contains(number) && t.contains(QStringLiteral("5120")), qPrintable(t));
+
+    const QString csv = dir_.filePath(QStringLiteral("out/s2.csv"));
+    QCOMPARE(program({"--export-csv", "3", "--output", csv}, data_).status, 0);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(f.readAll());
+    QVERIFY2(all.contains(QStringLiteral("history,1,2025-12-30T09:00:00.000Z,SN4711,FT-101,0,20,")), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral(",5101,")));
+    QVERIFY(!all.contains(QStringLiteral("SN9999")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,130 @@
+// The CSV export read back by Python's csv module, a reader that knows
+// nothing of how it was written: tricky texts, a negative flow and missing
+// values come back as they went in, with either separator.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "record/CsvExport.h"
+#include "support/SampleRecord.h"
+
+namespace {
+
+const char* const kReader =
+    "import csv, json, sys\n"
+    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+    "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))\n";
+
+// The rows as Python's reader gives them.
+QList<QStringList> readBack(const QByteArray& csv, QChar separator, QString& error) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("export.csv")));
+  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) return {};
+  file.close();
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), QString::fromLatin1(kReader), file.fileName(), QString(separator)});
+  python.waitForFinished(30000);
+  error = QString::fromUtf8(python.readAllStandardError());
+  QList<QStringList> rows;
+  for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+    QStringList fields;
+    for (const QJsonValue& f : row.toArray()) fields << f.toString();
+    rows << fields;
+  }
+  return rows;
+}
+
+// The lines of one kind, as column name -> field.
+QList<QHash<QString, QString>> linesOf(const QList<QStringList>& rows, const QString& kind) {
+  QList<QHash<QString, QString>> lines;
+  for (const QStringList& r : rows.mid(1)) {
+    if (r.value(0) != kind) continue;
+    QHash<QString, QString> line;
+    for (int c = 0; c < rows[0].size(); ++c) line[rows[0][c]] = r.value(c);
+    lines << line;
+  }
+  return lines;
+}
+
+}  // namespace
+
+class TestCsvExport : public QObject {
+  Q_OBJECT
+ private slots:
+  void roundTrip_data() {
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("comma and quote, ','") << ","
+                                          << "Tank \"A\", line 2";
+    QTest::newRow("comma and quote, ';'") << ";"
+                                          << "Tank \"A\", line 2";
+    QTest::newRow("semicolon, ';'") << ";"
+                                    << "FT;101";
+    QTest::newRow("line break, ','") << ","
+                                     << "FT-101\r\nspare";
+    QTest::newRow("non-ASCII, ';'") << ";" << QString::fromUtf8("Düse 3 ³");
+  }
+  void roundTrip() {
+    QFETCH(QString, separator);
+    QFETCH(QString, tag);
+    record::SessionRecord s = sample::session();
+    s.info.identity.tag = tag;
+    // A single reading of a negative flow: no standard deviation.
+    record::OperationRecord single =
+        sample::matchRun(6, -195, -205, {-200.25}, {-10020}, journal::MatchResult::Accepted,
+                         {QStringLiteral("!SE 54 10020"), QStringLiteral("!SE 59 10012")});
+    single.match->stats->stdDev.reset();
+    s.operations.push_back(single);
+    record::SessionSummary earlier;
+    earlier.id = 3;
+    earlier.start = QDateTime(QDate(2025, 12, 29), QTime(14, 0, 5, 250), Qt::UTC);
+    earlier.serial = QStringLiteral("SN4711");
+    earlier.tag = tag;
+    std::array<std::optional<QString>, 10> xBits;
+    xBits[0] = QStringLiteral("5101");
+
+    QString error;
+    const QList<QStringList> rows =
+        readBack(record::sessionCsv(s, {{earlier, xBits}}, separator[0]), separator[0], error);
+    QVERIFY2(error.isEmpty() && !rows.isEmpty(), qPrintable(error));
+    QCOMPARE(rows[0].value(0), QStringLiteral("kind"));
+    for (const QStringList& r : rows) QCOMPARE(r.size(), rows[0].size());
+
+    const auto readings = linesOf(rows, QStringLiteral("reading"));
+    QCOMPARE(readings.size(), 3 + 2 + 1);
+    for (const auto& r : readings) QCOMPARE(r["tag"], tag);
+    QCOMPARE(readings[0]["time"], QStringLiteral("2026-12-30T09:20:00.000Z"));
+    QCOMPARE(readings[0]["flow"], QStringLiteral("100.5"));
+    QCOMPARE(readings[0]["meter_field"], QStringLiteral("  100.50"));
+    QCOMPARE(readings[0]["transmitter_reply"], QStringLiteral("M READING    :  5110"));
+    QCOMPARE(readings[5]["flow"], QStringLiteral("-200.25"));
+    QCOMPARE(readings[5]["y_bits"], QStringLiteral("-10013"));
+    QCOMPARE(readings[5]["run"], QStringLiteral("3"));
+
+    const auto points = linesOf(rows, QStringLiteral("point"));
+    QCOMPARE(points.size(), 10);
+    QCOMPARE(points[0]["average_flow"], QStringLiteral("101"));
+    QCOMPARE(points[0]["std_dev"], QStringLiteral("0.5"));
+    QCOMPARE(points[0]["x_bits_written"], QStringLiteral("5120"));
+    QCOMPARE(points[0]["result"], QStringLiteral("PASS"));
+    QCOMPARE(points[5]["window_high"], QStringLiteral("-105"));
+    QCOMPARE(points[5]["x_bits_written"], QString());  // rejected: nothing written
+    QCOMPARE(points[6]["std_dev"], QString());         // one reading: no s, never 0
+    QCOMPARE(points[6]["error_pct_fs"], QStringLiteral("-0.05"));
+    QCOMPARE(points[1]["average_flow"], QString());  // never matched
+    QCOMPARE(points[1]["result"], QStringLiteral("not matched"));
+
+    const auto history = linesOf(rows, QStringLiteral("history"));
+    QCOMPARE(history.size(), 10);
+    QCOMPARE(history[0]["session_start"], QStringLiteral("2025-12-29T14:00:05.250Z"));
+    QCOMPARE(history[0]["x_bits_written"], QStringLiteral("5101"));
+    QCOMPARE(history[1]["x_bits_written"], QString());
+  }
+};
+
+QTEST_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"

@@ -1,0 +1,209 @@
+// A store that cannot be kept: a damaged file, a full disk, a read-only
+// folder. The operator is told once, the calibration goes on, the session is
+// marked incomplete, and nothing that was on disk is lost or overwritten.
+
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+
+#include "record/Recorder.h"
+#include "support/JournalScript.h"
+
+using namespace record;
+
+namespace {
+
+QByteArray digest(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A finished session of one accepted run at `path`.
+void recordOneSession(const QString& path) {
+  Recorder rec;
+  rec.beginSession(path, SessionInfo{});
+  journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 200, 200}, journal::MatchResult::Accepted);
+  rec.endSession();
+}
+
+struct Told {
+  QStringList texts;
+  QStringList titles;
+  Recorder::Notifier notifier() {
+    return [this](const QString& t, const QString& title) {
+      texts << t;
+      titles << title;
+    };
+  }
+};
+
+// The scenario of the read-only folder, run by a user for whom the folder's
+// mode counts (root writes anywhere). Prints what it saw.
+int readOnlyChild(const QString& path) {
+  Recorder rec;
+  Told told;
+  rec.setNotifier(told.notifier());
+  const bool recording = rec.beginSession(path, SessionInfo{});
+  journalscript::matchRun(rec, journalscript::setupRow0(4), {200, 201, 199, 200}, journal::MatchResult::Accepted);
+  QCoreApplication::processEvents();
+  const auto& run = *rec.session().operations.at(0).match;
+  std::printf("RECORDING %d\nTOLD %d\nREADINGS %d\nINCOMPLETE %d\nTEXT %s\n", int(recording), int(told.texts.size()),
+              int(run.readings.size()), int(rec.session().info.incomplete),
+              qPrintable(told.texts.value(0).replace(u'\n', u' ')));
+  return 0;
+}
+
+}  // namespace
+
+class TestRecordFaults : public QObject {
+  Q_OBJECT
+ private slots:
+  void damagedFileKeptAside_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not a database") << "text";
+    QTest::newRow("a page overwritten") << "page";
+    QTest::newRow("cut short") << "truncate";
+  }
+  void damagedFileKeptAside() {
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    if (damage == QLatin1String("text")) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("calibration notes, not a database\n");
+    } else {
+      recordOneSession(path);
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.size() > 8 * 4096);
+      if (damage == QLatin1String("page")) {
+        f.seek(3 * 4096);
+        f.write(QByteArray(4096, '\x5a'));
+      } else {
+        f.resize(5 * 4096 + 100);
+      }
+    }
+    const QByteArray before = digest(path);
+
+    Recorder rec;
+    Told told;
+    rec.setNotifier(told.notifier());
+    QVERIFY(rec.beginSession(path, SessionInfo{}));
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, journal::MatchResult::Accepted);
+    QTRY_COMPARE(told.texts.size(), 1);
+    QCOMPARE(told.titles[0], kRecordMessageTitle);
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("record.sqlite.damaged-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(told.texts[0].contains(aside[0]), qPrintable(told.texts[0]));
+    QCOMPARE(digest(dir.filePath(aside[0])), before);
+    // The new store keeps this session whole.
+    const auto s = rec.store().loadUid(rec.session().info.uid);
+    QVERIFY(s);
+    QVERIFY(!s->info.incomplete);
+    QCOMPARE(s->operations.at(0).match->readings.size(), std::size_t(2));
+  }
+
+  // The disk fills during a run, then space comes back: the readings before
+  // stay, the operator is told once, the later ones are kept, and the
+  // session says it is incomplete.
+  void fullDisk() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    Told told;
+    rec.setNotifier(told.notifier());
+    QVERIFY(rec.beginSession(path, SessionInfo{}));
+    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    auto pragma = [&](const QString& sql) {
+      QVERIFY2(q.exec(sql), qPrintable(sql));
+      q.next();
+    };
+    pragma(QStringLiteral("PRAGMA page_count"));
+    const int pages = q.value(0).toInt();
+    pragma(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    std::vector<double> flows(400, 200.0);
+    int firstLost = 0;
+    journalscript::matchRun(rec, journalscript::setupRow0(400), flows, journal::MatchResult::Accepted, [&](int i) {
+      if (!firstLost && rec.session().info.incomplete) firstLost = i;
+      if (i == 300) pragma(QStringLiteral("PRAGMA max_page_count = 1000000"));
+    });
+    QVERIFY2(firstLost > 1 && firstLost < 300, qPrintable(QString::number(firstLost)));
+    QTRY_COMPARE(told.texts.size(), 1);
+    QVERIFY(told.texts[0].contains(QStringLiteral("incomplete")));
+    QCOMPARE(rec.session().operations[0].match->readings.size(), flows.size());
+    rec.endSession();
+
+    RecordStore store;
+    QVERIFY(store.open(path).usable());
+    const auto s = store.load(store.list().at(0).id);
+    QVERIFY(s->info.incomplete);
+    QVERIFY(s->info.end);
+    const auto& kept = s->operations.at(0).match->readings;
+    QCOMPARE(kept.size(), std::size_t(firstLost - 1 + 100));
+    for (int i = 0; i < firstLost - 1; ++i) QCOMPARE(kept[i].index, i + 1);
+    QCOMPARE(kept.back().index, 400);
+  }
+
+  void readOnlyFolder_data() {
+    QTest::addColumn<bool>("withStore");
+    QTest::newRow("no store yet") << false;
+    QTest::newRow("a store there") << true;
+  }
+  void readOnlyFolder() {
+    QFETCH(bool, withStore);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/record.sqlite");
+    if (withStore) recordOneSession(path);
+    const QByteArray before = digest(path);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--read-only-child"), path});
+    if (geteuid() == 0)
+      child.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+      });
+    child.start();
+    QVERIFY(child.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(out.contains(QStringLiteral("RECORDING 0\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("TOLD 1\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("READINGS 4\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("INCOMPLETE 1\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("not recorded")), qPrintable(out));
+    QCOMPARE(digest(path), before);
+    if (withStore) {
+      RecordStore store;
+      QVERIFY(store.open(path).usable());
+      QCOMPARE(store.list().size(), std::size_t(1));
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  if (argc == 3 && QByteArray(argv[1]) == "--read-only-child") {
+    QCoreApplication app(argc, argv);
+    return readOnlyChild(QString::fromLocal8Bit(argv[2]));
+  }
+  QCoreApplication app(argc, argv);
+  TestRecordFaults t;
+  return QTest::qExec(&t, argc, argv);
+}
+#include "tst_recordfaults.moc"

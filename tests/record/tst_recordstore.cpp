@@ -1,0 +1,202 @@
+// The calibration record on a real SQLite file: a match run kept reading by
+// reading, read back whole; the history of a serial; unsteady runs.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "record/Recorder.h"
+#include "record/Statistics.h"
+#include "support/JournalScript.h"
+
+using namespace record;
+
+namespace {
+
+SessionInfo rig() {
+  SessionInfo i;
+  i.host = QStringLiteral("bench-3");
+  i.osUser = QStringLiteral("jo");
+  i.version = QStringLiteral("1.2");
+  i.com7K4 = 1;
+  i.com9M2 = 2;
+  i.path7K4 = QStringLiteral("/dev/ttyS0");
+  i.path9M2 = QStringLiteral("/dev/ttyUSB0");
+  return i;
+}
+
+// How many readings another connection sees in the file: what survives if
+// the program died now.
+int readingsOnDisk(const QString& path) {
+  int n = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+    db.setDatabaseName(path);
+    if (db.open()) {
+      QSqlQuery q(db);
+      if (q.exec(QStringLiteral("SELECT COUNT(*) FROM readings")) && q.next()) n = q.value(0).toInt();
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+  return n;
+}
+
+}  // namespace
+
+class TestRecordStore : public QObject {
+  Q_OBJECT
+ private slots:
+  void matchRunKeptReadingByReading() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data/record.sqlite"));
+    Recorder rec;
+    QStringList told;
+    rec.setNotifier([&](const QString& t, const QString&) { told << t; });
+    QVERIFY(rec.beginSession(path, rig()));
+    const std::vector<double> flows{199.5, 200.25, 201.0, 200.0, 199.75};
+    std::vector<int> seen;
+    journalscript::matchRun(rec, journalscript::setupRow0(5), flows, journal::MatchResult::Accepted,
+                            [&](int) { seen.push_back(readingsOnDisk(path)); });
+    QCOMPARE(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    rec.endSession();
+    QCoreApplication::processEvents();
+    QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
+
+    RecordStore store;
+    QCOMPARE(store.open(path).result, OpenStatus::Result::Opened);
+    const auto list = store.list();
+    QCOMPARE(list.size(), std::size_t(1));
+    const auto s = store.load(list[0].id);
+    QVERIFY(s);
+    QCOMPARE(s->info.host, QStringLiteral("bench-3"));
+    QCOMPARE(s->info.path9M2, QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(s->info.end);
+    QVERIFY(!s->info.interrupted && !s->info.incomplete);
+    QCOMPARE(s->operations.size(), std::size_t(1));
+    const OperationRecord& op = s->operations[0];
+    QCOMPARE(op.kind, journal::Operation::PointMatch);
+    QCOMPARE(op.outcome, std::optional(journal::Outcome::Completed));
+    QCOMPARE(op.commands.size(), std::size_t(2));
+    QCOMPARE(op.commands[1].command, QStringLiteral("!SE 48 5000"));
+    QVERIFY(op.match);
+    const MatchRun& run = *op.match;
+    QCOMPARE(run.setup.tolerance, QStringLiteral("1.0%"));
+    QCOMPARE(run.setup.upperLimit, 210.0);
+    QCOMPARE(run.readings.size(), flows.size());
+    for (std::size_t i = 0; i < flows.size(); ++i) {
+      QCOMPARE(run.readings[i].index, int(i) + 1);
+      QCOMPARE(run.readings[i].flow, flows[i]);
+      QCOMPARE(run.readings[i].xBits, 10000.0 + i);
+    }
+    // Field text kept with its blanks, time to the millisecond.
+    QCOMPARE(run.readings[0].meterField, QStringLiteral("  199.50"));
+    QCOMPARE(run.readings[1].time.toString(Qt::ISODateWithMs), QStringLiteral("2026-12-31T09:00:00.275Z"));
+    QCOMPARE(run.end->result, journal::MatchResult::Accepted);
+    QCOMPARE(run.end->averageFlow, QStringLiteral("200.1"));
+    QVERIFY(run.stats);
+    QCOMPARE(run.stats->count, 5);
+    QCOMPARE(run.stats->min, 199.5);
+    QCOMPARE(run.stats->max, 201.0);
+    QVERIFY(qAbs(*run.stats->stdDev - 0.5755) < 1e-4);
+    QVERIFY(!run.unsteady);
+    QCOMPARE(list[0].acceptedPoints, 1);
+  }
+
+  // The first full read is the as-found state; the latest read of each
+  // register the as-left; a partial read keeps the table read before it.
+  void asFoundAndAsLeft() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rig()));
+    journalscript::readSettings(rec, journalscript::snapshot({100, 200}), true);
+    journalscript::readSettings(rec, journalscript::snapshot({111, 222}), true);
+    auto partial = journalscript::snapshot({});
+    partial.displayHigh = QStringLiteral("2000");
+    journalscript::readSettings(rec, partial, false);
+    const SessionRecord memory = rec.session();
+    rec.endSession();
+    RecordStore store;
+    QVERIFY(store.open(path).usable());
+    const auto s = store.load(store.list()[0].id);
+    QVERIFY(s);
+    for (const SessionRecord* r : {&memory, &*s}) {
+      QCOMPARE(r->asFound->table[0], std::optional<QString>(QStringLiteral("100")));
+      QCOMPARE(r->asFound->displayHigh, std::optional<QString>(QStringLiteral("1000")));
+      QCOMPARE(r->asLeft->table[1], std::optional<QString>(QStringLiteral("222")));
+      QCOMPARE(r->asLeft->displayHigh, std::optional<QString>(QStringLiteral("2000")));
+      QVERIFY(!r->asLeft->table[2]);
+    }
+    QCOMPARE(s->operations.size(), std::size_t(3));
+    QCOMPARE(s->operations[0].reads.size(), std::size_t(2));
+    QVERIFY(s->operations[0].fullRead);
+    QVERIFY(!s->operations[2].fullRead);
+  }
+
+  // Sessions of a serial, newest first; identity typed after the runs
+  // belongs to the session; a meter past its due date is marked.
+  void historyOfASerial() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    QDateTime t = QDateTime::fromString(QStringLiteral("2026-03-01T08:00:00Z"), Qt::ISODate);
+    const std::pair<const char*, bool> sessions[] = {{"S-1", true}, {"S-2", true}, {"S-1", false}, {"S-1", true}};
+    for (const auto& [serial, accept] : sessions) {
+      Recorder rec;
+      rec.setClock([&] { return t; });
+      QVERIFY(rec.beginSession(path, rig()));
+      journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200},
+                              accept ? journal::MatchResult::Accepted : journal::MatchResult::RejectedOutsideWindow);
+      Identity id;
+      id.serial = QString::fromLatin1(serial);
+      id.meterDue = QDate(2026, 2, 28);
+      rec.setIdentity(id);
+      QVERIFY(rec.session().info.identity.meterOverdue);
+      t = t.addDays(1);
+    }
+    RecordStore store;
+    QVERIFY(store.open(path).usable());
+    const auto h = store.history(QStringLiteral("S-1"));
+    QCOMPARE(h.size(), std::size_t(3));
+    QVERIFY(h[0].start > h[1].start && h[1].start > h[2].start);
+    QCOMPARE(h[0].acceptedPoints, 1);
+    QCOMPARE(h[1].acceptedPoints, 0);
+    QCOMPARE(store.list().size(), std::size_t(4));
+    QVERIFY(store.history(QStringLiteral("S-1' OR '1'='1")).empty());
+    const auto s = store.load(h[0].id);
+    QVERIFY(s->info.identity.meterOverdue);
+    QCOMPARE(s->info.identity.meterDue, std::optional(QDate(2026, 2, 28)));
+  }
+
+  // Unsteady: accepted while s/sqrt(N) exceeds a quarter of the window's
+  // half-width (2.5 ltr/min for 190..210).
+  void unsteady_data() {
+    QTest::addColumn<std::vector<double>>("flows");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("unsteady");
+    // s/sqrt(2) = |a - b| / 2 for two readings.
+    QTest::newRow("settled") << std::vector<double>{200, 201} << int(journal::MatchResult::Accepted) << false;
+    QTest::newRow("at the limit") << std::vector<double>{197.5, 202.5} << int(journal::MatchResult::Accepted) << false;
+    QTest::newRow("beyond") << std::vector<double>{197.4, 202.6} << int(journal::MatchResult::Accepted) << true;
+    QTest::newRow("rejected") << std::vector<double>{190, 220} << int(journal::MatchResult::RejectedOutsideWindow)
+                              << false;
+    QTest::newRow("one reading") << std::vector<double>{209} << int(journal::MatchResult::Accepted) << false;
+  }
+  void unsteady() {
+    QFETCH(std::vector<double>, flows);
+    QFETCH(int, result);
+    QFETCH(bool, unsteady);
+    const auto setup = journalscript::setupRow0(int(flows.size()));
+    QCOMPARE(isUnsteady(setup, flowStatistics(flows), journal::MatchResult(result)), unsteady);
+    // The same for the negative side, where the limits are negated.
+    auto negative = setup;
+    negative.lowerLimit = -190;
+    negative.upperLimit = -210;
+    std::vector<double> negated;
+    for (double f : flows) negated.push_back(-f);
+    QCOMPARE(isUnsteady(negative, flowStatistics(negated), journal::MatchResult(result)), unsteady);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"

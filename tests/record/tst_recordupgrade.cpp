@@ -1,0 +1,109 @@
+// A store made by version 1 of the schema (fixtures/record-v1.sqlite: one
+// finished session with a read and an accepted run, one that died during a
+// run) opened by this program: upgraded in place, nothing lost.
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "record/Recorder.h"
+#include "record/Schema.h"
+
+using namespace record;
+
+namespace {
+
+QString fixtureCopy(const QTemporaryDir& dir) {
+  const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+  QFile::copy(QStringLiteral(VKR_RECORD_FIXTURES "/record-v1.sqlite"), path);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  return path;
+}
+
+QByteArray digest(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
+class TestRecordUpgrade : public QObject {
+  Q_OBJECT
+ private slots:
+  void versionOneToTwo() {
+    QTemporaryDir dir;
+    const QString path = fixtureCopy(dir);
+    Recorder rec;
+    QStringList told;
+    rec.setNotifier([&](const QString& t, const QString&) { told << t; });
+    QVERIFY(rec.beginSession(path, SessionInfo{}));
+    QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
+    QCOMPARE(rec.store().schemaVersion(), 2);
+
+    const auto h = rec.store().history(QStringLiteral("7K4-0042"));
+    QCOMPARE(h.size(), std::size_t(2));
+    // The session that died is interrupted now; its run has no end.
+    QVERIFY(h[0].interrupted && !h[0].end);
+    const auto dead = rec.store().load(h[0].id);
+    QCOMPARE(dead->operations.size(), std::size_t(1));
+    QVERIFY(!dead->operations[0].outcome);
+    QVERIFY(!dead->operations[0].match->end);
+    QCOMPARE(dead->operations[0].match->readings.size(), std::size_t(1));
+
+    const auto done = rec.store().load(h[1].id);
+    QVERIFY(!h[1].interrupted && done->info.end);
+    QCOMPARE(done->info.identity.tag, QStringLiteral("FT-101"));
+    QCOMPARE(done->info.identity.meterDue, std::optional(QDate(2027, 1, 1)));
+    QCOMPARE(done->asFound->table[4], std::optional<QString>(QStringLiteral("5000")));
+    const MatchRun& run = *done->operations[1].match;
+    QCOMPARE(run.readings.size(), std::size_t(3));
+    QCOMPARE(run.readings[2].flow, 201.5);
+    QCOMPARE(run.end->result, journal::MatchResult::Accepted);
+    QCOMPARE(run.stats->max, 201.5);
+
+    // What version 2 adds is there and takes rows.
+    TrafficChunk c{rec.session().info.uid, 1,     QStringLiteral("7K4"),          true,
+                   QByteArray("!M\r"),     12345, QDateTime::currentDateTimeUtc()};
+    QVERIFY2(rec.store().addTraffic(c), qPrintable(rec.store().lastError()));
+    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    QVERIFY(q.exec(QStringLiteral("SELECT data FROM traffic")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("214d0d"));
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next());
+    // The old rows are all still unsent.
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 4);
+    QVERIFY(told.isEmpty());
+  }
+
+  // A store of a later version is left as it is: nothing written.
+  void newerVersionUntouched() {
+    QTemporaryDir dir;
+    const QString path = fixtureCopy(dir);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bump"));
+      db.setDatabaseName(path);
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      QVERIFY(q.exec(QStringLiteral("UPDATE schema_info SET version = 99")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bump"));
+    const QByteArray before = digest(path);
+    Recorder rec;
+    QStringList told;
+    rec.setNotifier([&](const QString& t, const QString&) { told << t; });
+    QVERIFY(!rec.beginSession(path, SessionInfo{}));
+    rec.operationStarted(journal::Operation::Zero);
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    rec.endSession();
+    QTRY_COMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(QStringLiteral("newer version")), qPrintable(told[0]));
+    QCOMPARE(digest(path), before);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRecordUpgrade)
+#include "tst_recordupgrade.moc"

@@ -1,0 +1,141 @@
+#include "support/SampleRecord.h"
+
+#include <QStringList>
+
+#include "record/RecordStore.h"
+#include <cmath>
+
+namespace sample {
+
+namespace {
+
+journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
+  journal::TransmitterSnapshot s;
+  if (!gain.isEmpty()) s.gain = gain;
+  s.pressureUnit = QStringLiteral("0");      // Pa
+  s.pressureDecimals = QStringLiteral("2");  // unit 0: two decimals
+  s.dpLow = QStringLiteral("-5000");         // -50 Pa: CZ scale
+  s.dpHigh = QStringLiteral("5000");
+  s.displayDecimals = QStringLiteral("1");
+  s.displayLow = QStringLiteral("-5000");  // -500
+  s.displayHigh = QStringLiteral("5000");  // 500
+  s.displayUnit = QStringLiteral("14");    // ltr/min
+  s.rangeConstants = QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0");
+  for (int i = 0; i < 20; ++i) s.table[size_t(i)] = table.value(i);
+  return s;
+}
+
+QStringList defaultTable() {
+  QStringList t;
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 5; ++k) t << QString::number(5000 * (k + 1));
+  return t;
+}
+
+}  // namespace
+
+record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
+                                 const std::vector<double>& xBits, journal::MatchResult result,
+                                 const QStringList& writes) {
+  record::OperationRecord op;
+  op.kind = journal::Operation::PointMatch;
+  op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 20), Qt::UTC);
+  record::MatchRun run;
+  run.setup = {row,
+               row < 5 ? 20 * (row + 1) : -20 * (row - 4),
+               low,
+               high,
+               int(flows.size()),
+               QStringLiteral("1.0 %"),
+               500,
+               QStringLiteral("ltr/min"),
+               false};
+  double sum = 0;
+  for (size_t i = 0; i < flows.size(); ++i) {
+    record::RecordedReading r;
+    r.index = int(i) + 1;
+    r.time = op.start.addSecs(qint64(i) * 2);
+    r.meterField = QString::number(flows[i], 'f', 2).rightJustified(8);
+    r.flow = flows[i];
+    r.yBits = std::floor(flows[i] / 500 * 25000);
+    r.xBits = xBits[i];
+    r.transmitterReply = QStringLiteral("M READING    :%1").arg(xBits[i], 6);
+    run.readings.push_back(r);
+    sum += flows[i];
+  }
+  record::FlowStatistics stats;
+  stats.count = int(flows.size());
+  stats.mean = sum / double(flows.size());
+  double squares = 0;
+  for (double f : flows) squares += (f - stats.mean) * (f - stats.mean);
+  stats.stdDev = std::sqrt(squares / double(flows.size() - 1));
+  stats.min = *std::min_element(flows.begin(), flows.end());
+  stats.max = *std::max_element(flows.begin(), flows.end());
+  run.stats = stats;
+  run.end = journal::MatchEnd{result, {}, {}, {}};
+  for (const QString& w : writes) op.commands.push_back({w, true, QStringLiteral("OK")});
+  op.match = run;
+  op.outcome = result == journal::MatchResult::Accepted ? journal::Outcome::Completed : journal::Outcome::Rejected;
+  return op;
+}
+
+record::SessionRecord session() {
+  record::SessionRecord s;
+  s.info.id = 7;
+  s.info.uid = QStringLiteral("5d0c7e52-8a43-4c9e-9a51-2f7b9e3c1a60");
+  s.info.start = QDateTime(QDate(2026, 12, 30), QTime(9, 15), Qt::UTC);
+  s.info.end = QDateTime(QDate(2026, 12, 30), QTime(10, 5), Qt::UTC);
+  s.info.utcOffsetSeconds = 3600;
+  s.info.host = QStringLiteral("rig-2");
+  s.info.version = QStringLiteral("1.2");
+  s.info.identity = {QStringLiteral("FT-101"),
+                     QStringLiteral("SN4711"),
+                     QStringLiteral("WO-2026-88"),
+                     QStringLiteral("Ann Tech"),
+                     QStringLiteral("M9-0042"),
+                     QDate(2026, 12, 1),
+                     true};
+  s.asFound = snapshot(QString(), defaultTable());  // gain not read
+  QStringList left = defaultTable();
+  left[0] = QStringLiteral("5120");  // +20 % X as matched
+  left[5] = QStringLiteral("5050");  // +20 % Y
+  s.asLeft = snapshot(QStringLiteral("9876"), left);
+  s.operations.push_back(matchRun(
+      0, 95, 105, {100.5, 101.0, 101.5}, {5110, 5120, 5130}, journal::MatchResult::Accepted,
+      {QStringLiteral("!SE 43 5120"), QStringLiteral("!SE 48 5050"), QStringLiteral("!SU"), QStringLiteral("!SC")}));
+  s.operations.push_back(
+      matchRun(5, -95, -105, {-91.0, -91.2}, {-4400, -4410}, journal::MatchResult::RejectedOutsideWindow));
+  return s;
+}
+
+bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+                  double xBits) {
+  record::SessionInfo info;
+  info.uid = uid;
+  info.start = start;
+  info.host = QStringLiteral("rig-2");
+  info.version = QStringLiteral("1.2");
+  info.identity.serial = serial;
+  info.identity.tag = QStringLiteral("FT-101");
+  info.identity.technician = QStringLiteral("Ann Tech");
+  bool ok = store.beginSession(info) && store.updateIdentity(uid, info.identity);
+  const record::SessionRecord sample = session();
+  ok = ok && store.beginOperation(uid, 1, journal::Operation::ReadSettings, start.addSecs(10)) &&
+       store.addSnapshot(uid, 2, 1, record::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
+       store.endOperation(uid, 1, start.addSecs(20), journal::Outcome::Completed, QString());
+  const record::MatchRun& run = *sample.operations[0].match;
+  ok = ok && store.beginOperation(uid, 3, journal::Operation::PointMatch, start.addSecs(30)) &&
+       store.beginRun(uid, 4, 3, run.setup);
+  qint64 seq = 5;
+  for (const record::RecordedReading& r : run.readings)
+    ok = ok &&
+         store.addReading(uid, seq++, 4, {r.index, r.time, r.meterField, r.flow, r.yBits, xBits, r.transmitterReply});
+  const QString x = QString::number(xBits);
+  ok = ok && store.endRun(uid, 4, {journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
+                          run.stats, false);
+  ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString()}) &&
+       store.endOperation(uid, 3, start.addSecs(60), journal::Outcome::Completed, QString());
+  return ok && store.endSession(uid, start.addSecs(3600));
+}
+
+}  // namespace sample

@@ -1,0 +1,28 @@
+#pragma once
+// A small fixed calibration record for the certificate and export tests:
+// one session with a full read as found, a read as left, an accepted
+// +20 % point, a rejected -20 % point, and a gain that was not read as
+// found. Every figure in it is chosen so that a test can name it.
+
+#include "record/SessionRecord.h"
+
+namespace record {
+class RecordStore;
+}
+
+namespace sample {
+
+record::SessionRecord session();
+
+// The run of a match: `flows` with their Y and X bits, ending as `result`;
+// `writes` are the commands it sent (all answered).
+record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
+                                 const std::vector<double>& xBits, journal::MatchResult result,
+                                 const QStringList& writes = {});
+
+// A session written through the store's own writes: the sample's as-found
+// read and one accepted +20 % point with `xBits`. True when all was kept.
+bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+                  double xBits);
+
+}  // namespace sample
