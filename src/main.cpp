@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
     window.MsgBox(text, MsgButtons::Ok, title);
   });
-  window.recordTab->setLab(&lab);
+  window.setLab(&lab);
   const int status = app.exec();
   recorder.endSession();
   return status;

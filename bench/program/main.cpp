@@ -27,9 +27,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTextStream>
@@ -47,6 +47,7 @@
 #include "record/LabRecord.h"
 #include "record/LabTarget.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
@@ -118,8 +119,9 @@ class Driver {
       QCoreApplication::quit();
     } else if (verb == QLatin1String("tab")) {
       const QString title = line.section(u' ', 1);
-      for (int i = 0; i < w_->SSTab1->count(); ++i)
-        if (w_->SSTab1->tabText(i) == title) w_->SSTab1->setCurrentIndex(i);
+      for (int i = 0; i < control<QTabWidget>(*w_, "SSTab1")->count(); ++i)
+        if (control<QTabWidget>(*w_, "SSTab1")->tabText(i) == title)
+          control<QTabWidget>(*w_, "SSTab1")->setCurrentIndex(i);
       drainEvents();
       say(QStringLiteral("ok"));
     } else if (verb == QLatin1String("read")) {
@@ -129,7 +131,7 @@ class Driver {
     } else if (verb == QLatin1String("match")) {
       measure([this] { w_->btnSet_Click(0); });
     } else if (verb == QLatin1String("silent")) {
-      measure([this] { w_->GetCommsReading(*w_->MSComm7K4, tx::ReadCommand(tx::kRegGain), 2, 2); });
+      measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
     } else {
       say(QStringLiteral("error\tunknown request ") + line);
     }
@@ -185,8 +187,8 @@ class Driver {
             .arg(m.exchanges)
             .arg(m.requestBytes)
             .arg(m.replyBytes)
-            .arg(num::LeadingNumber(w_->dblDISP_HI->text()))
-            .arg(w_->strXBits[0]->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
+            .arg(num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
+            .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
         record + tail);
   }
 
