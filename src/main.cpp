@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
       window.MsgBox(text, MsgButtons::Ok, title);
     });
-    window.recordTab->setLab(&lab);
+    window.setLab(&lab);
     status = app.exec();
     // The traffic before the session's end; the lab sends that end as it goes.
     sessionTraffic.flush();

@@ -28,9 +28,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTextStream>
@@ -49,6 +49,7 @@
 #include "record/LabRecord.h"
 #include "record/LabTarget.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
@@ -129,8 +130,9 @@ class Driver {
       QCoreApplication::quit();
     } else if (verb == QLatin1String("tab")) {
       const QString title = line.section(u' ', 1);
-      for (int i = 0; i < w_->SSTab1->count(); ++i)
-        if (w_->SSTab1->tabText(i) == title) w_->SSTab1->setCurrentIndex(i);
+      for (int i = 0; i < control<QTabWidget>(*w_, "SSTab1")->count(); ++i)
+        if (control<QTabWidget>(*w_, "SSTab1")->tabText(i) == title)
+          control<QTabWidget>(*w_, "SSTab1")->setCurrentIndex(i);
       drainEvents();
       say(QStringLiteral("ok"));
     } else if (verb == QLatin1String("read")) {
@@ -140,7 +142,7 @@ class Driver {
     } else if (verb == QLatin1String("match")) {
       measure([this] { w_->btnSet_Click(0); });
     } else if (verb == QLatin1String("silent")) {
-      measure([this] { w_->GetCommsReading(*w_->MSComm7K4, tx::ReadCommand(tx::kRegGain), 2, 2); });
+      measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
     } else {
       say(QStringLiteral("error\tunknown request ") + line);
     }
@@ -196,8 +198,8 @@ class Driver {
             .arg(m.exchanges)
             .arg(m.requestBytes)
             .arg(m.replyBytes)
-            .arg(num::LeadingNumber(w_->dblDISP_HI->text()))
-            .arg(w_->strXBits[0]->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
+            .arg(num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
+            .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
         record + tail);
   }
 

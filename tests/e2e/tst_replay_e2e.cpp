@@ -20,6 +20,7 @@
 #include "record/Recorder.h"
 #include "record/TrafficExport.h"
 #include "record/TrafficRecord.h"
+#include "support/Controls.h"
 #include "support/SimStation.h"
 
 using vkrsim::Instr;
@@ -52,10 +53,10 @@ struct Program {
 
   // Read settings, then SET +20 % with four readings at 1.0 %.
   void runTheSession() {
-    w->btnGet7K4->click();
-    w->lst7K4Averages->setCurrentIndex(3);
-    w->lstFlowTol->setCurrentIndex(9);
-    w->btnSet[0]->click();
+    control<QPushButton>(*w, "btnGet7K4")->click();
+    control<QComboBox>(*w, "lst7K4Averages")->setCurrentIndex(3);
+    control<QComboBox>(*w, "lstFlowTol")->setCurrentIndex(9);
+    control<QPushButton>(*w, "btnSet", 0)->click();
   }
 
   EventLoopClock clock;
@@ -266,7 +267,7 @@ class TestReplayE2E : public QObject {
     QTemporaryDir dir;
     Played again;
     play(kFixtures + QStringLiteral("/mid-match-timeout.jsonl"), dir.filePath(QStringLiteral("record.sqlite")), &again,
-         [](Program& p) { p.w->btnZero7K4->click(); });
+         [](Program& p) { control<QPushButton>(*p.w, "btnZero7K4")->click(); });
     QCOMPARE(again.boxes, QStringList{QStringLiteral("7K4 Quernvale: ") + kNotResponding7K4});
     QVERIFY2(again.said.contains(
                  QStringLiteral("7K4 request 1 (log entry 2, \"!VE 30<CR>\") departs from the recording at byte 2: "

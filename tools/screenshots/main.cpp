@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -39,6 +38,7 @@
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   QObject::connect(&sim, &Simulator::bytesReceived, &w, [&](Instr instr, const QByteArray& bytes, qint64) {
     if (instr != Instr::Meter || runningPictureTaken) return;
     meterRequests += int(bytes.count('T'));
-    if (meterRequests >= kRunningPictureAtReading && !w.lblReadingNo->isHidden())
+    if (meterRequests >= kRunningPictureAtReading && !control<QLabel>(w, "lblReadingNo")->isHidden())
       runningPictureTaken = run.save(w.grab(), QStringLiteral("match-running.png"));
   });
 
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     return window.grab();
   };
   const auto picture = [&](int tab, const QString& name) {
-    w.SSTab1->setCurrentIndex(tab);
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(tab);
     return run.save(unfocused(w), name);
   };
 
@@ -233,21 +233,24 @@ int main(int argc, char** argv) {
     return fail(run.error);
 
   // Get 7K4 Settings: the values, the table, the preset panel enabled.
-  w.SSTab1->setCurrentIndex(1);
-  w.btnGet7K4->click();
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);
+  control<QPushButton>(w, "btnGet7K4")->click();
   if (!run.expect({}, QStringLiteral("Get 7K4 Settings")) ||
-      !run.check(w.btnPreset7K4->isEnabled() && w.fraPreset7K4->isEnabled() && w.fraCoverMatchFlow->isHidden(),
+      !run.check(control<QPushButton>(w, "btnPreset7K4")->isEnabled() &&
+                     control<QGroupBox>(w, "fraPreset7K4")->isEnabled() &&
+                     control<QFrame>(w, "fraCoverMatchFlow")->isHidden(),
                  QStringLiteral("Get 7K4 Settings left the preset panel disabled")) ||
       !picture(1, QStringLiteral("7k4-settings.png")))
     return fail(run.error);
 
   // Zero, then the +20 % point with the flow set inside its window.
-  w.SSTab1->setCurrentIndex(2);
-  w.btnZero7K4->click();
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
+  control<QPushButton>(w, "btnZero7K4")->click();
   if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
-  w.btnSet[0]->click();
+  control<QPushButton>(w, "btnSet", 0)->click();
   if (!run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("SET + 20%")) ||
-      !run.check(w.strActFlow[0]->text() != kCleared && w.strXBits[0]->text() != kCleared,
+      !run.check(control<QLabel>(w, "strActFlow", 0)->text() != kCleared &&
+                     control<QLabel>(w, "strXBits", 0)->text() != kCleared,
                  QStringLiteral("the +20 % point was not matched")) ||
       !run.check(setFlowPictureTaken && runningPictureTaken, QStringLiteral("no picture of the running match")) ||
       !picture(2, QStringLiteral("match-flow.png")))
@@ -259,21 +262,21 @@ int main(int argc, char** argv) {
   // The +40 % point with the flow left at half of what the prompt asks: the
   // box that turns the match down.
   setTooLow = true;
-  w.btnSet[1]->click();
+  control<QPushButton>(w, "btnSet", 1)->click();
   if (!run.expect({QStringLiteral("SET FLOW"), QStringLiteral("FLOW OUTSIDE TOLLERENCE!")},
                   QStringLiteral("SET + 40% at half the flow")) ||
-      !run.check(rejectionPictureTaken && w.strActFlow[1]->text() == kCleared,
+      !run.check(rejectionPictureTaken && control<QLabel>(w, "strActFlow", 1)->text() == kCleared,
                  QStringLiteral("the +40 % point was not turned down")))
     return fail(run.error);
   answerer.stop();
 
   // The Calibration Record tab: who and what typed in, the +20 % point's
   // run plotted, the -20 % point's run turned down.
-  RecordTab& tab = *w.recordTab;
-  w.SSTab1->setCurrentIndex(3);
-  for (auto [field, text] :
-       {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"}, std::pair{tab.txtWorkOrder, "WO-5531"},
-        std::pair{tab.txtMeterSerial, "9M2-0788"}, std::pair{tab.txtMeterDue, "2027-03-31"}}) {
+  RecordTab& tab = *control<RecordTab>(w, "recordTab");
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(3);
+  for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
+                             std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
+                             std::pair{tab.txtMeterDue, "2027-03-31"}}) {
     field->setText(QString::fromLatin1(text));
     emit field->editingFinished();
   }
