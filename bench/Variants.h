@@ -28,5 +28,7 @@ inline std::vector<Variant> programVariants() {
       // ... and sent to a lab database, on a server of this machine that
       // vkr-bench starts (it adds the URI and the password file).
       {kLabVariant, {QStringLiteral("--record")}, {}},
+      // Every byte of both lines logged: what the log costs the exchanges.
+      {QStringLiteral("traffic log"), {QStringLiteral("--traffic-log")}, {}},
   };
 }

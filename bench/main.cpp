@@ -38,6 +38,7 @@
 
 #include "Measures.h"
 #include "Report.h"
+#include "TrafficCost.h"
 #include "Variants.h"
 #include "support/PgServer.h"
 #include "core/Simulator.h"
@@ -454,5 +455,7 @@ int main(int argc, char** argv) {
   report.script = bench.runScript(report.program.front().run, opt.repeat);
   report.load = loadAverage();
   sim.stop();
-  return report.print();
+  const int status = report.print();
+  std::printf("%s\n", qPrintable(trafficCostReport()));
+  return status;
 }

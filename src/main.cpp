@@ -12,9 +12,12 @@
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "link/TrafficLog.h"
+#include "link/TrafficTap.h"
 #include "record/LabRecord.h"
 #include "record/LabTarget.h"
 #include "record/Recorder.h"
+#include "record/TrafficRecord.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
@@ -54,18 +57,28 @@ int main(int argc, char** argv) {
   QtSerialPort port9M2;
   QSettingsStore settings;
   EventLoopClock clock;
-  FrmMain window({&port7K4, &port9M2, &settings, &clock, &recorder});
-  window.Form_Load();
-  // The lab's shared database, when one is chosen: this computer's store
-  // is written first, the rows follow in the background.
-  const QString labUri = record::chosenLabUri(
-      QProcessEnvironment::systemEnvironment(),
-      settings.GetSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("Database"), QString()));
-  record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
-    window.MsgBox(text, MsgButtons::Ok, title);
-  });
-  window.recordTab->setLab(&lab);
-  const int status = app.exec();
-  recorder.endSession();
+  // Every byte of both lines, kept with the session's record.
+  traffic::TrafficLog trafficLog(clock);
+  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
+  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  int status = 0;
+  {
+    record::SessionTraffic sessionTraffic(trafficLog, recorder);
+    FrmMain window({&tap7K4, &tap9M2, &settings, &clock, &recorder, &trafficLog});
+    window.Form_Load();
+    // The lab's shared database, when one is chosen: this computer's store
+    // is written first, the rows follow in the background.
+    const QString labUri = record::chosenLabUri(
+        QProcessEnvironment::systemEnvironment(),
+        settings.GetSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("Database"), QString()));
+    record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
+      window.MsgBox(text, MsgButtons::Ok, title);
+    });
+    window.setLab(&lab);
+    status = app.exec();
+    // The traffic before the session's end; the lab sends that end as it goes.
+    sessionTraffic.flush();
+    recorder.endSession();
+  }
   return status;
 }

@@ -5,10 +5,11 @@
 // input, one line each; it answers OK to every message box. vkr-bench
 // measures its processor time from outside, all threads together.
 //
-//   vkr-bench-program [--spin] [--record] [--readings N]
+//   vkr-bench-program [--spin] [--record] [--traffic-log] [--readings N]
 //     --spin      the spin-polling clock instead of the event-loop wait
 //     --record    keep the calibration record as the program does, in the
 //                 data folder of the environment (vkr-bench gives a temporary one)
+//     --traffic-log  every byte of both lines logged, as the program logs it
 //     --readings  the readings to average that the match makes (default 50)
 //
 // Requests and answers (one line each, fields separated by tabs):
@@ -27,9 +28,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTextStream>
@@ -43,10 +44,12 @@
 #include "common/Numbers.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "link/TrafficTap.h"
 #include "link/TransmitterCommands.h"
 #include "record/LabRecord.h"
 #include "record/LabTarget.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
@@ -69,7 +72,7 @@ void drainEvents() {
 
 class Driver {
  public:
-  Driver(bool spin, bool record, int readings)
+  Driver(bool spin, bool record, bool trafficLog, int readings)
       : clock_(spin ? std::unique_ptr<ICommsClock>(new SpinClock) : std::make_unique<EventLoopClock>()),
         c7K4_(q7K4_, host_),
         c9M2_(q9M2_, host_) {
@@ -90,7 +93,16 @@ class Driver {
           boxes_ << QStringLiteral("lab database");
         });
     }
-    w_ = std::make_unique<FrmMain>(FrmMain::Platform{&c7K4_, &c9M2_, &settings_, clock_.get(), recorder_.get()});
+    ISerialPort* ports[2] = {&c7K4_, &c9M2_};
+    if (trafficLog) {
+      log_ = std::make_unique<traffic::TrafficLog>(*clock_);
+      t7K4_ = std::make_unique<TrafficTap>(c7K4_, *log_, traffic::Line::Transmitter);
+      t9M2_ = std::make_unique<TrafficTap>(c9M2_, *log_, traffic::Line::Meter);
+      ports[0] = t7K4_.get();
+      ports[1] = t9M2_.get();
+    }
+    w_ = std::make_unique<FrmMain>(
+        FrmMain::Platform{ports[0], ports[1], &settings_, clock_.get(), recorder_.get(), log_.get()});
     w_->setMessageSeam([this](const MessageBoxRequest& r) {
       boxes_ << r.title;
       return true;
@@ -118,8 +130,9 @@ class Driver {
       QCoreApplication::quit();
     } else if (verb == QLatin1String("tab")) {
       const QString title = line.section(u' ', 1);
-      for (int i = 0; i < w_->SSTab1->count(); ++i)
-        if (w_->SSTab1->tabText(i) == title) w_->SSTab1->setCurrentIndex(i);
+      for (int i = 0; i < control<QTabWidget>(*w_, "SSTab1")->count(); ++i)
+        if (control<QTabWidget>(*w_, "SSTab1")->tabText(i) == title)
+          control<QTabWidget>(*w_, "SSTab1")->setCurrentIndex(i);
       drainEvents();
       say(QStringLiteral("ok"));
     } else if (verb == QLatin1String("read")) {
@@ -129,7 +142,7 @@ class Driver {
     } else if (verb == QLatin1String("match")) {
       measure([this] { w_->btnSet_Click(0); });
     } else if (verb == QLatin1String("silent")) {
-      measure([this] { w_->GetCommsReading(*w_->MSComm7K4, tx::ReadCommand(tx::kRegGain), 2, 2); });
+      measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
     } else {
       say(QStringLiteral("error\tunknown request ") + line);
     }
@@ -185,8 +198,8 @@ class Driver {
             .arg(m.exchanges)
             .arg(m.requestBytes)
             .arg(m.replyBytes)
-            .arg(num::LeadingNumber(w_->dblDISP_HI->text()))
-            .arg(w_->strXBits[0]->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
+            .arg(num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
+            .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
         record + tail);
   }
 
@@ -197,6 +210,8 @@ class Driver {
   std::unique_ptr<record::LabRecord> lab_;
   QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
+  std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only
+  std::unique_ptr<TrafficTap> t7K4_, t9M2_;
   std::unique_ptr<FrmMain> w_;
   QStringList boxes_;
   QStringList exchanges_;
@@ -208,6 +223,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool spin = false;
   bool record = false;
+  bool trafficLog = false;
   int readings = 50;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -215,10 +231,12 @@ int main(int argc, char** argv) {
       spin = true;
     else if (args[i] == QLatin1String("--record"))
       record = true;
+    else if (args[i] == QLatin1String("--traffic-log"))
+      trafficLog = true;
     else if (args[i] == QLatin1String("--readings") && i + 1 < args.size())
       readings = qBound(1, args[++i].toInt(), 50);
   }
-  Driver driver(spin, record, readings);
+  Driver driver(spin, record, trafficLog, readings);
   if (!driver.start()) return 1;
 
   // Requests come on standard input; each is handled from the event loop,

@@ -12,6 +12,7 @@
 #include "app/ControlChannel.h"
 #include "app/QuitOnSignal.h"
 #include "app/ReceiveLogger.h"
+#include "app/ReplayMode.h"
 #include "app/RigWindow.h"
 #include "core/Simulator.h"
 
@@ -75,8 +76,14 @@ int main(int argc, char** argv) {
                                   QStringLiteral("1"));
   const QCommandLineOption com9m2(QStringLiteral("com9m2"), QStringLiteral("COM number of the meter (default 2)."),
                                   QStringLiteral("n"), QStringLiteral("2"));
+  const QCommandLineOption replay(
+      QStringLiteral("replay"),
+      QStringLiteral("Play both instruments from a recorded session's traffic (vkr7k4-flowmatch --export-traffic): "
+                     "each request is answered as recorded; one that departs from the recording ends the replay."),
+      QStringLiteral("file"));
   p.addOptions(
       {noPacing, turnaround, linkDir, env, control, noStdin, rig, log, quiet, flow, noise, seed, com7k4, com9m2});
+  p.addOption(replay);
   p.process(*app);
   if (!p.positionalArguments().isEmpty())
     return fail(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -94,6 +101,11 @@ int main(int argc, char** argv) {
   if (!number(com7k4, 1, 255, &comT) || !number(com9m2, 1, 255, &comM) || int(comT) == int(comM))
     return fail(QStringLiteral("--com7k4 and --com9m2 take two different numbers 1..255"));
 
+  quitOnTerminationSignals();
+  if (p.isSet(replay))
+    return runReplay({p.value(replay), p.value(linkDir), p.isSet(env), !p.isSet(noPacing), !p.isSet(noStdin),
+                      int(comT), int(comM)});
+
   SimulatorOptions options;
   options.pacing = !p.isSet(noPacing);
   options.turnaroundMs = int(turnaroundMs);
@@ -101,8 +113,6 @@ int main(int argc, char** argv) {
   options.seed = quint32(seedValue);
   options.transmitterCom = int(comT);
   options.meterCom = int(comM);
-
-  quitOnTerminationSignals();
 
   Simulator sim(options);
   sim.setFlow(flow0);

@@ -28,6 +28,8 @@ const Verb kVerbs[] = {
      exportCertificate},
     {"export-csv", "ID", "Write the readings, point results and the serial's history of session ID as CSV to --output.",
      false, exportCsv},
+    {"export-traffic", "ID", "Write the serial traffic of session ID to --output, for vkr-sim --replay.", false,
+     exportTraffic},
 };
 
 // The options that qualify a verb.

@@ -8,6 +8,7 @@
 #include "record/Certificate.h"
 #include "record/Exports.h"
 #include "record/RecordStore.h"
+#include "record/TrafficExport.h"
 
 namespace cli {
 
@@ -140,6 +141,21 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
   const record::ExportResult result = record::saveCsv(*store, *session, *path, separator.at(0));
   if (!result.ok) {
     complain(result.error);
+    return kFailed;
+  }
+  return kDone;
+}
+
+int exportTraffic(const QCommandLineParser& parser, const QString& id) {
+  const std::optional<QString> path = outputPath(parser);
+  if (!path) return kUsage;
+  const std::unique_ptr<record::RecordStore> store = openStore();
+  if (!store) return kFailed;
+  const std::optional<record::SessionRecord> session = loadSession(*store, id);
+  if (!session) return kFailed;
+  QString why;
+  if (!record::exportTraffic(*store, session->info.id, *path, &why)) {
+    complain(why);
     return kFailed;
   }
   return kDone;

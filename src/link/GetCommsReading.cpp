@@ -18,6 +18,19 @@ QString notRespondingText(ISerialPort& port, ISerialPort* transmitter) {
                        : QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
 }
 
+// Tells the port where the transaction begins and ends, on every return.
+struct TransactionMarks {
+  TransactionMarks(ISerialPort& p, qint16 lineCount) : port(p) { port.transactionBegins(lineCount); }
+  ~TransactionMarks() { end(false); }
+  void end(bool timedOut) {
+    if (!ended) port.transactionEnds(linesDone, timedOut);
+    ended = true;
+  }
+  ISerialPort& port;
+  int linesDone = 0;
+  bool ended = false;
+};
+
 }  // namespace
 
 QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
@@ -33,6 +46,7 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
   QString result;
   if (isClosing()) return kBadCommsReading;
 
+  TransactionMarks marks(port, lineCount);
   // A failed write is ignored: the wait below then ends in a time-out. An
   // empty command only collects lines.
   if (!command.isEmpty()) port.setOutput(command);
@@ -69,9 +83,11 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
       if (port.charactersWaiting() <= 0) ctx.clock->waitForInput(port, deadlineNs + 1);
     }
     if (!complete) {
+      marks.end(true);  // before the message, which waits for the operator
       if (ctx.showNotResponding) ctx.showNotResponding(notRespondingText(port, ctx.transmitterPort));
       return kBadCommsReading;
     }
+    marks.linesDone = k;
     if (k == wantedLine) {
       line.chop(1);
       result = line;

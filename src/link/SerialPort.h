@@ -39,14 +39,21 @@ class ISerialPort : public QObject {
 
   virtual QString errorString() const = 0;
 
-  // Hands out at once what the port has received but holds back until a
-  // line is complete (a port that wakes its reader once a line), so that a
-  // waiter whose time ran out sees everything that came in time.
-  virtual void releaseHeldInput() {}
+  // The transaction that GetCommsReading runs on this port: it begins
+  // before the command goes out and ends when it returns, after `linesDone`
+  // complete lines (timedOut: the next line did not complete in time).
+  // Nothing by default; a port that keeps a log of its traffic marks them.
+  virtual void transactionBegins(qint16 lineCount) { (void)lineCount; }
+  virtual void transactionEnds(int linesDone, bool timedOut) { (void)linesDone, (void)timedOut; }
 
   // The device COMn was opened on at the last open ("" when unknown), for
   // the record.
   virtual QString devicePath() const { return QString(); }
+
+  // Hands out at once what the port has received but holds back until a
+  // line is complete (a port that wakes its reader once a line), so that a
+  // waiter whose time ran out sees everything that came in time.
+  virtual void releaseHeldInput() {}
 
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a

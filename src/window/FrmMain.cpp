@@ -31,6 +31,7 @@
 #include "window/InstructionTexts.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
+#include "window/TrafficWindow.h"
 #include "window/ValueLabel.h"
 
 namespace {
@@ -201,12 +202,15 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   buildMatchTab(matchPage);
   // The record's tab comes after the three, which stay as they are.
   recordTab = new RecordTab(settings);
+  recordTab->setObjectName(QStringLiteral("recordTab"));
   SSTab1->addTab(recordTab, QStringLiteral("Calibration Record"));
   certificateButtons = new CertificateButtons(
       recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
       [this] { return operationRunning(); });
+  certificateButtons->setObjectName(QStringLiteral("certificateButtons"));
   new HistoryXBits(recordTab);  // owned by the tab
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
+  if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   connectHandlers();
   describeForAssistiveTechnology();
   keepCoveredControlsOutOfReach();
@@ -226,6 +230,8 @@ FrmMain::~FrmMain() {
   // recorder outlives the window, its notifier does not.
   if (recorder_) recorder_->setNotifier({});
 }
+
+void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;

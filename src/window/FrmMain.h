@@ -29,6 +29,10 @@ class CertificateButtons;
 class RecordTab;
 namespace record {
 class Recorder;
+class LabRecord;
+}
+namespace traffic {
+class TrafficLog;
 }
 
 using core::kClearedRow;
@@ -48,6 +52,8 @@ class FrmMain : public QWidget {
     // Keeps the calibration record of the runs; none: nothing is recorded
     // and the Calibration Record tab shows nothing.
     record::Recorder* recorder = nullptr;
+    // The bytes of both lines, for the Traffic window; none: no window.
+    const traffic::TrafficLog* traffic = nullptr;
   };
   explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
   ~FrmMain() override;
@@ -75,6 +81,8 @@ class FrmMain : public QWidget {
   core::Station& station() { return *station_; }
   // True while an operation runs; a second one is refused meanwhile.
   bool operationRunning() const { return station_->busy(); }
+  // True while startup restores the stored choices; list clicks are ignored.
+  bool initialising() const { return blnInitialising; }
 
   // --- event handlers: each runs its operation -------------------------------
   void btnGet7K4_Click();
@@ -92,8 +100,13 @@ class FrmMain : public QWidget {
 
   // The ports each instrument is on now, for the record.
   void notePorts();
+  // The lab database the Calibration Record tab reports on; none: no line.
+  void setLab(record::LabRecord* lab);
 
   // --- state -----------------------------------------------------------------
+ private:
+  // The controls and the state below are the window's own; from outside, a
+  // control is found by its objectName (tests/support/Controls.h).
   bool blnInitialising = false;
   ISerialPort* MSComm7K4 = nullptr;
   ISerialPort* MSComm9M2 = nullptr;
@@ -179,6 +192,7 @@ class FrmMain : public QWidget {
   // Calibration Record
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
+ public:
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
   static int twips(int t) { return (t + 7) / 15; }
@@ -215,6 +229,9 @@ class FrmMain : public QWidget {
   void InitLookupTables();
   bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
   void startupStep(bool ok, const QString& detail = QString());
+  // A port or option list's choice, kept when it took (window/ListHandlers.cpp).
+  static void ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& key);
+  static void SaveRow(FrmMain& f, QComboBox* list, const QString& key);
 
   friend class WindowBinding;
   void bindToTheModel();

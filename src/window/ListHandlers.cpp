@@ -11,12 +11,13 @@
 namespace {
 
 const QString kSection = QStringLiteral("Startup");
+}  // namespace
 
 // Moves one instrument to the port chosen in its list. Only the port's own
 // answer to "are you open?" counts: the close, renumber and open may each
 // fail (a missing device, one the other instrument holds), and the choice is
 // kept only when the port did open on it.
-void ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& key) {
+void FrmMain::ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& key) {
   if (f.blnInitialising) return;
   if (f.operationRunning()) {
     // An exchange may be waiting on this port; closing it under the running
@@ -38,12 +39,12 @@ void ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& k
            QStringLiteral("What you doing?"), port.errorString());
 }
 
-void SaveRow(FrmMain& f, QComboBox* list, const QString& key) {
+void FrmMain::SaveRow(FrmMain& f, QComboBox* list, const QString& key) {
   if (f.blnInitialising) return;
   f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(list->currentIndex()));
 }
 
-}  // namespace
+// The lists' handlers.
 
 void FrmMain::Comm7K4_Click() {
   // What this session read belongs to the transmitter that was on the port.

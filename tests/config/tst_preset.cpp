@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
 
@@ -22,11 +23,11 @@ struct Inputs {
 };
 
 void enter(FrmMain& w, const Inputs& in) {
-  w.cbo7K4Model->setCurrentIndex(in.model);
-  w.optScaleType[in.lhz ? 0 : 1]->setChecked(true);
-  w.txtFsdFlow->setText(in.fsd);
-  w.cboDecPoint->setCurrentIndex(in.decimals);
-  w.cboFlowUnits->setCurrentIndex(in.unit);
+  control<QComboBox>(w, "cbo7K4Model")->setCurrentIndex(in.model);
+  control<QRadioButton>(w, "optScaleType", in.lhz ? 0 : 1)->setChecked(true);
+  control<QLineEdit>(w, "txtFsdFlow")->setText(in.fsd);
+  control<QComboBox>(w, "cboDecPoint")->setCurrentIndex(in.decimals);
+  control<QComboBox>(w, "cboFlowUnits")->setCurrentIndex(in.unit);
 }
 
 // The partial Read settings: every register but 32.
@@ -55,11 +56,12 @@ struct Rig {
     tx.loadDefaults();
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& p, const QString& text) {
-      barAtWrite << w.pbaPreset7K4->value();
+      barAtWrite << control<QProgressBar>(w, "pbaPreset7K4")->value();
       fullReadAtWrite << w.station().fullRead;
       answer(p, text);
     };
-    QObject::connect(w.pbaPreset7K4, &QProgressBar::valueChanged, [this](int v) { barChanges << v; });
+    QObject::connect(control<QProgressBar>(w, "pbaPreset7K4"), &QProgressBar::valueChanged,
+                     [this](int v) { barChanges << v; });
   }
 };
 
@@ -103,16 +105,16 @@ class TestPreset : public QObject {
     // 1..10, 10 again after step 11, 11 and 12 around "!SU" and "!SC", then 0.
     QCOMPARE(rig.barAtWrite.mid(0, 13), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}));
-    QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
     // The refresh ran as a partial read, and the flag is back afterwards.
     QVERIFY(rig.fullReadAtWrite.mid(0, 23).indexOf(false) < 0);
     QVERIFY(rig.fullReadAtWrite.mid(23).indexOf(true) < 0);
     QVERIFY(rig.w.station().fullRead);
     QVERIFY(rig.h.messages.isEmpty());
     // The operator's entries stay as they were.
-    QCOMPARE(rig.w.cbo7K4Model->currentIndex(), 3);
-    QCOMPARE(rig.w.txtFsdFlow->text(), QStringLiteral("150.5"));
-    QCOMPARE(rig.w.optScaleType[0]->isChecked(), lhz);
+    QCOMPARE(control<QComboBox>(rig.w, "cbo7K4Model")->currentIndex(), 3);
+    QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), QStringLiteral("150.5"));
+    QCOMPARE(control<QRadioButton>(rig.w, "optScaleType", 0)->isChecked(), lhz);
   }
 
   void fullScaleCount_data() {
@@ -168,11 +170,11 @@ class TestPreset : public QObject {
     Rig rig;
     rig.tx.registers[6] = QString::number(decimals);
     rig.tx.registers[8] = reg08;
-    rig.w.btnGet7K4->click();
+    control<QPushButton>(rig.w, "btnGet7K4")->click();
     QVERIFY(rig.h.messages.isEmpty());
-    QCOMPARE(rig.w.txtFsdFlow->text(), shown);
+    QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), shown);
     rig.tx.commands.clear();
-    rig.w.btnPreset7K4->click();
+    control<QPushButton>(rig.w, "btnPreset7K4")->click();
     if (written.isEmpty()) {
       QVERIFY(rig.tx.commands.isEmpty());
       QCOMPARE(rig.h.messages.size(), 1);
@@ -183,7 +185,7 @@ class TestPreset : public QObject {
     }
 
     // Typing is still held to six characters.
-    QLineEdit* box = rig.w.txtFsdFlow;
+    QLineEdit* box = control<QLineEdit>(rig.w, "txtFsdFlow");
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("12345678"));
@@ -206,7 +208,7 @@ class TestPreset : public QObject {
                  rig.h.prompts()[1].contains("Registers 05, 32, 07, 04 hold what was sent."),
              qPrintable(rig.h.prompts()[1]));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
-    QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
     QVERIFY(rig.w.station().fullRead);
     QCOMPARE(rig.w.station().lastReply, kBadCommsReading);
   }
@@ -221,7 +223,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.tx.commands.mid(13), kReadBack + partialRead());
     QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
-    QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
     QVERIFY(rig.w.station().fullRead);
   }
 
@@ -263,7 +265,7 @@ class TestPreset : public QObject {
     QVERIFY(rig.barChanges.isEmpty());
     QVERIFY(rig.w.station().fullRead);
     // The entries are left for the operator to correct.
-    QCOMPARE(rig.w.txtFsdFlow->text(), fsd);
+    QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), fsd);
   }
 
   void everyProblemIsNamedAtOnce() {
@@ -284,12 +286,12 @@ class TestPreset : public QObject {
     enter(rig.w, Inputs{});
     rig.h.clock.onWait = [&](qint64) {
       if (rig.tx.commands.size() == 2) {        // step 2 waiting
-        rig.w.cbo7K4Model->setCurrentIndex(1);  // "K2 150 Pa"
-        rig.w.txtFsdFlow->setText(QStringLiteral("99"));
+        control<QComboBox>(rig.w, "cbo7K4Model")->setCurrentIndex(1);  // "K2 150 Pa"
+        control<QLineEdit>(rig.w, "txtFsdFlow")->setText(QStringLiteral("99"));
       }
       if (rig.tx.commands.size() == 6) {  // step 6 waiting
-        rig.w.cboDecPoint->setCurrentIndex(2);
-        rig.w.cboFlowUnits->setCurrentIndex(21);
+        control<QComboBox>(rig.w, "cboDecPoint")->setCurrentIndex(2);
+        control<QComboBox>(rig.w, "cboFlowUnits")->setCurrentIndex(21);
       }
     };
     rig.w.btnPreset7K4_Click();
@@ -303,7 +305,7 @@ class TestPreset : public QObject {
     Rig rig;
     enter(rig.w, Inputs{});
     rig.h.clock.onWait = [&](qint64) {
-      if (rig.tx.commands.size() == 3) rig.w.cboFlowUnits->setCurrentIndex(-1);
+      if (rig.tx.commands.size() == 3) control<QComboBox>(rig.w, "cboFlowUnits")->setCurrentIndex(-1);
     };
     rig.w.btnPreset7K4_Click();
     // No write after "!SE 06 1"; the six sent are read back.
@@ -311,7 +313,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.tx.commands.mid(7), (QStringList{"!VE 05", "!VE 32", "!VE 07", "!VE 04", "!VE 08", "!VE 06"}));
     QCOMPARE(rig.h.messages.size(), 1);
     QVERIFY2(rig.h.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")), qPrintable(rig.h.messages[0].prompt));
-    QCOMPARE(rig.w.pbaPreset7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
     QVERIFY(rig.w.station().fullRead);
   }
 

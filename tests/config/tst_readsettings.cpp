@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
 
@@ -37,7 +38,7 @@ struct Rig {
   Rig() {
     tx.loadDefaults();
     tx.replyFor = [this](const QString&) -> std::optional<QString> {
-      progress << w.pbaGet7K4->value();
+      progress << control<QProgressBar>(w, "pbaGet7K4")->value();
       return std::nullopt;
     };
     h.port7K4.writes.clear();
@@ -46,9 +47,13 @@ struct Rig {
     for (auto it = regs.begin(); it != regs.end(); ++it) tx.registers[it.key()] = it.value();
   }
   bool presetPanelUntouched() const {
-    return !w.fraPreset7K4->isEnabled() && !w.btnPreset7K4->isEnabled() && !w.pbaPreset7K4->isEnabled() &&
-           !w.cbo7K4Model->isEnabled() && !w.fraCoverMatchFlow->isHidden() && w.txtFsdFlow->text().isEmpty() &&
-           w.cboFlowUnits->currentIndex() == -1 && w.cboDecPoint->currentIndex() == -1;
+    return !control<QGroupBox>(w, "fraPreset7K4")->isEnabled() &&
+           !control<QPushButton>(w, "btnPreset7K4")->isEnabled() &&
+           !control<QProgressBar>(w, "pbaPreset7K4")->isEnabled() &&
+           !control<QComboBox>(w, "cbo7K4Model")->isEnabled() && !control<QFrame>(w, "fraCoverMatchFlow")->isHidden() &&
+           control<QLineEdit>(w, "txtFsdFlow")->text().isEmpty() &&
+           control<QComboBox>(w, "cboFlowUnits")->currentIndex() == -1 &&
+           control<QComboBox>(w, "cboDecPoint")->currentIndex() == -1;
   }
 };
 }  // namespace
@@ -66,10 +71,10 @@ class TestReadSettings : public QObject {
     Rig r;
     r.w.station().fullRead = full;
     // What the operator or a preset left: the CZ option, a matched row.
-    r.w.optScaleType[1]->setChecked(true);
+    control<QRadioButton>(r.w, "optScaleType", 1)->setChecked(true);
     r.w.station().model().setText(core::Model::Field::RowFlow, "190", 3);
     r.w.station().model().setText(core::Model::Field::RowX, "-1234", 9);
-    r.w.btnGet7K4->click();
+    control<QPushButton>(r.w, "btnGet7K4")->click();
 
     QStringList expected;
     QList<int> expectedProgress = {0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -78,39 +83,44 @@ class TestReadSettings : public QObject {
     if (full) expectedProgress << 28;
     QCOMPARE(r.h.port7K4.writes, expected);
     QCOMPARE(r.progress, expectedProgress);
-    QCOMPARE(r.w.pbaGet7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
     QVERIFY(r.h.messages.isEmpty());
     QCOMPARE(r.w.station().lastReply, r.tx.registers[full ? 32 : 62]);
 
     // Both reads show the registers and clear the match rows.
-    QCOMPARE(r.w.dblGain->text(), QStringLiteral("1.0000"));
-    QCOMPARE(r.w.dblDISP_HI->text(), QStringLiteral("1500"));
-    QCOMPARE(r.w.LinBits[19]->text(), QStringLiteral("25000"));
+    QCOMPARE(control<QLabel>(r.w, "dblGain")->text(), QStringLiteral("1.0000"));
+    QCOMPARE(control<QLabel>(r.w, "dblDISP_HI")->text(), QStringLiteral("1500"));
+    QCOMPARE(control<QLabel>(r.w, "LinBits", 19)->text(), QStringLiteral("25000"));
     for (int j = 0; j < 10; ++j) {
-      QCOMPARE(r.w.strActFlow[j]->text(), kCleared);
-      QCOMPARE(r.w.strYBits[j]->text(), kCleared);
-      QCOMPARE(r.w.strXBits[j]->text(), kCleared);
+      QCOMPARE(control<QLabel>(r.w, "strActFlow", j)->text(), kCleared);
+      QCOMPARE(control<QLabel>(r.w, "strYBits", j)->text(), kCleared);
+      QCOMPARE(control<QLabel>(r.w, "strXBits", j)->text(), kCleared);
     }
     if (full) {
       // DP low 0: the LHZ scale, the negative rows covered, the panel ready.
-      QVERIFY(r.w.optScaleType[0]->isChecked() && !r.w.optScaleType[1]->isChecked());
-      QVERIFY(!r.w.fraCoverNegMatch->isHidden());
-      QCOMPARE(r.w.cbo7K4Model->currentIndex(), 3);
-      QCOMPARE(r.w.txtFsdFlow->text(), QStringLiteral("1500"));
-      QCOMPARE(r.w.cboFlowUnits->currentIndex(), 14);
-      QCOMPARE(r.w.cboDecPoint->currentIndex(), 1);
+      QVERIFY(control<QRadioButton>(r.w, "optScaleType", 0)->isChecked() &&
+              !control<QRadioButton>(r.w, "optScaleType", 1)->isChecked());
+      QVERIFY(!control<QFrame>(r.w, "fraCoverNegMatch")->isHidden());
+      QCOMPARE(control<QComboBox>(r.w, "cbo7K4Model")->currentIndex(), 3);
+      QCOMPARE(control<QLineEdit>(r.w, "txtFsdFlow")->text(), QStringLiteral("1500"));
+      QCOMPARE(control<QComboBox>(r.w, "cboFlowUnits")->currentIndex(), 14);
+      QCOMPARE(control<QComboBox>(r.w, "cboDecPoint")->currentIndex(), 1);
       for (QWidget* c : std::initializer_list<QWidget*>{
-               r.w.lbl7K4Model, r.w.cbo7K4Model, r.w.lblFsdFlow, r.w.txtFsdFlow, r.w.optScaleType[0],
-               r.w.optScaleType[1], r.w.lblFlowUnits, r.w.cboFlowUnits, r.w.lblDecPoint, r.w.cboDecPoint,
-               r.w.btnPreset7K4, r.w.pbaPreset7K4, r.w.fraPreset7K4})
+               control<QLabel>(r.w, "lbl7K4Model"), control<QComboBox>(r.w, "cbo7K4Model"),
+               control<QLabel>(r.w, "lblFsdFlow"), control<QLineEdit>(r.w, "txtFsdFlow"),
+               control<QRadioButton>(r.w, "optScaleType", 0), control<QRadioButton>(r.w, "optScaleType", 1),
+               control<QLabel>(r.w, "lblFlowUnits"), control<QComboBox>(r.w, "cboFlowUnits"),
+               control<QLabel>(r.w, "lblDecPoint"), control<QComboBox>(r.w, "cboDecPoint"),
+               control<QPushButton>(r.w, "btnPreset7K4"), control<QProgressBar>(r.w, "pbaPreset7K4"),
+               control<QGroupBox>(r.w, "fraPreset7K4")})
         QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
-      QVERIFY(r.w.fraCoverMatchFlow->isHidden());
+      QVERIFY(control<QFrame>(r.w, "fraCoverMatchFlow")->isHidden());
     } else {
       // The scale stays as left, and so the negative rows stay uncovered.
-      QVERIFY(r.w.optScaleType[1]->isChecked());
-      QVERIFY(r.w.fraCoverNegMatch->isHidden());
+      QVERIFY(control<QRadioButton>(r.w, "optScaleType", 1)->isChecked());
+      QVERIFY(control<QFrame>(r.w, "fraCoverNegMatch")->isHidden());
       QVERIFY(r.presetPanelUntouched());
-      QCOMPARE(r.w.cbo7K4Model->currentIndex(), -1);
+      QCOMPARE(control<QComboBox>(r.w, "cbo7K4Model")->currentIndex(), -1);
     }
   }
 
@@ -210,31 +220,31 @@ class TestReadSettings : public QObject {
     QFETCH(bool, lhz);
     Rig r;
     r.set(regs);
-    r.w.cbo7K4Model->setCurrentIndex(4);
-    r.w.btnGet7K4->click();
+    control<QComboBox>(r.w, "cbo7K4Model")->setCurrentIndex(4);
+    control<QPushButton>(r.w, "btnGet7K4")->click();
     QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(r.w.dblGain->text(), gain);
-    QCOMPARE(r.w.dblDP_LO->text(), dpLow);
-    QCOMPARE(r.w.dblDP_HI->text(), dpHigh);
-    QCOMPARE(r.w.dblDISP_LO->text(), dispLow);
-    QCOMPARE(r.w.dblDISP_HI->text(), dispHigh);
-    QCOMPARE(r.w.txtFsdFlow->text(), dispHigh);
-    QCOMPARE(r.w.strDISP_UN->text(), dispUnit);
-    QCOMPARE(r.w.cbo7K4Model->currentIndex(), model);
-    QCOMPARE(r.w.optScaleType[0]->isChecked(), lhz);
-    QCOMPARE(r.w.optScaleType[1]->isChecked(), !lhz);
-    QCOMPARE(r.w.fraCoverNegMatch->isHidden(), !lhz);
+    QCOMPARE(control<QLabel>(r.w, "dblGain")->text(), gain);
+    QCOMPARE(control<QLabel>(r.w, "dblDP_LO")->text(), dpLow);
+    QCOMPARE(control<QLabel>(r.w, "dblDP_HI")->text(), dpHigh);
+    QCOMPARE(control<QLabel>(r.w, "dblDISP_LO")->text(), dispLow);
+    QCOMPARE(control<QLabel>(r.w, "dblDISP_HI")->text(), dispHigh);
+    QCOMPARE(control<QLineEdit>(r.w, "txtFsdFlow")->text(), dispHigh);
+    QCOMPARE(control<QLabel>(r.w, "strDISP_UN")->text(), dispUnit);
+    QCOMPARE(control<QComboBox>(r.w, "cbo7K4Model")->currentIndex(), model);
+    QCOMPARE(control<QRadioButton>(r.w, "optScaleType", 0)->isChecked(), lhz);
+    QCOMPARE(control<QRadioButton>(r.w, "optScaleType", 1)->isChecked(), !lhz);
+    QCOMPARE(control<QFrame>(r.w, "fraCoverNegMatch")->isHidden(), !lhz);
   }
 
   void tableValuesAreFloored() {
     Rig r;
     r.set({{43, "-12507.5"}, {44, " 10000 "}, {62, "0.99"}});
-    r.w.btnGet7K4->click();
+    control<QPushButton>(r.w, "btnGet7K4")->click();
     QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(r.w.LinBits[0]->text(), QStringLiteral("-12508"));
-    QCOMPARE(r.w.LinBits[1]->text(), QStringLiteral("10000"));
-    QCOMPARE(r.w.LinBits[5]->text(), QStringLiteral("5000"));
-    QCOMPARE(r.w.LinBits[19]->text(), QStringLiteral("0"));
+    QCOMPARE(control<QLabel>(r.w, "LinBits", 0)->text(), QStringLiteral("-12508"));
+    QCOMPARE(control<QLabel>(r.w, "LinBits", 1)->text(), QStringLiteral("10000"));
+    QCOMPARE(control<QLabel>(r.w, "LinBits", 5)->text(), QStringLiteral("5000"));
+    QCOMPARE(control<QLabel>(r.w, "LinBits", 19)->text(), QStringLiteral("0"));
   }
 
   // A silent transmitter: the run ends at that exchange; what was shown
@@ -253,19 +263,22 @@ class TestReadSettings : public QObject {
     Rig r;
     r.tx.silentAt = {at};
     r.w.station().model().setText(core::Model::Field::RowFlow, "190", 0);
-    r.w.btnGet7K4->click();
+    control<QPushButton>(r.w, "btnGet7K4")->click();
 
     QCOMPARE(r.h.port7K4.writes.size(), at + 1);
     QCOMPARE(r.h.prompts(), QStringList{kNotResponding7K4});
-    QCOMPARE(r.w.pbaGet7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
     QCOMPARE(r.w.station().lastReply, QStringLiteral("BAD COMMS READING"));
-    const std::pair<QLabel*, int> shownAfter[] = {{r.w.dblGain, 0},    {r.w.dblDP_LO, 3},   {r.w.dblDP_HI, 4},
-                                                  {r.w.dblDISP_LO, 6}, {r.w.dblDISP_HI, 7}, {r.w.strDISP_UN, 8}};
+    const std::pair<QLabel*, int> shownAfter[] = {
+        {control<QLabel>(r.w, "dblGain"), 0},    {control<QLabel>(r.w, "dblDP_LO"), 3},
+        {control<QLabel>(r.w, "dblDP_HI"), 4},   {control<QLabel>(r.w, "dblDISP_LO"), 6},
+        {control<QLabel>(r.w, "dblDISP_HI"), 7}, {control<QLabel>(r.w, "strDISP_UN"), 8}};
     for (auto [label, step] : shownAfter) QCOMPARE(!label->text().isEmpty(), at > step);
-    for (int i = 0; i < 20; ++i) QCOMPARE(r.w.LinBits[i]->text() != QStringLiteral("00000"), at > 9 + i);
+    for (int i = 0; i < 20; ++i)
+      QCOMPARE(control<QLabel>(r.w, "LinBits", i)->text() != QStringLiteral("00000"), at > 9 + i);
     QVERIFY(r.presetPanelUntouched());
-    QVERIFY(r.w.fraCoverNegMatch->isHidden());
-    QCOMPARE(r.w.strActFlow[0]->text(), QStringLiteral("190"));
+    QVERIFY(control<QFrame>(r.w, "fraCoverNegMatch")->isHidden());
+    QCOMPARE(control<QLabel>(r.w, "strActFlow", 0)->text(), QStringLiteral("190"));
   }
 
   // A reply the window cannot show or use: a clear message, nothing of it
@@ -321,7 +334,7 @@ class TestReadSettings : public QObject {
     r.w.station().fullRead = full;
     const QString good = r.tx.registers[reg];
     r.tx.registers[reg] = reply;
-    r.w.btnGet7K4->click();
+    control<QPushButton>(r.w, "btnGet7K4")->click();
 
     const int sent = int(readOrder(full).indexOf(reg)) + 1;
     QCOMPARE(r.h.port7K4.writes.size(), sent);
@@ -332,21 +345,21 @@ class TestReadSettings : public QObject {
     QCOMPARE(r.h.messages[0].prompt, QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
                                                     "Reading stopped here; reading writes nothing to the transmitter.")
                                          .arg(reply, regText, why));
-    QCOMPARE(r.w.pbaGet7K4->value(), 0);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
     // Nothing that depends on the rejected value is shown.
-    if (reg == 3 || reg == 40) QVERIFY(r.w.dblDP_LO->text().isEmpty());
-    if (reg == 4) QVERIFY(r.w.dblDP_LO->text().isEmpty());
-    if (reg == 5) QVERIFY(r.w.dblDP_HI->text().isEmpty());
-    if (reg == 6) QVERIFY(r.w.dblDISP_LO->text().isEmpty());
-    if (reg == 10) QVERIFY(r.w.strDISP_UN->text().isEmpty());
-    if (reg >= 43) QCOMPARE(r.w.LinBits[reg - 43]->text(), QStringLiteral("00000"));
+    if (reg == 3 || reg == 40) QVERIFY(control<QLabel>(r.w, "dblDP_LO")->text().isEmpty());
+    if (reg == 4) QVERIFY(control<QLabel>(r.w, "dblDP_LO")->text().isEmpty());
+    if (reg == 5) QVERIFY(control<QLabel>(r.w, "dblDP_HI")->text().isEmpty());
+    if (reg == 6) QVERIFY(control<QLabel>(r.w, "dblDISP_LO")->text().isEmpty());
+    if (reg == 10) QVERIFY(control<QLabel>(r.w, "strDISP_UN")->text().isEmpty());
+    if (reg >= 43) QCOMPARE(control<QLabel>(r.w, "LinBits", reg - 43)->text(), QStringLiteral("00000"));
     QVERIFY(r.presetPanelUntouched());
 
     // The window is usable: once the transmitter answers properly, a read
     // completes.
     r.tx.registers[reg] = good;
     r.h.port7K4.writes.clear();
-    r.w.btnGet7K4->click();
+    control<QPushButton>(r.w, "btnGet7K4")->click();
     QCOMPARE(r.h.port7K4.writes.size(), readOrder(full).size());
     QCOMPARE(r.h.messages.size(), 1);
   }

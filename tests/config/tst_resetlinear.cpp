@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
 
@@ -50,9 +51,9 @@ struct Rig {
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& port, const QString& text) {
       if (!text.startsWith(QStringLiteral("!VE"))) {
-        progress << w.pbaResetLin->value();
+        progress << control<QProgressBar>(w, "pbaResetLin")->value();
         int n = 0;
-        for (QLabel* l : w.LinBits) n += l->text() != QStringLiteral("00000");
+        for (QLabel* l : controls<QLabel>(w, "LinBits", 20)) n += l->text() != QStringLiteral("00000");
         shown << n;
       }
       answer(port, text);
@@ -69,19 +70,19 @@ class TestResetLinear : public QObject {
   void cancelSendsNothing() {
     Rig r;
     r.h.answer = [](const MessageBoxRequest&) { return false; };
-    r.w.btnResetLin->click();
+    control<QPushButton>(r.w, "btnResetLin")->click();
     QCOMPARE(r.h.messages.size(), 1);
     QCOMPARE(r.h.messages[0].prompt, kConfirm);
     QCOMPARE(r.h.messages[0].title, QStringLiteral("CONFIRM!"));
     QCOMPARE(r.h.messages[0].buttons, MsgButtons::OkCancel);
     QVERIFY(r.h.port7K4.writes.isEmpty());
-    for (QLabel* l : r.w.LinBits) QCOMPARE(l->text(), QStringLiteral("00000"));
-    QCOMPARE(r.w.pbaResetLin->value(), 0);
+    for (QLabel* l : controls<QLabel>(r.w, "LinBits", 20)) QCOMPARE(l->text(), QStringLiteral("00000"));
+    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
   }
 
   void writesTheDefaultTable() {
     Rig r;
-    r.w.btnResetLin->click();
+    control<QPushButton>(r.w, "btnResetLin")->click();
     QCOMPARE(r.h.prompts(), QStringList{kConfirm});
     QCOMPARE(r.h.port7K4.writes, tableRead() + kResetCommands + readBack(20));
     QList<int> expectedProgress, expectedShown;
@@ -95,8 +96,8 @@ class TestResetLinear : public QObject {
     // Each label changes once its write has been answered, not before.
     QCOMPARE(r.shown, expectedShown);
     const QString row[5] = {"5000", "10000", "15000", "20000", "25000"};
-    for (int i = 0; i < 20; ++i) QCOMPARE(r.w.LinBits[i]->text(), row[i % 5]);
-    QCOMPARE(r.w.pbaResetLin->value(), 0);
+    for (int i = 0; i < 20; ++i) QCOMPARE(control<QLabel>(r.w, "LinBits", i)->text(), row[i % 5]);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
     QCOMPARE(r.tx.registers[62], QStringLiteral("25000"));
   }
 
@@ -117,7 +118,7 @@ class TestResetLinear : public QObject {
     QFETCH(int, sent);
     Rig r;
     r.tx.silentAt = {20 + at};
-    r.w.btnResetLin->click();
+    control<QPushButton>(r.w, "btnResetLin")->click();
     QCOMPARE(r.h.port7K4.writes, tableRead() + kResetCommands.mid(0, sent) + readBack(qMin(sent, 20)));
     const bool writeLost = at < 20;
     QStringList prompts{kConfirm, kNotResponding7K4};
@@ -128,10 +129,10 @@ class TestResetLinear : public QObject {
                    QStringLiteral("Register %1: sent %2, holds 0.").arg(43 + kLabelOf[at]).arg(r.value(at))),
                qPrintable(r.h.prompts()[2]));
     QCOMPARE(r.progress[at], qMin(at + 1, 20));
-    QCOMPARE(r.w.pbaResetLin->value(), 0);
+    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
     for (int i = 0; i < 20; ++i) {
       const QString shown = i < at ? r.value(i) : i == at ? QStringLiteral("0") : QStringLiteral("00000");
-      QCOMPARE(r.w.LinBits[kLabelOf[i]]->text(), shown);
+      QCOMPARE(control<QLabel>(r.w, "LinBits", kLabelOf[i])->text(), shown);
     }
   }
 };

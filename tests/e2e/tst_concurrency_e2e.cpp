@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/CertificateButtons.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 // Everything the operator can see of the window, control by control.
 QStringList snapshot(const FrmMain& w) {
-  QStringList out{QStringLiteral("tab %1").arg(w.SSTab1->currentIndex())};
+  QStringList out{QStringLiteral("tab %1").arg(control<QTabWidget>(w, "SSTab1")->currentIndex())};
   for (const QWidget* c : w.findChildren<QWidget*>()) {
     if (c->objectName().isEmpty()) continue;
     QString line = c->objectName() + QStringLiteral(" y=%1").arg(c->y());
@@ -67,17 +68,20 @@ struct Intruder {
 const std::vector<Intruder>& intruders() {
   static const std::vector<Intruder> list = [] {
     std::vector<Intruder> v = {
-        {QStringLiteral("Get 7K4 Settings"), [](FrmMain& w) { w.btnGet7K4->click(); }},
-        {QStringLiteral("PRESET 7K4"), [](FrmMain& w) { w.btnPreset7K4->click(); }},
-        {QStringLiteral("Reset Linear Table"), [](FrmMain& w) { w.btnResetLin->click(); }},
-        {QStringLiteral("ZERO 7K4"), [](FrmMain& w) { w.btnZero7K4->click(); }},
+        {QStringLiteral("Get 7K4 Settings"), [](FrmMain& w) { control<QPushButton>(w, "btnGet7K4")->click(); }},
+        {QStringLiteral("PRESET 7K4"), [](FrmMain& w) { control<QPushButton>(w, "btnPreset7K4")->click(); }},
+        {QStringLiteral("Reset Linear Table"), [](FrmMain& w) { control<QPushButton>(w, "btnResetLin")->click(); }},
+        {QStringLiteral("ZERO 7K4"), [](FrmMain& w) { control<QPushButton>(w, "btnZero7K4")->click(); }},
     };
     for (int i = 0; i < 10; ++i)
-      v.push_back({QStringLiteral("SET %1").arg(i), [i](FrmMain& w) { w.btnSet[i]->click(); }});
-    v.push_back({QStringLiteral("Save Certificate"), [](FrmMain& w) { w.certificateButtons->saveButton()->click(); }});
-    v.push_back({QStringLiteral("Print certificate"), [](FrmMain& w) { w.certificateButtons->printButton()->click(); }});
-    v.push_back({QStringLiteral("VKR7K4 port COM3"), [](FrmMain& w) { choose(w.Comm7K4, 2); }});
-    v.push_back({QStringLiteral("VKR9M2 port COM3"), [](FrmMain& w) { choose(w.Comm9M2, 2); }});
+      v.push_back(
+          {QStringLiteral("SET %1").arg(i), [i](FrmMain& w) { control<QPushButton>(w, "btnSet", i)->click(); }});
+    v.push_back({QStringLiteral("Save Certificate"),
+                 [](FrmMain& w) { control<CertificateButtons>(w, "certificateButtons")->saveButton()->click(); }});
+    v.push_back({QStringLiteral("Print certificate"),
+                 [](FrmMain& w) { control<CertificateButtons>(w, "certificateButtons")->printButton()->click(); }});
+    v.push_back({QStringLiteral("VKR7K4 port COM3"), [](FrmMain& w) { choose(control<QComboBox>(w, "Comm7K4"), 2); }});
+    v.push_back({QStringLiteral("VKR9M2 port COM3"), [](FrmMain& w) { choose(control<QComboBox>(w, "Comm9M2"), 2); }});
     return v;
   }();
   return list;
@@ -211,9 +215,9 @@ class TestConcurrencyE2E : public QObject {
     port.afterWrite = [&](int i, const QString&) {
       if (i != reading - 1) return;
       QTimer::singleShot(0, s.w.get(), [&] {
-        shown =
-            !s.w->btnAbort->isHidden() && s.w->lblReadingNo->text() == QStringLiteral("Rdg (%1 of 5) >").arg(reading);
-        s.w->btnAbort->click();
+        shown = !control<QPushButton>(*s.w, "btnAbort")->isHidden() &&
+                control<QLabel>(*s.w, "lblReadingNo")->text() == QStringLiteral("Rdg (%1 of 5) >").arg(reading);
+        control<QPushButton>(*s.w, "btnAbort")->click();
       });
     };
     s.run(Op::Match);
@@ -226,7 +230,8 @@ class TestConcurrencyE2E : public QObject {
     QCOMPARE(s.sim.received(Instr::Meter), QByteArray("T").repeated(reading));
     QCOMPARE(s.sim.registers(), registers);
     QCOMPARE(withoutRunMarks(snapshot(*s.w)), withoutRunMarks(window));  // the row cleared again
-    QVERIFY(s.w->lblReadingNo->isHidden() && s.w->lblAbortMsg->isHidden() && s.w->btnAbort->isHidden());
+    QVERIFY(control<QLabel>(*s.w, "lblReadingNo")->isHidden() && control<QLabel>(*s.w, "lblAbortMsg")->isHidden() &&
+            control<QPushButton>(*s.w, "btnAbort")->isHidden());
     QVERIFY(!s.w->station().abortRequested);
     QCOMPARE(s.w->station().lastReply, kBadCommsReading);
 

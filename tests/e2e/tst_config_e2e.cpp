@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/SimStation.h"
 
 using vkrsim::Instr;
@@ -39,7 +40,7 @@ class TestConfigE2E : public QObject {
     QVERIFY(s.sim.setRegister(45, QStringLiteral("14321")));
     s.sim.clearLog();
 
-    s.w->btnGet7K4->click();
+    control<QPushButton>(*s.w, "btnGet7K4")->click();
     QVERIFY2(s.messages.isEmpty(), qPrintable(s.prompts().join('\n')));
     QByteArray expected;
     for (int reg : {30, 3, 40, 4, 5, 6, 7, 8, 10})
@@ -48,26 +49,27 @@ class TestConfigE2E : public QObject {
     expected += "!VE 32\r";
     QCOMPARE(s.sim.received(Instr::Transmitter), expected);
 
-    QCOMPARE(s.w->dblGain->text(), QStringLiteral("1.0000"));
-    QCOMPARE(s.w->dblDP_LO->text(), QStringLiteral("0 Pa"));
-    QCOMPARE(s.w->dblDP_HI->text(), QStringLiteral("2500 Pa"));
-    QCOMPARE(s.w->dblDISP_LO->text(), QStringLiteral("0"));
-    QCOMPARE(s.w->dblDISP_HI->text(), QStringLiteral("1234.5"));
-    QCOMPARE(s.w->strDISP_UN->text(), QStringLiteral("ltr/min"));
-    QCOMPARE(s.w->LinBits[2]->text(), QStringLiteral("14321"));
-    QCOMPARE(s.w->LinBits[19]->text(), QStringLiteral("25000"));
-    QCOMPARE(s.w->pbaGet7K4->value(), 0);
+    QCOMPARE(control<QLabel>(*s.w, "dblGain")->text(), QStringLiteral("1.0000"));
+    QCOMPARE(control<QLabel>(*s.w, "dblDP_LO")->text(), QStringLiteral("0 Pa"));
+    QCOMPARE(control<QLabel>(*s.w, "dblDP_HI")->text(), QStringLiteral("2500 Pa"));
+    QCOMPARE(control<QLabel>(*s.w, "dblDISP_LO")->text(), QStringLiteral("0"));
+    QCOMPARE(control<QLabel>(*s.w, "dblDISP_HI")->text(), QStringLiteral("1234.5"));
+    QCOMPARE(control<QLabel>(*s.w, "strDISP_UN")->text(), QStringLiteral("ltr/min"));
+    QCOMPARE(control<QLabel>(*s.w, "LinBits", 2)->text(), QStringLiteral("14321"));
+    QCOMPARE(control<QLabel>(*s.w, "LinBits", 19)->text(), QStringLiteral("25000"));
+    QCOMPARE(control<QProgressBar>(*s.w, "pbaGet7K4")->value(), 0);
 
     // Identified as "K4 2500 Pa"; the preset panel ready; Match Flow open
     // with the negative rows covered on this LHZ scale.
-    QCOMPARE(s.w->cbo7K4Model->currentIndex(), 3);
-    QVERIFY(s.w->optScaleType[0]->isChecked());
-    QCOMPARE(s.w->txtFsdFlow->text(), QStringLiteral("1234.5"));
-    QCOMPARE(s.w->cboFlowUnits->currentIndex(), 14);
-    QCOMPARE(s.w->cboDecPoint->currentIndex(), 1);
-    QVERIFY(s.w->fraPreset7K4->isEnabled() && s.w->btnPreset7K4->isEnabled());
-    QVERIFY(s.w->fraCoverMatchFlow->isHidden());
-    QVERIFY(!s.w->fraCoverNegMatch->isHidden());
+    QCOMPARE(control<QComboBox>(*s.w, "cbo7K4Model")->currentIndex(), 3);
+    QVERIFY(control<QRadioButton>(*s.w, "optScaleType", 0)->isChecked());
+    QCOMPARE(control<QLineEdit>(*s.w, "txtFsdFlow")->text(), QStringLiteral("1234.5"));
+    QCOMPARE(control<QComboBox>(*s.w, "cboFlowUnits")->currentIndex(), 14);
+    QCOMPARE(control<QComboBox>(*s.w, "cboDecPoint")->currentIndex(), 1);
+    QVERIFY(control<QGroupBox>(*s.w, "fraPreset7K4")->isEnabled() &&
+            control<QPushButton>(*s.w, "btnPreset7K4")->isEnabled());
+    QVERIFY(control<QFrame>(*s.w, "fraCoverMatchFlow")->isHidden());
+    QVERIFY(!control<QFrame>(*s.w, "fraCoverNegMatch")->isHidden());
   }
 
   void resetWritesTheDefaultTable() {
@@ -76,7 +78,7 @@ class TestConfigE2E : public QObject {
     for (int reg = 43; reg <= 62; ++reg) QVERIFY(s.sim.setRegister(reg, QString::number(reg * 100)));
     s.sim.clearLog();
 
-    s.w->btnResetLin->click();
+    control<QPushButton>(*s.w, "btnResetLin")->click();
     QCOMPARE(s.messages.size(), 1);
     QCOMPARE(s.messages[0].title, QStringLiteral("CONFIRM!"));
     // No Read settings before it: the table is read first, then written,
@@ -93,9 +95,9 @@ class TestConfigE2E : public QObject {
     for (int i = 0; i < 20; ++i) {
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
-      QCOMPARE(s.w->LinBits[i]->text(), value);
+      QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), value);
     }
-    QCOMPARE(s.w->pbaResetLin->value(), 0);
+    QCOMPARE(control<QProgressBar>(*s.w, "pbaResetLin")->value(), 0);
   }
 };
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/SimStation.h"
 
 using vkrsim::Instr;
@@ -201,7 +202,8 @@ class TestFaultsE2E : public QObject {
 
       // Plugged in again, the port chosen again by the operator.
       QVERIFY(s.sim.plug(instr));
-      QComboBox* list = instr == Instr::Transmitter ? s.w->Comm7K4 : s.w->Comm9M2;
+      QComboBox* list =
+          instr == Instr::Transmitter ? control<QComboBox>(*s.w, "Comm7K4") : control<QComboBox>(*s.w, "Comm9M2");
       const int row = list->currentIndex();
       emit list->activated(row);
       QVERIFY2(s.messages.size() == boxes.size(), qPrintable(s.boxes().join('\n')));

@@ -108,9 +108,9 @@ class TestFaultsTimingE2E : public QObject {
     }
     QTRY_VERIFY_WITH_TIMEOUT(s.port7K4.charactersWaiting() > 0, 3000);
     // It starts the next call's first line (the call writes nothing).
-    QCOMPARE(s.w->GetCommsReading(*s.w->MSComm7K4, QString(), 1, 1), command.chopped(1));
+    QCOMPARE(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1), command.chopped(1));
     for (int line = 2; line <= lines; ++line)
-      QVERIFY(s.w->GetCommsReading(*s.w->MSComm7K4, QString(), 1, 1) != kBadCommsReading);
+      QVERIFY(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1) != kBadCommsReading);
     QCOMPARE(s.sim.received(T), PathPrefix(CleanPath(op, T), at + 1));
 
     // With the late reply taken, the operation runs clean again.

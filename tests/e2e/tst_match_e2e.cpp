@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/SimStation.h"
 
 using vkrsim::Instr;
@@ -29,10 +30,10 @@ struct Station : SimStation {
   Station() : SimStation(paced()) {
     w->station().model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1500"));
     w->station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
-    w->lst7K4Averages->setCurrentIndex(1);  // 2 readings
-    w->lstFlowTol->setCurrentIndex(9);      // 1.0 %
-    w->optScaleType[0]->setChecked(true);
-    w->fraCoverMatchFlow->hide();
+    control<QComboBox>(*w, "lst7K4Averages")->setCurrentIndex(1);  // 2 readings
+    control<QComboBox>(*w, "lstFlowTol")->setCurrentIndex(9);      // 1.0 %
+    control<QRadioButton>(*w, "optScaleType", 0)->setChecked(true);
+    control<QFrame>(*w, "fraCoverMatchFlow")->hide();
   }
   QStringList titles() const {
     QStringList t;
@@ -51,29 +52,29 @@ class TestMatchE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     QVERIFY(s.messages.isEmpty());
 
-    s.w->btnZero7K4->click();
+    control<QPushButton>(*s.w, "btnZero7K4")->click();
     QCOMPARE(s.titles(), QStringList{QStringLiteral("DEVICE ZEROED")});
     QCOMPARE(s.sim.zeroOffset(), 0.0);
 
     s.sim.setFlow(300);  // +20 % of 1500
-    s.w->btnSet[0]->click();
+    control<QPushButton>(*s.w, "btnSet", 0)->click();
     QCOMPARE(s.messages.size(), 2);
     QCOMPARE(s.messages[1].prompt, QStringLiteral("Please set a flow between 285 ltr/min  and  315 ltr/min"));
-    QCOMPARE(s.w->strActFlow[0]->text(), QStringLiteral("300"));
-    QCOMPARE(s.w->strYBits[0]->text(), QStringLiteral("5000"));
-    const QString x = s.w->strXBits[0]->text();
+    QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral("300"));
+    QCOMPARE(control<QLabel>(*s.w, "strYBits", 0)->text(), QStringLiteral("5000"));
+    const QString x = control<QLabel>(*s.w, "strXBits", 0)->text();
     QVERIFY2(x.toInt() > 4000 && x.toInt() < 6000, qPrintable(x));
 
     // On the LHZ scale the negative half mirrors the point.
     for (int reg : {43, 53}) QCOMPARE(s.sim.registerValue(reg), x);
     for (int reg : {48, 58}) QCOMPARE(s.sim.registerValue(reg), QStringLiteral("5000"));
-    for (int i : {0, 10}) QCOMPARE(s.w->LinBits[i]->text(), x);
-    for (int i : {5, 15}) QCOMPARE(s.w->LinBits[i]->text(), QStringLiteral("5000"));
+    for (int i : {0, 10}) QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), x);
+    for (int i : {5, 15}) QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), QStringLiteral("5000"));
     const QByteArray sent = QByteArrayLiteral("!Z\r!M\r!M\r!SE 43 ") + x.toLatin1() + "\r!SE 48 5000\r!SE 53 " +
                             x.toLatin1() + "\r!SE 58 5000\r!SU\r!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r";
     QCOMPARE(s.sim.received(Instr::Transmitter), sent);
     QCOMPARE(s.sim.received(Instr::Meter), QByteArrayLiteral("TT"));
-    QVERIFY(s.w->lblReadingNo->isHidden() && s.w->btnAbort->isHidden());
+    QVERIFY(control<QLabel>(*s.w, "lblReadingNo")->isHidden() && control<QPushButton>(*s.w, "btnAbort")->isHidden());
   }
 
   void aFlowOutsideTheWindowWritesNothing() {
@@ -81,11 +82,11 @@ class TestMatchE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     const QMap<int, QString> before = s.sim.registers();
     s.sim.setFlow(330);  // +22 %: beyond 315
-    s.w->btnSet[0]->click();
+    control<QPushButton>(*s.w, "btnSet", 0)->click();
     QCOMPARE(s.titles(), QStringList({QStringLiteral("SET FLOW"), QStringLiteral("FLOW OUTSIDE TOLLERENCE!")}));
     QCOMPARE(s.sim.received(Instr::Transmitter), QByteArrayLiteral("!M\r!M\r"));
     QCOMPARE(s.sim.registers(), before);
-    QCOMPARE(s.w->strActFlow[0]->text(), QStringLiteral(" ----------"));
+    QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral(" ----------"));
   }
 };
 

@@ -24,6 +24,7 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
 #include "window/FrmMain.h"
@@ -103,26 +104,26 @@ class TestPortsEndToEnd : public QObject {
       Program run(resolver());
       QVERIFY(run.messages.isEmpty());
       QCOMPARE(run.port7K4.devicePath(), a_->path);
-      choose(run.w.Comm7K4, 2);  // COM3
+      choose(control<QComboBox>(run.w, "Comm7K4"), 2);  // COM3
       QVERIFY(run.port7K4.PortOpen());
       QCOMPARE(run.port7K4.devicePath(), c_->path);
       // COM1 is free again, so the meter can have it.
-      choose(run.w.Comm9M2, 0);
+      choose(control<QComboBox>(run.w, "Comm9M2"), 0);
       QVERIFY(run.port9M2.PortOpen());
       QCOMPARE(run.port9M2.devicePath(), a_->path);
       QVERIFY(run.messages.isEmpty());
-      choose(run.w.lstFlowTol, 4);
-      choose(run.w.lst7K4Averages, 9);
+      choose(control<QComboBox>(run.w, "lstFlowTol"), 4);
+      choose(control<QComboBox>(run.w, "lst7K4Averages"), 9);
     }
     QCOMPARE(stored(QStringLiteral("COMM7K4")), QStringLiteral("3"));
     QCOMPARE(stored(QStringLiteral("COMM9M2")), QStringLiteral("1"));
 
     Program restart(resolver());
     QVERIFY(restart.messages.isEmpty());
-    QCOMPARE(restart.w.Comm7K4->currentText(), QStringLiteral("COM3"));
-    QCOMPARE(restart.w.Comm9M2->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(restart.w.lstFlowTol->currentText(), QStringLiteral("0.5 %"));
-    QCOMPARE(restart.w.lst7K4Averages->currentText(), QStringLiteral("10"));
+    QCOMPARE(control<QComboBox>(restart.w, "Comm7K4")->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(control<QComboBox>(restart.w, "Comm9M2")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(control<QComboBox>(restart.w, "lstFlowTol")->currentText(), QStringLiteral("0.5 %"));
+    QCOMPARE(control<QComboBox>(restart.w, "lst7K4Averages")->currentText(), QStringLiteral("10"));
     QVERIFY(restart.port7K4.PortOpen() && restart.port9M2.PortOpen());
     QCOMPARE(restart.port7K4.devicePath(), c_->path);
     QCOMPARE(restart.port9M2.devicePath(), a_->path);
@@ -131,14 +132,14 @@ class TestPortsEndToEnd : public QObject {
   void aMissingPortIsRefusedAndNotSaved() {
     {
       Program run(resolver());
-      choose(run.w.Comm7K4, 2);  // COM3 opens and is kept
-      choose(run.w.Comm7K4, 6);  // no COM7 on this machine
+      choose(control<QComboBox>(run.w, "Comm7K4"), 2);  // COM3 opens and is kept
+      choose(control<QComboBox>(run.w, "Comm7K4"), 6);  // no COM7 on this machine
       QCOMPARE(run.messages.size(), 1);
       QCOMPARE(run.messages[0].prompt, QStringLiteral("COM7 is not available!"));
       QCOMPARE(run.messages[0].title, QStringLiteral("What you doing?"));
       QVERIFY2(run.messages[0].detail.contains(QStringLiteral("no such device")), qPrintable(run.messages[0].detail));
       QVERIFY(!run.port7K4.PortOpen());
-      QCOMPARE(run.w.Comm7K4->currentText(), QStringLiteral("COM7"));
+      QCOMPARE(control<QComboBox>(run.w, "Comm7K4")->currentText(), QStringLiteral("COM7"));
       QCOMPARE(stored(QStringLiteral("COMM7K4")), QStringLiteral("3"));
       // The device COM3 was on is released.
       QtSerialPort probe([this](int) { return c_->path; });
@@ -159,7 +160,7 @@ class TestPortsEndToEnd : public QObject {
   void thePortTheOtherInstrumentHoldsIsRefused() {
     QFETCH(int, row);
     Program run(resolver());
-    choose(run.w.Comm9M2, row);
+    choose(control<QComboBox>(run.w, "Comm9M2"), row);
     QCOMPARE(run.messages.size(), 1);
     QCOMPARE(run.messages[0].prompt, QStringLiteral("COM%1 is not available!").arg(row + 1));
     QCOMPARE(run.messages[0].title, QStringLiteral("What you doing?"));
@@ -172,7 +173,7 @@ class TestPortsEndToEnd : public QObject {
 
   void choosingThePortInUseAgainReopensIt() {
     Program run(resolver());
-    choose(run.w.Comm7K4, 0);
+    choose(control<QComboBox>(run.w, "Comm7K4"), 0);
     QVERIFY(run.messages.isEmpty());
     QVERIFY(run.port7K4.PortOpen());
     QCOMPARE(run.port7K4.devicePath(), a_->path);
@@ -194,17 +195,17 @@ class TestPortsEndToEnd : public QObject {
     });
     QVERIFY(run.messages.isEmpty());
 
-    run.w.btnGet7K4->click();
+    control<QPushButton>(run.w, "btnGet7K4")->click();
     QVERIFY(run.messages.isEmpty());
-    QVERIFY(run.w.btnPreset7K4->isEnabled());
-    QCOMPARE(run.w.cbo7K4Model->currentIndex(), 3);
+    QVERIFY(control<QPushButton>(run.w, "btnPreset7K4")->isEnabled());
+    QCOMPARE(control<QComboBox>(run.w, "cbo7K4Model")->currentIndex(), 3);
 
-    run.w.optScaleType[1]->setChecked(true);  // CZ
-    run.w.txtFsdFlow->setText(QStringLiteral("150.5"));
-    run.w.cboDecPoint->setCurrentIndex(1);
-    run.w.cboFlowUnits->setCurrentIndex(13);  // "ltr/sec"
+    control<QRadioButton>(run.w, "optScaleType", 1)->setChecked(true);  // CZ
+    control<QLineEdit>(run.w, "txtFsdFlow")->setText(QStringLiteral("150.5"));
+    control<QComboBox>(run.w, "cboDecPoint")->setCurrentIndex(1);
+    control<QComboBox>(run.w, "cboFlowUnits")->setCurrentIndex(13);  // "ltr/sec"
     sim.clearLog();
-    run.w.btnPreset7K4->click();
+    control<QPushButton>(run.w, "btnPreset7K4")->click();
     QVERIFY(run.messages.isEmpty());
 
     const QMap<int, QString> expected = {{5, "2500"},  {32, "2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0"},
@@ -221,13 +222,13 @@ class TestPortsEndToEnd : public QObject {
                       "!VE 02\r!VE 42\r!VE 30\r"));
     QCOMPARE(wire.count("!VE 32"), 1);
 
-    QCOMPARE(run.w.dblDISP_LO->text(), QStringLiteral("-150.5"));
-    QCOMPARE(run.w.dblDISP_HI->text(), QStringLiteral("150.5"));
-    QCOMPARE(run.w.strDISP_UN->text(), QStringLiteral("ltr/sec"));
-    QCOMPARE(run.w.dblDP_LO->text(), QStringLiteral("-2500 Pa"));
-    QCOMPARE(run.w.dblDP_HI->text(), QStringLiteral("2500 Pa"));
-    QCOMPARE(run.w.dblGain->text(), QStringLiteral("1.0000"));
-    QVERIFY(run.w.fraCoverNegMatch->isHidden());
+    QCOMPARE(control<QLabel>(run.w, "dblDISP_LO")->text(), QStringLiteral("-150.5"));
+    QCOMPARE(control<QLabel>(run.w, "dblDISP_HI")->text(), QStringLiteral("150.5"));
+    QCOMPARE(control<QLabel>(run.w, "strDISP_UN")->text(), QStringLiteral("ltr/sec"));
+    QCOMPARE(control<QLabel>(run.w, "dblDP_LO")->text(), QStringLiteral("-2500 Pa"));
+    QCOMPARE(control<QLabel>(run.w, "dblDP_HI")->text(), QStringLiteral("2500 Pa"));
+    QCOMPARE(control<QLabel>(run.w, "dblGain")->text(), QStringLiteral("1.0000"));
+    QVERIFY(control<QFrame>(run.w, "fraCoverNegMatch")->isHidden());
     QVERIFY(run.w.station().fullRead);
   }
 };

@@ -7,8 +7,8 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineSeries>
 #include <QProcess>
 #include <QTabWidget>
@@ -18,6 +18,7 @@
 
 #include "record/Points.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 
@@ -37,8 +38,8 @@ struct Wires {
 
 Wires runTheDay(SimStation& s) {
   s.run(Op::ReadSettings);
-  s.w->lst7K4Averages->setCurrentIndex(4);  // 5 readings
-  s.w->lstFlowTol->setCurrentIndex(9);      // 1.0 %
+  control<QComboBox>(*s.w, "lst7K4Averages")->setCurrentIndex(4);  // 5 readings
+  control<QComboBox>(*s.w, "lstFlowTol")->setCurrentIndex(9);      // 1.0 %
   s.sim.setFlow(300);
   s.run(Op::Zero);
   s.run(Op::Match);
@@ -143,10 +144,10 @@ class TestRecordE2E : public QObject {
     QVERIFY(!rows[0].leftWritten);
 
     // The Record tab, which the window shows after the three.
-    QCOMPARE(s.w->SSTab1->count(), 4);
-    QCOMPARE(s.w->SSTab1->tabText(3), QStringLiteral("Calibration Record"));
-    RecordTab& tab = *s.w->recordTab;
-    s.w->SSTab1->setCurrentIndex(3);
+    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 4);
+    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(3), QStringLiteral("Calibration Record"));
+    RecordTab& tab = *control<RecordTab>(*s.w, "recordTab");
+    control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
     QCOMPARE(tableCell(tab, 0, RecordTab::AvgFlow), QStringLiteral("300"));
     QCOMPARE(tableCell(tab, 0, RecordTab::Count), QStringLiteral("5"));
     QCOMPARE(tableCell(tab, 0, RecordTab::Result), QStringLiteral("Accepted"));
@@ -176,8 +177,8 @@ class TestRecordE2E : public QObject {
     s.run(Op::Match);
     QCoreApplication::processEvents();
     QCOMPARE(BoxProblem(s, box::clean(Op::Match)), QString());
-    QCOMPARE(s.w->strActFlow[0]->text(), QStringLiteral("300"));
-    QVERIFY(s.w->recordTab->lblRecordState->text().contains(QStringLiteral("not recorded")));
+    QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral("300"));
+    QVERIFY(control<RecordTab>(*s.w, "recordTab")->lblRecordState->text().contains(QStringLiteral("not recorded")));
     QCOMPARE(recorder.session().operations.size(), std::size_t(2));  // still kept in memory for the tab
   }
 

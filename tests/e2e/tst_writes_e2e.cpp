@@ -16,6 +16,7 @@
 #include "core/Restore.h"
 #include "record/Points.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 #include "window/RestoreDialog.h"
@@ -43,7 +44,7 @@ struct Recorded {
 
 QStringList grid(const SimStation& s) {
   QStringList shown;
-  for (const QLabel* l : s.w->LinBits) shown << l->text();
+  for (const QLabel* l : controls<QLabel>(*s.w, "LinBits", 20)) shown << l->text();
   return shown;
 }
 
@@ -85,7 +86,7 @@ class TestWritesE2E : public QObject {
 
     QString problem = BoxProblem(s, {op == Op::Match ? kSetFlow : kConfirm, kNotKept});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QString x = s.w->strXBits[0]->text();
+    const QString x = control<QLabel>(*s.w, "strXBits", 0)->text();
     for (const QString& n : named)
       QVERIFY2(lastBox(s).contains(n.contains(u'%') ? n.arg(x) : n), qPrintable(lastBox(s)));
     QVERIFY2(lastBox(s).contains(kept), qPrintable(lastBox(s)));
@@ -113,7 +114,7 @@ class TestWritesE2E : public QObject {
 
     QString problem = BoxProblem(s, {kSetFlow, kNo7K4, kNotKept});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QString x = s.w->strXBits[0]->text();
+    const QString x = control<QLabel>(*s.w, "strXBits", 0)->text();
     QCOMPARE(s.sim.received(Instr::Transmitter),
              "!M\r!M\r!SE 43 " + x.toLatin1() + "\r!SE 48 5100\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r");
     for (const char* part :
@@ -123,7 +124,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(s.sim.registerValue(43), x);
     QCOMPARE(s.sim.registerValue(48), QStringLiteral("5000"));
     QCOMPARE(grid(s).mid(0, 1), QStringList{x});
-    for (int i : {5, 10, 15}) QCOMPARE(s.w->LinBits[i]->text(), QStringLiteral("5000"));
+    for (int i : {5, 10, 15}) QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), QStringLiteral("5000"));
 
     // The record: the copy before, the read-back, and no success.
     const record::OperationRecord& op = r.last();
@@ -165,7 +166,7 @@ class TestWritesE2E : public QObject {
       QCOMPARE(op.before->table[std::size_t(i)], std::optional(QString::number((43 + i) * 100)));
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
-      QCOMPARE(s.w->LinBits[i]->text(), value);
+      QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), value);
     }
     for (const auto& rb : op.readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
     // Also what the store keeps.
@@ -179,7 +180,7 @@ class TestWritesE2E : public QObject {
     s.forget();
     s.run(Op::Reset);
     QVERIFY(s.sim.received(Instr::Transmitter).startsWith("!SE 43  5000\r"));
-    emit s.w->Comm7K4->activated(s.w->Comm7K4->currentIndex());
+    emit control<QComboBox>(*s.w, "Comm7K4")->activated(control<QComboBox>(*s.w, "Comm7K4")->currentIndex());
     s.forget();
     s.run(Op::Reset);
     QVERIFY(s.sim.received(Instr::Transmitter).startsWith("!VE 43\r"));
@@ -219,8 +220,9 @@ class TestWritesE2E : public QObject {
     QString problem = BoxProblem(s, {literal("RESTORED: The VKR7K4 holds the recorded values again: 21 registers "
                                              "written and read back.")});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    for (int i = 0; i < 20; ++i) QCOMPARE(s.w->LinBits[i]->text(), QString::number((43 + i) * 100 + 7));
-    QCOMPARE(s.w->dblGain->text(), QStringLiteral("1.0000"));  // refreshed
+    for (int i = 0; i < 20; ++i)
+      QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), QString::number((43 + i) * 100 + 7));
+    QCOMPARE(control<QLabel>(*s.w, "dblGain")->text(), QStringLiteral("1.0000"));  // refreshed
 
     const record::OperationRecord& op = r.last();
     QCOMPARE(op.kind, Operation::Restore);
@@ -247,7 +249,7 @@ class TestWritesE2E : public QObject {
     QVERIFY(s.prepare());
     const auto asFound = s.sim.registers();
     s.run(Op::Match);
-    const QString x = s.w->strXBits[0]->text();
+    const QString x = control<QLabel>(*s.w, "strXBits", 0)->text();
     s.forget();
 
     QStringList captions;
@@ -269,7 +271,7 @@ class TestWritesE2E : public QObject {
       return confirm;
     });
 
-    s.w->btnRestore->click();  // cancelled at the confirmation
+    control<QPushButton>(*s.w, "btnRestore")->click();  // cancelled at the confirmation
     QCOMPARE(captions.size(), 2);
     QVERIFY2(captions[1].startsWith("Before the match of +20 %"), qPrintable(captions.join('\n')));
     const QStringList expected = {"43: " + x + " -> 4307", "53: " + x + " -> 5307", "48: 5000 -> 4807",
@@ -283,9 +285,9 @@ class TestWritesE2E : public QObject {
     QCOMPARE(r.last().outcome, std::optional(Outcome::Refused));
 
     confirm = true;
-    s.w->btnRestore->click();
+    control<QPushButton>(*s.w, "btnRestore")->click();
     QCOMPARE(s.sim.registers(), asFound);
-    QCOMPARE(s.w->LinBits[0]->text(), QStringLiteral("4307"));
+    QCOMPARE(control<QLabel>(*s.w, "LinBits", 0)->text(), QStringLiteral("4307"));
     QCOMPARE(s.messages.last().title, QStringLiteral("RESTORED"));
     QCOMPARE(r.last().outcome, std::optional(Outcome::Completed));
   }

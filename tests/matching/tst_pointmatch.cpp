@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
 
@@ -43,22 +44,22 @@ struct Bench {
       : w(h.start()), tx(h.port7K4), meter(h.port9M2) {
     w.station().model().setText(core::Model::Field::DisplayHigh, fs);
     w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
-    w.lstFlowTol->setCurrentIndex(tolRow);
-    w.lst7K4Averages->setCurrentIndex(avgRow);
-    w.optScaleType[lhz ? 0 : 1]->setChecked(true);
-    w.fraCoverMatchFlow->hide();
+    control<QComboBox>(w, "lstFlowTol")->setCurrentIndex(tolRow);
+    control<QComboBox>(w, "lst7K4Averages")->setCurrentIndex(avgRow);
+    control<QRadioButton>(w, "optScaleType", lhz ? 0 : 1)->setChecked(true);
+    control<QFrame>(w, "fraCoverMatchFlow")->hide();
     tx.loadDefaults();
     meter.crlf = false;  // every reading's line starts at character 1
     tx.replyFor = [this](const QString& command) -> std::optional<QString> {
       if (command == QLatin1String("!M") && runIndex >= 0) {
-        Snapshot s{w.lblReadingNo->text(),
-                   w.strActFlow[runIndex]->text(),
-                   w.strYBits[runIndex]->text(),
-                   !w.lblReadingNo->isHidden(),
-                   !w.lblAbortMsg->isHidden() && !w.btnAbort->isHidden(),
-                   FrmMain::Top(w.lblReadingNo),
-                   FrmMain::Top(w.lblAbortMsg),
-                   FrmMain::Top(w.btnAbort)};
+        Snapshot s{control<QLabel>(w, "lblReadingNo")->text(),
+                   control<QLabel>(w, "strActFlow", runIndex)->text(),
+                   control<QLabel>(w, "strYBits", runIndex)->text(),
+                   !control<QLabel>(w, "lblReadingNo")->isHidden(),
+                   !control<QLabel>(w, "lblAbortMsg")->isHidden() && !control<QPushButton>(w, "btnAbort")->isHidden(),
+                   FrmMain::Top(control<QLabel>(w, "lblReadingNo")),
+                   FrmMain::Top(control<QLabel>(w, "lblAbortMsg")),
+                   FrmMain::Top(control<QPushButton>(w, "btnAbort"))};
         shots << s;
         if (onMeasure) onMeasure(int(shots.size()) - 1);
       }
@@ -67,10 +68,11 @@ struct Bench {
   }
   void set(int index) {
     runIndex = index;
-    w.btnSet[index]->click();
+    control<QPushButton>(w, "btnSet", index)->click();
   }
   QStringList row(int index) const {
-    return {w.strActFlow[index]->text(), w.strYBits[index]->text(), w.strXBits[index]->text()};
+    return {control<QLabel>(w, "strActFlow", index)->text(), control<QLabel>(w, "strYBits", index)->text(),
+            control<QLabel>(w, "strXBits", index)->text()};
   }
   QStringList writesAfterMeasuring() const {
     QStringList c = tx.commands;
@@ -78,7 +80,8 @@ struct Bench {
     return c;
   }
   bool runLabelsHidden() const {
-    return w.lblReadingNo->isHidden() && w.lblAbortMsg->isHidden() && w.btnAbort->isHidden();
+    return control<QLabel>(w, "lblReadingNo")->isHidden() && control<QLabel>(w, "lblAbortMsg")->isHidden() &&
+           control<QPushButton>(w, "btnAbort")->isHidden();
   }
 
   WindowHarness h;
@@ -173,7 +176,7 @@ class TestPointMatch : public QObject {
       QVERIFY(b.h.messages[1].buttons == MsgButtons::Ok);
       QVERIFY(b.writesAfterMeasuring().isEmpty());
       QCOMPARE(b.row(index), QStringList({kCleared, kCleared, kCleared}));
-      for (QLabel* l : b.w.LinBits) QCOMPARE(l->text(), QStringLiteral("00000"));
+      for (QLabel* l : controls<QLabel>(b.w, "LinBits", 20)) QCOMPARE(l->text(), QStringLiteral("00000"));
     }
     QVERIFY(b.runLabelsHidden());
   }
@@ -225,7 +228,7 @@ class TestPointMatch : public QObject {
     QStringList gridAtFirstWrite;
     b.h.port7K4.onWrite = [&, previous = b.h.port7K4.onWrite](ScriptedPort& p, const QString& text) {
       if (text.startsWith(QLatin1String("!SE")) && gridAtFirstWrite.isEmpty())
-        for (QLabel* l : b.w.LinBits) gridAtFirstWrite << l->text();
+        for (QLabel* l : controls<QLabel>(b.w, "LinBits", 20)) gridAtFirstWrite << l->text();
       previous(p, text);
     };
     b.set(index);
@@ -235,7 +238,7 @@ class TestPointMatch : public QObject {
     QStringList expectedGrid;
     for (int i = 0; i < 20; ++i) {
       expectedGrid << linBits.value(i, QStringLiteral("00000"));
-      QCOMPARE(b.w.LinBits[i]->text(), expectedGrid.last());
+      QCOMPARE(control<QLabel>(b.w, "LinBits", i)->text(), expectedGrid.last());
     }
     QCOMPARE(gridAtFirstWrite, expectedGrid);
     // Each command went out whole with its CR; the replies are not kept.
@@ -321,7 +324,7 @@ class TestPointMatch : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, average);
     Bench b(fs);
-    b.w.optTimesTen->setChecked(true);
+    control<QRadioButton>(b.w, "optTimesTen")->setChecked(true);
     b.meter.line = meterLine(field);
     b.set(0);
     QCOMPARE(b.shots.size(), 1);
@@ -353,7 +356,7 @@ class TestPointMatch : public QObject {
       QCOMPARE(s.abortTop, top - 420);
     }
     QVERIFY(b.runLabelsHidden());
-    QCOMPARE(b.w.lblReadingNo->text(), QStringLiteral("Rdg (2 of 2) >"));
+    QCOMPARE(control<QLabel>(b.w, "lblReadingNo")->text(), QStringLiteral("Rdg (2 of 2) >"));
   }
 
   void abortEndsTheRunAfterTheCurrentReading_data() {
@@ -368,8 +371,8 @@ class TestPointMatch : public QObject {
     bool abortShown = false;
     b.meter.beforeReply = [&](int i) {
       if (i == pressedIn) {
-        abortShown = !b.w.btnAbort->isHidden();
-        b.w.btnAbort->click();
+        abortShown = !control<QPushButton>(b.w, "btnAbort")->isHidden();
+        control<QPushButton>(b.w, "btnAbort")->click();
       }
     };
     b.set(0);
@@ -390,7 +393,7 @@ class TestPointMatch : public QObject {
     const double flows[5] = {198, 199, 200, 201, 202};
     b.meter.beforeReply = [&](int i) {
       b.meter.setFlow(flows[i]);
-      if (i == 0) b.w.lst7K4Averages->setCurrentIndex(0);
+      if (i == 0) control<QComboBox>(b.w, "lst7K4Averages")->setCurrentIndex(0);
     };
     b.set(0);
     QCOMPARE(b.meter.requests, 5);
@@ -446,7 +449,7 @@ class TestPointMatch : public QObject {
     Bench b(QStringLiteral("1000"), 9, 2);  // three readings
     b.meter.setFlow(200);
     b.onMeasure = [&](int i) { b.tx.measureLine = i == at ? reply : measureLine(5125); };
-    const QString gridBefore = b.w.LinBits[0]->text();
+    const QString gridBefore = control<QLabel>(b.w, "LinBits", 0)->text();
     b.set(0);
     QCOMPARE(b.h.titles(), QStringList({"SET FLOW", "BAD 7K4 READING!"}));
     QCOMPARE(b.h.messages[1].prompt, "The VKR7K4 sent \"" + shown +
@@ -456,7 +459,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.tx.commands.size(), at + 1);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(b.w.LinBits[0]->text(), gridBefore);
+    QCOMPARE(control<QLabel>(b.w, "LinBits", 0)->text(), gridBefore);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -477,8 +480,8 @@ class TestPointMatch : public QObject {
                              "Register 48: not sent (the writes stopped), holds 5000.", "Match the point again"})
       QVERIFY2(b.h.prompts()[2].contains(QLatin1String(part)), qPrintable(b.h.prompts()[2]));
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
-    QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("5000"));
-    QCOMPARE(b.w.LinBits[5]->text(), QStringLiteral("5000"));
+    QCOMPARE(control<QLabel>(b.w, "LinBits", 0)->text(), QStringLiteral("5000"));
+    QCOMPARE(control<QLabel>(b.w, "LinBits", 5)->text(), QStringLiteral("5000"));
   }
 
   void refusedBeforeThePrompt_data() {
@@ -506,8 +509,8 @@ class TestPointMatch : public QObject {
     QVERIFY2(b.h.messages[0].prompt.contains(about), qPrintable(b.h.messages[0].prompt));
     QVERIFY(b.h.port7K4.writes.isEmpty());
     QVERIFY(b.h.port9M2.writes.isEmpty());
-    QCOMPARE(b.w.strActFlow[0]->text(), QStringLiteral("200"));
-    QCOMPARE(b.w.LinBits[0]->text(), QStringLiteral("12345"));
+    QCOMPARE(control<QLabel>(b.w, "strActFlow", 0)->text(), QStringLiteral("200"));
+    QCOMPARE(control<QLabel>(b.w, "LinBits", 0)->text(), QStringLiteral("12345"));
     QVERIFY(b.runLabelsHidden());
     QVERIFY(!b.w.operationRunning());
   }
@@ -517,9 +520,9 @@ class TestPointMatch : public QObject {
     b.meter.setFlow(200);
     b.tx.setXBits(10000);
     b.onMeasure = [&](int) {
-      b.w.btnSet[1]->click();
-      b.w.btnZero7K4->click();
-      b.w.btnGet7K4->click();
+      control<QPushButton>(b.w, "btnSet", 1)->click();
+      control<QPushButton>(b.w, "btnZero7K4")->click();
+      control<QPushButton>(b.w, "btnGet7K4")->click();
     };
     b.set(0);
     QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
@@ -536,7 +539,7 @@ class TestPointMatch : public QObject {
     b.meter.setFlow(200);
     b.meter.silentAt = {0};
     b.meter.beforeReply = [&](int i) {
-      if (i == 0) b.w.btnAbort->click();  // pressed while the meter is silent
+      if (i == 0) control<QPushButton>(b.w, "btnAbort")->click();  // pressed while the meter is silent
     };
     b.set(0);
     QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding9M2});

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
 
@@ -33,7 +34,7 @@ class TestZero : public QObject {
       if (!reply.isEmpty()) p.deliver(reply, 1);
     };
     w.station().lastReply = QStringLiteral("10000");
-    w.btnZero7K4->click();
+    control<QPushButton>(w, "btnZero7K4")->click();
     QCOMPARE(h.port7K4.writes, QStringList{QStringLiteral("!Z\r")});
     QVERIFY(h.port9M2.writes.isEmpty());
     QCOMPARE(h.prompts(), prompts);
@@ -47,7 +48,7 @@ class TestZero : public QObject {
     WindowHarness h;
     FrmMain& w = h.start();
     h.port7K4.setPortOpen(false);
-    w.btnZero7K4->click();
+    control<QPushButton>(w, "btnZero7K4")->click();
     QCOMPARE(h.prompts(), QStringList{kNotResponding7K4});
   }
 
@@ -59,7 +60,7 @@ class TestZero : public QObject {
       if (c == QLatin1String("!Z")) return QStringLiteral("DONE");
       return std::nullopt;
     };
-    w.btnZero7K4->click();
+    control<QPushButton>(w, "btnZero7K4")->click();
     QCOMPARE(h.titles(), QStringList{QStringLiteral("DEVICE ZEROED")});
     QCOMPARE(h.port7K4.pendingInput(), QStringLiteral("DONE\r"));
   }

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "support/Controls.h"
+
 using vkrsim::Instr;
 
 HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ISerialPort(parent), inner_(inner) {
@@ -76,10 +78,10 @@ SimStation::~SimStation() {
 
 bool SimStation::prepare(int readings) {
   if (!started || !messages.isEmpty()) return false;
-  w->btnGet7K4->click();
-  if (!messages.isEmpty() || w->fraCoverMatchFlow->isVisible()) return false;
-  w->lst7K4Averages->setCurrentIndex(readings - 1);
-  w->lstFlowTol->setCurrentIndex(9);  // 1.0 %
+  control<QPushButton>(*w, "btnGet7K4")->click();
+  if (!messages.isEmpty() || control<QFrame>(*w, "fraCoverMatchFlow")->isVisible()) return false;
+  control<QComboBox>(*w, "lst7K4Averages")->setCurrentIndex(readings - 1);
+  control<QComboBox>(*w, "lstFlowTol")->setCurrentIndex(9);  // 1.0 %
   sim.setFlow(300);
   forget();
   return true;
@@ -88,19 +90,19 @@ bool SimStation::prepare(int readings) {
 void SimStation::run(Op op) {
   switch (op) {
     case Op::ReadSettings:
-      w->btnGet7K4->click();
+      control<QPushButton>(*w, "btnGet7K4")->click();
       break;
     case Op::Preset:
-      w->btnPreset7K4->click();
+      control<QPushButton>(*w, "btnPreset7K4")->click();
       break;
     case Op::Reset:
-      w->btnResetLin->click();
+      control<QPushButton>(*w, "btnResetLin")->click();
       break;
     case Op::Zero:
-      w->btnZero7K4->click();
+      control<QPushButton>(*w, "btnZero7K4")->click();
       break;
     case Op::Match:
-      w->btnSet[0]->click();
+      control<QPushButton>(*w, "btnSet", 0)->click();
       break;
   }
 }
@@ -221,13 +223,16 @@ QString BoxProblem(const SimStation& s, const QStringList& patterns) {
 QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const QStringList& boxes,
                     const QList<QByteArray>& txThen) {
   if (QString p = BoxProblem(s, boxes); !p.isEmpty()) return p;
-  for (const QProgressBar* bar : {s.w->pbaGet7K4, s.w->pbaPreset7K4, s.w->pbaResetLin})
+  for (const QProgressBar* bar : {control<QProgressBar>(*s.w, "pbaGet7K4"), control<QProgressBar>(*s.w, "pbaPreset7K4"),
+                                  control<QProgressBar>(*s.w, "pbaResetLin")})
     if (bar->value() != 0) return QStringLiteral("%1 stands at %2").arg(bar->objectName()).arg(bar->value());
-  if (!s.w->lblReadingNo->isHidden() || !s.w->btnAbort->isHidden() || !s.w->lblAbortMsg->isHidden())
+  if (!control<QLabel>(*s.w, "lblReadingNo")->isHidden() || !control<QPushButton>(*s.w, "btnAbort")->isHidden() ||
+      !control<QLabel>(*s.w, "lblAbortMsg")->isHidden())
     return QStringLiteral("the reading counter or ABORT is still shown");
   if (s.w->operationRunning()) return QStringLiteral("the operation did not end");
-  const QByteArray tx = PathPrefix(CleanPath(op, Instr::Transmitter, s.w->strXBits[0]->text()), txSent) +
-                        PathPrefix(txThen, int(txThen.size()));
+  const QByteArray tx =
+      PathPrefix(CleanPath(op, Instr::Transmitter, control<QLabel>(*s.w, "strXBits", 0)->text()), txSent) +
+      PathPrefix(txThen, int(txThen.size()));
   if (s.sim.received(Instr::Transmitter) != tx)
     return QStringLiteral("the transmitter received\n  %1\ninstead of\n  %2")
         .arg(vkrsim::escapeBytes(s.sim.received(Instr::Transmitter)), vkrsim::escapeBytes(tx));

@@ -6,18 +6,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/WindowHarness.h"
 
 using Field = core::Model::Field;
-
-namespace {
-template <class T>
-T* control(const FrmMain& w, const QString& name) {
-  T* c = w.findChild<T*>(name);
-  if (!c) qFatal("no control %s", qPrintable(name));
-  return c;
-}
-}  // namespace
 
 class TestBinding : public QObject {
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/JournalScript.h"
 #include "support/WindowHarness.h"
 #include "window/CertificateButtons.h"
@@ -190,9 +191,9 @@ class TestCertificateButtons : public QObject {
   void theWindowHasThem() {
     WindowHarness h;
     FrmMain& w = h.start();
-    auto* save = w.recordTab->findChild<QPushButton*>(QStringLiteral("btnSaveCertificate"));
-    QVERIFY(save && w.recordTab->findChild<QPushButton*>(QStringLiteral("btnPrintCertificate")));
-    QCOMPARE(w.certificateButtons->saveButton(), save);
+    auto* save = control<RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnSaveCertificate"));
+    QVERIFY(save && control<RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnPrintCertificate")));
+    QCOMPARE(control<CertificateButtons>(w, "certificateButtons")->saveButton(), save);
     const qsizetype before = h.messages.size();
     save->click();  // the harness records no session
     QCOMPARE(h.messages.size(), before + 1);

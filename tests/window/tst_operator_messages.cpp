@@ -24,6 +24,7 @@
 
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
 #include "support/WindowHarness.h"
@@ -202,10 +203,10 @@ class TestOperatorMessages : public QObject {
     QVERIFY2(h.port7K4.writes.isEmpty(), qPrintable(h.port7K4.writes.join(QLatin1Char('|'))));
     QVERIFY2(h.port9M2.writes.isEmpty(), qPrintable(h.port9M2.writes.join(QLatin1Char('|'))));
     QVERIFY(tx.commands.isEmpty());
-    QCOMPARE(w.LinBits[0]->text(), QStringLiteral("00000"));
-    QCOMPARE(w.strActFlow[0]->text(), QStringLiteral(" ----------"));
-    QCOMPARE(w.pbaResetLin->value(), 0);
-    QVERIFY(w.btnAbort->isHidden());
+    QCOMPARE(control<QLabel>(w, "LinBits", 0)->text(), QStringLiteral("00000"));
+    QCOMPARE(control<QLabel>(w, "strActFlow", 0)->text(), QStringLiteral(" ----------"));
+    QCOMPARE(control<QProgressBar>(w, "pbaResetLin")->value(), 0);
+    QVERIFY(control<QPushButton>(w, "btnAbort")->isHidden());
     QVERIFY(!w.operationRunning());
   }
 
@@ -232,7 +233,7 @@ class TestOperatorMessages : public QObject {
                     {"7k4-settings.png", true},  {"match-running.png", true},
                     {"match-flow.png", true},    {"set-flow.png", false},
                     {"flow-rig.png", false},     {"flow-outside-tolerance.png", false},
-                    {"calibration-record.png", true}};
+                    {"calibration-record.png", true}, {"traffic.png", false}};
     for (const auto& p : pictures) {
       const QImage image(out.filePath(QString::fromLatin1(p.name)));
       QVERIFY2(!image.isNull(), p.name);

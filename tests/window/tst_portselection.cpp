@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -48,7 +49,7 @@ class TestPortSelection : public QObject {
     FrmMain& w = h.start();
     ScriptedPort& port = transmitter ? h.port7K4 : h.port9M2;
     ScriptedPort& other = transmitter ? h.port9M2 : h.port7K4;
-    QComboBox* list = transmitter ? w.Comm7K4 : w.Comm9M2;
+    QComboBox* list = transmitter ? control<QComboBox>(w, "Comm7K4") : control<QComboBox>(w, "Comm9M2");
     const QString key = transmitter ? QStringLiteral("COMM7K4") : QStringLiteral("COMM9M2");
     const int otherPort = other.CommPort();
     const int closesBefore = port.closes;
@@ -85,11 +86,11 @@ class TestPortSelection : public QObject {
     WindowHarness h;
     h.port7K4.existing.erase(7);
     FrmMain& w = h.start();
-    choose(w.Comm7K4, 3);
-    choose(w.Comm7K4, 6);
+    choose(control<QComboBox>(w, "Comm7K4"), 3);
+    choose(control<QComboBox>(w, "Comm7K4"), 6);
     QVERIFY(!h.port7K4.PortOpen());
     QCOMPARE(stored(h, QStringLiteral("COMM7K4")), QStringLiteral("4"));
-    choose(w.Comm7K4, 4);
+    choose(control<QComboBox>(w, "Comm7K4"), 4);
     QVERIFY(h.port7K4.PortOpen());
     QCOMPARE(h.port7K4.CommPort(), 5);
     QCOMPARE(stored(h, QStringLiteral("COMM7K4")), QStringLiteral("5"));
@@ -109,7 +110,7 @@ class TestPortSelection : public QObject {
     QFETCH(int, row);
     WindowHarness h;
     FrmMain& w = h.start();
-    choose(tolerance ? w.lstFlowTol : w.lst7K4Averages, row);
+    choose(tolerance ? control<QComboBox>(w, "lstFlowTol") : control<QComboBox>(w, "lst7K4Averages"), row);
     QCOMPARE(stored(h, tolerance ? QStringLiteral("FLOWTOL") : QStringLiteral("AVER7K4")), QString::number(row));
     QCOMPARE(h.store.saves, 1);
     QVERIFY(h.messages.isEmpty());
@@ -117,19 +118,28 @@ class TestPortSelection : public QObject {
     QCOMPARE(h.port7K4.closes + h.port9M2.closes, 0);
   }
 
+  // The lists are clicked while startup still runs: here at its last step,
+  // the 7K4's port open and the 9M2's failing. The clicks move no port and
+  // store nothing.
   void nothingHappensWhileInitialising() {
     WindowHarness h;
+    h.port9M2.existing.erase(2);
+    QList<bool> selected;  // while initialising, then each list's selection
+    h.answer = [&](const MessageBoxRequest&) {
+      FrmMain& w = *h.w;
+      selected << w.initialising();
+      for (const char* list : {"Comm7K4", "Comm9M2", "lstFlowTol", "lst7K4Averages"})
+        selected << w.setListIndex(control<QComboBox>(w, list), 4);
+      return true;
+    };
     FrmMain& w = h.start();
-    w.blnInitialising = true;
-    QVERIFY(w.setListIndex(w.Comm7K4, 4));
-    QVERIFY(w.setListIndex(w.Comm9M2, 5));
-    QVERIFY(w.setListIndex(w.lstFlowTol, 3));
-    QVERIFY(w.setListIndex(w.lst7K4Averages, 3));
+    QCOMPARE(selected, QList<bool>(5, true));
+    QVERIFY(!w.initialising());
     QCOMPARE(h.store.saves, 0);
     QCOMPARE(h.port7K4.closes + h.port9M2.closes, 0);
     QCOMPARE(h.port7K4.CommPort(), 1);
     QCOMPARE(h.port9M2.CommPort(), 2);
-    QVERIFY(h.messages.isEmpty());
+    QCOMPARE(h.prompts(), QStringList{QStringLiteral("One or more of the COMM ports selected appear to be invalid")});
   }
 
   // A port choice while an operation exchanges is refused: the list shows the
@@ -139,28 +149,28 @@ class TestPortSelection : public QObject {
     FrmMain& w = h.start();
     ScriptedTransmitter tx(h.port7K4);
     tx.loadDefaults();
-    w.cbo7K4Model->setCurrentIndex(3);
-    w.txtFsdFlow->setText(QStringLiteral("150.5"));
-    w.cboDecPoint->setCurrentIndex(1);
-    w.cboFlowUnits->setCurrentIndex(14);
+    control<QComboBox>(w, "cbo7K4Model")->setCurrentIndex(3);
+    control<QLineEdit>(w, "txtFsdFlow")->setText(QStringLiteral("150.5"));
+    control<QComboBox>(w, "cboDecPoint")->setCurrentIndex(1);
+    control<QComboBox>(w, "cboFlowUnits")->setCurrentIndex(14);
     bool chosen = false;
     h.clock.onWait = [&](qint64) {
       if (chosen || tx.commands.size() != 3) return;
       chosen = true;
-      choose(w.Comm7K4, 5);
-      choose(w.Comm9M2, 6);
+      choose(control<QComboBox>(w, "Comm7K4"), 5);
+      choose(control<QComboBox>(w, "Comm9M2"), 6);
     };
     w.btnPreset7K4_Click();
     QVERIFY(chosen);
-    QCOMPARE(w.Comm7K4->currentIndex(), 0);
-    QCOMPARE(w.Comm9M2->currentIndex(), 1);
+    QCOMPARE(control<QComboBox>(w, "Comm7K4")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>(w, "Comm9M2")->currentIndex(), 1);
     QCOMPARE(h.port7K4.closes + h.port9M2.closes, 0);
     QVERIFY(h.port7K4.PortOpen() && h.port9M2.PortOpen());
     QCOMPARE(h.store.saves, 0);
     QVERIFY(h.messages.isEmpty());
     QCOMPARE(tx.commands.value(12), QStringLiteral("!SC"));
     // Once the operation is over the choice works again.
-    choose(w.Comm7K4, 5);
+    choose(control<QComboBox>(w, "Comm7K4"), 5);
     QCOMPARE(h.port7K4.CommPort(), 6);
     QCOMPARE(stored(h, QStringLiteral("COMM7K4")), QStringLiteral("6"));
   }

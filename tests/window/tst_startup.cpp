@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "isolation/PrivateFolders.h"
+#include "support/Controls.h"
 #include "support/WindowHarness.h"
 #include "window/InstructionTexts.h"
 
@@ -30,10 +31,10 @@ class TestStartup : public QObject {
     WindowHarness h;
     FrmMain& w = h.start();
     QCOMPARE(w.windowTitle(), QStringLiteral("Vkr7K4 Flow Matching Utility      Version: 1.2"));
-    QCOMPARE(w.Comm7K4->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(w.Comm9M2->currentText(), QStringLiteral("COM2"));
-    QCOMPARE(w.lstFlowTol->currentText(), QStringLiteral("1.0 %"));
-    QCOMPARE(w.lst7K4Averages->currentText(), QStringLiteral("30"));
+    QCOMPARE(control<QComboBox>(w, "Comm7K4")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(control<QComboBox>(w, "Comm9M2")->currentText(), QStringLiteral("COM2"));
+    QCOMPARE(control<QComboBox>(w, "lstFlowTol")->currentText(), QStringLiteral("1.0 %"));
+    QCOMPARE(control<QComboBox>(w, "lst7K4Averages")->currentText(), QStringLiteral("30"));
     QVERIFY(h.messages.isEmpty());
     QCOMPARE(h.store.saves, 0);
     QVERIFY(h.port7K4.PortOpen());
@@ -44,50 +45,53 @@ class TestStartup : public QObject {
     QCOMPARE(h.port9M2.settings, QStringLiteral("9600,N,8,1"));
     QCOMPARE(h.port7K4.inputLen, 1);
     QCOMPARE(h.port9M2.inputLen, 1);
-    QVERIFY(!w.blnInitialising);
+    QVERIFY(!w.initialising());
   }
 
   void theOperatorFindsTheWindowAsDrawn() {
     WindowHarness h;
     FrmMain& w = h.start();
     QVERIFY(w.isVisible());
-    QCOMPARE(w.SSTab1->currentIndex(), 0);
-    QCOMPARE(w.SSTab1->tabText(0), QStringLiteral("COMM Settings"));
-    QCOMPARE(w.SSTab1->tabText(1), QStringLiteral("7K4 Settings"));
-    QCOMPARE(w.SSTab1->tabText(2), QStringLiteral("Match Flow"));
-    QVERIFY(!w.fraCoverMatchFlow->isHidden());
-    QVERIFY(w.fraCoverNegMatch->isHidden());
-    QVERIFY(!w.fraPreset7K4->isEnabled());
-    QVERIFY(!w.btnPreset7K4->isEnabled());
-    QVERIFY(!w.pbaPreset7K4->isEnabled());
-    QVERIFY(w.btnGet7K4->isEnabled());
-    QVERIFY(w.btnResetLin->isEnabled());
-    QVERIFY(w.lblReadingNo->isHidden() && w.lblAbortMsg->isHidden() && w.btnAbort->isHidden());
-    const std::pair<QProgressBar*, int> bars[] = {{w.pbaGet7K4, 29}, {w.pbaPreset7K4, 12}, {w.pbaResetLin, 20}};
+    QCOMPARE(control<QTabWidget>(w, "SSTab1")->currentIndex(), 0);
+    QCOMPARE(control<QTabWidget>(w, "SSTab1")->tabText(0), QStringLiteral("COMM Settings"));
+    QCOMPARE(control<QTabWidget>(w, "SSTab1")->tabText(1), QStringLiteral("7K4 Settings"));
+    QCOMPARE(control<QTabWidget>(w, "SSTab1")->tabText(2), QStringLiteral("Match Flow"));
+    QVERIFY(!control<QFrame>(w, "fraCoverMatchFlow")->isHidden());
+    QVERIFY(control<QFrame>(w, "fraCoverNegMatch")->isHidden());
+    QVERIFY(!control<QGroupBox>(w, "fraPreset7K4")->isEnabled());
+    QVERIFY(!control<QPushButton>(w, "btnPreset7K4")->isEnabled());
+    QVERIFY(!control<QProgressBar>(w, "pbaPreset7K4")->isEnabled());
+    QVERIFY(control<QPushButton>(w, "btnGet7K4")->isEnabled());
+    QVERIFY(control<QPushButton>(w, "btnResetLin")->isEnabled());
+    QVERIFY(control<QLabel>(w, "lblReadingNo")->isHidden() && control<QLabel>(w, "lblAbortMsg")->isHidden() &&
+            control<QPushButton>(w, "btnAbort")->isHidden());
+    const std::pair<QProgressBar*, int> bars[] = {{control<QProgressBar>(w, "pbaGet7K4"), 29},
+                                                  {control<QProgressBar>(w, "pbaPreset7K4"), 12},
+                                                  {control<QProgressBar>(w, "pbaResetLin"), 20}};
     for (auto [bar, max] : bars) {
       QCOMPARE(bar->minimum(), 0);
       QCOMPARE(bar->maximum(), max);
       QCOMPARE(bar->value(), 0);
     }
-    QCOMPARE(w.cboFlowUnits->count(), 34);
-    QCOMPARE(w.cboFlowUnits->itemText(0), QStringLiteral("Pa"));
-    QCOMPARE(w.cboFlowUnits->itemText(33), QStringLiteral("cc/hour"));
-    QCOMPARE(w.cboFlowUnits->currentIndex(), -1);
-    QCOMPARE(w.cbo7K4Model->currentIndex(), -1);
-    QCOMPARE(w.cboDecPoint->currentIndex(), -1);
-    QCOMPARE(w.lstFlowTol->count(), 20);
-    QCOMPARE(w.lstFlowTol->itemText(19), QStringLiteral("2.0 %"));
-    QCOMPARE(w.lst7K4Averages->count(), 50);
-    for (int i = 0; i < 20; ++i) QCOMPARE(w.LinBits[i]->text(), QStringLiteral("00000"));
+    QCOMPARE(control<QComboBox>(w, "cboFlowUnits")->count(), 34);
+    QCOMPARE(control<QComboBox>(w, "cboFlowUnits")->itemText(0), QStringLiteral("Pa"));
+    QCOMPARE(control<QComboBox>(w, "cboFlowUnits")->itemText(33), QStringLiteral("cc/hour"));
+    QCOMPARE(control<QComboBox>(w, "cboFlowUnits")->currentIndex(), -1);
+    QCOMPARE(control<QComboBox>(w, "cbo7K4Model")->currentIndex(), -1);
+    QCOMPARE(control<QComboBox>(w, "cboDecPoint")->currentIndex(), -1);
+    QCOMPARE(control<QComboBox>(w, "lstFlowTol")->count(), 20);
+    QCOMPARE(control<QComboBox>(w, "lstFlowTol")->itemText(19), QStringLiteral("2.0 %"));
+    QCOMPARE(control<QComboBox>(w, "lst7K4Averages")->count(), 50);
+    for (int i = 0; i < 20; ++i) QCOMPARE(control<QLabel>(w, "LinBits", i)->text(), QStringLiteral("00000"));
     for (int i = 0; i < 10; ++i) {
-      QCOMPARE(w.strActFlow[i]->text(), QStringLiteral(" ----------"));
-      QCOMPARE(w.btnSet[i]->objectName(), QStringLiteral("btnSet_%1").arg(i));
+      QCOMPARE(control<QLabel>(w, "strActFlow", i)->text(), QStringLiteral(" ----------"));
+      QCOMPARE(control<QPushButton>(w, "btnSet", i)->objectName(), QStringLiteral("btnSet_%1").arg(i));
     }
-    QCOMPARE(w.Label3->text(), kLabel3Text);
-    QVERIFY(w.Label1->text().endsWith(QStringLiteral("Output Type = Nornal")));
-    QCOMPARE(FrmMain::Top(w.strActFlow[4]), 2190);
-    QCOMPARE(FrmMain::Top(w.btnSet[9]), 3900);
-    QVERIFY(w.findChild<QLabel*>(QStringLiteral("LinBits_12")) == w.LinBits[12]);
+    QCOMPARE(control<QLabel>(w, "Label3")->text(), kLabel3Text);
+    QVERIFY(control<QLabel>(w, "Label1")->text().endsWith(QStringLiteral("Output Type = Nornal")));
+    QCOMPARE(FrmMain::Top(control<QLabel>(w, "strActFlow", 4)), 2190);
+    QCOMPARE(FrmMain::Top(control<QPushButton>(w, "btnSet", 9)), 3900);
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("LinBits_12")) == control<QLabel>(w, "LinBits", 12));
   }
 
   void storedChoicesAreRestoredByTheRule_data() {
@@ -156,7 +160,7 @@ class TestStartup : public QObject {
       QCOMPARE(m.buttons, MsgButtons::Ok);
     }
     QCOMPARE(h.store.saves, 0);
-    QVERIFY(!w.blnInitialising);
+    QVERIFY(!w.initialising());
   }
 
   void bothPortsOnOneNumberGiveOneError() {
@@ -177,8 +181,8 @@ class TestStartup : public QObject {
     FrmMain& w = h.start();
     QCOMPARE(h.titles(), (QStringList{QStringLiteral("ERROR!"), QStringLiteral("ERROR!")}));
     QVERIFY(!h.port7K4.PortOpen() && !h.port9M2.PortOpen());
-    QVERIFY(w.btnGet7K4->isEnabled());
-    QVERIFY(!w.blnInitialising);
+    QVERIFY(control<QPushButton>(w, "btnGet7K4")->isEnabled());
+    QVERIFY(!w.initialising());
   }
 
   void theStoreIsReadAsText() {

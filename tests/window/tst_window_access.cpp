@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/WindowHarness.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
@@ -26,10 +27,10 @@ QString accessibleDescription(QWidget* w) {
 }
 // The focusable controls of one tab, in the order Tab visits them.
 QStringList tabOrder(FrmMain& w, int tab) {
-  w.SSTab1->setCurrentIndex(tab);
-  QWidget* page = w.SSTab1->widget(tab);
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(tab);
+  QWidget* page = control<QTabWidget>(w, "SSTab1")->widget(tab);
   QStringList order;
-  QWidget* start = w.SSTab1->tabBar();
+  QWidget* start = control<QTabWidget>(w, "SSTab1")->tabBar();
   QWidget* x = start->nextInFocusChain();
   for (int guard = 0; x != start && guard < 500; ++guard, x = x->nextInFocusChain())
     if (page->isAncestorOf(x) && x->focusPolicy() & Qt::TabFocus && x->isEnabled() && x->isVisibleTo(page))
@@ -84,13 +85,13 @@ class TestWindowAccess : public QObject {
   void valueBoxesSpeakTheirValue() {
     WindowHarness h;
     FrmMain& w = h.start();
-    w.dblGain->setText(QStringLiteral("1.0000"));
-    QCOMPARE(accessibleName(w.dblGain), QStringLiteral("1.0000"));
-    QCOMPARE(accessibleDescription(w.dblGain), QStringLiteral("Gain Setting"));
-    w.LinBits[7]->setText(QStringLiteral("15000"));
-    QCOMPARE(accessibleName(w.LinBits[7]), QStringLiteral("15000"));
-    QCOMPARE(accessibleDescription(w.LinBits[7]), QStringLiteral("Positive Y A:48, 60 %"));
-    QCOMPARE(accessibleDescription(w.strXBits[0]), QStringLiteral("X - Bits, + 20%"));
+    control<QLabel>(w, "dblGain")->setText(QStringLiteral("1.0000"));
+    QCOMPARE(accessibleName(control<QLabel>(w, "dblGain")), QStringLiteral("1.0000"));
+    QCOMPARE(accessibleDescription(control<QLabel>(w, "dblGain")), QStringLiteral("Gain Setting"));
+    control<QLabel>(w, "LinBits", 7)->setText(QStringLiteral("15000"));
+    QCOMPARE(accessibleName(control<QLabel>(w, "LinBits", 7)), QStringLiteral("15000"));
+    QCOMPARE(accessibleDescription(control<QLabel>(w, "LinBits", 7)), QStringLiteral("Positive Y A:48, 60 %"));
+    QCOMPARE(accessibleDescription(control<QLabel>(w, "strXBits", 0)), QStringLiteral("X - Bits, + 20%"));
   }
 
   void tabOrderFollowsTheLayout() {
@@ -99,9 +100,9 @@ class TestWindowAccess : public QObject {
     QCOMPARE(tabOrder(w, 0), (QStringList{"Comm7K4", "Comm9M2", "optTimesTen"}));
     QCOMPARE(tabOrder(w, 1), (QStringList{"btnGet7K4", "btnResetLin"}));
     // Enabled after a full read, the preset panel is visited top to bottom.
-    for (QWidget* c : w.fraPreset7K4->findChildren<QWidget*>()) c->setEnabled(true);
-    w.fraPreset7K4->setEnabled(true);
-    w.btnPreset7K4->setEnabled(true);
+    for (QWidget* c : control<QGroupBox>(w, "fraPreset7K4")->findChildren<QWidget*>()) c->setEnabled(true);
+    control<QGroupBox>(w, "fraPreset7K4")->setEnabled(true);
+    control<QPushButton>(w, "btnPreset7K4")->setEnabled(true);
     QCOMPARE(tabOrder(w, 1),
              (QStringList{"btnGet7K4", "btnPreset7K4", "cbo7K4Model", "optScaleType_0", "optScaleType_1", "txtFsdFlow",
                           "cboFlowUnits", "cboDecPoint", "btnResetLin"}));
@@ -112,13 +113,13 @@ class TestWindowAccess : public QObject {
     FrmMain& w = h.start();
     // Covered until the settings are read: nothing on the tab takes focus.
     QCOMPARE(tabOrder(w, 2), QStringList());
-    w.fraCoverMatchFlow->setVisible(false);
-    w.fraCoverNegMatch->setVisible(true);
+    control<QFrame>(w, "fraCoverMatchFlow")->setVisible(false);
+    control<QFrame>(w, "fraCoverNegMatch")->setVisible(true);
     const QStringList lhz = tabOrder(w, 2);
     QVERIFY(lhz.contains(QStringLiteral("btnSet_4")));
     QVERIFY(!lhz.contains(QStringLiteral("btnSet_5")));
     QVERIFY(lhz.contains(QStringLiteral("btnZero7K4")));
-    w.fraCoverNegMatch->setVisible(false);
+    control<QFrame>(w, "fraCoverNegMatch")->setVisible(false);
     QVERIFY(tabOrder(w, 2).contains(QStringLiteral("btnSet_9")));
   }
 
@@ -134,28 +135,28 @@ class TestWindowAccess : public QObject {
     QCOMPARE(cover.last(), QStringLiteral("Use the '7K4 Settings' tab for this..."));
     WindowHarness h;
     FrmMain& w = h.start();
-    QCOMPARE(w.Label15->text(), kLabel15Text);  // the text itself is untouched
+    QCOMPARE(control<QLabel>(w, "Label15")->text(), kLabel15Text);  // the text itself is untouched
   }
 
   void timesThousandStaysChosen() {
     WindowHarness h;
     FrmMain& w = h.start();
-    QVERIFY(!w.optTimesTen->isChecked());
-    w.optTimesTen->click();
-    QVERIFY(w.optTimesTen->isChecked());
-    w.optTimesTen->click();
-    QVERIFY(w.optTimesTen->isChecked());
+    QVERIFY(!control<QRadioButton>(w, "optTimesTen")->isChecked());
+    control<QRadioButton>(w, "optTimesTen")->click();
+    QVERIFY(control<QRadioButton>(w, "optTimesTen")->isChecked());
+    control<QRadioButton>(w, "optTimesTen")->click();
+    QVERIFY(control<QRadioButton>(w, "optTimesTen")->isChecked());
   }
 
   void enterActivatesTheFocusedButton() {
     WindowHarness h;
     FrmMain& w = h.start();
-    w.SSTab1->setCurrentIndex(2);
-    w.fraCoverMatchFlow->setVisible(false);
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
+    control<QFrame>(w, "fraCoverMatchFlow")->setVisible(false);
     int clicks = 0;
-    connect(w.btnZero7K4, &QPushButton::clicked, [&] { ++clicks; });
-    w.btnZero7K4->setFocus();
-    QTest::keyClick(w.btnZero7K4, Qt::Key_Return);
+    connect(control<QPushButton>(w, "btnZero7K4"), &QPushButton::clicked, [&] { ++clicks; });
+    control<QPushButton>(w, "btnZero7K4")->setFocus();
+    QTest::keyClick(control<QPushButton>(w, "btnZero7K4"), Qt::Key_Return);
     QCOMPARE(clicks, 1);
   }
 };

@@ -11,9 +11,10 @@
 #include <QtTest>
 #include <optional>
 
+#include "support/Controls.h"
+#include "support/WindowHarness.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
-#include "support/WindowHarness.h"
 
 namespace {
 
@@ -60,19 +61,21 @@ class TestWindowLook : public QObject {
     WindowHarness h;
     FrmMain& w = h.start();
     for (int i = 0; i < 10; ++i) {
-      QVERIFY2(!w.Label13[i]->font().bold(), qPrintable(w.Label13[i]->objectName()));
-      QCOMPARE(w.Label13[i]->font().pointSizeF(), 8.25);
-      QVERIFY(w.strActFlow[i]->font().bold() && w.strXBits[i]->font().bold() && w.btnSet[i]->font().bold());
+      QVERIFY2(!control<QLabel>(w, "Label13", i)->font().bold(),
+               qPrintable(control<QLabel>(w, "Label13", i)->objectName()));
+      QCOMPARE(control<QLabel>(w, "Label13", i)->font().pointSizeF(), 8.25);
+      QVERIFY(control<QLabel>(w, "strActFlow", i)->font().bold() && control<QLabel>(w, "strXBits", i)->font().bold() &&
+              control<QPushButton>(w, "btnSet", i)->font().bold());
     }
   }
 
   void abortIsAFlatLightRedButton() {
     WindowHarness h;
     FrmMain& w = h.start();
-    w.fraCoverMatchFlow->hide();
-    w.SSTab1->setCurrentIndex(2);
-    w.btnAbort->show();
-    const QImage image = painted(w.btnAbort);
+    control<QFrame>(w, "fraCoverMatchFlow")->hide();
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
+    control<QPushButton>(w, "btnAbort")->show();
+    const QImage image = painted(control<QPushButton>(w, "btnAbort"));
     const QRect text = inkBounds(image);
     QVERIFY(!text.isEmpty());  // the caption is drawn
     // Left of the caption, from just below the top edge to just above the
@@ -91,10 +94,10 @@ class TestWindowLook : public QObject {
     const struct {
       QLabel* panel;
       QRect at;
-    } panels[] = {{w.Label1, placedAt(150, 300, 3255, 2895)},
-                  {w.Label3, placedAt(150, 300, 3255, 3255)},
-                  {w.Label14, placedAt(270, 1620 - 390, 6675, 1035)},
-                  {w.Label15, placedAt(660, 660, 5445, 2955)}};
+    } panels[] = {{control<QLabel>(w, "Label1"), placedAt(150, 300, 3255, 2895)},
+                  {control<QLabel>(w, "Label3"), placedAt(150, 300, 3255, 3255)},
+                  {control<QLabel>(w, "Label14"), placedAt(270, 1620 - 390, 6675, 1035)},
+                  {control<QLabel>(w, "Label15"), placedAt(660, 660, 5445, 2955)}};
     std::optional<int> label3Left;
     for (const auto& p : panels) {
       const QString name = p.panel->objectName();
@@ -105,11 +108,11 @@ class TestWindowLook : public QObject {
       QVERIFY2(ink.left() >= 4 && ink.top() >= 3,
                qPrintable(QStringLiteral("%1: text at (%2,%3)").arg(name).arg(ink.left()).arg(ink.top())));
       QVERIFY2(ink.right() <= image.width() - 5 && ink.bottom() <= image.height() - 4, qPrintable(name));
-      if (p.panel == w.Label3) label3Left = inkBounds(image, ink.top() + 8).left();
+      if (p.panel == control<QLabel>(w, "Label3")) label3Left = inkBounds(image, ink.top() + 8).left();
     }
     // "    Zero ..." against "  Make ...": two blanks further in.
     QVERIFY(InstructionPanel::displayText(kLabel14Text).startsWith(QStringLiteral("    Zero your 7K4")));
-    const QImage label14 = painted(w.Label14);
+    const QImage label14 = painted(control<QLabel>(w, "Label14"));
     const int label14Left = inkBounds(label14, inkBounds(label14).top() + 8).left();
     QVERIFY2(label14Left >= *label3Left + 4, qPrintable(QStringLiteral("%1 vs %2").arg(label14Left).arg(*label3Left)));
   }
@@ -117,12 +120,12 @@ class TestWindowLook : public QObject {
   void theReadingNumberStaysInsideItsBorder() {
     WindowHarness h;
     FrmMain& w = h.start();
-    w.fraCoverMatchFlow->hide();
-    w.SSTab1->setCurrentIndex(2);
-    w.lblReadingNo->show();
+    control<QFrame>(w, "fraCoverMatchFlow")->hide();
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
+    control<QLabel>(w, "lblReadingNo")->show();
     for (const QString& caption : {QStringLiteral("Rdg (16 of 30) >"), QStringLiteral("Rdg (50 of 50) >")}) {
-      w.lblReadingNo->setText(caption);
-      const QImage image = painted(w.lblReadingNo);
+      control<QLabel>(w, "lblReadingNo")->setText(caption);
+      const QImage image = painted(control<QLabel>(w, "lblReadingNo"));
       // The border itself, then at least two pixels of background.
       const QRect ink = inkBounds(image);
       QVERIFY2(ink.left() >= 3 && ink.right() <= image.width() - 4,
@@ -132,7 +135,7 @@ class TestWindowLook : public QObject {
                               .arg(ink.right())
                               .arg(image.width())));
     }
-    QCOMPARE(w.lblReadingNo->geometry(), placedAt(120, 1020, 1275, 225));
+    QCOMPARE(control<QLabel>(w, "lblReadingNo")->geometry(), placedAt(120, 1020, 1275, 225));
   }
 
   // A progress bar's new value is painted by the event loop (in the next
@@ -150,11 +153,11 @@ class TestWindowLook : public QObject {
     WindowHarness h;
     FrmMain& w = h.start();
     const auto f = core::Model::Field(field);
-    QProgressBar* bar = f == core::Model::Field::ReadProgress     ? w.pbaGet7K4
-                        : f == core::Model::Field::PresetProgress ? w.pbaPreset7K4
-                                                                  : w.pbaResetLin;
+    QProgressBar* bar = f == core::Model::Field::ReadProgress     ? control<QProgressBar>(w, "pbaGet7K4")
+                        : f == core::Model::Field::PresetProgress ? control<QProgressBar>(w, "pbaPreset7K4")
+                                                                  : control<QProgressBar>(w, "pbaResetLin");
     bar->setEnabled(true);
-    w.SSTab1->setCurrentIndex(1);  // 7K4 Settings: all three bars
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);  // 7K4 Settings: all three bars
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(bar->isVisible());
     QCoreApplication::processEvents();

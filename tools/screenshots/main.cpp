@@ -11,6 +11,7 @@
 // tools/screenshots.sh runs it under Xvfb; the test suite runs it offscreen.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
@@ -19,9 +20,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -35,11 +36,14 @@
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
+#include "link/TrafficTap.h"
 #include "record/Recorder.h"
+#include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
+#include "window/TrafficWindow.h"
 
 using vkrsim::Instr;
 using vkrsim::Simulator;
@@ -157,7 +161,11 @@ int main(int argc, char** argv) {
   if (!recordDir.isValid() || !QDir().mkpath(QFileInfo(recordFile).absolutePath()) ||
       !recorder.beginSession(recordFile, session))
     return fail(QStringLiteral("the record's store did not open"));
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, &recorder});
+  // Both lines logged, as the program logs them, for the Traffic window.
+  traffic::TrafficLog trafficLog(clock);
+  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
+  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  FrmMain w(FrmMain::Platform{&tap7K4, &tap9M2, &store, &clock, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<vkrsim::RigWindow>(sim);
@@ -197,7 +205,7 @@ int main(int argc, char** argv) {
   QObject::connect(&sim, &Simulator::bytesReceived, &w, [&](Instr instr, const QByteArray& bytes, qint64) {
     if (instr != Instr::Meter || runningPictureTaken) return;
     meterRequests += int(bytes.count('T'));
-    if (meterRequests >= kRunningPictureAtReading && !w.lblReadingNo->isHidden())
+    if (meterRequests >= kRunningPictureAtReading && !control<QLabel>(w, "lblReadingNo")->isHidden())
       runningPictureTaken = run.save(w.grab(), QStringLiteral("match-running.png"));
   });
 
@@ -212,7 +220,7 @@ int main(int argc, char** argv) {
     return window.grab();
   };
   const auto picture = [&](int tab, const QString& name) {
-    w.SSTab1->setCurrentIndex(tab);
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(tab);
     return run.save(unfocused(w), name);
   };
 
@@ -225,21 +233,24 @@ int main(int argc, char** argv) {
     return fail(run.error);
 
   // Get 7K4 Settings: the values, the table, the preset panel enabled.
-  w.SSTab1->setCurrentIndex(1);
-  w.btnGet7K4->click();
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);
+  control<QPushButton>(w, "btnGet7K4")->click();
   if (!run.expect({}, QStringLiteral("Get 7K4 Settings")) ||
-      !run.check(w.btnPreset7K4->isEnabled() && w.fraPreset7K4->isEnabled() && w.fraCoverMatchFlow->isHidden(),
+      !run.check(control<QPushButton>(w, "btnPreset7K4")->isEnabled() &&
+                     control<QGroupBox>(w, "fraPreset7K4")->isEnabled() &&
+                     control<QFrame>(w, "fraCoverMatchFlow")->isHidden(),
                  QStringLiteral("Get 7K4 Settings left the preset panel disabled")) ||
       !picture(1, QStringLiteral("7k4-settings.png")))
     return fail(run.error);
 
   // Zero, then the +20 % point with the flow set inside its window.
-  w.SSTab1->setCurrentIndex(2);
-  w.btnZero7K4->click();
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
+  control<QPushButton>(w, "btnZero7K4")->click();
   if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
-  w.btnSet[0]->click();
+  control<QPushButton>(w, "btnSet", 0)->click();
   if (!run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("SET + 20%")) ||
-      !run.check(w.strActFlow[0]->text() != kCleared && w.strXBits[0]->text() != kCleared,
+      !run.check(control<QLabel>(w, "strActFlow", 0)->text() != kCleared &&
+                     control<QLabel>(w, "strXBits", 0)->text() != kCleared,
                  QStringLiteral("the +20 % point was not matched")) ||
       !run.check(setFlowPictureTaken && runningPictureTaken, QStringLiteral("no picture of the running match")) ||
       !picture(2, QStringLiteral("match-flow.png")))
@@ -251,18 +262,18 @@ int main(int argc, char** argv) {
   // The +40 % point with the flow left at half of what the prompt asks: the
   // box that turns the match down.
   setTooLow = true;
-  w.btnSet[1]->click();
+  control<QPushButton>(w, "btnSet", 1)->click();
   if (!run.expect({QStringLiteral("SET FLOW"), QStringLiteral("FLOW OUTSIDE TOLLERENCE!")},
                   QStringLiteral("SET + 40% at half the flow")) ||
-      !run.check(rejectionPictureTaken && w.strActFlow[1]->text() == kCleared,
+      !run.check(rejectionPictureTaken && control<QLabel>(w, "strActFlow", 1)->text() == kCleared,
                  QStringLiteral("the +40 % point was not turned down")))
     return fail(run.error);
   answerer.stop();
 
   // The Calibration Record tab: who and what typed in, the +20 % point's
   // run plotted, the -20 % point's run turned down.
-  RecordTab& tab = *w.recordTab;
-  w.SSTab1->setCurrentIndex(3);
+  RecordTab& tab = *control<RecordTab>(w, "recordTab");
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(3);
   for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
                              std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
                              std::pair{tab.txtMeterDue, "2027-03-31"}}) {
@@ -275,6 +286,25 @@ int main(int argc, char** argv) {
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
   recorder.endSession();
+
+  // "Traffic…" on the Record tab: the session's exchanges, the last "!M"
+  // of the match selected with its bytes below.
+  auto* trafficButton = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
+  if (!run.check(trafficButton != nullptr, QStringLiteral("the Record tab has no Traffic button")))
+    return fail(run.error);
+  trafficButton->click();
+  auto* traffic = tab.findChild<TrafficWindow*>();
+  if (!run.check(traffic && traffic->isVisible() && !traffic->shown().empty(),
+                 QStringLiteral("the Traffic window shows nothing")))
+    return fail(run.error);
+  traffic->chkFollow->setChecked(false);
+  int lastMeasure = -1;
+  for (int r = 0; r < int(traffic->shown().size()); ++r)
+    if (traffic->shown()[std::size_t(r)].command() == QStringLiteral("!M")) lastMeasure = r;
+  traffic->tblTransactions->selectRow(lastMeasure);
+  traffic->resize(820, 520);
+  settle();
+  if (!run.save(traffic->grab(), QStringLiteral("traffic.png"))) return fail(run.error);
 
   for (const QString& path : run.written) std::printf("%s\n", qPrintable(path));
   return 0;

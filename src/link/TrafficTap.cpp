@@ -1,0 +1,41 @@
+#include "link/TrafficTap.h"
+
+TrafficTap::TrafficTap(ISerialPort& inner, traffic::TrafficLog& log, traffic::Line line, QObject* parent)
+    : ISerialPort(parent), inner_(inner), log_(log), line_(line) {
+  connect(&inner_, &ISerialPort::inputArrived, this, &ISerialPort::inputArrived);
+}
+
+bool TrafficTap::setOutput(const QString& text) {
+  const bool ok = inner_.setOutput(text);
+  // What was not queued never went out.
+  if (ok) {
+    const QByteArray bytes = text.toLatin1();
+    log_.data(line_, traffic::Kind::Out, bytes.constData(), bytes.size());
+  }
+  return ok;
+}
+
+std::optional<QString> TrafficTap::Input() {
+  std::optional<QString> got = inner_.Input();
+  if (got && !got->isEmpty()) {
+    // One character a read is the usual case: no conversion buffer for it.
+    if (got->size() == 1) {
+      const char c = char(got->at(0).toLatin1());
+      log_.data(line_, traffic::Kind::In, &c, 1);
+    } else {
+      const QByteArray bytes = got->toLatin1();
+      log_.data(line_, traffic::Kind::In, bytes.constData(), bytes.size());
+    }
+  }
+  return got;
+}
+
+void TrafficTap::transactionBegins(qint16 lineCount) {
+  log_.mark(line_, traffic::Kind::Begin, lineCount);
+  inner_.transactionBegins(lineCount);
+}
+
+void TrafficTap::transactionEnds(int linesDone, bool timedOut) {
+  log_.mark(line_, timedOut ? traffic::Kind::TimeOut : traffic::Kind::End, linesDone);
+  inner_.transactionEnds(linesDone, timedOut);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The byte log read as transactions: one per GetCommsReading, with what was
+// sent, what came back and how it ended. Bytes outside any transaction (none
+// in the program's own use) form transactions of their own, without marks.
+
+#include <QByteArray>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "link/TrafficLog.h"
+
+namespace traffic {
+
+struct Transaction {
+  Line line = Line::Transmitter;
+  qint64 firstSeq = 0;
+  qint64 beginNs = 0;
+  qint64 endNs = 0;   // the end mark's time; the last byte's when none
+  qint64 wallMs = 0;  // at its beginning
+  QByteArray sent;
+  QByteArray received;
+  int linesAwaited = -1;  // -1: not marked
+  int linesDone = 0;
+  bool timedOut = false;
+  bool finished = false;              // its end was marked
+  std::vector<const Entry*> entries;  // in order; point into the log given
+
+  qint64 durationNs() const { return endNs - beginNs; }
+  // The command as text, without its CR.
+  QString command() const;
+  // The received lines, each without its CR; a LF that leads or follows a
+  // line is dropped, an unfinished last line is kept.
+  QStringList replyLines() const;
+};
+
+std::vector<Transaction> transactions(const std::deque<Entry>& entries);
+std::vector<Transaction> transactions(const std::vector<Entry>& entries);
+
+// Bytes as readable text: printable Latin-1 as is, CR as <CR>, LF as <LF>,
+// anything else as <hh>.
+QString visible(const QByteArray& bytes);
+// "21 56 45 20 33 30 0d"
+QString hex(const QByteArray& bytes);
+
+}  // namespace traffic

@@ -1,0 +1,15 @@
+#pragma once
+// --export-traffic: a recorded session's traffic as a traffic file
+// (link/TrafficFile.h), which vkr-sim --replay plays back.
+
+#include <QString>
+
+namespace record {
+
+class RecordStore;
+
+// False with the reason (no such session, no traffic, damaged rows, a file
+// that cannot be written).
+bool exportTraffic(const RecordStore& store, qint64 sessionId, const QString& output, QString* error);
+
+}  // namespace record

@@ -1,0 +1,43 @@
+// "Traffic…" on the Record tab: the window on the chosen earlier session,
+// read from the record, or on the running session, live.
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "record/Recorder.h"
+#include "record/TrafficRecord.h"
+#include "window/RecordTab.h"
+#include "window/TrafficWindow.h"
+
+namespace {
+
+void openTraffic(RecordTab& tab, const traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
+  if (!window) window = new TrafficWindow(&tab);
+  record::Recorder* recorder = tab.recorder();
+  const std::optional<qint64> chosen = tab.selectedHistoryId();
+  if (chosen && recorder && recorder->recording()) {
+    QString why;
+    const std::optional<record::SessionRecord> session = recorder->store().load(*chosen);
+    const auto entries = session ? record::loadTraffic(recorder->store(), session->info.uid, &why) : std::nullopt;
+    if (entries) {
+      window->showEntries(*entries, QObject::tr("session %1").arg(*chosen));
+    } else {
+      window->showEntries({}, QObject::tr("session %1").arg(*chosen));
+      window->lblSummary->setText(session ? why : QObject::tr("Session %1 is not in the record.").arg(*chosen));
+    }
+  } else if (live) {
+    window->setWindowTitle(QObject::tr("Traffic"));
+    window->follow(live);
+  }
+  window->show();
+  window->raise();
+}
+
+}  // namespace
+
+void addTrafficButton(RecordTab& tab, const traffic::TrafficLog* live) {
+  QPushButton* button = tab.addButton(QStringLiteral("cmdTraffic"), QObject::tr("Traffic…"));
+  auto window = std::make_shared<QPointer<TrafficWindow>>();
+  QObject::connect(button, &QPushButton::clicked, &tab, [&tab, live, window] { openTraffic(tab, live, *window); });
+}

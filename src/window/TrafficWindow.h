@@ -1,0 +1,80 @@
+#pragma once
+// The "Traffic" window: the bytes of both serial lines, one row a
+// transaction (time, port, command, reply lines, duration, how it ended),
+// the selected one's bytes as text or hex below, a filter by port, and
+// "Save as text". It follows the program's log live while an operation runs,
+// or shows a session read back from the record.
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "link/TrafficLog.h"
+#include "link/TrafficTransactions.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTimer;
+class RecordTab;
+
+class TrafficWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TrafficWindow(QWidget* parent = nullptr);
+
+  // Follows the log: new transactions appear as they happen.
+  void follow(const traffic::TrafficLog* log);
+  // Shows a recorded session's entries, fixed.
+  void showEntries(std::vector<traffic::Entry> entries, const QString& caption);
+  // Reads the followed log again (the window does this by itself, a few
+  // times a second, while it is shown).
+  void refresh();
+
+  // The transactions shown (the port filter applied), oldest first.
+  const std::vector<traffic::Transaction>& shown() const { return shown_; }
+  // What "Save as text" writes: the shown transactions with their bytes.
+  QString text() const;
+  bool saveText(const QString& path, QString* error) const;
+
+  // Seams for tests: where "Save as text" writes (empty: not saved), and
+  // how a failed save is told.
+  std::function<QString()> askSavePath;
+  std::function<void(const QString&)> tellSaveFailed;
+
+  QComboBox* cboPort = nullptr;  // both, 7K4, 9M2
+  QRadioButton* optText = nullptr;
+  QRadioButton* optHex = nullptr;
+  QCheckBox* chkFollow = nullptr;
+  QTableWidget* tblTransactions = nullptr;
+  QPlainTextEdit* txtBytes = nullptr;
+  QPushButton* cmdSave = nullptr;
+  QLabel* lblSummary = nullptr;
+
+  enum Column { Time, Port, Command, Reply, Duration, Result, Columns };
+
+ private:
+  void fillRows();
+  void showBytes();
+  void save();
+
+  const traffic::TrafficLog* log_ = nullptr;
+  std::vector<traffic::Entry> entries_;
+  std::vector<traffic::Transaction> shown_;
+  qint64 seenSeq_ = -1;
+  qint64 dropped_ = 0;
+  QTimer* poll_ = nullptr;
+};
+
+namespace record {
+class Recorder;
+}
+
+// Adds "Traffic…" to the Record tab's actions: it opens the window on the
+// session chosen in the tab's history (read from the record), or else on
+// the running session, live from `live`.
+void addTrafficButton(RecordTab& tab, const traffic::TrafficLog* live);

@@ -1,0 +1,270 @@
+// The byte log kept with its session in the record, and exported from it as
+// the file that vkr-sim replays.
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "link/TrafficFile.h"
+#include "record/RecordStore.h"
+#include "record/Recorder.h"
+#include "record/TrafficExport.h"
+#include "record/TrafficRecord.h"
+#include "support/FakeClock.h"
+
+using namespace traffic;
+
+namespace {
+
+const QString kUid = QStringLiteral("6f1d3c2a-7b1e-4c55-9a0e-0123456789ab");
+
+struct Fixture {
+  QTemporaryDir dir;
+  record::RecordStore store;
+  FakeClock clock;
+  TrafficLog log{clock, kDefaultCapacity, [] { return qint64(1'798'000'000'000); }};
+  qint64 sessionId = 0;
+
+  bool open() {
+    if (!store.open(dir.filePath(QStringLiteral("record.sqlite"))).usable()) return false;
+    record::SessionInfo info;
+    info.uid = kUid;
+    info.start = QDateTime::fromMSecsSinceEpoch(1'798'000'000'000, Qt::UTC);
+    info.version = QStringLiteral("1.2");
+    if (!store.beginSession(info)) return false;
+    const auto list = store.list();
+    sessionId = list.empty() ? 0 : list.front().id;
+    return sessionId > 0;
+  }
+  void exchange(Line line, const QByteArray& out, const QByteArray& in, bool timeOut = false) {
+    log.mark(line, Kind::Begin, 2);
+    log.data(line, Kind::Out, out.constData(), out.size());
+    clock.advanceMs(30);
+    log.data(line, Kind::In, in.constData(), in.size());
+    clock.advanceMs(timeOut ? 2000 : 1);
+    log.mark(line, timeOut ? Kind::TimeOut : Kind::End, timeOut ? 1 : 2);
+    clock.advanceMs(100);
+  }
+  int rows() {
+    QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM traffic"));
+    return q.next() ? q.value(0).toInt() : -1;
+  }
+};
+
+void compareEntries(const std::vector<Entry>& got, const std::vector<Entry>& want) {
+  QCOMPARE(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    QCOMPARE(got[i].seq, want[i].seq);
+    QCOMPARE(got[i].kind, want[i].kind);
+    QCOMPARE(got[i].line, want[i].line);
+    QCOMPARE(got[i].monoNs, want[i].monoNs);
+    QCOMPARE(got[i].wallMs, want[i].wallMs);
+    QCOMPARE(got[i].bytes, want[i].bytes);
+    QCOMPARE(got[i].lines, want[i].lines);
+  }
+}
+
+}  // namespace
+
+class TestTrafficRecord : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Each flush writes what came since the last one, once; what the store
+  // refused is written at the next flush that succeeds.
+  void flushesWhatIsNewAndRetriesWhatFailed() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.exchange(Line::Meter, "T\r", "FLOW RATE : +300.0\r\n");  // before the session: not its own
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!VE 30\r", QByteArray("!VE 30\r10000\r\x00\xff", 15));
+    QVERIFY(rec.flush());
+    QCOMPARE(f.rows(), 4);
+    QVERIFY(rec.flush());
+    QCOMPARE(f.rows(), 4);
+
+    f.exchange(Line::Meter, "T\r", "\n", true);
+    // The store cannot take it now (its table is away), later it can.
+    QSqlQuery q(QSqlDatabase::database(f.store.connectionName(), false));
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic RENAME TO traffic_away")));
+    QString why;
+    QVERIFY(!rec.flush(&why));
+    QVERIFY(why.startsWith(QStringLiteral("the traffic was not recorded")));
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic_away RENAME TO traffic")));
+    QCOMPARE(f.rows(), 4);  // nothing of the failed batch stayed
+    QVERIFY2(rec.flush(&why), qPrintable(why));
+    QCOMPARE(f.rows(), 8);
+
+    QString error;
+    const auto back = record::loadTraffic(f.store, kUid, &error);
+    QVERIFY2(back, qPrintable(error));
+    compareEntries(*back, f.log.since(4));
+  }
+
+  // The recorder's session owns the traffic from its start: it is written
+  // when an operation ends, and what is left when the keeper goes.
+  void keepsTheTrafficWithTheRecordersSession() {
+    Fixture f;
+    record::Recorder recorder;
+    QVERIFY(recorder.beginSession(f.dir.filePath(QStringLiteral("kept.sqlite")), {}));
+    const QString uid = recorder.session().info.uid;
+    QString error;
+    {
+      record::SessionTraffic kept(f.log, recorder);
+      recorder.operationStarted(journal::Operation::Zero);
+      f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+      QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(0));
+      recorder.operationEnded(journal::Outcome::Completed, QString());
+      QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
+      f.exchange(Line::Meter, "T", "", true);
+    }
+    const auto back = record::loadTraffic(recorder.store(), uid, &error);
+    QVERIFY2(back, qPrintable(error));
+    compareEntries(*back, f.log.since(0));
+  }
+
+  // The bound keeps a session's first entries whole and counts the bytes
+  // of those it leaves out; flushes after it write nothing.
+  void boundsASessionsTraffic_data() {
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("leftOut");
+    const qint64 one = 4 * kEntryCost + 3 + 3;  // "!Z\r" out and in, two marks
+    QTest::newRow("all fit") << 3 * one << 12 << qint64(0);
+    QTest::newRow("exactly two") << 2 * one << 8 << qint64(6);
+    QTest::newRow("one entry short of two") << 2 * one - 1 << 7 << qint64(6);
+    // The second request does not fit, its end mark would: it is left out too.
+    QTest::newRow("no hole") << one + kEntryCost + kEntryCost + 2 << 5 << qint64(12);
+    QTest::newRow("nothing fits") << kEntryCost - 1 << 0 << qint64(18);
+  }
+  void boundsASessionsTraffic() {
+    QFETCH(qint64, bound);
+    QFETCH(int, rows);
+    QFETCH(qint64, leftOut);
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store, bound);
+    rec.beginSession(kUid);
+    for (int i = 0; i < 3; ++i) {
+      f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+      QVERIFY(rec.flush());
+    }
+    QCOMPARE(f.rows(), rows);
+    QCOMPARE(rec.leftOutBytes(), leftOut);
+  }
+
+  void exportsASessionForReplay() {
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!M\r", "!M\rXBITS READING: 05000\r");
+    f.exchange(Line::Meter, "T\r", "", true);
+    QVERIFY(rec.flush());
+
+    const QString file = f.dir.filePath(QStringLiteral("session.jsonl"));
+    QString error;
+    QVERIFY2(record::exportTraffic(f.store, f.sessionId, file, &error), qPrintable(error));
+    FileHeader header;
+    std::vector<Entry> entries;
+    QVERIFY2(readFile(file, &header, &entries, &error), qPrintable(error));
+    QCOMPARE(header.session, kUid);
+    QCOMPARE(header.program, QStringLiteral("1.2"));
+    compareEntries(entries, f.log.since(0));
+  }
+
+  void refusesWhatItCannotExport_data() {
+    QTest::addColumn<QString>("damage");  // SQL run on the store first
+    QTest::addColumn<qint64>("idOffset");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no such session") << "" << qint64(1) << "there is no session \\d+ in the record .*";
+    QTest::newRow("no traffic") << "DELETE FROM traffic" << qint64(0) << "session \\d+ has no traffic recorded";
+    QTest::newRow("damaged hex") << "UPDATE traffic SET data = 'zz' WHERE seq = 2" << qint64(0)
+                                 << "the traffic row 2 of the session is damaged";
+    QTest::newRow("unknown direction") << "UPDATE traffic SET direction = 'sideways' WHERE seq = 1" << qint64(0)
+                                       << "the traffic row 1 of the session is damaged";
+  }
+  void refusesWhatItCannotExport() {
+    QFETCH(QString, damage);
+    QFETCH(qint64, idOffset);
+    QFETCH(QString, error);
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+    QVERIFY(rec.flush());
+    if (!damage.isEmpty()) {
+      QSqlQuery q(QSqlDatabase::database(f.store.connectionName(), false));
+      QVERIFY(q.exec(damage));
+    }
+    const QString file = f.dir.filePath(QStringLiteral("out.jsonl"));
+    QString why;
+    QVERIFY(!record::exportTraffic(f.store, f.sessionId + idOffset, file, &why));
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(error)).match(why).hasMatch(), qPrintable(why));
+    QVERIFY(!QFile::exists(file));
+  }
+
+  // vkr7k4-flowmatch --export-traffic ID --output FILE on the record of
+  // this (private) user: the file, or a message and exit status 1 (2 for a
+  // command line it does not take).
+  void exportsFromTheCommandLine_data() {
+    QTest::addColumn<QStringList>("args");  // %1: the session's id, %2: the output
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("written") << QStringList{"--export-traffic", "%1", "--output", "%2"} << 0 << QString();
+    QTest::newRow("no number") << QStringList{"--export-traffic", "seven", "--output", "%2"} << 1
+                               << "vkr7k4-flowmatch: \"seven\" is not a record ID";
+    QTest::newRow("no such session") << QStringList{"--export-traffic", "99", "--output", "%2"} << 1
+                                     << "vkr7k4-flowmatch: there is no recorded session with ID 99";
+    QTest::newRow("no output") << QStringList{"--export-traffic", "%1"} << 2
+                               << "vkr7k4-flowmatch: say where to write with --output FILE";
+  }
+  void exportsFromTheCommandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    // Where the program keeps its record: this process's private data folder
+    // (its own Qt locations are in test mode and differ).
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/vkr7k4-flowmatch");
+    QVERIFY(QDir().mkpath(home));
+    Fixture f;
+    QVERIFY(f.store.open(home + QStringLiteral("/record.sqlite")).usable());
+    record::SessionInfo info;
+    info.uid = kUid;
+    info.start = QDateTime::currentDateTimeUtc();
+    info.version = QStringLiteral("1.2");
+    QVERIFY(f.store.beginSession(info));
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid);
+    f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
+    QVERIFY(rec.flush());
+    const qint64 id = f.store.list().front().id;
+    f.store.close();
+
+    const QString out = f.dir.filePath(QStringLiteral("out.jsonl"));
+    args.replaceInStrings(QStringLiteral("%1"), QString::number(id));
+    args.replaceInStrings(QStringLiteral("%2"), out);
+    QProcess program;
+    program.start(QStringLiteral(VKR_PROGRAM), args);
+    QVERIFY(program.waitForFinished(20000));
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.exitCode() == status, qPrintable(said));
+    QVERIFY2(said.startsWith(message), qPrintable(said));
+    QCOMPARE(QFile::exists(out), status == 0);
+    QFile::remove(home + QStringLiteral("/record.sqlite"));
+    if (status != 0) return;
+    FileHeader header;
+    std::vector<Entry> entries;
+    QString error;
+    QVERIFY2(readFile(out, &header, &entries, &error), qPrintable(error));
+    compareEntries(entries, f.log.since(0));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTrafficRecord)
+#include "tst_traffic_record.moc"

@@ -1,0 +1,225 @@
+// The Traffic window on a byte log: one row a transaction, the port filter,
+// the text and hex views, following the log live, and Save as text.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "record/Recorder.h"
+#include "record/TrafficRecord.h"
+#include "support/FakeClock.h"
+#include "support/MemorySettingsStore.h"
+#include "window/RecordTab.h"
+#include "window/TrafficWindow.h"
+
+using namespace traffic;
+
+namespace {
+
+struct Fixture {
+  FakeClock clock;
+  TrafficLog log{clock, kDefaultCapacity, [] { return qint64(1'798'000'000'000); }};
+
+  // One GetCommsReading as the taps log it: the reply in two pieces.
+  void exchange(Line line, const QByteArray& out, const QByteArray& in, int lines, bool timeOut = false) {
+    log.mark(line, Kind::Begin, lines);
+    log.data(line, Kind::Out, out.constData(), out.size());
+    clock.advanceMs(30);
+    const qsizetype half = in.size() / 2;
+    log.data(line, Kind::In, in.constData(), half);
+    clock.advanceMs(25);  // past the chunk gap: a second entry
+    log.data(line, Kind::In, in.constData() + half, in.size() - half);
+    clock.advanceMs(timeOut ? 2000 : 1);
+    log.mark(line, timeOut ? Kind::TimeOut : Kind::End, timeOut ? lines - 1 : lines);
+    clock.advanceMs(100);
+  }
+  // Register 30 read, a reading, and the meter timing out on its reply's LF.
+  void session() {
+    exchange(Line::Transmitter, "!VE 30\r", "!VE 30\r10000\r", 2);
+    exchange(Line::Transmitter, "!M\r", QByteArray("!M\rXBITS\x01 READING: 05000\r", 25), 2);
+    exchange(Line::Meter, "T", "FLOW RATE : +300.0 L/M\r", 2, true);
+  }
+};
+
+QString cell(const TrafficWindow& w, int row, int column) { return w.tblTransactions->item(row, column)->text(); }
+
+}  // namespace
+
+class TestTrafficWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The rows under each filter: port, command, reply lines, duration, result.
+  void rowsUnderEachFilter_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("rows");  // "port|command|reply|ms|result"
+    const QString r30 = QStringLiteral("7K4|!VE 30<CR>|!VE 30 | 10000|56.0|ok");
+    const QString rM = QStringLiteral("7K4|!M<CR>|!M | XBITS\x01 READING: 05000|56.0|ok");
+    const QString rT = QStringLiteral("9M2|T|FLOW RATE : +300.0 L/M|2055.0|time-out after 1 line(s)");
+    QTest::newRow("both") << 0 << QStringList{r30, rM, rT};
+    QTest::newRow("7K4") << 1 << QStringList{r30, rM};
+    QTest::newRow("9M2") << 2 << QStringList{rT};
+  }
+  void rowsUnderEachFilter() {
+    QFETCH(int, filter);
+    QFETCH(QStringList, rows);
+    Fixture f;
+    f.session();
+    TrafficWindow w;
+    w.follow(&f.log);
+    w.cboPort->setCurrentIndex(filter);
+    QStringList got;
+    for (int r = 0; r < w.tblTransactions->rowCount(); ++r)
+      got << QStringList{cell(w, r, TrafficWindow::Port), cell(w, r, TrafficWindow::Command),
+                         cell(w, r, TrafficWindow::Reply), cell(w, r, TrafficWindow::Duration),
+                         cell(w, r, TrafficWindow::Result)}
+                 .join(u'|');
+    QCOMPARE(got, rows);
+    QVERIFY(!cell(w, 0, TrafficWindow::Time).isEmpty());
+  }
+
+  // The selected transaction's chunks with their times, as text or as hex.
+  void bytesAsTextAndHex() {
+    Fixture f;
+    f.session();
+    TrafficWindow w;
+    w.follow(&f.log);
+    w.chkFollow->setChecked(false);
+    w.tblTransactions->selectRow(1);
+    QCOMPARE(w.txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  !M<CR>\n"
+                                                       "   +30.0 ms  in   !M<CR>XBITS<01> RE\n"
+                                                       "   +55.0 ms  in   ADING: 05000<CR>\n"));
+    w.optHex->setChecked(true);
+    QCOMPARE(w.txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  21 4d 0d\n"
+                                                       "   +30.0 ms  in   21 4d 0d 58 42 49 54 53 01 20 52 45\n"
+                                                       "   +55.0 ms  in   41 44 49 4e 47 3a 20 30 35 30 30 30 0d\n"));
+  }
+
+  // While following, what the log takes appears (and is selected) at the
+  // next poll; unticked, the rows stay as they were until ticked again.
+  void followsTheLogLive() {
+    Fixture f;
+    TrafficWindow w;
+    w.follow(&f.log);
+    QCOMPARE(w.tblTransactions->rowCount(), 0);
+    f.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
+    w.refresh();
+    QCOMPARE(w.tblTransactions->rowCount(), 1);
+    f.log.mark(Line::Meter, Kind::Begin, 2);
+    f.log.data(Line::Meter, Kind::Out, "T", 1);
+    w.refresh();
+    QCOMPARE(w.tblTransactions->rowCount(), 2);
+    QCOMPARE(cell(w, 1, TrafficWindow::Result), QStringLiteral("waiting"));
+    QCOMPARE(w.tblTransactions->currentRow(), 1);
+
+    w.chkFollow->setChecked(false);
+    f.exchange(Line::Transmitter, "!SU\r", "!SU\r", 1);
+    w.refresh();
+    QCOMPARE(w.tblTransactions->rowCount(), 2);
+    w.chkFollow->setChecked(true);
+    QCOMPARE(w.tblTransactions->rowCount(), 3);
+    QVERIFY2(w.lblSummary->text().startsWith(QStringLiteral("3 transaction(s), 15 byte(s)")),
+             qPrintable(w.lblSummary->text()));
+  }
+
+  // A recorded session is shown fixed, with nothing to follow.
+  void showsARecordedSession() {
+    Fixture f;
+    f.session();
+    TrafficWindow w;
+    w.showEntries(f.log.since(0), QStringLiteral("session 7"));
+    QCOMPARE(w.tblTransactions->rowCount(), 3);
+    QVERIFY(!w.chkFollow->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Traffic: session 7"));
+    QVERIFY(w.lblSummary->text().contains(QStringLiteral("1 time-out(s)")));
+  }
+
+  // Save as text writes the shown transactions, each with its bytes as
+  // text and as hex; a file that cannot be written is told, and nothing else
+  // changes.
+  void savesAsText() {
+    Fixture f;
+    f.session();
+    TrafficWindow w;
+    w.follow(&f.log);
+    w.cboPort->setCurrentIndex(2);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("traffic.txt"));
+    QStringList told;
+    w.askSavePath = [&] { return path; };
+    w.tellSaveFailed = [&](const QString& why) { told << why; };
+    w.cmdSave->click();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QCOMPARE(lines.size(), 8);  // the line, three chunks as text, as hex, and the end
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^2026-\S+Z  9M2  T  ->  FLOW RATE : \+300\.0 L/M  2055\.0 ms  )"
+                                               R"(time-out after 1 line\(s\)$)"))
+                 .match(lines[0])
+                 .hasMatch(),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("        +0.0 ms  out  T"));
+    QCOMPARE(lines[5], QStringLiteral("       +30.0 ms  in   46 4c 4f 57 20 52 41 54 45 20 3a"));
+    QVERIFY(told.isEmpty());
+
+    path = dir.filePath(QStringLiteral("no such folder/traffic.txt"));
+    w.cmdSave->click();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].startsWith(QStringLiteral("The traffic was not saved to ") + path), qPrintable(told[0]));
+    QCOMPARE(w.tblTransactions->rowCount(), 1);
+  }
+
+  // "Traffic…" on the Record tab: the running session live; an earlier
+  // session chosen in the history, as the record holds it; one the record
+  // cannot give, with the reason.
+  void opensFromTheRecordTab() {
+    QTemporaryDir dir;
+    Fixture earlier;
+    earlier.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
+    record::Recorder recorder;
+    QVERIFY(recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {}));
+    QString why;
+    QVERIFY(record::saveTraffic(recorder.store(), recorder.session().info.uid, earlier.log.since(0), &why));
+    const qint64 id = recorder.store().list().front().id;
+
+    MemorySettingsStore settings;
+    RecordTab tab(&settings);
+    tab.setRecorder(&recorder);
+    Fixture live;
+    live.session();
+    addTrafficButton(tab, &live.log);
+    auto* button = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Traffic…"));
+    tab.lstHistory->clear();
+    button->click();
+    auto* w = tab.findChild<TrafficWindow*>();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->tblTransactions->rowCount(), 3);
+    QVERIFY(w->chkFollow->isChecked());
+
+    auto* item = new QListWidgetItem(QStringLiteral("earlier"), tab.lstHistory);
+    item->setData(Qt::UserRole, id);
+    tab.lstHistory->setCurrentItem(item);
+    button->click();
+    QCOMPARE(tab.findChildren<TrafficWindow*>().size(), 1);  // the same window, now on the record
+    QCOMPARE(w->tblTransactions->rowCount(), 1);
+    QCOMPARE(w->tblTransactions->item(0, TrafficWindow::Command)->text(), QStringLiteral("!Z<CR>"));
+    QVERIFY(!w->chkFollow->isEnabled());
+
+    item->setData(Qt::UserRole, id + 5);
+    button->click();
+    QCOMPARE(w->tblTransactions->rowCount(), 0);
+    QCOMPARE(w->lblSummary->text(), QStringLiteral("Session %1 is not in the record.").arg(id + 5));
+  }
+};
+
+QTEST_MAIN(TestTrafficWindow)
+#include "tst_traffic_window.moc"
