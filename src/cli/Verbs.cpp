@@ -100,6 +100,23 @@ int listRecords(const QCommandLineParser& parser, const QString&) {
   return kDone;
 }
 
+// What every export does around its own writing: the output path, the
+// store, the session. `write` returns why it failed, or nothing when done.
+template <typename Write>
+int exportSession(const QCommandLineParser& parser, const QString& id, Write write) {
+  const std::optional<QString> path = outputPath(parser);
+  if (!path) return kUsage;
+  const std::unique_ptr<record::RecordStore> store = openStore();
+  if (!store) return kFailed;
+  const std::optional<record::SessionRecord> session = loadSession(*store, id);
+  if (!session) return kFailed;
+  if (const std::optional<QString> why = write(*store, *session, *path)) {
+    complain(*why);
+    return kFailed;
+  }
+  return kDone;
+}
+
 int exportCertificate(const QCommandLineParser& parser, const QString& id) {
   QPageSize paper = record::defaultPaper();
   if (parser.isSet(QStringLiteral("paper"))) {
@@ -110,19 +127,14 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
     }
     paper = QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
   }
-  const std::optional<QString> path = outputPath(parser);
-  if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore();
-  if (!store) return kFailed;
-  const std::optional<record::SessionRecord> session = loadSession(*store, id);
-  if (!session) return kFailed;
-  const record::ExportResult result = record::saveCertificate(*store, *session, *path, paper);
-  if (!result.ok) {
-    complain(result.error);
-    return kFailed;
-  }
-  print(result.number + QLatin1Char('\n'));
-  return kDone;
+  return exportSession(parser, id,
+                       [&](record::RecordStore& store, const record::SessionRecord& session,
+                           const QString& path) -> std::optional<QString> {
+                         const record::ExportResult result = record::saveCertificate(store, session, path, paper);
+                         if (!result.ok) return result.error;
+                         print(result.number + QLatin1Char('\n'));
+                         return std::nullopt;
+                       });
 }
 
 int exportCsv(const QCommandLineParser& parser, const QString& id) {
@@ -132,33 +144,23 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
     complain(QStringLiteral("--separator takes \",\" or \";\""));
     return kUsage;
   }
-  const std::optional<QString> path = outputPath(parser);
-  if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore();
-  if (!store) return kFailed;
-  const std::optional<record::SessionRecord> session = loadSession(*store, id);
-  if (!session) return kFailed;
-  const record::ExportResult result = record::saveCsv(*store, *session, *path, separator.at(0));
-  if (!result.ok) {
-    complain(result.error);
-    return kFailed;
-  }
-  return kDone;
+  return exportSession(parser, id,
+                       [&](record::RecordStore& store, const record::SessionRecord& session,
+                           const QString& path) -> std::optional<QString> {
+                         const record::ExportResult result = record::saveCsv(store, session, path, separator.at(0));
+                         if (!result.ok) return result.error;
+                         return std::nullopt;
+                       });
 }
 
 int exportTraffic(const QCommandLineParser& parser, const QString& id) {
-  const std::optional<QString> path = outputPath(parser);
-  if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore();
-  if (!store) return kFailed;
-  const std::optional<record::SessionRecord> session = loadSession(*store, id);
-  if (!session) return kFailed;
-  QString why;
-  if (!record::exportTraffic(*store, session->info.id, *path, &why)) {
-    complain(why);
-    return kFailed;
-  }
-  return kDone;
+  return exportSession(parser, id,
+                       [](record::RecordStore& store, const record::SessionRecord& session,
+                          const QString& path) -> std::optional<QString> {
+                         QString why;
+                         if (!record::exportTraffic(store, session.info.id, path, &why)) return why;
+                         return std::nullopt;
+                       });
 }
 
 }  // namespace cli

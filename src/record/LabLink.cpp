@@ -35,10 +35,9 @@ LabProblem::Kind loginKind(const QString& text) {
   return LabProblem::Kind::Unreachable;
 }
 
-QDateTime utc(const QVariant& v) {
-  if (v.isNull()) return QDateTime();
-  QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-  return t.toUTC();
+std::optional<QDateTime> utc(const QVariant& v) {
+  if (v.isNull()) return std::nullopt;
+  return QDateTime::fromString(v.toString(), Qt::ISODateWithMs).toUTC();
 }
 
 }  // namespace
@@ -319,20 +318,7 @@ std::optional<std::vector<SessionSummary>> LabLink::history(const QString& seria
     return std::nullopt;
   }
   std::vector<SessionSummary> out;
-  while (q.next()) {
-    SessionSummary s;
-    s.id = q.value(0).toLongLong();
-    s.uid = q.value(1).toString();
-    s.start = utc(q.value(2));
-    if (!q.value(3).isNull()) s.end = utc(q.value(3));
-    s.serial = q.value(4).toString();
-    s.tag = q.value(5).toString();
-    s.technician = q.value(6).toString();
-    s.host = q.value(7).toString();
-    s.interrupted = q.value(8).toInt() != 0;
-    s.acceptedPoints = q.value(9).toInt();
-    out.push_back(s);
-  }
+  while (q.next()) out.push_back(schema::summaryFromRow(q, utc));
   return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "record/Codes.h"
 #include "record/RecordStore.h"
+#include "record/Schema.h"
 #include "record/Snapshots.h"
 
 namespace record {
@@ -245,20 +246,7 @@ std::vector<SessionSummary> RecordStore::list(std::optional<QString> serial) con
   q.prepare(sql);
   if (serial) q.addBindValue(*serial);
   if (!run("list sessions", q)) return out;
-  while (q.next()) {
-    SessionSummary s;
-    s.id = q.value(0).toLongLong();
-    s.uid = q.value(1).toString();
-    s.start = codes::timeFrom(q.value(2).toString());
-    s.end = optTime(q.value(3));
-    s.serial = q.value(4).toString();
-    s.tag = q.value(5).toString();
-    s.technician = q.value(6).toString();
-    s.host = q.value(7).toString();
-    s.interrupted = q.value(8).toInt() != 0;
-    s.acceptedPoints = q.value(9).toInt();
-    out.push_back(s);
-  }
+  while (q.next()) out.push_back(schema::summaryFromRow(q, optTime));
   return out;
 }
 

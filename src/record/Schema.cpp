@@ -1,5 +1,8 @@
 #include "record/Schema.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
 namespace record::schema {
 
 namespace {
@@ -213,6 +216,21 @@ QStringList sessionRowTables() {
   return {QStringLiteral("operations"), QStringLiteral("register_reads"), QStringLiteral("commands"),
           QStringLiteral("read_backs"), QStringLiteral("snapshots"),      QStringLiteral("match_runs"),
           QStringLiteral("readings"),   QStringLiteral("traffic")};
+}
+
+SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time) {
+  SessionSummary s;
+  s.id = q.value(0).toLongLong();
+  s.uid = q.value(1).toString();
+  s.start = time(q.value(2)).value_or(QDateTime());
+  s.end = time(q.value(3));
+  s.serial = q.value(4).toString();
+  s.tag = q.value(5).toString();
+  s.technician = q.value(6).toString();
+  s.host = q.value(7).toString();
+  s.interrupted = q.value(8).toInt() != 0;
+  s.acceptedPoints = q.value(9).toInt();
+  return s;
 }
 
 }  // namespace record::schema

@@ -3,8 +3,15 @@
 // SCHEMA.md beside this file for what each table keeps and how rows are
 // keyed for sending to a shared server.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "record/SessionRecord.h"
+
+class QSqlQuery;
+class QVariant;
 
 namespace record::schema {
 
@@ -24,5 +31,12 @@ QStringList tables();
 // Tables whose rows carry (session_uid, seq) as their key; sessions is keyed
 // by uid and certificates by number.
 QStringList sessionRowTables();
+
+// A session's summary from a row of a history query whose columns are id,
+// uid, started, ended, serial, tag, technician, host, interrupted and accepted
+// points, in that order. Each store keeps its times in a type of its own, so
+// `time` decodes them (none for an empty value).
+using TimeDecoder = std::optional<QDateTime> (*)(const QVariant&);
+SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time);
 
 }  // namespace record::schema
