@@ -11,16 +11,14 @@
 #include <functional>
 #include <vector>
 
-#include "link/SerialPort.h"
+#include "link/ForwardingPort.h"
 
-class CountingPort final : public ISerialPort {
+class CountingPort final : public ForwardingPort {
  public:
   // `clock` times each exchange: when its command went out and when its last
   // character was taken.
   CountingPort(ISerialPort& inner, const QElapsedTimer& clock, QObject* parent = nullptr)
-      : ISerialPort(parent), inner_(inner), clock_(clock) {
-    connect(&inner_, &ISerialPort::inputArrived, this, &ISerialPort::inputArrived);
-  }
+      : ForwardingPort(inner, parent), clock_(clock) {}
 
   struct Counts {
     qint64 exchanges = 0;
@@ -52,13 +50,6 @@ class CountingPort final : public ISerialPort {
     exchanges_.clear();
   }
 
-  bool setCommPort(int n) override { return inner_.setCommPort(n); }
-  int CommPort() const override { return inner_.CommPort(); }
-  bool setSettings(const QString& settings) override { return inner_.setSettings(settings); }
-  bool setInputLen(int n) override { return inner_.setInputLen(n); }
-  bool setRThreshold(int n) override { return inner_.setRThreshold(n); }
-  bool setPortOpen(bool open) override { return inner_.setPortOpen(open); }
-  bool PortOpen() const override { return inner_.PortOpen(); }
   bool setOutput(const QString& text) override {
     const qint64 leftover = qMax<qint64>(0, inner_.charactersWaiting());
     ++counts_.exchanges;
@@ -80,12 +71,8 @@ class CountingPort final : public ISerialPort {
     }
     return got;
   }
-  qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
-  void releaseHeldInput() override { inner_.releaseHeldInput(); }
-  QString errorString() const override { return inner_.errorString(); }
 
  private:
-  ISerialPort& inner_;
   const QElapsedTimer& clock_;
   Counts counts_;
   std::vector<Exchange> exchanges_;

@@ -1,9 +1,7 @@
 #include "link/TrafficTap.h"
 
 TrafficTap::TrafficTap(ISerialPort& inner, traffic::TrafficLog& log, traffic::Line line, QObject* parent)
-    : ISerialPort(parent), inner_(inner), log_(log), line_(line) {
-  connect(&inner_, &ISerialPort::inputArrived, this, &ISerialPort::inputArrived);
-}
+    : ForwardingPort(inner, parent), log_(log), line_(line) {}
 
 bool TrafficTap::setOutput(const QString& text) {
   const bool ok = inner_.setOutput(text);

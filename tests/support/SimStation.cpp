@@ -12,9 +12,7 @@
 
 using vkrsim::Instr;
 
-HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ISerialPort(parent), inner_(inner) {
-  connect(&inner_, &ISerialPort::inputArrived, this, &ISerialPort::inputArrived);
-}
+HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ForwardingPort(inner, parent) {}
 
 bool HookedPort::setOutput(const QString& text) {
   if (text.isEmpty()) return inner_.setOutput(text);  // no write at all

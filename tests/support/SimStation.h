@@ -15,6 +15,7 @@
 
 #include "core/Simulator.h"
 #include "link/CommsClock.h"
+#include "link/ForwardingPort.h"
 #include "link/QtSerialPort.h"
 #include "support/MemorySettingsStore.h"
 #include "support/Texts.h"
@@ -23,7 +24,7 @@
 
 // Passes everything to another port and reports each write before and after
 // it goes out. What the window reads through it is recorded as well.
-class HookedPort final : public ISerialPort {
+class HookedPort final : public ForwardingPort {
   Q_OBJECT
  public:
   explicit HookedPort(ISerialPort& inner, QObject* parent = nullptr);
@@ -40,22 +41,10 @@ class HookedPort final : public ISerialPort {
   // Every character handed out by Input(), in order.
   QString taken;
 
-  bool setCommPort(int n) override { return inner_.setCommPort(n); }
-  int CommPort() const override { return inner_.CommPort(); }
-  bool setSettings(const QString& s) override { return inner_.setSettings(s); }
-  bool setInputLen(int n) override { return inner_.setInputLen(n); }
-  bool setRThreshold(int n) override { return inner_.setRThreshold(n); }
-  bool setPortOpen(bool open) override { return inner_.setPortOpen(open); }
-  bool PortOpen() const override { return inner_.PortOpen(); }
   bool setOutput(const QString& text) override;
   std::optional<QString> Input() override;
-  qint64 charactersWaiting() const override { return inner_.charactersWaiting(); }
-  void releaseHeldInput() override { inner_.releaseHeldInput(); }
-  QString errorString() const override { return inner_.errorString(); }
-  QString devicePath() const override { return inner_.devicePath(); }
 
  private:
-  ISerialPort& inner_;
   int writes_ = 0;
 };
 
