@@ -68,6 +68,8 @@ class Recorder final : public QObject, public journal::IJournal {
   void matchStarted(const journal::MatchSetup&) override;
   void readingTaken(const journal::Reading&) override;
   void matchEnded(const journal::MatchEnd&) override;
+  void verificationStarted(const journal::VerificationSetup&) override;
+  void verificationEnded(journal::VerificationEnd) override;
   void operationEnded(journal::Outcome, const QString& message) override;
 
  signals:
@@ -87,6 +89,10 @@ class Recorder final : public QObject, public journal::IJournal {
   void write(F&& f) {
     if (active_ && store_.isOpen()) wrote(ensureSessionRow() && f());
   }
+  // Stores one reading: in the file before the next one is asked for, on
+  // the disk before the next one is stored.
+  template <typename F>
+  void writeReading(F&& add);
   void tell(const QString& text);
   void flushMessages();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Journal.h"
+#include "record/Verification.h"
 
 namespace record {
 
@@ -88,6 +89,7 @@ struct OperationRecord {
   // What its answered writes put into the table, not read back (Reset).
   std::optional<journal::TransmitterSnapshot> written;
   std::optional<MatchRun> match;                       // a point match only
+  std::optional<VerificationRun> verification;         // a verification only
 };
 
 struct SessionRecord {

@@ -10,8 +10,9 @@
 namespace record {
 
 struct RecordStore::Statements {
-  explicit Statements(const QSqlDatabase& db) : reading(db) {}
+  explicit Statements(const QSqlDatabase& db) : reading(db), verificationReading(db) {}
   QSqlQuery reading;
+  QSqlQuery verificationReading;
 };
 
 }  // namespace record
