@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include "common/WholeFile.h"
 
 namespace traffic {
 
@@ -123,9 +124,8 @@ bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>
 }
 
 bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(toFileText(header, entries)) < 0 || !f.commit()) {
-    *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+  if (const std::optional<QString> why = files::replaceFileWhole(path, toFileText(header, entries))) {
+    *error = QStringLiteral("cannot write %1: %2").arg(path, *why);
     return false;
   }
   return true;
