@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,9 +91,10 @@ class RecordStore {
   bool waitForDisk();
 
   // --- writes: true when committed -----------------------------------------
-  // Marks every session that never ended (other than `exceptUid`) as
-  // interrupted; returns how many, or -1 on failure.
-  int markInterrupted(const QString& exceptUid = QString());
+  // Marks every session that never ended (other than `exceptUid`) and
+  // whose owner does not run any more as interrupted; returns how many, or
+  // -1 on failure.
+  int markInterrupted(const QString& exceptUid, const std::function<bool(const QString& uid)>& ownerRuns);
   // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
   bool beginSession(const SessionInfo& info);
   bool endSession(const QString& uid, const QDateTime& end);

@@ -43,7 +43,10 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
              .arg(QDir::toNativeSeparators(file), status.error));
     return false;
   }
-  store_.markInterrupted(info.uid);
+  // This session's mark first, so that another start never takes it for
+  // interrupted; then only the sessions whose owner is gone are.
+  lock_.take(file, info.uid);
+  store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
   wrote(ensureSessionRow());
   return true;
 }
@@ -55,6 +58,7 @@ void Recorder::endSession() {
   session_.info.end = end;
   if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
   store_.close();
+  lock_.release();
 }
 
 bool Recorder::ensureSessionRow() {

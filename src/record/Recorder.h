@@ -16,6 +16,7 @@
 
 #include "core/Journal.h"
 #include "record/RecordStore.h"
+#include "record/SessionLock.h"
 #include "record/SessionRecord.h"
 
 namespace record {
@@ -91,6 +92,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void flushMessages();
 
   RecordStore store_;
+  SessionLock lock_;
   Notifier notifier_;
   Clock clock_;
   SessionRecord session_;
