@@ -84,6 +84,22 @@ void Recorder::wrote(bool ok) {
     incompleteStored_ = store_.markIncomplete(session_.info.uid);
 }
 
+void Recorder::keepLog() {
+  switch (store_.keepLog()) {
+    case RecordStore::LogState::Fine:
+      return;
+    case RecordStore::LogState::Renewed:
+      if (!std::exchange(logLossTold_, true))
+        tell(tr("The calibration record's log file %1-wal was taken away while the program ran. What it held is "
+                "saved in the record itself, and a new log file was begun; nothing recorded is lost.")
+                 .arg(QDir::toNativeSeparators(store_.path())));
+      return;
+    case RecordStore::LogState::Lost:
+      wrote(false);
+      return;
+  }
+}
+
 void Recorder::tell(const QString& text) {
   pendingMessages_ << text;
   if (opStack_.empty()) flushMessages();

@@ -86,8 +86,11 @@ class Recorder final : public QObject, public journal::IJournal {
   // One write of the session, when it is being recorded.
   template <typename F>
   void write(F&& f) {
-    if (active_ && store_.isOpen()) wrote(ensureSessionRow() && f());
+    if (!active_ || !store_.isOpen()) return;
+    keepLog();
+    wrote(store_.isOpen() && ensureSessionRow() && f());
   }
+  void keepLog();
   void tell(const QString& text);
   void flushMessages();
 
@@ -101,6 +104,7 @@ class Recorder final : public QObject, public journal::IJournal {
   bool failed_ = false;      // a write failed in this session
   bool failureTold_ = false;
   bool incompleteStored_ = false;
+  bool logLossTold_ = false;
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
   qint64 runSeq_ = 0;
