@@ -110,6 +110,13 @@ class RecordStore {
   bool updateIdentity(const QString& uid, const Identity& identity);
   bool updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
   bool markIncomplete(const QString& uid);
+  // The session's conditions, and the lab's and the reference's data that
+  // applied to it.
+  bool updateContext(const QString& uid, const SessionInfo& info);
+  // A review or an approval of a stored session (this one or an earlier
+  // one), numbered after the session's earlier ones. False, with
+  // lastError(), for a session the store does not hold.
+  bool addApproval(const QString& uid, const Approval& approval);
 
   // `seq` numbers the session's rows; one counter for all of them.
   bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
