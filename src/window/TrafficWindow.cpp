@@ -1,5 +1,7 @@
 #include "window/TrafficWindow.h"
 
+#include "common/WholeFile.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -13,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -212,9 +213,8 @@ QString TrafficWindow::text() const {
 }
 
 bool TrafficWindow::saveText(const QString& path, QString* error) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text().toUtf8()) < 0 || !file.commit()) {
-    *error = tr("The traffic was not saved to %1: %2").arg(path, file.errorString());
+  if (const std::optional<QString> why = files::replaceFileWhole(path, text().toUtf8())) {
+    *error = tr("The traffic was not saved to %1: %2").arg(path, *why);
     return false;
   }
   return true;
