@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "window/DocumentsFolder.h"
+
 namespace {
 
 constexpr int kPollMs = 250;
@@ -221,7 +223,8 @@ bool TrafficWindow::saveText(const QString& path, QString* error) const {
 void TrafficWindow::save() {
   const QString path = askSavePath ? askSavePath()
                                    : QFileDialog::getSaveFileName(this, tr("Save the traffic as text"),
-                                                                  QStringLiteral("traffic.txt"), tr("Text (*.txt)"));
+                                                                  inDocumentsFolder(QStringLiteral("traffic.txt")),
+                                                                  tr("Text (*.txt)"));
   if (path.isEmpty()) return;
   QString why;
   if (saveText(path, &why)) return;
