@@ -87,6 +87,11 @@ QString decisionText(Decision d) {
   return QString();
 }
 
+const OperationRecord* resultRun(const SessionRecord& session, int row) {
+  int runs = 0;
+  return chosenRun(session, row, runs);
+}
+
 int rowPercent(int row) { return tx::RowPercent(row); }
 
 std::array<PointResult, 10> pointResults(const SessionRecord& session) {

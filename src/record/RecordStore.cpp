@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVariant>
 
 #include "record/Codes.h"
@@ -70,17 +71,27 @@ int RecordStore::schemaVersion() const {
   return q.value(0).toInt();
 }
 
-OpenStatus RecordStore::open(const QString& path) {
+OpenStatus RecordStore::open(const QString& path, Access access) {
   close();
   path_ = path;
   OpenStatus status;
   const QFileInfo info(path);
+  if (access != Access::Own && !info.isFile()) {
+    status.error = QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path));
+    return status;
+  }
   if (!QDir().mkpath(info.absolutePath())) {
     status.error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
     return status;
   }
   const bool existed = info.exists() && info.size() > 0;
-  Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection();
+  Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection(access);
+  if (opened == Opened::Damaged && access != Access::Own) {
+    status.result = OpenStatus::Result::Damaged;
+    status.error = lastError_.isEmpty() ? QStringLiteral("not an SQLite database") : lastError_;
+    close();
+    return status;
+  }
   if (opened == Opened::Damaged) {
     close();
     const QString aside = moveAside(path);
@@ -89,7 +100,7 @@ OpenStatus RecordStore::open(const QString& path) {
       return status;
     }
     status.movedAside = aside;
-    opened = openConnection();
+    opened = openConnection(access);
     if (opened == Opened::Ok) opened = upgrade() ? Opened::Ok : Opened::Failed;
     status.result = OpenStatus::Result::Recovered;
   } else if (opened == Opened::Ok) {
@@ -101,7 +112,8 @@ OpenStatus RecordStore::open(const QString& path) {
       close();
       return status;
     }
-    if (!upgrade()) opened = Opened::Failed;
+    // Read only, an older store is read as it is.
+    if (access != Access::ReadOnly && !upgrade()) opened = Opened::Failed;
     status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
   }
   if (opened != Opened::Ok || !prepareStatements()) {
@@ -109,15 +121,56 @@ OpenStatus RecordStore::open(const QString& path) {
     status.error = lastError_;
     close();
   }
+  log_ = access == Access::ReadOnly ? LogFile{} : logFileOf(path_);
   return status;
+}
+
+RecordStore::LogState RecordStore::keepLog() {
+  if (!isOpen()) return LogState::Fine;
+  if (!log_.known) {
+    log_ = logFileOf(path_);
+    return LogState::Fine;
+  }
+  if (!logLost(path_, log_)) return LogState::Fine;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QString why;
+  if (!checkpointAll(db, &why)) {
+    lastError_ = QStringLiteral("the record's log file %1-wal was taken away, and what it holds cannot be saved "
+                                "into the record: %2")
+                     .arg(path_, why);
+    return LogState::Lost;
+  }
+  // Everything is in the main file: a new connection makes a new log.
+  const bool each = syncEach_;
+  close();
+  if (openConnection(Access::Own) != Opened::Ok || !prepareStatements()) {
+    close();
+    return LogState::Lost;
+  }
+  log_ = logFileOf(path_);
+  setSyncEachCommit(each);
+  return LogState::Renewed;
 }
 
 // Opens the connection and sets it up; tells a damaged file from a store
 // that cannot be reached.
-RecordStore::Opened RecordStore::openConnection() {
+RecordStore::Opened RecordStore::openConnection(Access access) {
   connection_ = QStringLiteral("vkr-record-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-  db.setDatabaseName(path_);
+  const bool readOnly = access == Access::ReadOnly;
+  if (readOnly) {
+    // A reader of a store in write-ahead-log mode leaves a log and an index
+    // file behind where there were none; with no writer there (no log), the
+    // file is read as it stands, and nothing is made beside it.
+    const bool writerThere = QFileInfo::exists(path_ + QStringLiteral("-wal"));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path_).absoluteFilePath());
+    url.setScheme(QStringLiteral("file"));
+    url.setQuery(writerThere ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+  } else {
+    db.setDatabaseName(path_);
+  }
   if (!db.open()) {
     lastError_ = db.lastError().text();
     return isDamage(db.lastError()) ? Opened::Damaged : Opened::Failed;
@@ -135,6 +188,7 @@ RecordStore::Opened RecordStore::openConnection() {
     lastError_ = q.value(0).toString();
     return Opened::Damaged;
   }
+  if (readOnly) return Opened::Ok;
   if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next() ||
       q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
     lastError_ = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("write-ahead log refused");

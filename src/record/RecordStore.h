@@ -11,12 +11,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/Journal.h"
+#include "record/LogFile.h"
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
@@ -32,6 +34,7 @@ struct OpenStatus {
     Recovered,  // the file was damaged: kept aside as movedAside, a new one made
     TooNew,     // made by a newer program: left untouched, nothing is written
     Failed,     // cannot be opened or made (read-only folder, full disk, ...)
+    Damaged,    // opened by a verb: the file is damaged, and left as it is
   };
   Result result = Result::Failed;
   QString error;       // why, when Failed or TooNew
@@ -60,9 +63,15 @@ class RecordStore {
   // <AppDataLocation>/record.sqlite
   static QString defaultPath();
 
-  // Opens (making folder and file when missing) and upgrades to the current
-  // schema version. A damaged file is renamed aside, never written to.
-  OpenStatus open(const QString& path);
+  enum class Access {
+    Own,       // the window's: made when missing, upgraded, a damaged file renamed aside
+    Existing,  // a verb that adds rows (a certificate number): the file must exist; it is
+               // upgraded when older; a damaged one is reported and left where it is
+    ReadOnly,  // a verb that only reads: nothing in the folder changes, no file is made
+  };
+  // Opens (with Own: making folder and file when missing) and upgrades to
+  // the current schema version. A damaged file is never written to.
+  OpenStatus open(const QString& path, Access access = Access::Own);
   void close();
   bool isOpen() const;
   QString path() const { return path_; }
@@ -82,16 +91,32 @@ class RecordStore {
   void syncInBackground();
   bool waitForDisk();
 
+  // Checks that the write-ahead log this connection writes is still the
+  // file at its path (record/LogFile.h). When it was taken away, what it
+  // holds goes into the main file and the connection opens afresh with a
+  // new log: Renewed. Lost: it was taken away and could not be saved yet
+  // (tried again at the next call). Call before writing.
+  enum class LogState { Fine, Renewed, Lost };
+  LogState keepLog();
+
   // --- writes: true when committed -----------------------------------------
-  // Marks every session that never ended (other than `exceptUid`) as
-  // interrupted; returns how many, or -1 on failure.
-  int markInterrupted(const QString& exceptUid = QString());
+  // Marks every session that never ended (other than `exceptUid`) and
+  // whose owner does not run any more as interrupted; returns how many, or
+  // -1 on failure.
+  int markInterrupted(const QString& exceptUid, const std::function<bool(const QString& uid)>& ownerRuns);
   // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
   bool beginSession(const SessionInfo& info);
   bool endSession(const QString& uid, const QDateTime& end);
   bool updateIdentity(const QString& uid, const Identity& identity);
   bool updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
   bool markIncomplete(const QString& uid);
+  // The session's conditions, and the lab's and the reference's data that
+  // applied to it.
+  bool updateContext(const QString& uid, const SessionInfo& info);
+  // A review or an approval of a stored session (this one or an earlier
+  // one), numbered after the session's earlier ones. False, with
+  // lastError(), for a session the store does not hold.
+  bool addApproval(const QString& uid, const Approval& approval);
 
   // `seq` numbers the session's rows; one counter for all of them.
   bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
@@ -121,7 +146,7 @@ class RecordStore {
  private:
   struct Statements;
   enum class Opened { Ok, Damaged, Failed };
-  Opened openConnection();
+  Opened openConnection(Access access);
   QString moveAside(const QString& path);
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
@@ -135,6 +160,7 @@ class RecordStore {
   Statements* st_ = nullptr;
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
+  LogFile log_;
 };
 
 }  // namespace record

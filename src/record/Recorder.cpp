@@ -43,7 +43,10 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
              .arg(QDir::toNativeSeparators(file), status.error));
     return false;
   }
-  store_.markInterrupted(info.uid);
+  // This session's mark first, so that another start never takes it for
+  // interrupted; then only the sessions whose owner is gone are.
+  lock_.take(file, info.uid);
+  store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
   wrote(ensureSessionRow());
   return true;
 }
@@ -55,12 +58,14 @@ void Recorder::endSession() {
   session_.info.end = end;
   if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
   store_.close();
+  lock_.release();
 }
 
 bool Recorder::ensureSessionRow() {
   if (sessionRow_) return true;
   if (!store_.isOpen()) return false;
-  sessionRow_ = store_.beginSession(session_.info);
+  // The row, then what applied to the session beside its identity.
+  sessionRow_ = store_.beginSession(session_.info) && store_.updateContext(session_.info.uid, session_.info);
   return sessionRow_;
 }
 
@@ -78,6 +83,22 @@ void Recorder::wrote(bool ok) {
   }
   if (failed_ && !incompleteStored_ && store_.isOpen() && ensureSessionRow())
     incompleteStored_ = store_.markIncomplete(session_.info.uid);
+}
+
+void Recorder::keepLog() {
+  switch (store_.keepLog()) {
+    case RecordStore::LogState::Fine:
+      return;
+    case RecordStore::LogState::Renewed:
+      if (!std::exchange(logLossTold_, true))
+        tell(tr("The calibration record's log file %1-wal was taken away while the program ran. What it held is "
+                "saved in the record itself, and a new log file was begun; nothing recorded is lost.")
+                 .arg(QDir::toNativeSeparators(store_.path())));
+      return;
+    case RecordStore::LogState::Lost:
+      wrote(false);
+      return;
+  }
 }
 
 void Recorder::tell(const QString& text) {
@@ -116,6 +137,50 @@ void Recorder::setPorts(int com7K4, const QString& path7K4, int com9M2, const QS
   i.path9M2 = path9M2;
   write([&] { return store_.updatePorts(i.uid, com7K4, path7K4, com9M2, path9M2); });
   emit changed();
+}
+
+void Recorder::contextChanged() {
+  write([&] { return store_.updateContext(session_.info.uid, session_.info); });
+  emit changed();
+}
+
+void Recorder::setConditions(const Conditions& conditions) {
+  if (session_.info.conditions == conditions) return;
+  session_.info.conditions = conditions;
+  contextChanged();
+}
+
+void Recorder::setLab(const LabSettings& lab) {
+  if (session_.info.lab == lab) return;
+  session_.info.lab = lab;
+  contextChanged();
+}
+
+void Recorder::setReference(const ReferenceData& reference) {
+  if (session_.info.reference == reference) return;
+  session_.info.reference = reference;
+  contextChanged();
+}
+
+bool Recorder::addApproval(const QString& uid, const Approval& approval, QString* why) {
+  if (!store_.isOpen()) {
+    if (why) *why = QStringLiteral("the calibration record is not open");
+    return false;
+  }
+  const bool current = active_ && uid == session_.info.uid;
+  if (current && !ensureSessionRow()) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (!store_.addApproval(uid, approval)) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (current) {
+    session_.approvals.push_back(approval);
+    emit changed();
+  }
+  return true;
 }
 
 OperationRecord* Recorder::currentOperation() {

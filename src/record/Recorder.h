@@ -16,6 +16,7 @@
 
 #include "core/Journal.h"
 #include "record/RecordStore.h"
+#include "record/SessionLock.h"
 #include "record/SessionRecord.h"
 
 namespace record {
@@ -47,6 +48,13 @@ class Recorder final : public QObject, public journal::IJournal {
 
   void setIdentity(Identity identity);
   void setPorts(int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
+  // What applied to this session beside the identity.
+  void setConditions(const Conditions& conditions);
+  void setLab(const LabSettings& lab);
+  void setReference(const ReferenceData& reference);
+  // A review or approval of a stored session (this one or an earlier one).
+  // False when it is not recorded, with the reason.
+  bool addApproval(const QString& uid, const Approval& approval, QString* why = nullptr);
 
   // The session as recorded so far.
   const SessionRecord& session() const { return session_; }
@@ -85,12 +93,17 @@ class Recorder final : public QObject, public journal::IJournal {
   // One write of the session, when it is being recorded.
   template <typename F>
   void write(F&& f) {
-    if (active_ && store_.isOpen()) wrote(ensureSessionRow() && f());
+    if (!active_ || !store_.isOpen()) return;
+    keepLog();
+    wrote(store_.isOpen() && ensureSessionRow() && f());
   }
+  void keepLog();
   void tell(const QString& text);
   void flushMessages();
+  void contextChanged();
 
   RecordStore store_;
+  SessionLock lock_;
   Notifier notifier_;
   Clock clock_;
   SessionRecord session_;
@@ -99,6 +112,7 @@ class Recorder final : public QObject, public journal::IJournal {
   bool failed_ = false;      // a write failed in this session
   bool failureTold_ = false;
   bool incompleteStored_ = false;
+  bool logLossTold_ = false;
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
   qint64 runSeq_ = 0;
