@@ -4,9 +4,10 @@
 // file and upgraded on open (record/Schema.h, record/SCHEMA.md).
 //
 // Every write is its own transaction, committed (and synced) before the call
-// returns. A write that fails returns false and leaves lastError(); the store
-// stays usable, so a later write may succeed again. Every query binds its
-// values.
+// returns, or, while deferring (below), kept in the file of pending rows
+// before it returns and committed a moment later. A write that fails returns
+// false and leaves lastError(); the store stays usable, so a later write may
+// succeed again. Every query binds its values.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/Journal.h"
+#include "record/PendingRows.h"
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
@@ -82,6 +84,22 @@ class RecordStore {
   void syncInBackground();
   bool waitForDisk();
 
+  // While deferring, each write of an operation's rows goes at once to the
+  // file of pending rows (record/PendingRows.h: a killed program loses
+  // nothing) and to the database with flushPending(), which the caller runs
+  // where the time is free (in the wait for the next reply). The session's
+  // own row is written at once as ever. Reads see what was flushed.
+  // setDeferring(true) is false where the file cannot be kept: every write
+  // then commits at once; setDeferring(false) flushes first.
+  static bool canDefer() { return PendingRows::available(); }
+  bool setDeferring(bool on);
+  bool deferring() const { return deferring_; }
+  bool hasPending() const { return !queue_.empty(); }
+  // Commits the pending rows in order, each its own transaction, and empties
+  // the file; false when one was refused (lastError() says why; the others
+  // are still committed).
+  bool flushPending();
+
   // --- writes: true when committed -----------------------------------------
   // Marks every session that never ended (other than `exceptUid`) as
   // interrupted; returns how many, or -1 on failure.
@@ -127,6 +145,10 @@ class RecordStore {
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
   bool prepareStatements();
   bool run(const char* what, QSqlQuery& q) const;
+  // A write: deferred while deferring, else run at once.
+  bool run(const char* what, QSqlQuery& q);
+  bool exec(const PendingRows::Row& row);
+  int replayPending();
   bool touchSession(const QString& uid, const char* what, QSqlQuery& q);
 
   QString path_;
@@ -135,6 +157,9 @@ class RecordStore {
   Statements* st_ = nullptr;
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
+  bool deferring_ = false;
+  PendingRows pending_;
+  std::vector<PendingRows::Row> queue_;
 };
 
 }  // namespace record
