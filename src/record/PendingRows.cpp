@@ -23,8 +23,12 @@ namespace record {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'K', 'R', 'P', 'E', 'N', 'D', '1'};
-constexpr qsizetype kHeaderSize = 12;  // magic, schema version
+constexpr qsizetype kHeaderSize = 16;       // magic, schema version, generation
+constexpr qsizetype kRowHeaderSize = 12;    // size, CRC-32 of what follows, generation
 constexpr quint32 kMostRowBytes = 16 * 1024 * 1024;
+// Made this large at once: a row written within it changes no block of the
+// file system, only the page it lands on.
+constexpr off_t kPreallocated = 256 * 1024;
 
 const std::array<quint32, 256>& crcTable() {
   static const std::array<quint32, 256> table = [] {
@@ -53,18 +57,25 @@ QByteArray header(int schemaVersion) {
   return h;
 }
 
+QByteArray generationBytes(quint32 generation) {
+  QByteArray g(4, '\0');
+  qToLittleEndian(generation, g.data());
+  return g;
+}
+
 QString prefixOf(const QString& database) { return QFileInfo(database).fileName() + QStringLiteral(".pending-"); }
 
 #ifdef Q_OS_UNIX
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-bool writeAll(int fd, const char* data, qsizetype size) {
+bool writeAll(int fd, const char* data, qsizetype size, off_t at) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size_t(size));
+    const ssize_t n = ::pwrite(fd, data, size_t(size), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
     size -= n;
+    at += n;
   }
   return true;
 }
@@ -75,23 +86,26 @@ bool plausibleStatement(const QString& sql) {
          !sql.contains(u';');
 }
 
-// The rows of a file's contents, up to the first that is torn or damaged.
+// The rows of a file's contents, up to the first that is torn or damaged or
+// of an earlier generation (written before the file was last emptied).
 std::vector<PendingRows::Row> rowsOf(const QByteArray& bytes) {
   std::vector<PendingRows::Row> rows;
+  const quint32 generation = qFromLittleEndian<quint32>(bytes.constData() + 12);
   qsizetype at = kHeaderSize;
-  while (bytes.size() - at >= 8) {
+  while (bytes.size() - at >= kRowHeaderSize) {
     const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at);
     const quint32 crc = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-    if (size > kMostRowBytes || bytes.size() - at - 8 < qsizetype(size)) break;
-    const char* payload = bytes.constData() + at + 8;
-    if (crc32(payload, size) != crc) break;
+    if (size > kMostRowBytes || bytes.size() - at - kRowHeaderSize < qsizetype(size)) break;
+    if (crc32(bytes.constData() + at + 8, size + 4) != crc) break;
+    if (qFromLittleEndian<quint32>(bytes.constData() + at + 8) != generation) break;
+    const char* payload = bytes.constData() + at + kRowHeaderSize;
     QDataStream in(QByteArray::fromRawData(payload, size));
     in.setVersion(QDataStream::Qt_6_0);
     PendingRows::Row row;
     in >> row.what >> row.sql >> row.values;
     if (in.status() != QDataStream::Ok || !plausibleStatement(row.sql)) break;
     rows.push_back(std::move(row));
-    at += 8 + size;
+    at += kRowHeaderSize + size;
   }
   return rows;
 }
@@ -118,19 +132,22 @@ bool PendingRows::create(const QString& database, int schemaVersion, QString* er
 #ifdef Q_OS_UNIX
   const QFileInfo db(database);
   path_ = db.absoluteDir().filePath(prefixOf(database) + QUuid::createUuid().toString(QUuid::Id128));
-  const int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = QStringLiteral("cannot make %1: %2").arg(path_, errnoText());
     return false;
   }
-  const QByteArray h = header(schemaVersion);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, h.constData(), h.size())) {
+  generation_ = 1;
+  const QByteArray h = header(schemaVersion) + generationBytes(generation_);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, h.constData(), h.size(), 0)) {
     *error = QStringLiteral("cannot prepare %1: %2").arg(path_, errnoText());
     ::close(fd);
     ::unlink(QFile::encodeName(path_).constData());
     return false;
   }
+  ::posix_fallocate(fd, 0, kPreallocated);  // where it cannot, rows extend the file
   fd_ = fd;
+  end_ = kHeaderSize;
   return true;
 #else
   Q_UNUSED(database);
@@ -146,16 +163,20 @@ bool PendingRows::append(const Row& row, QString* error) {
     *error = QStringLiteral("no file of pending rows");
     return false;
   }
-  QByteArray record(8, '\0');
+  QByteArray record(kRowHeaderSize, '\0');
   {
     QDataStream out(&record, QIODevice::WriteOnly | QIODevice::Append);
     out.setVersion(QDataStream::Qt_6_0);
     out << row.what << row.sql << row.values;
   }
-  const quint32 size = quint32(record.size() - 8);
+  const quint32 size = quint32(record.size() - kRowHeaderSize);
   qToLittleEndian(size, record.data());
-  qToLittleEndian(crc32(record.constData() + 8, size), record.data() + 4);
-  if (writeAll(fd_, record.constData(), record.size())) return true;
+  qToLittleEndian(generation_, record.data() + 8);
+  qToLittleEndian(crc32(record.constData() + 8, size + 4), record.data() + 4);
+  if (writeAll(fd_, record.constData(), record.size(), end_)) {
+    end_ += record.size();
+    return true;
+  }
   *error = QStringLiteral("cannot write to %1: %2").arg(path_, errnoText());
   return false;
 #else
@@ -167,7 +188,15 @@ bool PendingRows::append(const Row& row, QString* error) {
 
 bool PendingRows::clear(QString* error) {
 #ifdef Q_OS_UNIX
-  if (fd_ < 0 || ::ftruncate(fd_, kHeaderSize) == 0) return true;
+  if (fd_ < 0 || end_ == kHeaderSize) return true;
+  // A new generation: the rows after the header no longer count, and the
+  // next ones are written over them.
+  const QByteArray g = generationBytes(generation_ + 1);
+  if (writeAll(fd_, g.constData(), g.size(), 12)) {
+    ++generation_;
+    end_ = kHeaderSize;
+    return true;
+  }
   *error = QStringLiteral("cannot empty %1: %2").arg(path_, errnoText());
 #else
   Q_UNUSED(error);
@@ -207,7 +236,7 @@ int PendingRows::replayOrphans(const QString& database, int schemaVersion,
     f.close();
     bool done = false;
     if (bytes.size() >= kHeaderSize && bytes.startsWith(QByteArray(kMagic, sizeof kMagic))) {
-      if (bytes.left(kHeaderSize) == header(schemaVersion)) {
+      if (bytes.left(12) == header(schemaVersion)) {
         const std::vector<Row> rows = rowsOf(bytes);
         if (rows.empty()) {
           done = true;

@@ -8,9 +8,12 @@
 // One file a store connection, named "<database>.pending-<random>", locked
 // (flock) while its owner lives: a second program on the same record never
 // replays a file that is still being written. The file starts with a header
-// (magic, the schema version its rows were written for); each row is its
-// length, a CRC-32 of it and the row, so that a torn or damaged tail is
-// recognised and nothing after it is guessed.
+// (magic, the schema version its rows were written for, a generation); each
+// row is its length, a CRC-32, the generation and the row, so that a torn or
+// damaged tail is recognised and nothing after it is guessed. Emptying the
+// file counts the generation up and writes the next rows over the old ones,
+// in blocks allocated once: a row's write changes no block of the file
+// system.
 
 #include <QString>
 #include <QVariantList>
@@ -39,7 +42,7 @@ class PendingRows {
   bool create(const QString& database, int schemaVersion, QString* error);
   bool isOpen() const { return fd_ >= 0; }
   QString path() const { return path_; }
-  // One write() of the row; false with `error` (the row is then not kept).
+  // One write of the row; false with `error` (the row is then not kept).
   bool append(const Row& row, QString* error);
   // Forgets the rows appended so far: they are in the database.
   bool clear(QString* error);
@@ -58,6 +61,8 @@ class PendingRows {
  private:
   int fd_ = -1;
   QString path_;
+  qint64 end_ = 0;  // where the next row goes
+  quint32 generation_ = 1;
 };
 
 }  // namespace record

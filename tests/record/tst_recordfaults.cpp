@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <cstdio>
 
@@ -94,6 +95,19 @@ bool runKilledChild(const QString& path, int readings) {
   child.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--killed-child"), path, QString::number(readings)});
   return child.waitForFinished(30000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+// Where the rows of a file of pending rows end: each is its size (4 bytes,
+// little-endian), 8 more bytes and the row; the blocks after them are
+// allocated ahead and hold zeros.
+qint64 endOfRows(const QByteArray& bytes) {
+  qint64 at = 16;
+  while (at + 12 <= bytes.size()) {
+    const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at);
+    if (size == 0 || at + 12 + size > bytes.size()) break;
+    at += 12 + size;
+  }
+  return at;
 }
 
 QStringList pendingFiles(const QString& folder) {
@@ -197,13 +211,17 @@ class TestRecordFaults : public QObject {
   // damaged, is left out with everything after it, never guessed.
   void killedBeforeTheRowsWentIn_data() {
     QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("back");  // where the tail goes: bytes before the rows' end
     QTest::addColumn<int>("kept");
-    QTest::newRow("whole") << QByteArray() << 7;
-    QTest::newRow("a torn row after") << QByteArray("\x40\0\0\0\x12\x34", 6) << 7;
-    QTest::newRow("garbage after") << QByteArray(300, '\x5a') << 7;
+    QTest::newRow("whole") << QByteArray() << 0 << 7;
+    QTest::newRow("a torn row after") << QByteArray("\x40\0\0\0\x12\x34", 6) << 0 << 7;
+    QTest::newRow("garbage after") << QByteArray(300, '\x5a') << 0 << 7;
+    // The command's row is the last: damaged, it and nothing else is left out.
+    QTest::newRow("the last row damaged") << QByteArray("\x5a", 1) << 3 << 7;
   }
   void killedBeforeTheRowsWentIn() {
     QFETCH(QByteArray, tail);
+    QFETCH(int, back);
     QFETCH(int, kept);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
@@ -212,9 +230,11 @@ class TestRecordFaults : public QObject {
     QCOMPARE(left.size(), 1);
     if (!tail.isEmpty()) {
       QFile f(dir.filePath(left[0]));
-      QVERIFY(f.open(QIODevice::Append));
-      f.write(tail);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.seek(endOfRows(f.readAll()) - back));
+      QCOMPARE(f.write(tail), tail.size());
     }
+    const bool commandKept = back == 0;
 
     Recorder next;
     QVERIFY(next.beginSession(path, SessionInfo{}));
@@ -234,8 +254,8 @@ class TestRecordFaults : public QObject {
       QCOMPARE(op.match->readings[i].meterField, QStringLiteral("  200.0%1").arg(i + 1));
       QCOMPARE(op.match->readings[i].xBits, 10001.0 + i);
     }
-    QCOMPARE(op.commands.size(), std::size_t(1));
-    QCOMPARE(op.commands[0].command, QStringLiteral("!SE 43 10001"));
+    QCOMPARE(op.commands.size(), std::size_t(commandKept ? 1 : 0));
+    if (commandKept) QCOMPARE(op.commands[0].command, QStringLiteral("!SE 43 10001"));
     next.endSession();
     // Opened again: nothing is put in twice.
     RecordStore again;
