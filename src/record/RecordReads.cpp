@@ -60,6 +60,29 @@ SessionInfo sessionFrom(const QSqlQuery& q) {
     if (d.isValid()) id.meterDue = d;
   }
   id.meterOverdue = v("meter_overdue").toInt() != 0;
+  Conditions& c = s.conditions;
+  c.customer = v("customer").toString();
+  c.receipt = v("receipt_condition").toString();
+  c.temperatureC = optNumber(v("ambient_temperature"));
+  c.pressureKPa = optNumber(v("ambient_pressure"));
+  c.humidityPercent = optNumber(v("ambient_humidity"));
+  LabSettings& l = s.lab;
+  l.name = v("lab_name").toString();
+  l.address = v("lab_address").toString();
+  l.procedure = v("procedure_name").toString();
+  l.revision = v("procedure_revision").toString();
+  l.rule = metrology::ruleFromKey(v("decision_rule").toString()).value_or(metrology::DecisionRule::Simple);
+  l.secondPerson = v("second_person").toInt() != 0;
+  ReferenceData& ref = s.reference;
+  ref.certificate = v("ref_certificate").toString();
+  if (const auto cal = optText(v("ref_calibrated"))) {
+    const QDate d = QDate::fromString(*cal, Qt::ISODate);
+    if (d.isValid()) ref.calibrated = d;
+  }
+  ref.percentOfReading = optNumber(v("ref_u_percent"));
+  ref.offset = optNumber(v("ref_u_offset"));
+  ref.k = optNumber(v("ref_k"));
+  ref.driftPercentPerYear = optNumber(v("ref_drift_per_year"));
   return s;
 }
 
@@ -166,6 +189,18 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
   if (!loadRuns(uid, rec, opAt)) return std::nullopt;
+  if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning FROM approvals "
+                                "WHERE session_uid = ? ORDER BY seq")))
+    return std::nullopt;
+  while (s.next()) {
+    Approval a;
+    a.role = roleFromKey(s.value(0).toString()).value_or(Approval::Role::Reviewed);
+    a.person = s.value(1).toString();
+    a.osUser = s.value(2).toString();
+    a.at = codes::timeFrom(s.value(3).toString());
+    a.meaning = s.value(4).toString();
+    rec.approvals.push_back(a);
+  }
   return rec;
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVariant>
 #include <utility>
 
@@ -73,17 +74,27 @@ int RecordStore::schemaVersion() const {
   return q.value(0).toInt();
 }
 
-OpenStatus RecordStore::open(const QString& path) {
+OpenStatus RecordStore::open(const QString& path, Access access) {
   close();
   path_ = path;
   OpenStatus status;
   const QFileInfo info(path);
+  if (access != Access::Own && !info.isFile()) {
+    status.error = QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path));
+    return status;
+  }
   if (!QDir().mkpath(info.absolutePath())) {
     status.error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
     return status;
   }
   const bool existed = info.exists() && info.size() > 0;
-  Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection();
+  Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection(access);
+  if (opened == Opened::Damaged && access != Access::Own) {
+    status.result = OpenStatus::Result::Damaged;
+    status.error = lastError_.isEmpty() ? QStringLiteral("not an SQLite database") : lastError_;
+    close();
+    return status;
+  }
   if (opened == Opened::Damaged) {
     close();
     const QString aside = moveAside(path);
@@ -92,7 +103,7 @@ OpenStatus RecordStore::open(const QString& path) {
       return status;
     }
     status.movedAside = aside;
-    opened = openConnection();
+    opened = openConnection(access);
     if (opened == Opened::Ok) opened = upgrade() ? Opened::Ok : Opened::Failed;
     status.result = OpenStatus::Result::Recovered;
   } else if (opened == Opened::Ok) {
@@ -105,9 +116,11 @@ OpenStatus RecordStore::open(const QString& path) {
       return status;
     }
     // Rows a killed program left on their way in, before any upgrade: they
-    // were written for the version the file has now.
-    if (existed) replayPending();
-    if (!upgrade()) opened = Opened::Failed;
+    // were written for the version the file has now. Only the window's own
+    // store takes them; a verb leaves the folder as it is.
+    if (existed && access == Access::Own) replayPending();
+    // Read only, an older store is read as it is.
+    if (access != Access::ReadOnly && !upgrade()) opened = Opened::Failed;
     status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
   }
   if (opened != Opened::Ok || !prepareStatements()) {
@@ -120,10 +133,23 @@ OpenStatus RecordStore::open(const QString& path) {
 
 // Opens the connection and sets it up; tells a damaged file from a store
 // that cannot be reached.
-RecordStore::Opened RecordStore::openConnection() {
+RecordStore::Opened RecordStore::openConnection(Access access) {
   connection_ = QStringLiteral("vkr-record-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-  db.setDatabaseName(path_);
+  const bool readOnly = access == Access::ReadOnly;
+  if (readOnly) {
+    // A reader of a store in write-ahead-log mode leaves a log and an index
+    // file behind where there were none; with no writer there (no log), the
+    // file is read as it stands, and nothing is made beside it.
+    const bool writerThere = QFileInfo::exists(path_ + QStringLiteral("-wal"));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path_).absoluteFilePath());
+    url.setScheme(QStringLiteral("file"));
+    url.setQuery(writerThere ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+  } else {
+    db.setDatabaseName(path_);
+  }
   if (!db.open()) {
     lastError_ = db.lastError().text();
     return isDamage(db.lastError()) ? Opened::Damaged : Opened::Failed;
@@ -141,6 +167,7 @@ RecordStore::Opened RecordStore::openConnection() {
     lastError_ = q.value(0).toString();
     return Opened::Damaged;
   }
+  if (readOnly) return Opened::Ok;
   if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next() ||
       q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
     lastError_ = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("write-ahead log refused");

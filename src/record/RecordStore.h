@@ -34,6 +34,7 @@ struct OpenStatus {
     Recovered,  // the file was damaged: kept aside as movedAside, a new one made
     TooNew,     // made by a newer program: left untouched, nothing is written
     Failed,     // cannot be opened or made (read-only folder, full disk, ...)
+    Damaged,    // opened by a verb: the file is damaged, and left as it is
   };
   Result result = Result::Failed;
   QString error;       // why, when Failed or TooNew
@@ -62,9 +63,15 @@ class RecordStore {
   // <AppDataLocation>/record.sqlite
   static QString defaultPath();
 
-  // Opens (making folder and file when missing) and upgrades to the current
-  // schema version. A damaged file is renamed aside, never written to.
-  OpenStatus open(const QString& path);
+  enum class Access {
+    Own,       // the window's: made when missing, upgraded, a damaged file renamed aside
+    Existing,  // a verb that adds rows (a certificate number): the file must exist; it is
+               // upgraded when older; a damaged one is reported and left where it is
+    ReadOnly,  // a verb that only reads: nothing in the folder changes, no file is made
+  };
+  // Opens (with Own: making folder and file when missing) and upgrades to
+  // the current schema version. A damaged file is never written to.
+  OpenStatus open(const QString& path, Access access = Access::Own);
   void close();
   bool isOpen() const;
   QString path() const { return path_; }
@@ -110,6 +117,13 @@ class RecordStore {
   bool updateIdentity(const QString& uid, const Identity& identity);
   bool updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
   bool markIncomplete(const QString& uid);
+  // The session's conditions, and the lab's and the reference's data that
+  // applied to it.
+  bool updateContext(const QString& uid, const SessionInfo& info);
+  // A review or an approval of a stored session (this one or an earlier
+  // one), numbered after the session's earlier ones. False, with
+  // lastError(), for a session the store does not hold.
+  bool addApproval(const QString& uid, const Approval& approval);
 
   // `seq` numbers the session's rows; one counter for all of them.
   bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
@@ -139,7 +153,7 @@ class RecordStore {
  private:
   struct Statements;
   enum class Opened { Ok, Damaged, Failed };
-  Opened openConnection();
+  Opened openConnection(Access access);
   QString moveAside(const QString& path);
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;

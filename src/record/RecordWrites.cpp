@@ -114,6 +114,51 @@ bool RecordStore::markIncomplete(const QString& uid) {
   return touchSession(uid, "mark incomplete", q);
 }
 
+bool RecordStore::updateContext(const QString& uid, const SessionInfo& info) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET customer = ?, receipt_condition = ?, ambient_temperature = ?, "
+                     "ambient_pressure = ?, ambient_humidity = ?, lab_name = ?, lab_address = ?, procedure_name = ?, "
+                     "procedure_revision = ?, decision_rule = ?, second_person = ?, ref_certificate = ?, "
+                     "ref_calibrated = ?, ref_u_percent = ?, ref_u_offset = ?, ref_k = ?, ref_drift_per_year = ?, "
+                     "revision = revision + 1 WHERE uid = ?"));
+  const Conditions& c = info.conditions;
+  q.addBindValue(str(c.customer));
+  q.addBindValue(str(c.receipt));
+  for (const auto& v : {c.temperatureC, c.pressureKPa, c.humidityPercent}) q.addBindValue(number(v));
+  const LabSettings& l = info.lab;
+  for (const QString& v : {l.name, l.address, l.procedure, l.revision}) q.addBindValue(str(v));
+  q.addBindValue(metrology::ruleKey(l.rule));
+  q.addBindValue(l.secondPerson ? 1 : 0);
+  const ReferenceData& r = info.reference;
+  q.addBindValue(str(r.certificate));
+  q.addBindValue(text(r.calibrated ? std::optional(r.calibrated->toString(Qt::ISODate)) : std::nullopt));
+  for (const auto& v : {r.percentOfReading, r.offset, r.k, r.driftPercentPerYear}) q.addBindValue(number(v));
+  return touchSession(uid, "update the session's context", q);
+}
+
+bool RecordStore::addApproval(const QString& uid, const Approval& a) {
+  if (!st_) return false;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  // One statement: the number and the row together, in one transaction.
+  q.prepare(QStringLiteral(
+      "INSERT INTO approvals (session_uid, seq, role, person, os_user, at_utc, meaning) "
+      "SELECT s.uid, (SELECT COALESCE(MAX(a.seq), 0) + 1 FROM approvals a WHERE a.session_uid = s.uid), "
+      "?, ?, ?, ?, ? FROM sessions s WHERE s.uid = ?"));
+  q.addBindValue(roleKey(a.role));
+  q.addBindValue(str(a.person));
+  q.addBindValue(str(a.osUser));
+  q.addBindValue(str(codes::time(a.at)));
+  q.addBindValue(str(a.meaning));
+  q.addBindValue(str(uid));
+  if (!run("add approval", q)) return false;
+  if (q.numRowsAffected() == 1) return true;
+  lastError_ = QStringLiteral("add approval: no session %1").arg(uid);
+  return false;
+}
+
 bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start) {
   if (!st_) return false;
   QSqlQuery q(QSqlDatabase::database(connection_, false));

@@ -61,7 +61,8 @@ void Recorder::endSession() {
 bool Recorder::ensureSessionRow() {
   if (sessionRow_) return true;
   if (!store_.isOpen()) return false;
-  sessionRow_ = store_.beginSession(session_.info);
+  // The row, then what applied to the session beside its identity.
+  sessionRow_ = store_.beginSession(session_.info) && store_.updateContext(session_.info.uid, session_.info);
   return sessionRow_;
 }
 
@@ -138,6 +139,50 @@ void Recorder::commitPending() {
   if (reading) store_.syncInBackground();
   if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
   wrote(ok);
+}
+
+void Recorder::contextChanged() {
+  write([&] { return store_.updateContext(session_.info.uid, session_.info); });
+  emit changed();
+}
+
+void Recorder::setConditions(const Conditions& conditions) {
+  if (session_.info.conditions == conditions) return;
+  session_.info.conditions = conditions;
+  contextChanged();
+}
+
+void Recorder::setLab(const LabSettings& lab) {
+  if (session_.info.lab == lab) return;
+  session_.info.lab = lab;
+  contextChanged();
+}
+
+void Recorder::setReference(const ReferenceData& reference) {
+  if (session_.info.reference == reference) return;
+  session_.info.reference = reference;
+  contextChanged();
+}
+
+bool Recorder::addApproval(const QString& uid, const Approval& approval, QString* why) {
+  if (!store_.isOpen()) {
+    if (why) *why = QStringLiteral("the calibration record is not open");
+    return false;
+  }
+  const bool current = active_ && uid == session_.info.uid;
+  if (current && !ensureSessionRow()) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (!store_.addApproval(uid, approval)) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (current) {
+    session_.approvals.push_back(approval);
+    emit changed();
+  }
+  return true;
 }
 
 OperationRecord* Recorder::currentOperation() {

@@ -51,6 +51,13 @@ class Recorder final : public QObject, public journal::IJournal {
 
   void setIdentity(Identity identity);
   void setPorts(int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
+  // What applied to this session beside the identity.
+  void setConditions(const Conditions& conditions);
+  void setLab(const LabSettings& lab);
+  void setReference(const ReferenceData& reference);
+  // A review or approval of a stored session (this one or an earlier one).
+  // False when it is not recorded, with the reason.
+  bool addApproval(const QString& uid, const Approval& approval, QString* why = nullptr);
 
   // The session as recorded so far.
   const SessionRecord& session() const { return session_; }
@@ -99,6 +106,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void commitPending();
   void tell(const QString& text);
   void flushMessages();
+  void contextChanged();
 
   RecordStore store_;
   Notifier notifier_;

@@ -190,6 +190,47 @@ QStringList version2() {
   return s;
 }
 
+// Version 3: what a certificate states beside the measurements: the
+// session's conditions, the lab's settings and the reference's data as they
+// applied to it, and the reviews and approvals given.
+QStringList version3() {
+  QStringList s;
+  const char* columns[] = {
+      "customer TEXT NOT NULL DEFAULT ''",
+      "receipt_condition TEXT NOT NULL DEFAULT ''",
+      "ambient_temperature DOUBLE PRECISION",
+      "ambient_pressure DOUBLE PRECISION",
+      "ambient_humidity DOUBLE PRECISION",
+      "lab_name TEXT NOT NULL DEFAULT ''",
+      "lab_address TEXT NOT NULL DEFAULT ''",
+      "procedure_name TEXT NOT NULL DEFAULT ''",
+      "procedure_revision TEXT NOT NULL DEFAULT ''",
+      "decision_rule TEXT NOT NULL DEFAULT 'simple'",
+      "second_person INTEGER NOT NULL DEFAULT 0",
+      "ref_certificate TEXT NOT NULL DEFAULT ''",
+      "ref_calibrated TEXT",
+      "ref_u_percent DOUBLE PRECISION",
+      "ref_u_offset DOUBLE PRECISION",
+      "ref_k DOUBLE PRECISION",
+      "ref_drift_per_year DOUBLE PRECISION",
+  };
+  for (const char* c : columns) s << QStringLiteral("ALTER TABLE sessions ADD COLUMN %1").arg(QLatin1String(c));
+  // role: 'reviewed' or 'approved'; person as typed; os_user: who entered it.
+  s << QStringLiteral(
+      "CREATE TABLE approvals (\n"
+      "  session_uid TEXT NOT NULL REFERENCES sessions (uid),\n"
+      "  seq INTEGER NOT NULL,\n"
+      "  role TEXT NOT NULL,\n"
+      "  person TEXT NOT NULL,\n"
+      "  os_user TEXT NOT NULL,\n"
+      "  at_utc TEXT NOT NULL,\n"
+      "  meaning TEXT NOT NULL,\n" VKR_SYNC_COLUMNS
+      ",\n"
+      "  PRIMARY KEY (session_uid, seq)\n)");
+  s << QStringLiteral("CREATE INDEX approvals_unsent ON approvals (revision) WHERE sent_revision < revision");
+  return s;
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -200,6 +241,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version1(dialect);
     case 2:
       return version2();
+    case 3:
+      return version3();
     default:
       return {};
   }
@@ -209,13 +252,13 @@ QStringList tables() {
   return {QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
-          QStringLiteral("certificates")};
+          QStringLiteral("certificates"), QStringLiteral("approvals")};
 }
 
 QStringList sessionRowTables() {
   return {QStringLiteral("operations"), QStringLiteral("register_reads"), QStringLiteral("commands"),
           QStringLiteral("read_backs"), QStringLiteral("snapshots"),      QStringLiteral("match_runs"),
-          QStringLiteral("readings"),   QStringLiteral("traffic")};
+          QStringLiteral("readings"),   QStringLiteral("traffic"),    QStringLiteral("approvals")};
 }
 
 SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Journal.h"
+#include "record/CalibrationContext.h"
 
 namespace record {
 
@@ -40,6 +41,11 @@ struct SessionInfo {
   bool interrupted = false;  // ended without closing (crash, kill, power cut)
   bool incomplete = false;   // the store failed during it: rows may be missing
   Identity identity;
+  // What applied to the session: typed on the Record tab, or the lab's and
+  // the reference's settings as they stood while it ran.
+  Conditions conditions;
+  LabSettings lab;
+  ReferenceData reference;
 };
 
 struct RecordedReading {
@@ -97,6 +103,8 @@ struct SessionRecord {
   // as the latest read that took it found it).
   std::optional<journal::TransmitterSnapshot> asFound;
   std::optional<journal::TransmitterSnapshot> asLeft;
+  // Reviews and approvals, in the order they were given.
+  std::vector<Approval> approvals;
 };
 
 // One line of a listing (--list-records, the history of a serial).

@@ -25,6 +25,7 @@ class QTabWidget;
 class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
+class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
 namespace record {
@@ -192,6 +193,7 @@ class FrmMain : public QWidget {
   // Calibration Record
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
+  CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
  public:
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.

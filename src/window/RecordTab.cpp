@@ -91,6 +91,10 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   lblStore->setWordWrap(true);
   lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(lblStore);
+  details = new QHBoxLayout;
+  details->setSpacing(4);
+  details->addStretch(1);
+  layout->addLayout(details);
   actions = new QHBoxLayout;
   actions->setSpacing(4);
   actions->addStretch(1);
@@ -104,6 +108,19 @@ QPushButton* RecordTab::addButton(const QString& objectName, const QString& capt
   b->setObjectName(objectName);
   actions->insertWidget(actions->count() - 1, b);
   return b;
+}
+
+QPushButton* RecordTab::addDetailButton(const QString& objectName, const QString& caption) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(objectName);
+  details->insertWidget(details->count() - 1, b);
+  return b;
+}
+
+void RecordTab::setMeterDue(const QString& due) {
+  if (txtMeterDue->text() == due) return;
+  txtMeterDue->setText(due);
+  identityEdited();
 }
 
 std::optional<qint64> RecordTab::selectedHistoryId() const {

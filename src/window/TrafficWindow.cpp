@@ -1,5 +1,7 @@
 #include "window/TrafficWindow.h"
 
+#include "common/WholeFile.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -13,12 +15,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "window/DocumentsFolder.h"
 #include "window/TrafficModel.h"
 
 namespace {
@@ -205,9 +207,8 @@ QString TrafficWindow::text() const {
 }
 
 bool TrafficWindow::saveText(const QString& path, QString* error) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text().toUtf8()) < 0 || !file.commit()) {
-    *error = tr("The traffic was not saved to %1: %2").arg(path, file.errorString());
+  if (const std::optional<QString> why = files::replaceFileWhole(path, text().toUtf8())) {
+    *error = tr("The traffic was not saved to %1: %2").arg(path, *why);
     return false;
   }
   return true;
@@ -216,7 +217,8 @@ bool TrafficWindow::saveText(const QString& path, QString* error) const {
 void TrafficWindow::save() {
   const QString path = askSavePath ? askSavePath()
                                    : QFileDialog::getSaveFileName(this, tr("Save the traffic as text"),
-                                                                  QStringLiteral("traffic.txt"), tr("Text (*.txt)"));
+                                                                  inDocumentsFolder(QStringLiteral("traffic.txt")),
+                                                                  tr("Text (*.txt)"));
   if (path.isEmpty()) return;
   QString why;
   if (saveText(path, &why)) return;

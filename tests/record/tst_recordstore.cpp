@@ -168,6 +168,60 @@ class TestRecordStore : public QObject {
     QCOMPARE(s->info.identity.meterDue, std::optional(QDate(2026, 2, 28)));
   }
 
+  // What applied to the session beside its identity, and the signatures
+  // on it: kept in the file, read back whole, also those given to an
+  // earlier session after it ended; an unknown session takes none.
+  void contextAndApprovals() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    QString earlierUid;
+    {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rig()));
+      earlierUid = rec.session().info.uid;
+      rec.endSession();
+    }
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rig()));
+    Conditions c{QStringLiteral("Acme Water"), QStringLiteral("dented housing"), 21.5, 101.3, std::nullopt};
+    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"), QStringLiteral("FP-7"),
+                    QStringLiteral("C"), metrology::DecisionRule::Guarded, true};
+    ReferenceData ref{QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0.01, 2, std::nullopt};
+    rec.setConditions(c);
+    rec.setLab(lab);
+    rec.setReference(ref);
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2026-07-01T10:00:00Z"), Qt::ISODate);
+    const Approval reviewed{Approval::Role::Reviewed, QStringLiteral("Bob"), QStringLiteral("bob"), at,
+                            defaultMeaning(Approval::Role::Reviewed)};
+    const Approval approved{Approval::Role::Approved, QStringLiteral("Cy"), QStringLiteral("cy"), at.addSecs(60),
+                            QStringLiteral("Released")};
+    QString why;
+    QVERIFY2(rec.addApproval(rec.session().info.uid, reviewed, &why), qPrintable(why));
+    QVERIFY2(rec.addApproval(rec.session().info.uid, approved, &why), qPrintable(why));
+    QVERIFY2(rec.addApproval(earlierUid, approved, &why), qPrintable(why));
+    QVERIFY(!rec.addApproval(QStringLiteral("no-such-session"), approved, &why));
+    QVERIFY2(why.contains(QStringLiteral("no session")), qPrintable(why));
+    QCOMPARE(rec.session().approvals.size(), std::size_t(2));
+
+    const auto back = rec.store().loadUid(rec.session().info.uid);
+    QVERIFY(back);
+    QCOMPARE(back->info.conditions, c);
+    QCOMPARE(back->info.lab, lab);
+    QCOMPARE(back->info.reference, ref);
+    QCOMPARE(back->approvals.size(), std::size_t(2));
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Approval& want = i == 0 ? reviewed : approved;
+      QCOMPARE(back->approvals[i].role, want.role);
+      QCOMPARE(back->approvals[i].person, want.person);
+      QCOMPARE(back->approvals[i].osUser, want.osUser);
+      QCOMPARE(back->approvals[i].at, want.at);
+      QCOMPARE(back->approvals[i].meaning, want.meaning);
+    }
+    const auto earlier = rec.store().loadUid(earlierUid);
+    QCOMPARE(earlier->approvals.size(), std::size_t(1));
+    QCOMPARE(earlier->info.lab, LabSettings{});
+  }
+
   // Unsteady: accepted while s/sqrt(N) exceeds a quarter of the window's
   // half-width (2.5 ltr/min for 190..210).
   void unsteady_data() {

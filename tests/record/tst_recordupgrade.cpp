@@ -1,6 +1,7 @@
 // A store made by version 1 of the schema (fixtures/record-v1.sqlite: one
 // finished session with a read and an accepted run, one that died during a
-// run) opened by this program: upgraded in place, nothing lost.
+// run) opened by this program: upgraded in place step by step to the
+// current version, nothing lost.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -34,7 +35,7 @@ QByteArray digest(const QString& path) {
 class TestRecordUpgrade : public QObject {
   Q_OBJECT
  private slots:
-  void versionOneToTwo() {
+  void versionOneToCurrent() {
     QTemporaryDir dir;
     const QString path = fixtureCopy(dir);
     Recorder rec;
@@ -42,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 2);
+    QCOMPARE(rec.store().schemaVersion(), 3);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -73,6 +74,17 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(q.exec(QStringLiteral("SELECT data FROM traffic")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("214d0d"));
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next());
+    // What version 3 adds: the old sessions have an empty context, the
+    // simple rule and no signature, and take one.
+    QCOMPARE(done->info.conditions, Conditions{});
+    QCOMPARE(done->info.reference, ReferenceData{});
+    QCOMPARE(done->info.lab.rule, metrology::DecisionRule::Simple);
+    QVERIFY(done->approvals.empty());
+    QVERIFY2(rec.store().addApproval(done->info.uid, Approval{Approval::Role::Approved, QStringLiteral("Bob"),
+                                                              QStringLiteral("bob"), QDateTime::currentDateTimeUtc(),
+                                                              QStringLiteral("Released")}),
+             qPrintable(rec.store().lastError()));
+    QCOMPARE(rec.store().load(h[1].id)->approvals.size(), std::size_t(1));
     // The old rows are all still unsent.
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
