@@ -12,12 +12,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/Journal.h"
+#include "record/LogFile.h"
 #include "record/PendingRows.h"
 #include "record/SessionRecord.h"
 
@@ -107,10 +109,19 @@ class RecordStore {
   // are still committed).
   bool flushPending();
 
+  // Checks that the write-ahead log this connection writes is still the
+  // file at its path (record/LogFile.h). When it was taken away, what it
+  // holds goes into the main file and the connection opens afresh with a
+  // new log: Renewed. Lost: it was taken away and could not be saved yet
+  // (tried again at the next call). Call before writing.
+  enum class LogState { Fine, Renewed, Lost };
+  LogState keepLog();
+
   // --- writes: true when committed -----------------------------------------
-  // Marks every session that never ended (other than `exceptUid`) as
-  // interrupted; returns how many, or -1 on failure.
-  int markInterrupted(const QString& exceptUid = QString());
+  // Marks every session that never ended (other than `exceptUid`) and
+  // whose owner does not run any more as interrupted; returns how many, or
+  // -1 on failure.
+  int markInterrupted(const QString& exceptUid, const std::function<bool(const QString& uid)>& ownerRuns);
   // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
   bool beginSession(const SessionInfo& info);
   bool endSession(const QString& uid, const QDateTime& end);
@@ -162,6 +173,7 @@ class RecordStore {
   // A write: deferred while deferring, else run at once.
   bool run(const char* what, QSqlQuery& q);
   bool exec(const PendingRows::Row& row);
+  void closeConnection();
   int replayPending();
   bool touchSession(const QString& uid, const char* what, QSqlQuery& q);
 
@@ -171,6 +183,7 @@ class RecordStore {
   Statements* st_ = nullptr;
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
+  LogFile log_;
   bool deferring_ = false;
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;

@@ -20,6 +20,7 @@
 
 #include "core/Journal.h"
 #include "record/RecordStore.h"
+#include "record/SessionLock.h"
 #include "record/SessionRecord.h"
 
 namespace record {
@@ -98,9 +99,12 @@ class Recorder final : public QObject, public journal::IJournal {
   // One write of the session, when it is being recorded.
   template <typename F>
   void write(F&& f) {
-    if (active_ && store_.isOpen()) wrote(ensureSessionRow() && f());
+    if (!active_ || !store_.isOpen()) return;
+    keepLog();
+    wrote(store_.isOpen() && ensureSessionRow() && f());
     if (store_.hasPending()) postCommit();
   }
+  void keepLog();
   // The pending rows into the database, from the event loop.
   void postCommit();
   void commitPending();
@@ -109,6 +113,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void contextChanged();
 
   RecordStore store_;
+  SessionLock lock_;
   Notifier notifier_;
   Clock clock_;
   SessionRecord session_;
@@ -117,6 +122,7 @@ class Recorder final : public QObject, public journal::IJournal {
   bool failed_ = false;      // a write failed in this session
   bool failureTold_ = false;
   bool incompleteStored_ = false;
+  bool logLossTold_ = false;
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
   qint64 runSeq_ = 0;
