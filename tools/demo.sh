@@ -2,8 +2,13 @@
 # Starts the instrument simulator with its flow-rig window, then the program
 # with both instruments on the simulator's ports. Closing the program stops
 # the simulator.
+#
+# The demo keeps its settings and its calibration record in BUILD_DIR/demo
+# (config/ and data/), from one demo to the next and apart from the user's
+# own settings and record of real transmitters.
 set -euo pipefail
-BUILD=${1:?usage: demo.sh BUILD_DIR}
+BUILD=$(cd "${1:?usage: demo.sh BUILD_DIR}" && pwd)
+DEMO=$BUILD/demo
 RUN=$(mktemp -d "${TMPDIR:-/tmp}/vkr-demo.XXXXXX")
 SIM_PID=
 cleanup() {
@@ -11,6 +16,17 @@ cleanup() {
   rm -rf "$RUN"
 }
 trap cleanup EXIT INT TERM
+
+mkdir -p "$DEMO/config" "$DEMO/data"
+# Earlier demos kept their record in BUILD_DIR/demo-data.
+if [ -d "$BUILD/demo-data" ] && [ -z "$(ls -A "$DEMO/data")" ]; then
+  rmdir "$DEMO/data" && mv "$BUILD/demo-data" "$DEMO/data"
+fi
+# The file dialogs start in the user's documents folder, which the user's
+# own user-dirs.dirs names (it lives beside the settings).
+USER_DIRS=${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs
+[ -f "$USER_DIRS" ] && cp "$USER_DIRS" "$DEMO/config/"
+echo "demo: settings and record in $DEMO (kept from one demo to the next; remove it to start afresh)" >&2
 
 "$BUILD/sim/vkr-sim" --rig --link-dir "$RUN/ports" --log "$RUN/sim.log" &
 SIM_PID=$!
@@ -21,11 +37,7 @@ for _ in $(seq 100); do
 done
 
 echo "demo: VKR7K4 on $RUN/ports/COM1, VKR9M2 on $RUN/ports/COM2 (simulated)" >&2
-# A settings folder of its own, so the demo starts on COM1 and COM2 and
-# leaves the operator's stored choices alone.
-export XDG_CONFIG_HOME="$RUN/config"
-# The demo's calibration record stays beside the build, from one demo to the
-# next, apart from the user's own record of real transmitters.
-export XDG_DATA_HOME="$BUILD/demo-data"
+echo "demo: its sessions: XDG_DATA_HOME=$DEMO/data $BUILD/src/vkr7k4-flowmatch --list-records" >&2
+export XDG_CONFIG_HOME="$DEMO/config" XDG_DATA_HOME="$DEMO/data"
 export VKR7K4_COM1="$RUN/ports/COM1" VKR7K4_COM2="$RUN/ports/COM2"
 "$BUILD/src/vkr7k4-flowmatch"

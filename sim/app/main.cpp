@@ -14,6 +14,7 @@
 #include "app/ReceiveLogger.h"
 #include "app/ReplayMode.h"
 #include "app/RigWindow.h"
+#include "common/Version.h"
 #include "core/Simulator.h"
 
 using namespace vkrsim;
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app = wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
                                                                   : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vkr-sim"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 
   QCommandLineParser p;
   p.setApplicationDescription(
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
                      "links, which stay valid when a port is unplugged and plugged back. Commands are read from "
                      "standard input (type help) and from --control."));
   p.addHelpOption();
+  p.addVersionOption();
   const QCommandLineOption noPacing(QStringLiteral("no-pacing"),
                                     QStringLiteral("Send characters at once instead of at the baud rate."));
   const QCommandLineOption turnaround(QStringLiteral("turnaround"),

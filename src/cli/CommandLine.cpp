@@ -93,6 +93,34 @@ int runVerb(QCommandLineParser& parser, const QStringList& args, const std::vect
   return verb.run(parser, verb.valueName ? parser.value(QString::fromLatin1(verb.name)) : QString());
 }
 
+// The arguments without those Qt's application takes for itself ("-platform
+// offscreen", "-reverse"), which the window may be given.
+QStringList withoutQtOptions(const QStringList& args) {
+  static const QStringList withValue = {
+      QStringLiteral("platform"),  QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+      QStringLiteral("plugin"),    QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowtitle"),
+      QStringLiteral("qwindowicon"), QStringLiteral("style"),            QStringLiteral("stylesheet"),
+      QStringLiteral("session"),   QStringLiteral("display"),            QStringLiteral("geometry"),
+      QStringLiteral("title"),     QStringLiteral("name"),               QStringLiteral("qmljsdebugger")};
+  static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                    QStringLiteral("nograb"),  QStringLiteral("dograb"),
+                                    QStringLiteral("sync"),    QStringLiteral("visual")};
+  QStringList out;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    QString name = a.startsWith(QLatin1String("--")) ? a.mid(2) : a.startsWith(QLatin1Char('-')) ? a.mid(1) : QString();
+    const bool inline_ = name.contains(QLatin1Char('='));
+    name = name.section(QLatin1Char('='), 0, 0);
+    if (i > 0 && withValue.contains(name)) {
+      if (!inline_) ++i;  // its value
+      continue;
+    }
+    if (i > 0 && flags.contains(name)) continue;
+    out << a;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<int> run(int argc, char** argv) {
@@ -100,11 +128,25 @@ std::optional<int> run(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   configure(parser);
-  parser.parse(args);  // a first look: is this the window or a verb?
+  const bool parsed = parser.parse(withoutQtOptions(args));  // a first look: is this the window or a verb?
   const std::vector<const Verb*> verbs = chosenVerbs(parser);
   const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
   const bool version = parser.isSet(QStringLiteral("version"));
-  if (verbs.empty() && !help && !version) return std::nullopt;
+  if (verbs.empty() && !help && !version) {
+    // The window starts only when the command line asks for nothing else:
+    // an option of a verb without its verb, or one this program does not
+    // know, is told here, before any window (or display) is needed.
+    QString why;
+    if (!parsed) why = parser.errorText();
+    for (const Modifier& m : kModifiers)
+      if (why.isEmpty() && parser.isSet(QString::fromLatin1(m.name)))
+        why = QStringLiteral("--%1 belongs to a verb; give one (see --help)").arg(QLatin1String(m.name));
+    if (why.isEmpty() && !parser.positionalArguments().isEmpty())
+      why = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
+    if (why.isEmpty()) return std::nullopt;
+    complain(why);
+    return kUsage;
+  }
 
   bool draws = false;
   for (const Verb* v : verbs) draws = draws || v->draws;

@@ -33,17 +33,17 @@ void complain(const QString& message) {
   std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), message.toLocal8Bit().constData());
 }
 
-std::unique_ptr<record::RecordStore> openStore() {
+std::unique_ptr<record::RecordStore> openStore(record::RecordStore::Access access) {
   const QString path = record::RecordStore::defaultPath();
   if (!QFileInfo(path).isFile()) {
     complain(QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path)));
     return nullptr;
   }
   auto store = std::make_unique<record::RecordStore>();
-  const record::OpenStatus status = store->open(path);
-  if (status.result == record::OpenStatus::Result::Recovered) {
-    complain(QStringLiteral("the calibration record %1 is damaged; it was kept aside as %2")
-                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(status.movedAside)));
+  const record::OpenStatus status = store->open(path, access);
+  if (status.result == record::OpenStatus::Result::Damaged) {
+    complain(QStringLiteral("the calibration record %1 is damaged (%2); it is left as it is")
+                 .arg(QDir::toNativeSeparators(path), status.error));
     return nullptr;
   }
   if (!status.usable()) {
@@ -76,7 +76,7 @@ std::optional<QString> outputPath(const QCommandLineParser& parser) {
 }
 
 int listRecords(const QCommandLineParser& parser, const QString&) {
-  const std::unique_ptr<record::RecordStore> store = openStore();
+  const std::unique_ptr<record::RecordStore> store = openStore(record::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
   std::optional<QString> serial;
   if (parser.isSet(QStringLiteral("serial"))) serial = parser.value(QStringLiteral("serial"));
@@ -103,10 +103,11 @@ int listRecords(const QCommandLineParser& parser, const QString&) {
 // What every export does around its own writing: the output path, the
 // store, the session. `write` returns why it failed, or nothing when done.
 template <typename Write>
-int exportSession(const QCommandLineParser& parser, const QString& id, Write write) {
+int exportSession(const QCommandLineParser& parser, const QString& id, record::RecordStore::Access access,
+                  Write write) {
   const std::optional<QString> path = outputPath(parser);
   if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore();
+  const std::unique_ptr<record::RecordStore> store = openStore(access);
   if (!store) return kFailed;
   const std::optional<record::SessionRecord> session = loadSession(*store, id);
   if (!session) return kFailed;
@@ -127,7 +128,8 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
     }
     paper = QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
   }
-  return exportSession(parser, id,
+  // The number it issues is kept in the record.
+  return exportSession(parser, id, record::RecordStore::Access::Existing,
                        [&](record::RecordStore& store, const record::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
                          const record::ExportResult result = record::saveCertificate(store, session, path, paper);
@@ -144,7 +146,7 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
     complain(QStringLiteral("--separator takes \",\" or \";\""));
     return kUsage;
   }
-  return exportSession(parser, id,
+  return exportSession(parser, id, record::RecordStore::Access::ReadOnly,
                        [&](record::RecordStore& store, const record::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
                          const record::ExportResult result = record::saveCsv(store, session, path, separator.at(0));
@@ -154,7 +156,7 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
 }
 
 int exportTraffic(const QCommandLineParser& parser, const QString& id) {
-  return exportSession(parser, id,
+  return exportSession(parser, id, record::RecordStore::Access::ReadOnly,
                        [](record::RecordStore& store, const record::SessionRecord& session,
                           const QString& path) -> std::optional<QString> {
                          QString why;

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include "common/WholeFile.h"
 
 namespace traffic {
 
@@ -80,52 +81,78 @@ QByteArray toFileText(const FileHeader& header, const std::vector<Entry>& entrie
   return out;
 }
 
-bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>* entries, QString* error) {
-  entries->clear();
-  const QList<QByteArray> lines = text.split('\n');
-  int number = 0;
-  bool sawHeader = false;
-  qint64 lastSeq = 0;
-  for (const QByteArray& raw : lines) {
-    ++number;
+namespace {
+
+// Takes a file's lines one at a time, so that a file is never held whole.
+class LineParser {
+ public:
+  LineParser(FileHeader* header, std::vector<Entry>* entries) : header_(header), entries_(entries) {
+    entries_->clear();
+  }
+  // False with the reason, naming the line.
+  bool take(const QByteArray& raw, QString* error) {
+    ++number_;
     const QByteArray line = raw.trimmed();
-    if (line.isEmpty()) continue;
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &pe);
+    if (line.isEmpty()) return true;
     const auto bad = [&](const QString& why) {
-      *error = QStringLiteral("line %1: %2").arg(number).arg(why);
+      *error = QStringLiteral("line %1: %2").arg(number_).arg(why);
       return false;
     };
+    if (raw.size() > kMaxLineBytes)
+      return bad(QStringLiteral("longer than %1 bytes").arg(kMaxLineBytes));
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &pe);
     if (!doc.isObject()) return bad(QStringLiteral("not a JSON object (%1)").arg(pe.errorString()));
     const QJsonObject o = doc.object();
-    if (!sawHeader) {
+    if (!sawHeader_) {
       if (o.value(QStringLiteral("format")).toString() != kFormat) return bad(QStringLiteral("not a traffic file"));
       if (o.value(QStringLiteral("version")).toInt() != kFileVersion)
         return bad(QStringLiteral("version %1 is not known here").arg(o.value(QStringLiteral("version")).toInt()));
-      header->session = o.value(QStringLiteral("session")).toString();
-      header->program = o.value(QStringLiteral("program")).toString();
-      header->droppedBytes = qint64(o.value(QStringLiteral("dropped_bytes")).toDouble());
-      sawHeader = true;
-      continue;
+      header_->session = o.value(QStringLiteral("session")).toString();
+      header_->program = o.value(QStringLiteral("program")).toString();
+      header_->droppedBytes = qint64(o.value(QStringLiteral("dropped_bytes")).toDouble());
+      sawHeader_ = true;
+      return true;
     }
     Entry e;
     const QString why = parseEntry(o, &e);
     if (!why.isEmpty()) return bad(why);
-    if (e.seq <= lastSeq) return bad(QStringLiteral("\"seq\" %1 is not after %2").arg(e.seq).arg(lastSeq));
-    lastSeq = e.seq;
-    entries->push_back(std::move(e));
+    if (e.seq <= lastSeq_) return bad(QStringLiteral("\"seq\" %1 is not after %2").arg(e.seq).arg(lastSeq_));
+    lastSeq_ = e.seq;
+    held_ += e.bytes.size();
+    if (held_ > kMaxFileBytes)
+      return bad(QStringLiteral("the traffic goes on beyond %1 bytes, more than a recording holds").arg(kMaxFileBytes));
+    entries_->push_back(std::move(e));
+    return true;
   }
-  if (!sawHeader) {
+  bool finish(QString* error) const {
+    if (sawHeader_) return true;
     *error = QStringLiteral("empty: no header line");
     return false;
   }
-  return true;
+  int number() const { return number_; }
+
+ private:
+  FileHeader* header_;
+  std::vector<Entry>* entries_;
+  int number_ = 0;
+  bool sawHeader_ = false;
+  qint64 lastSeq_ = 0;
+  qint64 held_ = 0;
+};
+
+}  // namespace
+
+bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>* entries, QString* error) {
+  LineParser parser(header, entries);
+  for (const QByteArray& raw : text.split('\n'))
+    if (!parser.take(raw, error)) return false;
+  return parser.finish(error);
 }
 
 bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(toFileText(header, entries)) < 0 || !f.commit()) {
-    *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+  if (const std::optional<QString> why = files::replaceFileWhole(path, toFileText(header, entries))) {
+    *error = QStringLiteral("cannot write %1: %2").arg(path, *why);
     return false;
   }
   return true;
@@ -137,10 +164,28 @@ bool readFile(const QString& path, FileHeader* header, std::vector<Entry>* entri
     *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
     return false;
   }
-  if (!fromFileText(f.readAll(), header, entries, error)) {
+  // One line at a time, none longer than the bound: a file that never ends
+  // (or one long line) is refused by its line's number, not read into memory.
+  LineParser parser(header, entries);
+  const auto failed = [&] {
     *error = QStringLiteral("%1: %2").arg(path, *error);
     return false;
+  };
+  for (;;) {
+    // Not atEnd(): a pipe or a device may say so before it has been read.
+    const QByteArray line = f.readLine(kMaxLineBytes + 2);
+    if (line.isEmpty()) {
+      if (f.error() == QFileDevice::NoError) break;
+      *error = QStringLiteral("line %1: %2").arg(parser.number() + 1).arg(f.errorString());
+      return failed();
+    }
+    if (!line.endsWith('\n') && line.size() > kMaxLineBytes) {
+      *error = QStringLiteral("line %1: longer than %2 bytes").arg(parser.number() + 1).arg(kMaxLineBytes);
+      return failed();
+    }
+    if (!parser.take(line, error)) return failed();
   }
+  if (!parser.finish(error)) return failed();
   return true;
 }
 

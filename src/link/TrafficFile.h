@@ -28,12 +28,19 @@ struct FileHeader {
 };
 
 inline constexpr int kFileVersion = 1;
+// A line longer than this is refused (an entry of a recording is a few
+// hundred bytes), and so is a file whose traffic goes on beyond what a
+// recording keeps many times over.
+inline constexpr int kMaxLineBytes = 1 << 20;
+inline constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 
 QByteArray toFileText(const FileHeader& header, const std::vector<Entry>& entries);
 // False with the reason (naming the line) when the text is not such a file.
 bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>* entries, QString* error);
 
 bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error);
+// Reads the file a line at a time (a pipe or a device too), never the whole
+// of it at once.
 bool readFile(const QString& path, FileHeader* header, std::vector<Entry>* entries, QString* error);
 
 }  // namespace traffic

@@ -1,12 +1,15 @@
 // The certificate's content as a text document: every figure comes from
 // the record; what the record lacks prints as a dash, never as 0.
 #include <QLocale>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 #include "common/Numbers.h"
+#include "link/RegisterTable.h"
 #include "record/Certificate.h"
+#include "record/CertificateMarkup.h"
 #include "record/CertificatePlot.h"
+#include "record/CertificateStatements.h"
 #include "record/PointResults.h"
 #include "record/SettingsText.h"
 
@@ -14,33 +17,9 @@ namespace record {
 
 namespace {
 
-const QString kMissing = QStringLiteral("\u2014");
-
-QString esc(const QString& s) { return s.isEmpty() ? kMissing : s.toHtmlEscaped(); }
-QString esc(const std::optional<QString>& s) { return s ? esc(*s) : kMissing; }
-QString number(const std::optional<double>& v) { return v ? num::General(*v) : kMissing; }
-QString significant(const std::optional<double>& v, int digits) {
-  return v ? num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
-}
-
-QString row(const QStringList& cells, const QString& tag = QStringLiteral("td")) {
-  QString html = QStringLiteral("<tr>");
-  for (const QString& c : cells) html += QStringLiteral("<%1>%2</%1>").arg(tag, c);
-  return html + QStringLiteral("</tr>");
-}
-
-QString table(const QString& rows, const QString& width = QStringLiteral("100%")) {
-  return QStringLiteral(
-             "<table width=\"%1\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-             "style=\"border-collapse: collapse; border-color: #808080;\">%2</table>")
-      .arg(width, rows);
-}
-
-QString heading(const QString& text) { return QStringLiteral("<h3>%1</h3>").arg(text); }
+using namespace markup;
 
 QDate calibrationDate(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
-
-QString date(const std::optional<QDate>& d) { return d && d->isValid() ? d->toString(Qt::ISODate) : kMissing; }
 
 QString title(const SessionRecord& s, const CertificateIssue& issue) {
   QString html = QStringLiteral("<h1 align=\"center\">Calibration Certificate</h1>");
@@ -58,7 +37,7 @@ QString instrument(const SessionRecord& s, const Lookups& lookups) {
                 row({QStringLiteral("<b>Serial number</b>"), esc(id.serial)}) +
                 row({QStringLiteral("<b>Work order</b>"), esc(id.workOrder)}));
   const SettingsText found = s.asFound ? describeSettings(*s.asFound, lookups) : SettingsText{};
-  const SettingsText left = s.asLeft ? describeSettings(*s.asLeft, lookups) : SettingsText{};
+  const SettingsText left = describeAsLeft(s, lookups).text;
   using Field = std::optional<QString> SettingsText::*;
   const std::pair<const char*, Field> fields[] = {
       {"Range model", &SettingsText::rangeModel},
@@ -132,11 +111,15 @@ QString linearTable(const QString& caption, const SettingsText& text, const std:
   QString rows = row({QStringLiteral("<b>%1</b>").arg(caption), QStringLiteral("20 %"), QStringLiteral("40 %"),
                       QStringLiteral("60 %"), QStringLiteral("80 %"), QStringLiteral("100 %")},
                      QStringLiteral("th"));
-  const char* names[4] = {"Positive X (43..47)", "Positive Y (48..52)", "Negative X (53..57)", "Negative Y (58..62)"};
+  // A row of the table: the registers of one kind, point by point.
+  const char* names[4] = {"Positive X", "Positive Y", "Negative X", "Negative Y"};
+  const int firstRow[4] = {0, 0, tx::kTablePoints, tx::kTablePoints};
   for (int r = 0; r < 4; ++r) {
-    QStringList cells{QString::fromLatin1(names[r])};
-    for (int k = 0; k < 5; ++k) {
-      const auto i = size_t(r * 5 + k);
+    auto reg = [&](int k) { return r % 2 ? tx::RowYRegister(firstRow[r] + k) : tx::RowXRegister(firstRow[r] + k); };
+    QStringList cells{
+        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(tx::kTablePoints - 1))};
+    for (int k = 0; k < tx::kTablePoints; ++k) {
+      const auto i = size_t(tx::TableIndex(reg(k)));
       cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
     }
     rows += row(cells);
@@ -183,9 +166,11 @@ QString notes(const SessionRecord& s) {
 }  // namespace
 
 QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, const Lookups& lookups) {
-  return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + title(s, issue) + instrument(s, lookups) +
-         reference(s) + points(s) + linearisation(s, lookups) + signOff(s, issue) + notes(s) +
-         QStringLiteral("</body></html>");
+  return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
+         certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
+         certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
+         linearisation(s, lookups) + signOff(s, issue) + certificate::signatures(s) + notes(s) +
+         certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }
 
 }  // namespace record

@@ -1,8 +1,12 @@
 #include "record/Exports.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSysInfo>
+
+#include "common/WholeFile.h"
 
 #include "record/Certificate.h"
 #include "record/CertificateNumbers.h"
@@ -22,11 +26,13 @@ QString cannotWrite(const QString& path, const QString& why) {
 ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
                              const QPageSize& paper, const QString& host) {
   ExportResult result;
-  QSaveFile file(path);
-  // The file first: a number is issued only for a certificate that can be
-  // written.
-  if (!file.open(QIODevice::WriteOnly)) {
-    result.error = cannotWrite(path, file.errorString());
+  // The number and the file are one step: the number is issued in a
+  // transaction that commits only once the certificate that bears it is on
+  // the disk, and the file takes the target's place only once the number is
+  // committed. A failed write issues no number.
+  QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
+  if (!db.transaction()) {
+    result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(db.lastError().text());
     return result;
   }
   QString why;
@@ -35,14 +41,31 @@ ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, c
       issueCertificateNumber(store, session.info.uid, session.info.identity.serial, today,
                              host.isEmpty() ? QSysInfo::machineHostName() : host, &why);
   if (!number) {
+    db.rollback();
     result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(why);
     return result;
   }
-  result.number = *number;
-  if (!writeCertificatePdf(file, session, issueByThisProgram(*number, today), paper) || !file.commit()) {
-    result.error = cannotWrite(path, file.errorString());
+  QByteArray pdf;
+  QBuffer buffer(&pdf);
+  buffer.open(QIODevice::WriteOnly);
+  if (!writeCertificatePdf(buffer, session, issueByThisProgram(*number, today), paper)) {
+    db.rollback();
+    result.error = QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
     return result;
   }
+  bool committed = false;
+  std::optional<QString> numberFailed;
+  const std::optional<QString> failed = files::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> {
+    if ((committed = db.commit())) return std::nullopt;
+    numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(db.lastError().text());
+    return numberFailed;
+  });
+  if (failed) {
+    if (!committed) db.rollback();
+    result.error = numberFailed ? *numberFailed : cannotWrite(path, *failed);
+    return result;
+  }
+  result.number = *number;
   result.ok = true;
   return result;
 }
@@ -60,17 +83,11 @@ std::vector<HistoryEntry> earlierSessions(const RecordStore& store, const Sessio
 
 ExportResult saveCsv(const RecordStore& store, const SessionRecord& session, const QString& path, QChar separator) {
   ExportResult result;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    result.error = cannotWrite(path, file.errorString());
-    return result;
-  }
-  const QByteArray csv = sessionCsv(session, earlierSessions(store, session), separator);
-  if (file.write(csv) != csv.size() || !file.commit()) {
-    result.error = cannotWrite(path, file.errorString());
-    return result;
-  }
-  result.ok = true;
+  if (const std::optional<QString> why =
+          files::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
+    result.error = cannotWrite(path, *why);
+  else
+    result.ok = true;
   return result;
 }
 

@@ -6,9 +6,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <QDateTime>
 #include <QVariant>
 
 #include "record/LabSchema.h"
+#include "record/LogFile.h"
 #include "record/Schema.h"
 
 namespace record {
@@ -33,6 +35,47 @@ LabProblem::Kind loginKind(const QString& text) {
     if (text.contains(QLatin1String(r))) return LabProblem::Kind::LoginRefused;
   }
   return LabProblem::Kind::Unreachable;
+}
+
+// Errors that are the row's own: the server cannot hold what it holds (a
+// value it cannot store, too long, a key it holds otherwise). Any other
+// error is the server's or the connection's, and every row waits for it.
+bool rowsOwnError(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  return code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")) ||
+         code.startsWith(QLatin1String("54")) || code == QLatin1String("42804");
+}
+
+// A value as the server can hold it (see LabLink.h).
+QVariant forServer(const QVariant& v) {
+  if (v.typeId() != QMetaType::QString) return v;
+  QString text = v.toString();
+  if (!text.contains(QChar(0))) return v;
+  text.replace(QChar(0), QChar(0x2400));
+  return text;
+}
+
+const QString kRefused = QStringLiteral("lab_refused");
+
+// A row's key in one text, as lab_refused keeps it: "uid", "number" or
+// "session_uid/seq", of the table named `alias` in the query.
+QString keyExpression(const QString& table, const QString& alias) {
+  QStringList parts;
+  for (const QString& k : lab::keyColumns(table)) parts << alias + QLatin1Char('.') + k;
+  return parts.join(QStringLiteral(" || '/' || "));
+}
+
+QString rowKey(const QString& table, const QStringList& columns, const QVariantList& row) {
+  QStringList parts;
+  for (const QString& k : lab::keyColumns(table)) parts << row[columns.indexOf(k)].toString();
+  return parts.join(QLatin1Char('/'));
+}
+
+// The condition that a row of `table` (as "t") is set aside at its revision.
+QString setAsideCondition(const QString& table) {
+  return QStringLiteral("EXISTS (SELECT 1 FROM %1 f WHERE f.table_name = '%2' AND f.row_key = %3 AND "
+                        "f.revision = t.revision)")
+      .arg(kRefused, table, keyExpression(table, QStringLiteral("t")));
 }
 
 std::optional<QDateTime> utc(const QVariant& v) {
@@ -89,6 +132,9 @@ void LabLink::fail(LabProblem::Kind kind, const QString& detail) {
                                        "until it is put right; the others are sent.")
                             .arg(where, detail)};
       return;
+    case LabProblem::Kind::ServerError:
+      text = QStringLiteral("The lab database %1 answered with an error (%2).").arg(where, detail);
+      break;
     case LabProblem::Kind::Unreachable:
     case LabProblem::Kind::None:
       text = QStringLiteral("The lab database %1 cannot be reached (%2).").arg(where, detail);
@@ -97,9 +143,16 @@ void LabLink::fail(LabProblem::Kind kind, const QString& detail) {
   problem_ = {kind, text + after};
 }
 
-void LabLink::failFromLab(const QString& what) {
-  const QString text = oneLine(what);
-  fail(text.contains(QLatin1String("permission denied")) ? LabProblem::Kind::Refused : LabProblem::Kind::Unreachable,
+void LabLink::failFromLab(const QSqlError& error) {
+  const QString text = oneLine(error.text());
+  const QString code = error.nativeErrorCode();
+  // "Cannot be reached" only when the server is not there to answer: no
+  // SQLSTATE (libpq's own: the connection broke), a connection failure, or
+  // the server shutting down.
+  const bool gone = code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"));
+  fail(code == QLatin1String("42501") || text.contains(QLatin1String("permission denied")) ? LabProblem::Kind::Refused
+       : gone                                                                                ? LabProblem::Kind::Unreachable
+                                                                                             : LabProblem::Kind::ServerError,
        text);
   // Whatever it was, the next try starts from a fresh connection.
   dropLab();
@@ -159,15 +212,19 @@ bool LabLink::connectLab() {
   return false;
 }
 
-int LabLink::waiting() {
+int LabLink::countUnsent(bool aside) {
   if (!openLocal()) return -1;
   QSqlDatabase db = QSqlDatabase::database(local_, false);
   const QStringList present = db.tables();
+  const bool anyAside = present.contains(kRefused);
+  if (aside && !anyAside) return 0;
   int total = 0;
   QSqlQuery q(db);
   for (const QString& t : schema::tables()) {
     if (!present.contains(t)) continue;
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE sent_revision < revision").arg(t)) || !q.next()) {
+    QString sql = QStringLiteral("SELECT count(*) FROM %1 t WHERE sent_revision < revision").arg(t);
+    if (anyAside) sql += (aside ? QStringLiteral(" AND ") : QStringLiteral(" AND NOT ")) + setAsideCondition(t);
+    if (!q.exec(sql) || !q.next()) {
       fail(LabProblem::Kind::LocalStore, oneLine(q.lastError().text()));
       return -1;
     }
@@ -176,9 +233,86 @@ int LabLink::waiting() {
   return total;
 }
 
+int LabLink::waiting() { return countUnsent(false); }
+
+int LabLink::setAside() { return countUnsent(true); }
+
+QString LabLink::setAsideReason() {
+  if (!openLocal()) return QString();
+  QSqlDatabase db = QSqlDatabase::database(local_, false);
+  if (!db.tables().contains(kRefused)) return QString();
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT table_name, row_key, reason FROM %1 ORDER BY refused_utc DESC, rowid DESC LIMIT 1")
+                  .arg(kRefused)) ||
+      !q.next())
+    return QString();
+  return QStringLiteral("%1 %2: %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+}
+
+bool LabLink::ensureRefusedTable() {
+  QSqlQuery q(QSqlDatabase::database(local_, false));
+  // The lab link's own bookkeeping in the local file; never sent.
+  if (q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n"
+                            "  table_name TEXT NOT NULL,\n"
+                            "  row_key TEXT NOT NULL,\n"
+                            "  revision INTEGER NOT NULL,\n"
+                            "  reason TEXT NOT NULL,\n"
+                            "  refused_utc TEXT NOT NULL,\n"
+                            "  PRIMARY KEY (table_name, row_key, revision)\n)")
+                 .arg(kRefused)))
+    return true;
+  fail(LabProblem::Kind::LocalStore, oneLine(q.lastError().text()));
+  return false;
+}
+
+bool LabLink::setRowsAside(const QString& table, const QStringList& columns,
+                           const std::vector<std::pair<QVariantList, QString>>& refused) {
+  if (refused.empty()) return true;
+  if (!ensureRefusedTable()) return false;
+  QSqlDatabase local = QSqlDatabase::database(local_, false);
+  const qsizetype revisionAt = columns.indexOf(QStringLiteral("revision"));
+  QSqlQuery q(local);
+  q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_key, revision, reason, refused_utc) "
+                           "VALUES (?, ?, ?, ?, ?)")
+                .arg(kRefused));
+  local.transaction();
+  for (const auto& [row, reason] : refused) {
+    q.addBindValue(table);
+    q.addBindValue(rowKey(table, columns, row));
+    q.addBindValue(row[revisionAt]);
+    q.addBindValue(reason);
+    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    if (!q.exec()) {
+      local.rollback();
+      fail(LabProblem::Kind::LocalStore, oneLine(q.lastError().text()));
+      return false;
+    }
+  }
+  if (local.commit()) return true;
+  fail(LabProblem::Kind::LocalStore, oneLine(local.lastError().text()));
+  local.rollback();
+  return false;
+}
+
+// This connection's log taken away (record/LogFile.h): what it holds goes
+// into the main file before a new connection makes a new log, so that no
+// write goes into the deleted one.
+void LabLink::keepLocalLog() {
+  if (!localLog_.known) {
+    localLog_ = logFileOf(localPath_);
+    return;
+  }
+  if (!logLost(localPath_, localLog_)) return;
+  QSqlDatabase db = QSqlDatabase::database(local_, false);
+  if (!checkpointAll(db, nullptr)) return;  // tried again at the next send
+  db.close();
+  localLog_ = {};
+}
+
 bool LabLink::sendWaiting(int* sent) {
   int count = 0;
   if (sent) *sent = 0;
+  if (openLocal()) keepLocalLog();
   if (!openLocal() || !connectLab()) return false;
   const QStringList present = QSqlDatabase::database(local_, false).tables();
   for (const QString& t : schema::tables()) {
@@ -210,8 +344,11 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
   std::vector<QVariantList> rows;
   {
     QSqlQuery q(local);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE sent_revision < revision ORDER BY rowid LIMIT %3")
-                    .arg(columns.join(QStringLiteral(", ")), table)
+    const QString aside = local.tables().contains(kRefused)
+                              ? QStringLiteral(" AND NOT ") + setAsideCondition(table)
+                              : QString();
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 t WHERE sent_revision < revision%3 ORDER BY rowid LIMIT %4")
+                    .arg(columns.join(QStringLiteral(", ")), table, aside)
                     .arg(kBatch))) {
       fail(LabProblem::Kind::LocalStore, oneLine(q.lastError().text()));
       return false;
@@ -225,51 +362,18 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
   *more = int(rows.size()) == kBatch;
   if (rows.empty()) return true;
 
-  QSqlDatabase lab = QSqlDatabase::database(lab_, false);
-  if (!lab.transaction()) return failFromLab(lab.lastError().text()), false;
-  QSqlQuery insert(lab);
-  QStringList marks;
-  for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-  if (!insert.prepare(QStringLiteral("INSERT INTO %1_rev (%2) VALUES (%3) ON CONFLICT DO NOTHING")
-                          .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-    const QString e = insert.lastError().text();
-    lab.rollback();
-    return failFromLab(e), false;
-  }
-  // A certificate number that another rig's session holds already: that
-  // row stays unsent, and the operator is told.
-  const bool certificates = table == QLatin1String("certificates");
-  QSqlQuery holder(lab);
-  if (certificates)
-    holder.prepare(QStringLiteral("SELECT session_uid FROM certificates_rev WHERE number = ? AND revision = ?"));
-  QStringList clashes;
+  // The whole batch in one go; when a row of it is refused, the batch again
+  // row by row, each in a savepoint of its own, so the others still go.
   std::vector<QVariantList> stored;
-  for (const QVariantList& row : rows) {
-    for (int i = 0; i < row.size(); ++i) insert.bindValue(i, row[i]);
-    if (!insert.exec()) {
-      const QString e = insert.lastError().text();
-      lab.rollback();
-      return failFromLab(e), false;
-    }
-    if (certificates && insert.numRowsAffected() == 0) {
-      holder.bindValue(0, row[columns.indexOf(QStringLiteral("number"))]);
-      holder.bindValue(1, row[revisionAt]);
-      if (!holder.exec() || !holder.next()) {
-        const QString e = holder.lastError().text();
-        lab.rollback();
-        return failFromLab(e), false;
-      }
-      if (holder.value(0) != row[columns.indexOf(QStringLiteral("session_uid"))]) {
-        clashes << row[columns.indexOf(QStringLiteral("number"))].toString();
-        continue;
-      }
-    }
-    stored.push_back(row);
-  }
-  if (!lab.commit()) {
-    const QString e = lab.lastError().text();
-    lab.rollback();
-    return failFromLab(e), false;
+  std::vector<std::pair<QVariantList, QString>> refused;
+  QStringList clashes;
+  bool rowRefused = false;
+  if (!sendRows(table, columns, rows, false, &stored, &refused, &clashes, &rowRefused)) {
+    if (!rowRefused) return false;
+    stored.clear();
+    refused.clear();
+    clashes.clear();
+    if (!sendRows(table, columns, rows, true, &stored, &refused, &clashes, &rowRefused)) return false;
   }
 
   // The server has them: mark each with the revision that was sent.
@@ -296,12 +400,74 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
     return false;
   }
   *sent += int(stored.size());
+  if (!setRowsAside(table, columns, refused)) return false;
   if (!clashes.isEmpty()) {
     fail(LabProblem::Kind::Refused,
          QStringLiteral("certificate number %1 is held by another session").arg(clashes.join(QStringLiteral(", "))));
     *more = false;
     return false;
   }
+  return true;
+}
+
+// One server transaction. False on any failure, with the transaction
+// rolled back: *rowRefused says that it was a row's own error met outside
+// rowByRow (the caller tries again row by row); otherwise problem() says
+// why. In rowByRow, a row's own error sets that row aside in *refused.
+bool LabLink::sendRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows,
+                       bool rowByRow, std::vector<QVariantList>* stored,
+                       std::vector<std::pair<QVariantList, QString>>* refused, QStringList* clashes,
+                       bool* rowRefused) {
+  *rowRefused = false;
+  QSqlDatabase lab = QSqlDatabase::database(lab_, false);
+  const auto failed = [&](const QSqlError& e) {
+    lab.rollback();
+    failFromLab(e);
+    return false;
+  };
+  if (!lab.transaction()) return failFromLab(lab.lastError()), false;
+  QSqlQuery insert(lab);
+  QStringList marks;
+  for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+  if (!insert.prepare(QStringLiteral("INSERT INTO %1_rev (%2) VALUES (%3) ON CONFLICT DO NOTHING")
+                          .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+    return failed(insert.lastError());
+  // A certificate number that another rig's session holds already: that
+  // row stays unsent, and the operator is told.
+  const bool certificates = table == QLatin1String("certificates");
+  const qsizetype revisionAt = columns.indexOf(QStringLiteral("revision"));
+  QSqlQuery holder(lab);
+  if (certificates)
+    holder.prepare(QStringLiteral("SELECT session_uid FROM certificates_rev WHERE number = ? AND revision = ?"));
+  QSqlQuery savepoint(lab);
+  for (const QVariantList& row : rows) {
+    if (rowByRow && !savepoint.exec(QStringLiteral("SAVEPOINT lab_row"))) return failed(savepoint.lastError());
+    for (int i = 0; i < row.size(); ++i) insert.bindValue(i, forServer(row[i]));
+    if (!insert.exec()) {
+      const QSqlError e = insert.lastError();
+      if (!rowsOwnError(e)) return failed(e);
+      if (!rowByRow) {
+        lab.rollback();
+        *rowRefused = true;
+        return false;
+      }
+      if (!savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT lab_row"))) return failed(savepoint.lastError());
+      refused->push_back({row, oneLine(e.databaseText().isEmpty() ? e.text() : e.databaseText())});
+      continue;
+    }
+    if (rowByRow && !savepoint.exec(QStringLiteral("RELEASE SAVEPOINT lab_row"))) return failed(savepoint.lastError());
+    if (certificates && insert.numRowsAffected() == 0) {
+      holder.bindValue(0, row[columns.indexOf(QStringLiteral("number"))]);
+      holder.bindValue(1, row[revisionAt]);
+      if (!holder.exec() || !holder.next()) return failed(holder.lastError());
+      if (holder.value(0) != row[columns.indexOf(QStringLiteral("session_uid"))]) {
+        *clashes << row[columns.indexOf(QStringLiteral("number"))].toString();
+        continue;
+      }
+    }
+    stored->push_back(row);
+  }
+  if (!lab.commit()) return failed(lab.lastError());
   return true;
 }
 
@@ -314,7 +480,7 @@ std::optional<std::vector<SessionSummary>> LabLink::history(const QString& seria
       "FROM sessions s WHERE s.serial = ? ORDER BY s.started_utc DESC, s.uid"));
   q.addBindValue(serial);
   if (!q.exec()) {
-    failFromLab(q.lastError().text());
+    failFromLab(q.lastError());
     return std::nullopt;
   }
   std::vector<SessionSummary> out;

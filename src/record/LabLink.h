@@ -10,14 +10,28 @@
 // server's commit and the local mark) is stored once: every insert is ON
 // CONFLICT DO NOTHING on the row's key and revision.
 //
+// A row the server refuses for what it holds (a value it cannot store, a
+// key it already has otherwise) is set aside: kept in the local table
+// lab_refused with the server's reason, not sent again until the row
+// changes, while every other row goes on. Text reaches the server with each
+// U+0000 (a NUL byte in an instrument's reply, which PostgreSQL's text
+// cannot hold) as U+2400 "SYMBOL FOR NUL": an instrument's bytes arrive as
+// Latin-1, so no other character of a reply is ever U+2400 and the mark is
+// read back without doubt.
+//
 // No SQLite lock is held while the server is waited for.
 
 #include <QString>
+#include <QVariantList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "record/LabTarget.h"
+#include "record/LogFile.h"
 #include "record/SessionRecord.h"
+
+class QSqlError;
 
 namespace record {
 
@@ -31,6 +45,7 @@ struct LabProblem {
     SchemaTooNew,   // made by a newer program
     LocalStore,     // the local file cannot be read
     Refused,        // the server refused a row (e.g. a certificate number another rig holds)
+    ServerError,    // the server answered, with an error that is no row's
   };
   Kind kind = Kind::None;
   QString text;  // for the operator: what failed and what happens now
@@ -50,6 +65,9 @@ class LabLink {
   // problem() says why, and the connection is dropped for the next try.
   bool sendWaiting(int* sent = nullptr);
   LabProblem problem() const { return problem_; }
+  // Rows set aside because the server refused them, and the latest reason.
+  int setAside();
+  QString setAsideReason();
 
   // The sessions of a transmitter on the server, every rig's, newest first.
   std::optional<std::vector<SessionSummary>> history(const QString& serial);
@@ -59,8 +77,16 @@ class LabLink {
   bool openLocal();
   void dropLab();
   bool sendTable(const QString& table, int* sent, bool* more);
+  bool sendRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows,
+                bool rowByRow, std::vector<QVariantList>* stored, std::vector<std::pair<QVariantList, QString>>* refused,
+                QStringList* clashes, bool* rowRefused);
+  bool ensureRefusedTable();
+  int countUnsent(bool aside);
+  void keepLocalLog();
+  bool setRowsAside(const QString& table, const QStringList& columns,
+                    const std::vector<std::pair<QVariantList, QString>>& refused);
   void fail(LabProblem::Kind kind, const QString& detail);
-  void failFromLab(const QString& what);
+  void failFromLab(const QSqlError& error);
 
   QString localPath_;
   LabTarget target_;
@@ -68,6 +94,7 @@ class LabLink {
   QString lab_;
   bool schemaChecked_ = false;
   LabProblem problem_;
+  LogFile localLog_;
 };
 
 }  // namespace record

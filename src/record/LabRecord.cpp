@@ -75,6 +75,8 @@ QString shortReason(LabProblem::Kind kind) {
       return QStringLiteral("this computer's record cannot be read");
     case LabProblem::Kind::Refused:
       return QStringLiteral("a row is refused");
+    case LabProblem::Kind::ServerError:
+      return QStringLiteral("the server answers with an error");
     case LabProblem::Kind::None:
       break;
   }
@@ -87,6 +89,13 @@ QString LabRecord::summaryText() const {
   if (!refused_.isEmpty()) return QStringLiteral("Record on this computer only: the lab database setting is not used.");
   if (!sync_) return QStringLiteral("Record on this computer only.");
   const LabStatus s = sync_->status();
+  QString text = stateText(s);
+  if (s.setAside > 0)
+    text += QStringLiteral(" %1 refused by the server, kept here only.").arg(rows(s.setAside));
+  return text;
+}
+
+QString LabRecord::stateText(const LabStatus& s) const {
   const QString head = QStringLiteral("Lab database %1: ").arg(sync_->target().display());
   switch (s.state) {
     case LabStatus::State::Starting:
@@ -107,7 +116,14 @@ QString LabRecord::summaryText() const {
 QString LabRecord::problemText() const {
   if (!refused_.isEmpty() || !sync_) return refused_;
   const LabStatus s = sync_->status();
-  return s.state == LabStatus::State::Waiting ? s.problem : QString();
+  if (s.state == LabStatus::State::Waiting) return s.problem;
+  return s.setAside > 0 ? asideText(s) : QString();
+}
+
+QString LabRecord::asideText(const LabStatus& s) const {
+  return QStringLiteral("Rows the lab database refused, kept on this computer only: %1 (the latest: %2).")
+      .arg(s.setAside)
+      .arg(s.setAsideReason);
 }
 
 QString LabRecord::statusText() const {
@@ -122,9 +138,9 @@ QString LabRecord::statusText() const {
     case LabStatus::State::Sending:
       return count + QStringLiteral(" Sending.");
     case LabStatus::State::UpToDate:
-      return count;
+      return s.setAside > 0 ? count + QLatin1Char(' ') + asideText(s) : count;
     case LabStatus::State::Waiting:
-      return count + QLatin1Char(' ') + s.problem;
+      return count + QLatin1Char(' ') + s.problem + (s.setAside > 0 ? QLatin1Char(' ') + asideText(s) : QString());
   }
   return count;
 }

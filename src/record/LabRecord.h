@@ -46,6 +46,8 @@ class LabRecord : public QObject {
   void tell(const QString& text);
   void flush();
   bool operationRunning() const;
+  QString stateText(const LabStatus& status) const;
+  QString asideText(const LabStatus& status) const;
 
   Recorder& recorder_;
   Recorder::Notifier notifier_;

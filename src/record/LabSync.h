@@ -27,6 +27,8 @@ struct LabStatus {
   QString problem;   // why rows wait ("" when none)
   int answers = 0;   // the latest syncNow() (its return value) that this status follows
   LabProblem::Kind kind = LabProblem::Kind::None;  // of `problem`
+  int setAside = 0;        // rows the server refused, kept on this computer only
+  QString setAsideReason;  // the latest one's row and the server's reason
 };
 
 class LabWorker;

@@ -17,6 +17,19 @@ LabLink& LabWorker::link() {
   return *link_;
 }
 
+LabStatus LabWorker::status(LabStatus::State state, int waiting, const LabProblem& problem) {
+  LabLink& l = link();
+  LabStatus s;
+  s.state = state;
+  s.waiting = waiting;
+  s.problem = problem.text;
+  s.answers = ask_;
+  s.kind = problem.kind;
+  s.setAside = l.setAside();
+  s.setAsideReason = s.setAside > 0 ? l.setAsideReason() : QString();
+  return s;
+}
+
 void LabWorker::sync(int ask) {
   ask_ = qMax(ask_, ask);
   LabLink& l = link();
@@ -24,21 +37,31 @@ void LabWorker::sync(int ask) {
   // While a retry is due, a new ask only refreshes the count: the server
   // is tried on the schedule, not at every operation's end.
   if (retry_->isActive()) {
-    emit statusChanged({LabStatus::State::Waiting, waiting, l.problem().text, ask_, l.problem().kind});
+    emit statusChanged(status(LabStatus::State::Waiting, waiting, l.problem()));
     return;
   }
-  if (waiting > 0) emit statusChanged({LabStatus::State::Sending, waiting, QString(), ask_});
+  if (waiting > 0) emit statusChanged(status(LabStatus::State::Sending, waiting, {}));
+  const int asideBefore = l.setAside();
   // Logs in even with nothing to send, so that a refused login is told at start.
   if (!l.sendWaiting()) return failed();
   nextRetryMs_ = options_.firstRetryMs;
   told_ = false;
-  emit statusChanged({LabStatus::State::UpToDate, l.waiting(), QString(), ask_});
+  const LabStatus now = status(LabStatus::State::UpToDate, l.waiting(), {});
+  emit statusChanged(now);
+  // Told once for each send that set rows aside.
+  if (now.setAside > asideBefore)
+    emit problem(QStringLiteral("The lab database %1 refused %2 (%3). They are kept on this computer only; every "
+                                "other row was sent.")
+                     .arg(target_.display(),
+                          now.setAside - asideBefore == 1 ? QStringLiteral("a row")
+                                                          : QStringLiteral("%1 rows").arg(now.setAside - asideBefore),
+                          now.setAsideReason));
 }
 
 void LabWorker::failed() {
   LabLink& l = link();
   const LabProblem p = l.problem();
-  emit statusChanged({LabStatus::State::Waiting, l.waiting(), p.text, ask_, p.kind});
+  emit statusChanged(status(LabStatus::State::Waiting, l.waiting(), p));
   if (!told_) {
     told_ = true;
     emit problem(p.text);

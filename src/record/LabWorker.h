@@ -29,6 +29,7 @@ class LabWorker : public QObject {
  private:
   LabLink& link();
   void failed();
+  LabStatus status(LabStatus::State state, int waiting, const LabProblem& problem);
 
   QString localPath_;
   LabTarget target_;

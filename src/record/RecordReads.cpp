@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <map>
 
+#include "link/RegisterTable.h"
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/Schema.h"
@@ -54,6 +55,29 @@ SessionInfo sessionFrom(const QSqlQuery& q) {
     if (d.isValid()) id.meterDue = d;
   }
   id.meterOverdue = v("meter_overdue").toInt() != 0;
+  Conditions& c = s.conditions;
+  c.customer = v("customer").toString();
+  c.receipt = v("receipt_condition").toString();
+  c.temperatureC = optNumber(v("ambient_temperature"));
+  c.pressureKPa = optNumber(v("ambient_pressure"));
+  c.humidityPercent = optNumber(v("ambient_humidity"));
+  LabSettings& l = s.lab;
+  l.name = v("lab_name").toString();
+  l.address = v("lab_address").toString();
+  l.procedure = v("procedure_name").toString();
+  l.revision = v("procedure_revision").toString();
+  l.rule = metrology::ruleFromKey(v("decision_rule").toString()).value_or(metrology::DecisionRule::Simple);
+  l.secondPerson = v("second_person").toInt() != 0;
+  ReferenceData& ref = s.reference;
+  ref.certificate = v("ref_certificate").toString();
+  if (const auto cal = optText(v("ref_calibrated"))) {
+    const QDate d = QDate::fromString(*cal, Qt::ISODate);
+    if (d.isValid()) ref.calibrated = d;
+  }
+  ref.percentOfReading = optNumber(v("ref_u_percent"));
+  ref.offset = optNumber(v("ref_u_offset"));
+  ref.k = optNumber(v("ref_k"));
+  ref.driftPercentPerYear = optNumber(v("ref_drift_per_year"));
   return s;
 }
 
@@ -61,12 +85,7 @@ journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
   const QSqlRecord r = q.record();
   auto reg = [&](const QString& name) { return optText(q.value(r.indexOf(name))); };
   journal::TransmitterSnapshot s;
-  std::optional<QString>* fields[] = {&s.gain,        &s.pressureUnit,    &s.pressureDecimals, &s.dpLow,
-                                      &s.dpHigh,      &s.displayDecimals, &s.displayLow,       &s.displayHigh,
-                                      &s.displayUnit, &s.rangeConstants};
-  const char* names[] = {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"};
-  for (int i = 0; i < 10; ++i) *fields[i] = reg(QStringLiteral("r") + QLatin1String(names[i]));
-  for (int i = 0; i < 20; ++i) s.table[i] = reg(QStringLiteral("r%1").arg(43 + i));
+  for (const tx::RegisterInfo& info : tx::SnapshotRegisters()) s.set(info.number, reg(QLatin1String(info.column)));
   return s;
 }
 
@@ -122,24 +141,28 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
   };
 
   QSqlQuery s(db);
-  if (!select(s, QStringLiteral("SELECT op_seq, reg, received, shown FROM register_reads "
+  if (!select(s, QStringLiteral("SELECT op_seq, reg, received, shown, seq FROM register_reads "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->reads.push_back({s.value(1).toInt(), s.value(2).toString(), s.value(3).toString()});
+      op->reads.push_back(
+          {{s.value(1).toInt(), s.value(2).toString(), s.value(3).toString()}, s.value(4).toLongLong()});
   if (!select(s, QStringLiteral("SELECT op_seq, command, answered, reply FROM commands "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->commands.push_back({s.value(1).toString(), s.value(2).toInt() != 0, s.value(3).toString()});
-  if (!select(s, QStringLiteral("SELECT op_seq, reg, sent_value, held FROM read_backs "
+      // A write's register and value are kept in its read-back and the
+      // operation's written snapshot, not in the command's row.
+      op->commands.push_back({s.value(1).toString(), s.value(2).toInt() != 0, s.value(3).toString(), 0, QString()});
+  if (!select(s, QStringLiteral("SELECT op_seq, reg, sent_value, held, seq FROM read_backs "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->readBacks.push_back({s.value(1).toInt(), s.value(2).toString(), optText(s.value(3))});
+      op->readBacks.push_back(
+          {{s.value(1).toInt(), s.value(2).toString(), optText(s.value(3))}, s.value(4).toLongLong()});
   if (!select(s, QStringLiteral("SELECT * FROM snapshots WHERE session_uid = ? ORDER BY seq"))) return std::nullopt;
   while (s.next()) {
     auto* op = opOf(s.value(s.record().indexOf(QStringLiteral("op_seq"))));
@@ -156,10 +179,23 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
       continue;
     }
     op->after = snap;
+    op->afterSeq = s.value(s.record().indexOf(QStringLiteral("seq"))).toLongLong();
     if (full && !rec.asFound) rec.asFound = snap;
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
   if (!loadRuns(uid, rec, opAt) || !loadVerifications(uid, rec, opAt)) return std::nullopt;
+  if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning FROM approvals "
+                                "WHERE session_uid = ? ORDER BY seq")))
+    return std::nullopt;
+  while (s.next()) {
+    Approval a;
+    a.role = roleFromKey(s.value(0).toString()).value_or(Approval::Role::Reviewed);
+    a.person = s.value(1).toString();
+    a.osUser = s.value(2).toString();
+    a.at = codes::timeFrom(s.value(3).toString());
+    a.meaning = s.value(4).toString();
+    rec.approvals.push_back(a);
+  }
   return rec;
 }
 

@@ -58,10 +58,12 @@ bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 
   if (!st_) return false;
   const journal::Reading& r = p.reading;
   QSqlQuery& q = st_->verificationReading;
+  // By place, not appended: a deferred write binds without running.
+  int at = 0;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)),
                             str(r.meterField), QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits),
                             number(p.indicated), str(r.transmitterReply)})
-    q.addBindValue(v);
+    q.bindValue(at++, v);
   return run("verification reading", q);
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "link/RegisterTable.h"
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/StoreStatements.h"
@@ -32,15 +33,28 @@ bool RecordStore::prepareStatements() {
   return false;
 }
 
-int RecordStore::markInterrupted(const QString& exceptUid) {
+int RecordStore::markInterrupted(const QString& exceptUid, const std::function<bool(const QString&)>& ownerRuns) {
   if (!st_) return -1;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery open(db);
+  open.prepare(QStringLiteral("SELECT uid FROM sessions WHERE ended_utc IS NULL AND interrupted = 0 AND uid <> ?"));
+  open.addBindValue(str(exceptUid));
+  if (!run("find open sessions", open)) return -1;
+  QStringList gone;
+  while (open.next())
+    if (const QString uid = open.value(0).toString(); !ownerRuns(uid)) gone << uid;
+  open.finish();
+  int marked = 0;
+  QSqlQuery q(db);
   q.prepare(
       QStringLiteral("UPDATE sessions SET interrupted = 1, revision = revision + 1 "
-                     "WHERE ended_utc IS NULL AND interrupted = 0 AND uid <> ?"));
-  q.addBindValue(str(exceptUid));
-  if (!run("mark interrupted sessions", q)) return -1;
-  return q.numRowsAffected();
+                     "WHERE uid = ? AND ended_utc IS NULL AND interrupted = 0"));
+  for (const QString& uid : gone) {
+    q.addBindValue(uid);
+    if (!run("mark interrupted sessions", q)) return -1;
+    marked += q.numRowsAffected();
+  }
+  return marked;
 }
 
 bool RecordStore::beginSession(const SessionInfo& s) {
@@ -112,6 +126,51 @@ bool RecordStore::markIncomplete(const QString& uid) {
   return touchSession(uid, "mark incomplete", q);
 }
 
+bool RecordStore::updateContext(const QString& uid, const SessionInfo& info) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET customer = ?, receipt_condition = ?, ambient_temperature = ?, "
+                     "ambient_pressure = ?, ambient_humidity = ?, lab_name = ?, lab_address = ?, procedure_name = ?, "
+                     "procedure_revision = ?, decision_rule = ?, second_person = ?, ref_certificate = ?, "
+                     "ref_calibrated = ?, ref_u_percent = ?, ref_u_offset = ?, ref_k = ?, ref_drift_per_year = ?, "
+                     "revision = revision + 1 WHERE uid = ?"));
+  const Conditions& c = info.conditions;
+  q.addBindValue(str(c.customer));
+  q.addBindValue(str(c.receipt));
+  for (const auto& v : {c.temperatureC, c.pressureKPa, c.humidityPercent}) q.addBindValue(number(v));
+  const LabSettings& l = info.lab;
+  for (const QString& v : {l.name, l.address, l.procedure, l.revision}) q.addBindValue(str(v));
+  q.addBindValue(metrology::ruleKey(l.rule));
+  q.addBindValue(l.secondPerson ? 1 : 0);
+  const ReferenceData& r = info.reference;
+  q.addBindValue(str(r.certificate));
+  q.addBindValue(text(r.calibrated ? std::optional(r.calibrated->toString(Qt::ISODate)) : std::nullopt));
+  for (const auto& v : {r.percentOfReading, r.offset, r.k, r.driftPercentPerYear}) q.addBindValue(number(v));
+  return touchSession(uid, "update the session's context", q);
+}
+
+bool RecordStore::addApproval(const QString& uid, const Approval& a) {
+  if (!st_) return false;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  // One statement: the number and the row together, in one transaction.
+  q.prepare(QStringLiteral(
+      "INSERT INTO approvals (session_uid, seq, role, person, os_user, at_utc, meaning) "
+      "SELECT s.uid, (SELECT COALESCE(MAX(a.seq), 0) + 1 FROM approvals a WHERE a.session_uid = s.uid), "
+      "?, ?, ?, ?, ? FROM sessions s WHERE s.uid = ?"));
+  q.addBindValue(roleKey(a.role));
+  q.addBindValue(str(a.person));
+  q.addBindValue(str(a.osUser));
+  q.addBindValue(str(codes::time(a.at)));
+  q.addBindValue(str(a.meaning));
+  q.addBindValue(str(uid));
+  if (!run("add approval", q)) return false;
+  if (q.numRowsAffected() == 1) return true;
+  lastError_ = QStringLiteral("add approval: no session %1").arg(uid);
+  return false;
+}
+
 bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start) {
   if (!st_) return false;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
@@ -175,14 +234,13 @@ bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, cons
 bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
                               const journal::TransmitterSnapshot& s, bool fullRead) {
   if (!st_) return false;
+  // Columns and values from the one register table, in the same loop.
   QString columns;
-  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
-    columns += QStringLiteral(", r%1").arg(QLatin1String(r));
-  for (int r = 43; r <= 62; ++r) columns += QStringLiteral(", r%1").arg(r);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) columns += QStringLiteral(", ") + QLatin1String(r.column);
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(
       QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
-          .arg(columns, QStringLiteral(", ?").repeated(30)));
+          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(tx::SnapshotRegisters().size()))));
   q.addBindValue(str(uid));
   q.addBindValue(seq);
   q.addBindValue(opSeq);
@@ -190,10 +248,7 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
                  : role == SnapshotRole::After ? QStringLiteral("after")
                                                : QStringLiteral("written"));
   q.addBindValue(fullRead ? 1 : 0);
-  for (const auto* v : {&s.gain, &s.pressureUnit, &s.pressureDecimals, &s.dpLow, &s.dpHigh, &s.displayDecimals,
-                        &s.displayLow, &s.displayHigh, &s.displayUnit, &s.rangeConstants})
-    q.addBindValue(text(*v));
-  for (const auto& v : s.table) q.addBindValue(text(v));
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
   QSqlQuery op(QSqlDatabase::database(connection_, false));
@@ -220,10 +275,12 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const j
 bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& r) {
   if (!st_) return false;
   QSqlQuery& q = st_->reading;
+  // By place, not appended: a deferred write binds without running.
+  int at = 0;
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
         QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply)})
-    q.addBindValue(v);
+    q.bindValue(at++, v);
   return run("reading", q);
 }
 

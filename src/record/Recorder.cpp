@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
+#include <utility>
 
 #include "record/Snapshots.h"
 #include "record/Statistics.h"
@@ -43,7 +44,10 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
              .arg(QDir::toNativeSeparators(file), status.error));
     return false;
   }
-  store_.markInterrupted(info.uid);
+  // This session's mark first, so that another start never takes it for
+  // interrupted; then only the sessions whose owner is gone are.
+  lock_.take(file, info.uid);
+  store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
   wrote(ensureSessionRow());
   return true;
 }
@@ -55,12 +59,14 @@ void Recorder::endSession() {
   session_.info.end = end;
   if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
   store_.close();
+  lock_.release();
 }
 
 bool Recorder::ensureSessionRow() {
   if (sessionRow_) return true;
   if (!store_.isOpen()) return false;
-  sessionRow_ = store_.beginSession(session_.info);
+  // The row, then what applied to the session beside its identity.
+  sessionRow_ = store_.beginSession(session_.info) && store_.updateContext(session_.info.uid, session_.info);
   return sessionRow_;
 }
 
@@ -78,6 +84,22 @@ void Recorder::wrote(bool ok) {
   }
   if (failed_ && !incompleteStored_ && store_.isOpen() && ensureSessionRow())
     incompleteStored_ = store_.markIncomplete(session_.info.uid);
+}
+
+void Recorder::keepLog() {
+  switch (store_.keepLog()) {
+    case RecordStore::LogState::Fine:
+      return;
+    case RecordStore::LogState::Renewed:
+      if (!std::exchange(logLossTold_, true))
+        tell(tr("The calibration record's log file %1-wal was taken away while the program ran. What it held is "
+                "saved in the record itself, and a new log file was begun; nothing recorded is lost.")
+                 .arg(QDir::toNativeSeparators(store_.path())));
+      return;
+    case RecordStore::LogState::Lost:
+      wrote(false);
+      return;
+  }
 }
 
 void Recorder::tell(const QString& text) {
@@ -118,6 +140,72 @@ void Recorder::setPorts(int com7K4, const QString& path7K4, int com9M2, const QS
   emit changed();
 }
 
+void Recorder::postCommit() {
+  if (commitPosted_) return;
+  commitPosted_ = true;
+  QMetaObject::invokeMethod(this, &Recorder::commitPending, Qt::QueuedConnection);
+}
+
+void Recorder::commitPending() {
+  commitPosted_ = false;
+  if (!store_.hasPending()) return;
+  QElapsedTimer timer;
+  timer.start();
+  keepLog();
+  const bool reading = std::exchange(readingPending_, false);
+  // The reading before reached the disk before this one goes in.
+  bool ok = !reading || store_.waitForDisk();
+  store_.setSyncEachCommit(false);
+  ok = store_.flushPending() && ok;
+  if (reading) store_.syncInBackground();
+  if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
+  wrote(ok);
+}
+
+void Recorder::contextChanged() {
+  write([&] { return store_.updateContext(session_.info.uid, session_.info); });
+  emit changed();
+}
+
+void Recorder::setConditions(const Conditions& conditions) {
+  if (session_.info.conditions == conditions) return;
+  session_.info.conditions = conditions;
+  contextChanged();
+}
+
+void Recorder::setLab(const LabSettings& lab) {
+  if (session_.info.lab == lab) return;
+  session_.info.lab = lab;
+  contextChanged();
+}
+
+void Recorder::setReference(const ReferenceData& reference) {
+  if (session_.info.reference == reference) return;
+  session_.info.reference = reference;
+  contextChanged();
+}
+
+bool Recorder::addApproval(const QString& uid, const Approval& approval, QString* why) {
+  if (!store_.isOpen()) {
+    if (why) *why = QStringLiteral("the calibration record is not open");
+    return false;
+  }
+  const bool current = active_ && uid == session_.info.uid;
+  if (current && !ensureSessionRow()) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (!store_.addApproval(uid, approval)) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (current) {
+    session_.approvals.push_back(approval);
+    emit changed();
+  }
+  return true;
+}
+
 OperationRecord* Recorder::currentOperation() {
   if (opStack_.empty()) return nullptr;
   return &session_.operations[opStack_.back().second];
@@ -130,30 +218,32 @@ void Recorder::operationStarted(journal::Operation kind) {
   op.start = now();
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
-  // Within an operation every row reaches the file at once (a crash or a
-  // kill loses none); the readings reach the disk one by one (below), the
-  // rest with them or with the operation's end, whose commit syncs all
-  // before it.
-  store_.setSyncEachCommit(false);
+  // Within an operation every row is kept at once (a crash or a kill loses
+  // none): in the file of pending rows, or, where there is none, committed
+  // to the database's file. The readings reach the disk one by one (below),
+  // the rest with them or with the operation's end.
+  if (opStack_.size() == 1) deferred_ = store_.setDeferring(true);
+  if (!deferred_) store_.setSyncEachCommit(false);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
 }
 
 void Recorder::registerRead(const journal::RegisterRead& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  op->reads.push_back(r);
   const qint64 seq = nextSeq();
+  op->reads.push_back({r, seq});
   write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
 }
 
 void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) {
   OperationRecord* op = currentOperation();
   if (!op) return;
+  const qint64 seq = nextSeq();
   op->after = s;
+  op->afterSeq = seq;
   op->fullRead = fullRead;
   if (fullRead && !session_.asFound) session_.asFound = s;
   session_.asLeft = session_.asLeft ? mergedSnapshot(*session_.asLeft, s) : s;
-  const qint64 seq = nextSeq();
   write([&] {
     return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::After, s, fullRead);
   });
@@ -163,6 +253,10 @@ void Recorder::commandSent(const journal::CommandSent& c) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->commands.push_back(c);
+  if (c.reg != 0 && c.answered) {
+    if (!op->written) op->written = journal::TransmitterSnapshot{};
+    op->written->set(c.reg, c.value);
+  }
   const qint64 seq = nextSeq();
   write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
 }
@@ -179,8 +273,8 @@ void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
 void Recorder::readBack(const journal::ReadBack& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  op->readBacks.push_back(r);
   const qint64 seq = nextSeq();
+  op->readBacks.push_back({r, seq});
   write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
 }
 
@@ -199,7 +293,15 @@ void Recorder::writeReading(F&& add) {
     QElapsedTimer timer;
     timer.start();
     bool ok = true;
-    if (RecordStore::canSyncInBackground()) {
+    if (store_.deferring()) {
+      // In the file of pending rows before the next reading is asked for;
+      // in the database and on its way to the disk in the wait for the next
+      // reply, and on the disk before the next reading goes in: a power cut
+      // loses at most the reading in flight.
+      ok = add();
+      readingPending_ = store_.hasPending();
+      if (!readingPending_) store_.syncInBackground();  // committed at once
+    } else if (RecordStore::canSyncInBackground()) {
       // In the file before the next reading is asked for (a crash or a kill
       // loses nothing); on the disk a millisecond later, while that request
       // is on the wire, and always before the next reading is stored: a
@@ -264,23 +366,39 @@ void Recorder::verificationEnded(journal::VerificationEnd end) {
 void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  if (op->kind == journal::Operation::ResetTable && outcome != journal::Outcome::Refused)
-    if ((op->written = writtenTable(op->commands))) {
-      const qint64 seq = nextSeq();
-      write([&] {
-        return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
-                                  false);
-      });
-    }
+  // What its answered writes put in, kept with the operation.
+  if (op->written && op->written->holdsAny()) {
+    const qint64 seq = nextSeq();
+    write([&] {
+      return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
+                                false);
+    });
+  }
   op->end = now();
   op->outcome = outcome;
   op->message = message;
   const bool outer = opStack_.size() == 1;
-  if (outer) store_.setSyncEachCommit(true);
-  write([&] {
-    const bool disk = !outer || store_.waitForDisk();
-    return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
-  });
+  if (outer && deferred_) {
+    // Every row into the database, then the end, on its way to the disk
+    // while the operator reads the result.
+    commitPending();
+    store_.setDeferring(false);
+    deferred_ = false;
+    store_.setSyncEachCommit(false);
+    write([&] {
+      const bool disk = store_.waitForDisk();
+      const bool ok = store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+      store_.syncInBackground();
+      return ok;
+    });
+    store_.setSyncEachCommit(true);
+  } else {
+    if (outer) store_.setSyncEachCommit(true);
+    write([&] {
+      const bool disk = !outer || store_.waitForDisk();
+      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+    });
+  }
   opStack_.pop_back();
   if (opStack_.empty()) {
     flushMessages();

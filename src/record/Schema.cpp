@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "link/RegisterTable.h"
+
 namespace record::schema {
 
 namespace {
@@ -98,9 +100,8 @@ QStringList version1(Dialect dialect) {
   // read). role: 'before' (held before writing), 'after' (what a read found)
   // or 'written' (what answered writes put in, not read back).
   QString regs;
-  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
-    regs += QStringLiteral("  r%1 TEXT,\n").arg(QLatin1String(r));
-  for (int r = 43; r <= 62; ++r) regs += QStringLiteral("  r%1 TEXT,\n").arg(r);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    regs += QStringLiteral("  %1 TEXT,\n").arg(QLatin1String(r.column));
   s << QStringLiteral(
            "CREATE TABLE snapshots (\n"
            "  session_uid TEXT NOT NULL,\n"
@@ -190,9 +191,50 @@ QStringList version2() {
   return s;
 }
 
-// Version 3: the verifications, runs of a point's readings that write
-// nothing, and every reading of each.
+// Version 3: what a certificate states beside the measurements: the
+// session's conditions, the lab's settings and the reference's data as they
+// applied to it, and the reviews and approvals given.
 QStringList version3() {
+  QStringList s;
+  const char* columns[] = {
+      "customer TEXT NOT NULL DEFAULT ''",
+      "receipt_condition TEXT NOT NULL DEFAULT ''",
+      "ambient_temperature DOUBLE PRECISION",
+      "ambient_pressure DOUBLE PRECISION",
+      "ambient_humidity DOUBLE PRECISION",
+      "lab_name TEXT NOT NULL DEFAULT ''",
+      "lab_address TEXT NOT NULL DEFAULT ''",
+      "procedure_name TEXT NOT NULL DEFAULT ''",
+      "procedure_revision TEXT NOT NULL DEFAULT ''",
+      "decision_rule TEXT NOT NULL DEFAULT 'simple'",
+      "second_person INTEGER NOT NULL DEFAULT 0",
+      "ref_certificate TEXT NOT NULL DEFAULT ''",
+      "ref_calibrated TEXT",
+      "ref_u_percent DOUBLE PRECISION",
+      "ref_u_offset DOUBLE PRECISION",
+      "ref_k DOUBLE PRECISION",
+      "ref_drift_per_year DOUBLE PRECISION",
+  };
+  for (const char* c : columns) s << QStringLiteral("ALTER TABLE sessions ADD COLUMN %1").arg(QLatin1String(c));
+  // role: 'reviewed' or 'approved'; person as typed; os_user: who entered it.
+  s << QStringLiteral(
+      "CREATE TABLE approvals (\n"
+      "  session_uid TEXT NOT NULL REFERENCES sessions (uid),\n"
+      "  seq INTEGER NOT NULL,\n"
+      "  role TEXT NOT NULL,\n"
+      "  person TEXT NOT NULL,\n"
+      "  os_user TEXT NOT NULL,\n"
+      "  at_utc TEXT NOT NULL,\n"
+      "  meaning TEXT NOT NULL,\n" VKR_SYNC_COLUMNS
+      ",\n"
+      "  PRIMARY KEY (session_uid, seq)\n)");
+  s << QStringLiteral("CREATE INDEX approvals_unsent ON approvals (revision) WHERE sent_revision < revision");
+  return s;
+}
+
+// Version 4: the verifications, runs of a point's readings that write
+// nothing, and every reading of each.
+QStringList version4() {
   QStringList s;
   // table_json: the twenty reply lines of the table the indication was
   // computed through, as a JSON array (null: not known). result:
@@ -264,6 +306,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version2();
     case 3:
       return version3();
+    case 4:
+      return version4();
     default:
       return {};
   }
@@ -273,14 +317,15 @@ QStringList tables() {
   return {QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
-          QStringLiteral("certificates"), QStringLiteral("verification_runs"), QStringLiteral("verification_readings")};
+          QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
+          QStringLiteral("verification_readings")};
 }
 
 QStringList sessionRowTables() {
   return {QStringLiteral("operations"), QStringLiteral("register_reads"), QStringLiteral("commands"),
           QStringLiteral("read_backs"), QStringLiteral("snapshots"),      QStringLiteral("match_runs"),
-          QStringLiteral("readings"),   QStringLiteral("traffic"),          QStringLiteral("verification_runs"),
-          QStringLiteral("verification_readings")};
+          QStringLiteral("readings"),   QStringLiteral("traffic"),    QStringLiteral("approvals"),
+          QStringLiteral("verification_runs"), QStringLiteral("verification_readings")};
 }
 
 SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time) {

@@ -5,8 +5,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include "record/Certificate.h"
@@ -14,11 +12,18 @@
 #include "record/Exports.h"
 #include "record/Recorder.h"
 #include "record/RecordStore.h"
+#include "window/DocumentsFolder.h"
 #include "window/RecordTab.h"
 
 namespace {
 const QString kTitle = QStringLiteral("CALIBRATION CERTIFICATE");
+const QString kCsvTitle = QStringLiteral("CSV EXPORT");
+
+QString csvFilter(QChar separator) {
+  return separator == u';' ? CertificateButtons::tr("CSV, semicolons between fields, for a decimal comma (*.csv)")
+                           : CertificateButtons::tr("CSV, commas between fields (*.csv)");
 }
+}  // namespace
 
 CertificateButtons::CertificateButtons(RecordTab* tab, Tell tell, std::function<bool()> busy, Dialogs dialogs)
     : QObject(tab),
@@ -26,10 +31,12 @@ CertificateButtons::CertificateButtons(RecordTab* tab, Tell tell, std::function<
       tell_(std::move(tell)),
       busy_(std::move(busy)),
       save_(tab->addButton(QStringLiteral("btnSaveCertificate"), tr("Save Certificate\u2026"))),
-      print_(tab->addButton(QStringLiteral("btnPrintCertificate"), tr("Print\u2026"))) {
+      print_(tab->addButton(QStringLiteral("btnPrintCertificate"), tr("Print\u2026"))),
+      csv_(tab->addButton(QStringLiteral("btnExportCsv"), tr("Export CSV\u2026"))) {
   setDialogs(std::move(dialogs));
   connect(save_, &QPushButton::clicked, this, &CertificateButtons::saveCertificate);
   connect(print_, &QPushButton::clicked, this, &CertificateButtons::printCertificate);
+  connect(csv_, &QPushButton::clicked, this, &CertificateButtons::exportCsv);
 }
 
 void CertificateButtons::setDialogs(Dialogs dialogs) {
@@ -43,19 +50,38 @@ void CertificateButtons::setDialogs(Dialogs dialogs) {
       QPrintDialog dialog(&printer, tab_);
       return dialog.exec() == QDialog::Accepted;
     };
+  if (!dialogs_.chooseCsvFile)
+    dialogs_.chooseCsvFile = [this](const QString& suggested, QChar& separator) {
+      QFileDialog dialog(tab_, tr("Export CSV"), suggested);
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setDefaultSuffix(QStringLiteral("csv"));
+      dialog.setNameFilters({csvFilter(QLatin1Char(',')), csvFilter(QLatin1Char(';'))});
+      dialog.selectNameFilter(csvFilter(separator));
+      dialog.selectFile(suggested);
+      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+      separator = dialog.selectedNameFilter() == csvFilter(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
+      return dialog.selectedFiles().first();
+    };
 }
 
-std::optional<record::SessionRecord> CertificateButtons::storedSession(record::RecordStore*& store) {
+std::optional<record::SessionRecord> CertificateButtons::storedSession(record::RecordStore*& store, bool certify) {
   if (busy_ && busy_()) return std::nullopt;
+  const QString title = certify ? kTitle : kCsvTitle;
   record::Recorder* recorder = tab_->recorder();
   store = recorder && recorder->recording() ? &recorder->store() : nullptr;
   if (!store) {
-    tell_(tr("There is no recorded session to certify: the calibration record is not open."), kTitle);
+    tell_(certify ? tr("There is no recorded session to certify: the calibration record is not open.")
+                  : tr("There is no recorded session to export: the calibration record is not open."),
+          title);
     return std::nullopt;
   }
-  // The certificate states what the record keeps, not what the window holds.
+  // The certificate and the CSV state what the record keeps, not what the
+  // window holds.
   std::optional<record::SessionRecord> session = store->loadUid(tab_->shownSession().info.uid);
-  if (!session) tell_(tr("This session is not in the calibration record, so it cannot be certified."), kTitle);
+  if (!session)
+    tell_(certify ? tr("This session is not in the calibration record, so it cannot be certified.")
+                  : tr("This session is not in the calibration record, so it cannot be exported."),
+          title);
   return session;
 }
 
@@ -63,14 +89,8 @@ void CertificateButtons::saveCertificate() {
   record::RecordStore* store = nullptr;
   const std::optional<record::SessionRecord> session = storedSession(store);
   if (!session) return;
-  // The serial is typed by the operator: nothing in it may lead the
-  // suggested file out of the documents folder.
-  QString serial = session->info.identity.serial.trimmed();
-  serial.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
-  if (serial.isEmpty()) serial = QStringLiteral("transmitter");
-  if (serial.startsWith(u'.')) serial[0] = u'_';  // no hidden file, no ".."
-  const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                .filePath(QStringLiteral("%1-certificate.pdf").arg(serial));
+  const QString suggested = inDocumentsFolder(
+      QStringLiteral("%1-certificate.pdf").arg(safeFileStem(session->info.identity.serial, QStringLiteral("transmitter"))));
   const QString path = dialogs_.chooseFile(suggested);
   if (path.isEmpty()) return;
   const record::ExportResult result = record::saveCertificate(*store, *session, path, record::defaultPaper());
@@ -97,4 +117,23 @@ void CertificateButtons::printCertificate() {
   }
   if (!record::renderCertificate(printer, *session, record::issueByThisProgram(*number)))
     tell_(tr("Certificate %1 could not be printed.").arg(*number), kTitle);
+}
+
+void CertificateButtons::exportCsv() {
+  record::RecordStore* store = nullptr;
+  const std::optional<record::SessionRecord> session = storedSession(store, false);
+  if (!session) return;
+  const QString suggested = inDocumentsFolder(
+      QStringLiteral("%1-session.csv").arg(safeFileStem(session->info.identity.serial, QStringLiteral("transmitter"))));
+  QChar separator = separator_;
+  const QString path = dialogs_.chooseCsvFile(suggested, separator);
+  if (path.isEmpty()) return;
+  if (separator != u',' && separator != u';') separator = QLatin1Char(',');
+  separator_ = separator;
+  // The same export as the command line's --export-csv.
+  const record::ExportResult result = record::saveCsv(*store, *session, path, separator);
+  if (result.ok)
+    tell_(tr("The session's CSV table was saved as %1").arg(QDir::toNativeSeparators(path)), kCsvTitle);
+  else
+    tell_(tr("The CSV table was not saved: %1").arg(result.error), kCsvTitle);
 }

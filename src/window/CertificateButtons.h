@@ -1,8 +1,9 @@
 #pragma once
-// "Save Certificate…" and "Print…" on the Calibration Record tab: the
-// certificate of the session the tab shows, as the store holds it, to a PDF
-// file or a printer. Either issues a new certificate number in the record.
-// The dialogs are hooks, so that a test can answer them.
+// "Save Certificate…", "Print…" and "Export CSV…" on the Calibration
+// Record tab: the certificate of the session the tab shows, as the store
+// holds it, to a PDF file or a printer (either issues a new certificate
+// number in the record), and its CSV table, with a comma or a semicolon
+// between the fields. The dialogs are hooks, so that a test can answer them.
 
 #include <QObject>
 #include <functional>
@@ -27,6 +28,10 @@ class CertificateButtons : public QObject {
     std::function<QString(const QString& suggested)> chooseFile;
     // Sets up the printer, false when cancelled (default: the print dialog).
     std::function<bool(QPrinter&)> choosePrinter;
+    // The CSV file and its separator (',' or ';', offered as `separator`),
+    // "" when cancelled (default: a save dialog whose file types are the
+    // two separators).
+    std::function<QString(const QString& suggested, QChar& separator)> chooseCsvFile;
   };
 
   // Adds the buttons to the tab's row of actions. `tell` shows a message
@@ -38,13 +43,16 @@ class CertificateButtons : public QObject {
   void setDialogs(Dialogs dialogs);
   QPushButton* saveButton() const { return save_; }
   QPushButton* printButton() const { return print_; }
+  QPushButton* csvButton() const { return csv_; }
 
   void saveCertificate();
   void printCertificate();
+  void exportCsv();
 
  private:
-  // The shown session as stored and its store, or the operator is told why not.
-  std::optional<record::SessionRecord> storedSession(record::RecordStore*& store);
+  // The shown session as stored and its store, or the operator is told why
+  // not (to certify it, or to export it).
+  std::optional<record::SessionRecord> storedSession(record::RecordStore*& store, bool certify = true);
 
   RecordTab* tab_;
   Tell tell_;
@@ -52,4 +60,6 @@ class CertificateButtons : public QObject {
   Dialogs dialogs_;
   QPushButton* save_;
   QPushButton* print_;
+  QPushButton* csv_;
+  QChar separator_ = QLatin1Char(',');  // the last one chosen, offered next
 };

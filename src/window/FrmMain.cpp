@@ -25,6 +25,7 @@
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "window/Binding.h"
+#include "window/CalibrationDetails.h"
 #include "window/CertificateButtons.h"
 #include "window/HistoryXBits.h"
 #include "window/InstructionPanel.h"
@@ -209,6 +210,10 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
       recordTab, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
       [this] { return operationRunning(); });
   certificateButtons->setObjectName(QStringLiteral("certificateButtons"));
+  calibrationDetails = new CalibrationDetails(
+      recordTab, settings, [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); },
+      [this] { return operationRunning(); });
+  calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);

@@ -25,6 +25,7 @@ class QTabWidget;
 class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
+class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
 class VerifyTab;
@@ -195,6 +196,7 @@ class FrmMain : public QWidget {
   // Calibration Record
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
+  CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
 
   // Verify
   VerifyTab* verifyTab = nullptr;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/HiddenCharacters.h"
 #include "record/LabRecord.h"
 #include "record/Points.h"
 #include "record/Recorder.h"
@@ -91,6 +92,10 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   lblStore->setWordWrap(true);
   lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(lblStore);
+  details = new QHBoxLayout;
+  details->setSpacing(4);
+  details->addStretch(1);
+  layout->addLayout(details);
   actions = new QHBoxLayout;
   actions->setSpacing(4);
   actions->addStretch(1);
@@ -104,6 +109,19 @@ QPushButton* RecordTab::addButton(const QString& objectName, const QString& capt
   b->setObjectName(objectName);
   actions->insertWidget(actions->count() - 1, b);
   return b;
+}
+
+QPushButton* RecordTab::addDetailButton(const QString& objectName, const QString& caption) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(objectName);
+  details->insertWidget(details->count() - 1, b);
+  return b;
+}
+
+void RecordTab::setMeterDue(const QString& due) {
+  if (txtMeterDue->text() == due) return;
+  txtMeterDue->setText(due);
+  identityEdited();
 }
 
 std::optional<qint64> RecordTab::selectedHistoryId() const {
@@ -327,9 +345,8 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   if (session.info.interrupted) state << tr("This session was interrupted.");
   if (session.info.incomplete) state << tr("The record of this session is incomplete.");
   if (session.info.identity.meterOverdue) state << tr("Reference meter past its calibration due date.");
-  lblRecordState->setText(state.join(u' '));
-  lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-  lblRecordState->setVisible(!lblRecordState->text().isEmpty());
+  recordState_ = state;
+  showRecordState();
   emit sessionShown();
 }
 
@@ -346,6 +363,26 @@ void RecordTab::fillIdentity(const record::Identity& id) {
 
 void RecordTab::identityEdited() {
   if (filling_ || !recorder_) return;
+  // Control characters and direction overrides are not taken: they would
+  // make a serial print as another ("SN<U+202E>4321" reads "SN1234"). The
+  // field keeps the rest, and the tab says what was left out.
+  QStringList removed;
+  for (QLineEdit* field : {txtTag, txtSerial, txtWorkOrder, txtTechnician, txtMeterSerial}) {
+    QStringList here;
+    const QString clean = text::withoutHiddenControls(field->text(), &here);
+    if (here.isEmpty()) continue;
+    filling_ = true;
+    field->setText(clean);
+    filling_ = false;
+    removed += here;
+  }
+  if (!removed.isEmpty()) {
+    removed.removeDuplicates();
+    refused_ = tr("Not taken into the record: the control or direction characters %1 (they do not print as "
+                  "what they are).")
+                   .arg(removed.join(QStringLiteral(", ")));
+    showRecordState();
+  }
   record::Identity id;
   id.tag = txtTag->text().trimmed();
   id.serial = txtSerial->text().trimmed();
@@ -361,6 +398,14 @@ void RecordTab::identityEdited() {
   }
   recorder_->setIdentity(id);  // emits changed(), which refreshes a shown tab
   showOverdue(recorder_->session().info.identity.meterOverdue);
+}
+
+void RecordTab::showRecordState() {
+  QStringList state = recordState_;
+  if (!refused_.isEmpty()) state << refused_;
+  lblRecordState->setText(state.join(u' '));
+  lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  lblRecordState->setVisible(!lblRecordState->text().isEmpty());
 }
 
 void RecordTab::showOverdue(bool overdue) {

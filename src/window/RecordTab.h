@@ -66,6 +66,11 @@ class RecordTab : public QWidget {
   // A button in the tab's row of actions (left to right in the order
   // added), for what works on the shown session: exports, restores.
   QPushButton* addButton(const QString& objectName, const QString& caption);
+  // A button in a second row, above the first: what is entered for the
+  // certificate (lab, reference, conditions, approval).
+  QPushButton* addDetailButton(const QString& objectName, const QString& caption);
+  // Types a due date into the reference's field, as the operator would.
+  void setMeterDue(const QString& due);
 
   // The row whose last run the run plot shows (0..9, -1: none).
   int selectedRow() const { return selectedRow_; }
@@ -84,6 +89,7 @@ class RecordTab : public QWidget {
   QChartView* chtCurve = nullptr;
   QListWidget* lstHistory = nullptr;
   QHBoxLayout* actions = nullptr;  // the row of addButton()
+  QHBoxLayout* details = nullptr;  // the row of addDetailButton()
 
   // Table columns.
   enum Column { Point, FoundX, FoundY, LeftX, LeftY, AvgFlow, StdDev, Count, ErrorFs, Result, Steadiness, Columns };
@@ -100,6 +106,7 @@ class RecordTab : public QWidget {
   void fillTable();
   void fillPlots();
   void showOverdue(bool overdue);
+  void showRecordState();
   void openRunWindow();
   void openCurveWindow();
   void fillHistory();
@@ -115,5 +122,7 @@ class RecordTab : public QWidget {
   QPointer<record::LabRecord> lab_;
   int selectedRow_ = -1;
   bool filling_ = false;
+  QString refused_;  // why characters typed into the identity were not taken
+  QStringList recordState_;  // what the shown session's record says of itself
   bool stale_ = false;  // the recorder changed while the tab was hidden
 };

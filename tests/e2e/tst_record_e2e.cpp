@@ -22,9 +22,9 @@
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 
-using vkrsim::Instr;
 using journal::Operation;
 using journal::Outcome;
+using vkrsim::Instr;
 
 namespace {
 
@@ -100,8 +100,8 @@ class TestRecordE2E : public QObject {
     QVERIFY(disk);
     for (const record::SessionRecord* r : {&mem, &*disk}) {
       QCOMPARE(r->operations.size(), std::size_t(5));
-      const Operation kinds[] = {Operation::ReadSettings, Operation::Zero, Operation::PointMatch,
-                                 Operation::ResetTable, Operation::ReadSettings};
+      const Operation kinds[] = {Operation::ReadSettings, Operation::Zero, Operation::PointMatch, Operation::ResetTable,
+                                 Operation::ReadSettings};
       for (int i = 0; i < 5; ++i) {
         QCOMPARE(r->operations[i].kind, kinds[i]);
         QCOMPARE(r->operations[i].outcome, std::optional(Outcome::Completed));
@@ -130,11 +130,13 @@ class TestRecordE2E : public QObject {
       // point as read back, and the default table.
       const record::OperationRecord& reset = r->operations[3];
       QVERIFY(reset.before && reset.written);
-      auto table = r->asFound->table;
-      for (const auto& rb : r->operations[2].readBacks) table[std::size_t(rb.reg - 43)] = rb.held;
-      QCOMPARE(reset.before->table, table);
-      QVERIFY(!reset.before->gain);  // only the table, which it overwrites
-      for (int e = 0; e < 20; ++e) QCOMPARE(reset.written->table[e], r->asLeft->table[e]);
+      auto table = *r->asFound;
+      for (const auto& rb : r->operations[2].readBacks) table.set(rb.reg, rb.held);
+      for (int i = 0; i < tx::kTableSize; ++i)
+        QCOMPARE(reset.before->value(tx::TableRegister(i)), table.value(tx::TableRegister(i)));
+      QVERIFY(!reset.before->value(tx::kRegGain));  // only the table, which it overwrites
+      for (int e = 0; e < 20; ++e)
+        QCOMPARE(reset.written->value(tx::TableRegister(e)), r->asLeft->value(tx::TableRegister(e)));
     }
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
     // Row 0 as left: what the last read found after the Reset, not the
@@ -185,25 +187,37 @@ class TestRecordE2E : public QObject {
   }
 
   // Killed with SIGKILL in the middle of a run: every reading stored so far
-  // is in the file, and the next start finds the session interrupted.
+  // is in the file, and the next start finds the session interrupted. So
+  // too when the record's log file was taken away before the kill.
+  void aKilledProgramLosesNoStoredReading_data() {
+    QTest::addColumn<int>("removeLogAt");  // 0: never
+    QTest::addColumn<int>("killAt");
+    QTest::newRow("killed") << 0 << 3;
+    QTest::newRow("its log taken away, then killed") << 2 << 6;
+  }
   void aKilledProgramLosesNoStoredReading() {
+    QFETCH(int, removeLogAt);
+    QFETCH(int, killAt);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QByteArray out;
     int stored = 0;
+    bool removed = false;
     connect(&child, &QProcess::readyReadStandardOutput, this, [&] {
       out += child.readAllStandardOutput();
       for (const QByteArray& line : out.split('\n'))
         if (line.startsWith("STORED ")) stored = std::max(stored, line.mid(7).toInt());
-      if (stored >= 3 && child.state() == QProcess::Running) ::kill(pid_t(child.processId()), SIGKILL);
+      if (removeLogAt > 0 && stored >= removeLogAt && !removed) removed = QFile::remove(path + QStringLiteral("-wal"));
+      if (stored >= killAt && child.state() == QProcess::Running) ::kill(pid_t(child.processId()), SIGKILL);
     });
     child.start(QStringLiteral(VKR_RECORD_KILL_CHILD), {path});
     QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
     QVERIFY2(child.waitForFinished(30000), out.constData());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(stored >= 3, out.constData());
+    QVERIFY2(stored >= killAt, out.constData());
+    QCOMPARE(removed, removeLogAt > 0);
 
     record::Recorder next;
     QVERIFY(next.beginSession(path, {}));

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "record/Holdings.h"
 #include "record/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
@@ -134,6 +135,11 @@ class TestVerifyE2E : public QObject {
       asFound += stage.asFound;
       asLeft += stage.asLeft;
       QCOMPARE(disk->operations[i].verification->readings.size(), std::size_t(3));
+      // The table each run computed through is what the record says the
+      // transmitter held then.
+      const record::Holdings held = record::transmitterHolds(*disk, i + 1);
+      for (int k = 0; k < 20; ++k)
+        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(tx::TableRegister(k)));
     }
     QCOMPARE(asFound, 10);
     QCOMPARE(asLeft, 10);

@@ -27,7 +27,9 @@ DEB=${DEBS[0]}
 CONTENTS=$(dpkg-deb -c "$DEB" | awk '{print $6}')
 for f in ./usr/bin/vkr7k4-flowmatch ./usr/bin/vkr-sim ./usr/share/applications/vkr7k4-flowmatch.desktop \
   ./usr/share/icons/hicolor/scalable/apps/vkr7k4-flowmatch.svg \
-  ./usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml; do
+  ./usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml \
+  ./usr/share/doc/vkr7k4-flowmatch/copyright ./usr/share/doc/vkr7k4-flowmatch/changelog.gz \
+  ./usr/share/man/man1/vkr7k4-flowmatch.1.gz ./usr/share/man/man1/vkr-sim.1.gz; do
   grep -qxF "$f" <<<"$CONTENTS" || fail "the package lacks $f"
 done
 if grep -E '^\./usr/(lib|include)/|/tst_|vkr-bench|vkr-screenshots' <<<"$CONTENTS"; then
@@ -56,10 +58,30 @@ run_logged "$WORK/install.log" "${DPKG[@]}" -i "$DEB"
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-SHOWN=$(timeout 30 "$ROOT/usr/bin/vkr7k4-flowmatch" --version) || fail "vkr7k4-flowmatch --version failed"
-[ "$SHOWN" = "vkr7k4-flowmatch $VERSION" ] || fail "unexpected --version: $SHOWN"
+for program in vkr7k4-flowmatch vkr-sim; do
+  SHOWN=$(timeout 30 "$ROOT/usr/bin/$program" --version) || fail "$program --version failed"
+  [ "$SHOWN" = "$program $VERSION" ] || fail "unexpected $program --version: $SHOWN"
+  HELP=$(timeout 30 "$ROOT/usr/bin/$program" --help) || fail "$program --help failed"
+  # Its manual page: read by man without a warning, of this version, and
+  # naming every option --help offers.
+  PAGE="$ROOT/usr/share/man/man1/$program.1.gz"
+  WARNINGS=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$PAGE" 2>&1 >/dev/null) ||
+    fail "man cannot read $program.1: $WARNINGS"
+  [ -z "$WARNINGS" ] || fail "$program.1: $WARNINGS"
+  zcat "$PAGE" | head -n 1 | grep -qF "\"$program $VERSION\"" || fail "$program.1 is not of version $VERSION"
+  PAGE_TEXT=$(zcat "$PAGE" | sed 's/\\-/-/g')
+  for option in $(grep -oE -- '--[a-z0-9-]+' <<<"$HELP" | sort -u); do
+    grep -qF -- "$option" <<<"$PAGE_TEXT" || fail "$program.1 does not describe $option, which --help offers"
+  done
+done
 HELP=$(timeout 30 "$ROOT/usr/bin/vkr-sim" --help) || fail "vkr-sim --help failed"
 grep -q -- "--replay" <<<"$HELP" || fail "vkr-sim --help does not offer --replay: $HELP"
+# The metainfo's release is the changelog's newest entry.
+RELEASE=$(zcat "$ROOT/usr/share/doc/vkr7k4-flowmatch/changelog.gz" | sed -n 's/^ -- .*  \(.*\)$/\1/p' | head -n 1)
+RELEASE_DAY=$(date -u -d "$RELEASE" +%Y-%m-%d) || fail "no date in the changelog: $RELEASE"
+grep -qF "<release version=\"$VERSION\" date=\"$RELEASE_DAY\"/>" \
+  "$ROOT/usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml" ||
+  fail "the metainfo's release is not $VERSION of $RELEASE_DAY"
 # Installed binaries must not look for anything in the build tree.
 if readelf -d "$ROOT/usr/bin/vkr7k4-flowmatch" "$ROOT/usr/bin/vkr-sim" | grep -E 'R(UN)?PATH'; then
   fail "installed binaries carry a run path"
@@ -68,6 +90,11 @@ fi
 run_logged "$WORK/desktop.log" desktop-file-validate "$ROOT/usr/share/applications/vkr7k4-flowmatch.desktop"
 run_logged "$WORK/appstream.log" appstreamcli validate --no-net --explain \
   "$ROOT/usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml"
+
+# Debian's own checks of the package: no error and no warning (what it
+# reports only as information is explained in the README).
+command -v lintian >/dev/null || fail "lintian is missing (./dev test installs it)"
+run_logged "$WORK/lintian.log" lintian --fail-on error,warning "$DEB"
 
 run_logged "$WORK/remove.log" "${DPKG[@]}" -r vkr7k4-flowmatch
 LEFT=$(cd "$ROOT" && find usr -type f 2>/dev/null || true)

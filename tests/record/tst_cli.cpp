@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 #include "record/RecordStore.h"
 #include "support/SampleRecord.h"
@@ -37,6 +38,21 @@ class TestCli : public QObject {
     if (!p.waitForFinished(60000)) p.kill();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+  }
+
+  // Every file of a folder with its bytes.
+  static std::map<QString, QByteArray> folderContents(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+      QFile file(f.filePath());
+      out[f.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    return out;
+  }
+  static QStringList keys(const std::map<QString, QByteArray>& m) {
+    QStringList out;
+    for (const auto& [k, v] : m) out << k;
+    return out;
   }
 
   int certificatesIssued() {
@@ -96,6 +112,16 @@ class TestCli : public QObject {
         << "A4 or Letter";
     QTest::newRow("unknown option") << QStringList{"--list-records", "--colour"} << "good" << 2 << "colour";
     QTest::newRow("two verbs") << QStringList{"--list-records", "--export-csv", "3"} << "good" << 2 << "one verb";
+    // Without a verb the window would start: no display here, so these
+    // must be told before any.
+    QTest::newRow("output without a verb") << QStringList{"--output", out + "/x.csv"} << "good" << 2
+                                           << "--output belongs to a verb";
+    QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
+    QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
+    QTest::newRow("csv, damaged store") << QStringList{"--export-csv", "1", "--output", out + "/y.csv"} << "damaged"
+                                        << 1 << "is damaged";
+    QTest::newRow("certificate, damaged store")
+        << QStringList{"--export-certificate", "1", "--output", out + "/y.pdf"} << "damaged" << 1 << "is damaged";
   }
   void verbs() {
     QFETCH(QStringList, args);
@@ -104,11 +130,89 @@ class TestCli : public QObject {
     QFETCH(QString, says);
     const int issued = certificatesIssued();
     const QString home = store == QLatin1String("good") ? data_ : dir_.filePath(store);
+    const std::map<QString, QByteArray> before = folderContents(home + QStringLiteral("/vkr7k4-flowmatch"));
     const Result r = program(args, home);
+    // Nothing in the data folder changes, a damaged store included; only a
+    // certificate that was issued adds its number to the store.
+    const std::map<QString, QByteArray> after = folderContents(home + QStringLiteral("/vkr7k4-flowmatch"));
+    if (status == 0 && args.contains(QStringLiteral("--export-certificate"))) {
+      QCOMPARE(keys(after), keys(before));
+    } else {
+      QVERIFY2(after == before, qPrintable(keys(after).join(QLatin1Char(' '))));
+    }
     QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1, stderr: %2").arg(r.status).arg(r.err)));
     QVERIFY2((status == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
     if (status != 0) QVERIFY(r.out.isEmpty());
     QCOMPARE(certificatesIssued(), issued);  // a failed export issues no number
+  }
+
+  // An export that cannot be finished leaves the file it would replace as
+  // it was, says why, exits 1 and issues no number: a full disk (a small
+  // tmpfs, where one can be mounted) and a target that is no regular file.
+  void failedExportsKeepTheOldFile_data() {
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("target");  // full-disk or fifo
+    QTest::addColumn<QString>("says");
+    QTest::newRow("csv, full disk") << "--export-csv"
+                                    << "full-disk"
+                                    << "No space left on device";
+    QTest::newRow("certificate, full disk") << "--export-certificate"
+                                            << "full-disk"
+                                            << "No space left on device";
+    QTest::newRow("csv onto a pipe") << "--export-csv"
+                                     << "fifo"
+                                     << "not a regular file";
+    QTest::newRow("certificate onto a pipe") << "--export-certificate"
+                                             << "fifo"
+                                             << "not a regular file";
+  }
+  void failedExportsKeepTheOldFile() {
+    QFETCH(QString, verb);
+    QFETCH(QString, target);
+    QFETCH(QString, says);
+    QTemporaryDir place;
+    const QString folder = place.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    QString path = folder + QStringLiteral("/old.file");
+    struct Unmount {
+      QString at;
+      ~Unmount() {
+        if (!at.isEmpty()) QProcess::execute(QStringLiteral("umount"), {at});
+      }
+    } unmount;
+    const QByteArray old = "the file as it was\n";
+    if (target == QLatin1String("full-disk")) {
+      if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
+        QSKIP("no tmpfs can be mounted here (not root)");
+      unmount.at = folder;
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+      f.close();
+      // Fill what is left.
+      QFile filler(folder + QStringLiteral("/filler"));
+      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      const QByteArray block(1024, 'f');
+      while (filler.write(block) == block.size()) {
+      }
+      filler.close();
+    } else {
+      path = folder + QStringLiteral("/pipe");
+      QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const int issued = certificatesIssued();
+    const Result r = program({verb, "3", "--output", path}, data_);
+    QVERIFY2(r.status == 1, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QCOMPARE(certificatesIssued(), issued);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);  // no leftovers
+    if (target == QLatin1String("full-disk")) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), old);
+    } else {
+      QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    }
   }
 
   void listsBySerial() {

@@ -246,6 +246,70 @@ class TestLabSync : public QObject {
         server.value(QStringLiteral("SELECT count(*) FROM readings WHERE session_uid = '%1'").arg(uids[1])).toInt(), 2);
   }
 
+  // Bytes the server's text cannot hold (a NUL in an instrument's reply,
+  // in a meter serial from the settings) arrive marked, and a row the
+  // server still refuses is set aside with its reason: every other row,
+  // the next session's too, goes on, and "cannot be reached" is not said.
+  void aRefusedRowIsSetAsideTheRestGoes() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    // A rule of the lab's own that one reading breaks.
+    QCOMPARE(server.exec(QStringLiteral("ALTER TABLE readings_rev ADD CONSTRAINT plausible_flow CHECK (flow < 1000)"),
+                         server.lab()),
+             QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+    Identity who;
+    who.serial = QStringLiteral("SN-7");
+    who.meterSerial = QStringLiteral("M9") + QChar(0) + QStringLiteral("2");
+    rec.setIdentity(who);
+    rec.operationStarted(journal::Operation::Preset);
+    rec.commandSent({QStringLiteral("!VE 30"), true, QStringLiteral("!VE 30\r") + QChar(0) + QStringLiteral("12\r"), 0, QString()});
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    journalscript::matchRun(rec, journalscript::setupRow0(3), {200.0, 5000.0, 200.5}, journal::MatchResult::Accepted);
+    rec.endSession();
+
+    LabSync sync(path, targetOf(server.uri()), LabSync::Options{50, 200});
+    QSignalSpy told(&sync, &LabSync::problem);
+    sync.syncNow();
+    QTRY_COMPARE_WITH_TIMEOUT(sync.status().state, LabStatus::State::UpToDate, 10000);
+    QCOMPARE(sync.status().waiting, 0);
+    QCOMPARE(sync.status().setAside, 1);
+    QVERIFY2(sync.status().setAsideReason.contains(QLatin1String("plausible_flow")),
+             qPrintable(sync.status().setAsideReason));
+    QTRY_COMPARE(told.count(), 1);
+    const QString said = told.at(0).at(0).toString();
+    QVERIFY2(said.contains(QLatin1String("plausible_flow")) && !said.contains(QLatin1String("cannot be reached")),
+             qPrintable(said));
+    const QChar nul(0x2400);
+    QCOMPARE(server.value(QStringLiteral("SELECT meter_serial FROM sessions"), server.lab()).toString(),
+             QStringLiteral("M9") + nul + QStringLiteral("2"));
+    QCOMPARE(server.value(QStringLiteral("SELECT reply FROM commands"), server.lab()).toString(),
+             QStringLiteral("!VE 30\r") + nul + QStringLiteral("12\r"));
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM readings"), server.lab()).toInt(), 2);
+    QCOMPARE(localCount(path, QStringLiteral("readings")), 3);
+    // The record keeps the row and the server's reason.
+    QCOMPARE(localCount(path, QStringLiteral("lab_refused"), QStringLiteral("WHERE table_name = 'readings' AND "
+                                                                          "reason LIKE '%plausible_flow%'")),
+             1);
+
+    // The next session goes whole, and the refused row is not tried again.
+    Recorder next;
+    QVERIFY(next.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+    match(next, 4);
+    next.endSession();
+    const int answered = sync.syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(sync.status().answers >= answered && sync.status().state == LabStatus::State::UpToDate,
+                             10000);
+    QCOMPARE(sync.status().waiting, 0);
+    QCOMPARE(sync.status().setAside, 1);
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM readings"), server.lab()).toInt(), 6);
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM sessions"), server.lab()).toInt(), 2);
+    QCOMPARE(told.count(), 1);
+  }
+
   // A server that cannot be had: told once however often it is tried; the
   // local record keeps every row and recording goes on; once the fault is
   // gone the waiting rows go by themselves.

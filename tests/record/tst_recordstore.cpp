@@ -113,7 +113,7 @@ class TestRecordStore : public QObject {
     journalscript::readSettings(rec, journalscript::snapshot({100, 200}), true);
     journalscript::readSettings(rec, journalscript::snapshot({111, 222}), true);
     auto partial = journalscript::snapshot({});
-    partial.displayHigh = QStringLiteral("2000");
+    partial.set(tx::kRegDisplayHigh, QStringLiteral("2000"));
     journalscript::readSettings(rec, partial, false);
     const SessionRecord memory = rec.session();
     rec.endSession();
@@ -122,11 +122,11 @@ class TestRecordStore : public QObject {
     const auto s = store.load(store.list()[0].id);
     QVERIFY(s);
     for (const SessionRecord* r : {&memory, &*s}) {
-      QCOMPARE(r->asFound->table[0], std::optional<QString>(QStringLiteral("100")));
-      QCOMPARE(r->asFound->displayHigh, std::optional<QString>(QStringLiteral("1000")));
-      QCOMPARE(r->asLeft->table[1], std::optional<QString>(QStringLiteral("222")));
-      QCOMPARE(r->asLeft->displayHigh, std::optional<QString>(QStringLiteral("2000")));
-      QVERIFY(!r->asLeft->table[2]);
+      QCOMPARE(r->asFound->value(tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
+      QCOMPARE(r->asFound->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
+      QCOMPARE(r->asLeft->value(tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
+      QCOMPARE(r->asLeft->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
+      QVERIFY(!r->asLeft->value(tx::TableRegister(int(2))));
     }
     QCOMPARE(s->operations.size(), std::size_t(3));
     QCOMPARE(s->operations[0].reads.size(), std::size_t(2));
@@ -168,6 +168,60 @@ class TestRecordStore : public QObject {
     QCOMPARE(s->info.identity.meterDue, std::optional(QDate(2026, 2, 28)));
   }
 
+  // What applied to the session beside its identity, and the signatures
+  // on it: kept in the file, read back whole, also those given to an
+  // earlier session after it ended; an unknown session takes none.
+  void contextAndApprovals() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    QString earlierUid;
+    {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rig()));
+      earlierUid = rec.session().info.uid;
+      rec.endSession();
+    }
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rig()));
+    Conditions c{QStringLiteral("Acme Water"), QStringLiteral("dented housing"), 21.5, 101.3, std::nullopt};
+    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"), QStringLiteral("FP-7"),
+                    QStringLiteral("C"), metrology::DecisionRule::Guarded, true};
+    ReferenceData ref{QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0.01, 2, std::nullopt};
+    rec.setConditions(c);
+    rec.setLab(lab);
+    rec.setReference(ref);
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2026-07-01T10:00:00Z"), Qt::ISODate);
+    const Approval reviewed{Approval::Role::Reviewed, QStringLiteral("Bob"), QStringLiteral("bob"), at,
+                            defaultMeaning(Approval::Role::Reviewed)};
+    const Approval approved{Approval::Role::Approved, QStringLiteral("Cy"), QStringLiteral("cy"), at.addSecs(60),
+                            QStringLiteral("Released")};
+    QString why;
+    QVERIFY2(rec.addApproval(rec.session().info.uid, reviewed, &why), qPrintable(why));
+    QVERIFY2(rec.addApproval(rec.session().info.uid, approved, &why), qPrintable(why));
+    QVERIFY2(rec.addApproval(earlierUid, approved, &why), qPrintable(why));
+    QVERIFY(!rec.addApproval(QStringLiteral("no-such-session"), approved, &why));
+    QVERIFY2(why.contains(QStringLiteral("no session")), qPrintable(why));
+    QCOMPARE(rec.session().approvals.size(), std::size_t(2));
+
+    const auto back = rec.store().loadUid(rec.session().info.uid);
+    QVERIFY(back);
+    QCOMPARE(back->info.conditions, c);
+    QCOMPARE(back->info.lab, lab);
+    QCOMPARE(back->info.reference, ref);
+    QCOMPARE(back->approvals.size(), std::size_t(2));
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Approval& want = i == 0 ? reviewed : approved;
+      QCOMPARE(back->approvals[i].role, want.role);
+      QCOMPARE(back->approvals[i].person, want.person);
+      QCOMPARE(back->approvals[i].osUser, want.osUser);
+      QCOMPARE(back->approvals[i].at, want.at);
+      QCOMPARE(back->approvals[i].meaning, want.meaning);
+    }
+    const auto earlier = rec.store().loadUid(earlierUid);
+    QCOMPARE(earlier->approvals.size(), std::size_t(1));
+    QCOMPARE(earlier->info.lab, LabSettings{});
+  }
+
   // Unsteady: accepted while s/sqrt(N) exceeds a quarter of the window's
   // half-width (2.5 ltr/min for 190..210).
   void unsteady_data() {
@@ -195,6 +249,49 @@ class TestRecordStore : public QObject {
     std::vector<double> negated;
     for (double f : flows) negated.push_back(-f);
     QCOMPARE(isUnsteady(negative, flowStatistics(negated), journal::MatchResult(result)), unsteady);
+  }
+
+  // Every register of a snapshot holding a value of its own: each comes
+  // back in its own place, and each column named after its register holds
+  // that register's value (two registers swapped in the columns, the bind
+  // order or the reading fail it).
+  void everyRegisterRoundTrips_data() {
+    QTest::addColumn<int>("role");
+    QTest::newRow("after a read") << int(RecordStore::SnapshotRole::After);
+    QTest::newRow("held before writing") << int(RecordStore::SnapshotRole::Before);
+    QTest::newRow("written") << int(RecordStore::SnapshotRole::Written);
+  }
+  void everyRegisterRoundTrips() {
+    QFETCH(int, role);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rig()));
+    const QString uid = rec.session().info.uid;
+    // Register nn holds "nn0nn": distinct, and named by its own number.
+    auto valueOf = [](int reg) { return QStringLiteral("%1").arg(reg * 1000 + reg); };
+    journal::TransmitterSnapshot s;
+    const QList<int> regs = {3,  4,  5,  6,  7,  8,  10, 30, 32, 40, 43, 44, 45, 46, 47,
+                             48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+    for (int reg : regs) s.set(reg, valueOf(reg));
+    QVERIFY(rec.store().beginOperation(uid, 100, journal::Operation::ReadSettings, QDateTime::currentDateTimeUtc()));
+    QVERIFY2(rec.store().addSnapshot(uid, 101, 100, RecordStore::SnapshotRole(role), s, true),
+             qPrintable(rec.store().lastError()));
+    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM snapshots WHERE seq = 101")) && q.next());
+    for (int reg : regs) {
+      const QString column = QStringLiteral("r%1").arg(reg, 2, 10, QLatin1Char('0'));
+      QCOMPARE(q.value(column).toString(), valueOf(reg));
+    }
+    const auto loaded = rec.store().loadUid(uid);
+    QVERIFY(loaded);
+    const OperationRecord& op = loaded->operations.back();
+    const auto& back = role == int(RecordStore::SnapshotRole::After)    ? op.after
+                       : role == int(RecordStore::SnapshotRole::Before) ? op.before
+                                                                        : op.written;
+    QVERIFY(back);
+    for (int reg : regs) QCOMPARE(back->value(reg), std::optional(valueOf(reg)));
+    QCOMPARE(*back, s);
   }
 };
 

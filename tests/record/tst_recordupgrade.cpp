@@ -1,7 +1,7 @@
 // A store made by version 1 of the schema (fixtures/record-v1.sqlite: one
 // finished session with a read and an accepted run, one that died during a
-// run) opened by this program: upgraded in place, nothing lost, and what
-// the later versions add takes rows.
+// run) opened by this program: upgraded in place step by step to the
+// current version, nothing lost, and what the later versions add takes rows.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -43,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 3);
+    QCOMPARE(rec.store().schemaVersion(), 4);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -59,7 +59,7 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(!h[1].interrupted && done->info.end);
     QCOMPARE(done->info.identity.tag, QStringLiteral("FT-101"));
     QCOMPARE(done->info.identity.meterDue, std::optional(QDate(2027, 1, 1)));
-    QCOMPARE(done->asFound->table[4], std::optional<QString>(QStringLiteral("5000")));
+    QCOMPARE(done->asFound->value(tx::TableRegister(4)), std::optional<QString>(QStringLiteral("5000")));
     const MatchRun& run = *done->operations[1].match;
     QCOMPARE(run.readings.size(), std::size_t(3));
     QCOMPARE(run.readings[2].flow, 201.5);
@@ -74,11 +74,22 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(q.exec(QStringLiteral("SELECT data FROM traffic")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("214d0d"));
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next());
+    // What version 3 adds: the old sessions have an empty context, the
+    // simple rule and no signature, and take one.
+    QCOMPARE(done->info.conditions, Conditions{});
+    QCOMPARE(done->info.reference, ReferenceData{});
+    QCOMPARE(done->info.lab.rule, metrology::DecisionRule::Simple);
+    QVERIFY(done->approvals.empty());
+    QVERIFY2(rec.store().addApproval(done->info.uid, Approval{Approval::Role::Approved, QStringLiteral("Bob"),
+                                                              QStringLiteral("bob"), QDateTime::currentDateTimeUtc(),
+                                                              QStringLiteral("Released")}),
+             qPrintable(rec.store().lastError()));
+    QCOMPARE(rec.store().load(h[1].id)->approvals.size(), std::size_t(1));
     // The old rows are all still unsent.
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
 
-    // What version 3 adds: a verification with its table and every
+    // What version 4 adds: a verification with its table and every
     // reading pair, read back as written.
     journal::VerificationSetup v;
     v.point = {2, 60, 891, 909, 2, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};

@@ -152,12 +152,23 @@ class TstReplayScript : public QObject {
                "{\"format\":\"vkr7k4-traffic\",\"version\":1,\"session\":\"s\",\"program\":\"1.2\","
                "\"dropped_bytes\":0}\n")
         << "holds no traffic";
+    const QByteArray header =
+        "{\"format\":\"vkr7k4-traffic\",\"version\":1,\"session\":\"s\",\"program\":\"1.2\",\"dropped_bytes\":0}\n"
+        "{\"seq\":1,\"t_ns\":1,\"wall\":\"2026-12-31T09:30:00.123Z\",\"port\":\"7K4\",\"kind\":\"out\",\"hex\":\"21\"}\n";
+    QTest::newRow("a line beyond the bound") << header + QByteArray(3 << 20, ' ') + "\n"
+                                             << "line 3: longer than 1048576 bytes";
+    // Read as it comes, an endless input ends at the bound, not in memory.
+    QTest::newRow("endless input") << QByteArray("/dev/zero") << "line 1: longer than 1048576 bytes";
   }
   void refusesAFileItCannotPlay() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("session.jsonl"));
+    QString file = dir.filePath(QStringLiteral("session.jsonl"));
+    if (content == "/dev/zero") {
+      file = QString::fromLatin1(content);
+      content = QByteArray();
+    }
     if (!content.isNull()) {
       QFile f(file);
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -166,6 +177,7 @@ class TstReplayScript : public QObject {
     QProcess sim;
     sim.start(qEnvironmentVariable("VKR_SIM"), {QStringLiteral("--replay"), file, QStringLiteral("--env")});
     QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(sim.readAllStandardError());
     QVERIFY2(said.startsWith(QStringLiteral("vkr-sim: replay: ")) && said.contains(message), qPrintable(said));

@@ -1,9 +1,12 @@
 #include "support/PgServer.h"
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCollator>
@@ -48,9 +51,30 @@ QString tempPattern() {
   return base + QStringLiteral("/vkr-pg-XXXXXX");
 }
 
+// A port of 127.0.0.1 that nothing listens on now (the kernel's choice).
+// Another program may take it before the server does: start() then tries
+// another.
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t len = sizeof a;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
 }  // namespace
 
-PgServer::PgServer() : dir_(tempPattern()) {
+QString PgServer::superuser() { return kAdmin; }
+
+PgServer::PgServer(PgServerOptions options) : options_(options), dir_(tempPattern()) {
   bin_ = findServerBin();
   if (bin_.isEmpty()) {
     skipReason =
@@ -73,14 +97,17 @@ PgServer::PgServer() : dir_(tempPattern()) {
     }
     uid_ = int(pw->pw_uid);
     gid_ = int(pw->pw_gid);
+    serverUser_ = QString::fromLocal8Bit(pw->pw_name);
     if (::chown(QFile::encodeName(dir_.path()).constData(), pw->pw_uid, pw->pw_gid) != 0) {
       error = QStringLiteral("cannot hand the server's folder to 'nobody'");
       return;
     }
   }
+  if (options_.tcp) port_ = freeLoopbackPort();
   ownerPassword_ = randomHex();
   rigPassword_ = randomHex();
-  if (initCluster() && start() && setUpRoles()) error = setUpLab(kDatabase);
+  if (!initCluster() || !start()) return;
+  if (!options_.bare && setUpRoles()) error = setUpLab(kDatabase);
 }
 
 PgServer::~PgServer() { stop(); }
@@ -129,16 +156,15 @@ bool PgServer::initCluster() {
     return false;
   }
   hba.write(QStringLiteral("local all %1 trust\nlocal all all scram-sha-256\n").arg(kAdmin).toUtf8());
-  conf.write(QStringLiteral("\nlisten_addresses = ''\n"
+  // The port is given at each start (see start()).
+  conf.write(QStringLiteral("\nlisten_addresses = '%2'\n"
                             "unix_socket_directories = '%1'\n"
-                            "port = %2\n"
                             "max_connections = 40\n"
                             "shared_buffers = 16MB\n"
                             "fsync = off\n"
                             "full_page_writes = off\n"
                             "logging_collector = off\n")
-                 .arg(dir_.path())
-                 .arg(kPort)
+                 .arg(dir_.path(), options_.tcp ? QStringLiteral("127.0.0.1") : QString())
                  .toUtf8());
   QFile pass(passFile());
   if (!pass.open(QIODevice::WriteOnly) || !pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
@@ -151,21 +177,29 @@ bool PgServer::initCluster() {
 
 bool PgServer::start() {
   if (running()) return true;
-  dropPrivileges(server_);
-  server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
-  server_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
-  server_.start(bin_ + QStringLiteral("/postgres"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data"))});
-  if (!server_.waitForStarted(10000)) {
-    error = QStringLiteral("the server did not start: ") + server_.errorString();
-    return false;
-  }
-  // Ready when the superuser gets in.
-  const QDeadlineTimer deadline(30000);
-  while (!deadline.hasExpired()) {
-    QString err;
-    if (rows(QStringLiteral("SELECT 1"), QStringLiteral("postgres"), &err)) return true;
-    if (!running()) break;
-    QThread::msleep(30);
+  // On 127.0.0.1 a port found free may be taken before the server binds
+  // it: then another.
+  for (int attempt = 0; attempt < (options_.tcp ? 5 : 1); ++attempt) {
+    if (attempt > 0) port_ = freeLoopbackPort();
+    dropPrivileges(server_);
+    server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    server_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    server_.start(bin_ + QStringLiteral("/postgres"),
+                  {QStringLiteral("-D"), dataDir(), QStringLiteral("-p"), QString::number(port_)});
+    if (!server_.waitForStarted(10000)) {
+      error = QStringLiteral("the server did not start: ") + server_.errorString();
+      return false;
+    }
+    // Ready when the superuser gets in.
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+      QString err;
+      if (rows(QStringLiteral("SELECT 1"), QStringLiteral("postgres"), &err)) return true;
+      if (!running()) break;
+      QThread::msleep(30);
+    }
+    if (running()) break;
+    server_.waitForFinished(1000);
   }
   error = QStringLiteral("the server did not become ready");
   return false;
@@ -227,7 +261,7 @@ QString PgServer::nextTest(bool withSchema) {
 QString PgServer::uri(const QString& role, const QString& database) const {
   return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4")
       .arg(role, database.isEmpty() ? lab_ : database, dir_.path())
-      .arg(kPort);
+      .arg(port_);
 }
 
 QProcessEnvironment PgServer::environment(const QString& role) const {
@@ -265,7 +299,7 @@ std::optional<QList<QVariantList>> PgServer::rows(const QString& sql, const QStr
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(dir_.path());
-    db.setPort(kPort);
+    db.setPort(port_);
     db.setUserName(kAdmin);
     db.setDatabaseName(database.isEmpty() ? lab_ : database);
     db.setConnectOptions(QStringLiteral("connect_timeout=5"));

@@ -14,6 +14,10 @@
 //
 // A server takes a second or two to make, so a test binary makes one and
 // gives each test a lab database of its own (freshLab()).
+//
+// Asked for, it listens on 127.0.0.1 too, on a port it finds free, and it
+// can come bare: the superuser alone, no roles and no lab database, for a
+// test that sets them up itself as a lab's administrator would.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,6 +25,11 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <optional>
+
+struct PgServerOptions {
+  bool tcp = false;   // also on 127.0.0.1, on a free port
+  bool bare = false;  // no roles, no lab database
+};
 
 class PgServer {
  public:
@@ -30,7 +39,7 @@ class PgServer {
 
   // Makes the cluster, starts it and sets up the lab database. See
   // skipReason and error.
-  PgServer();
+  explicit PgServer(PgServerOptions options = {});
   ~PgServer();
   PgServer(const PgServer&) = delete;
   PgServer& operator=(const PgServer&) = delete;
@@ -60,7 +69,14 @@ class PgServer {
   QString nextTest(bool withSchema);
 
   QString socketDir() const { return dir_.path(); }
-  int port() const { return kPort; }
+  // The cluster's data folder (its configuration files are there).
+  QString dataDir() const { return dir_.filePath(QStringLiteral("data")); }
+  // The port of the socket and, with tcp, of 127.0.0.1.
+  int port() const { return port_; }
+  // The cluster's superuser, trusted on the socket only.
+  static QString superuser();
+  // The user the server runs as when the test runs as root; "" otherwise.
+  QString serverUser() const { return serverUser_; }
   // The libpq password file holding both roles' passwords.
   QString passFile() const { return dir_.filePath(QStringLiteral("pgpass")); }
   // postgresql://ROLE@/DB?host=SOCKETDIR&port=PORT; DB "": lab().
@@ -84,13 +100,16 @@ class PgServer {
   QString logTail() const;
 
  private:
-  static constexpr int kPort = 5432;  // private socket folder: no clash
+  static constexpr int kSocketPort = 5432;  // private socket folder: no clash
   bool initCluster();
   bool setUpRoles();
   QString setUpLab(const QString& database);
   bool runAsServerUser(const QString& program, const QStringList& args, QString* output);
   void dropPrivileges(QProcess& p) const;
 
+  PgServerOptions options_;
+  int port_ = kSocketPort;
+  QString serverUser_;
   QString bin_;
   QTemporaryDir dir_;
   QProcess server_;

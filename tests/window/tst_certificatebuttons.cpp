@@ -1,15 +1,20 @@
-// Save Certificate… and Print… on the Calibration Record tab, offscreen,
-// over a recorder on a real store. The file dialog is answered through the
-// buttons' dialog hooks; the print dialog by a printer set to write a PDF,
-// so that both paths are read back with pdftotext.
+// Save Certificate…, Print… and Export CSV… on the Calibration Record tab,
+// offscreen, over a recorder on a real store. The file dialogs are answered
+// through the buttons' dialog hooks; the print dialog by a printer set to
+// write a PDF, so that both paths are read back with pdftotext.
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "record/Recorder.h"
@@ -40,6 +45,8 @@ class TestCertificateButtons : public QObject {
   QString chosen_;        // what the file dialog answers
   QString suggested_;     // what it was offered
   QString printedTo_;     // where the "printer" writes; "" cancels the print dialog
+  QChar separatorOffered_;  // what the CSV dialog offered
+  QChar separatorChosen_;   // what it answers
   bool busy_ = false;     // an operation runs
 
   QStringList issued() {
@@ -52,8 +59,12 @@ class TestCertificateButtons : public QObject {
 
   CertificateButtons* attach(RecordTab& tab) {
     return new CertificateButtons(
-        &tab, [this](const QString& text, const QString&) { told_ << text; }, [this] { return busy_; },
-        {[this](const QString& suggested) {
+        &tab, [this](const QString& text, const QString&) { told_ << text; }, [this] { return busy_; }, hooks());
+  }
+
+  // The dialogs, answered by the members above.
+  CertificateButtons::Dialogs hooks() {
+    return {[this](const QString& suggested) {
            suggested_ = suggested;
            return chosen_;
          },
@@ -62,7 +73,13 @@ class TestCertificateButtons : public QObject {
            printer.setOutputFormat(QPrinter::PdfFormat);
            printer.setOutputFileName(printedTo_);
            return true;
-         }});
+         },
+         [this](const QString& suggested, QChar& separator) {
+           suggested_ = suggested;
+           separatorOffered_ = separator;
+           separator = separatorChosen_;
+           return chosen_;
+         }};
   }
 
  private slots:
@@ -115,17 +132,91 @@ class TestCertificateButtons : public QObject {
     QVERIFY2(text.contains(numbers[1]) && text.contains(QStringLiteral("SN4711")), qPrintable(text));
   }
 
+  // The CSV of the shown session, with the separator chosen, which the
+  // next export offers again.
+  void exportsTheShownSessionAsCsv() {
+    QCOMPARE(buttons_->csvButton()->text(), QStringLiteral("Export CSV\u2026"));
+    QCOMPARE(buttons_->csvButton()->objectName(), QStringLiteral("btnExportCsv"));
+    const QStringList before = issued();
+    QChar offered = QLatin1Char(',');
+    for (const QChar separator : {QLatin1Char(';'), QLatin1Char(',')}) {
+      told_.clear();
+      separatorChosen_ = separator;
+      chosen_ = dir_.filePath(QStringLiteral("session-%1.csv").arg(separator == u';' ? 1 : 2));
+      buttons_->csvButton()->click();
+      QCOMPARE(separatorOffered_, offered);
+      QCOMPARE(told_.size(), 1);
+      QVERIFY2(told_[0].contains(chosen_), qPrintable(told_[0]));
+      QFile f(chosen_);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      const QList<QByteArray> lines = f.readAll().split('\n');
+      QVERIFY(lines[0].startsWith(QByteArray("kind") + char(separator.unicode())));
+      int readings = 0;
+      for (const QByteArray& l : lines) {
+        if (l.startsWith(QByteArray("reading") + char(separator.unicode()))) {
+          ++readings;
+          QVERIFY2(l.contains("SN4711") && l.endsWith('\r'), l.constData());
+        }
+      }
+      QCOMPARE(readings, 3);
+      offered = separator;
+    }
+    QCOMPARE(issued(), before);  // a CSV is not a certificate: no number
+  }
+
+  // The window's own save dialog: it starts in the documents folder, its
+  // file types are the two separators, and the one chosen is the one used.
+  void theSaveDialogChoosesTheSeparator() {
+    buttons_->setDialogs({});
+    const QString path = dir_.filePath(QStringLiteral("from-the-dialog.csv"));
+    QString folder;
+    QStringList filters;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      answer.stop();
+      folder = dialog->directory().absolutePath();
+      filters = dialog->nameFilters();
+      dialog->selectNameFilter(filters.value(1));
+      dialog->setDirectory(dir_.path());
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(QFileInfo(path).fileName());
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    answer.start();
+    buttons_->csvButton()->click();
+    buttons_->setDialogs(hooks());
+    QCOMPARE(folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QCOMPARE(filters.size(), 2);
+    QVERIFY2(filters[0].contains(QStringLiteral("commas")) && filters[1].contains(QStringLiteral("semicolons")),
+             qPrintable(filters.join(QLatin1Char('|'))));
+    QCOMPARE(told_.size(), 1);
+    QVERIFY2(told_[0].contains(path), qPrintable(told_[0]));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readLine().startsWith("kind;"));
+  }
+
   // Cancelled, unwritable, busy: nothing, or told why; no number used up.
   void savesNothingItCannot() {
     CertificateButtons* buttons = buttons_;
     const QStringList before = issued();
     buttons->saveButton()->click();   // file dialog cancelled
     buttons->printButton()->click();  // print dialog cancelled
+    buttons->csvButton()->click();    // file dialog cancelled
     QVERIFY(told_.isEmpty());
     chosen_ = dir_.filePath(QStringLiteral("no/such/folder/cert.pdf"));
     buttons->saveButton()->click();
     QCOMPARE(told_.size(), 1);
     QVERIFY2(told_[0].startsWith(QStringLiteral("The certificate was not saved: cannot write")), qPrintable(told_[0]));
+    QVERIFY(!QFile::exists(chosen_));
+    chosen_ = dir_.filePath(QStringLiteral("no/such/folder/session.csv"));
+    separatorChosen_ = QLatin1Char(',');
+    buttons->csvButton()->click();
+    QCOMPARE(told_.size(), 2);
+    QVERIFY2(told_[1].startsWith(QStringLiteral("The CSV table was not saved: ")), qPrintable(told_[1]));
     QVERIFY(!QFile::exists(chosen_));
     // While an operation runs: not a dialog, not a word.
     busy_ = true;
@@ -133,7 +224,8 @@ class TestCertificateButtons : public QObject {
     printedTo_ = dir_.filePath(QStringLiteral("while-busy-printed.pdf"));
     buttons->saveButton()->click();
     buttons->printButton()->click();
-    QCOMPARE(told_.size(), 1);
+    buttons->csvButton()->click();
+    QCOMPARE(told_.size(), 2);
     QVERIFY(!QFile::exists(chosen_) && !QFile::exists(printedTo_));
     QCOMPARE(issued(), before);
   }
@@ -154,9 +246,13 @@ class TestCertificateButtons : public QObject {
     record::Identity id;
     id.serial = serial;
     recorder_.setIdentity(id);
+    QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QVERIFY(documents.removeRecursively());  // a fresh home has none: made for the dialog
     buttons_->saveButton()->click();  // and cancelled
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QCOMPARE(suggested_, documents.filePath(file));
+    QVERIFY(documents.exists());
+    buttons_->csvButton()->click();  // and cancelled
+    QCOMPARE(suggested_, documents.filePath(file.replace(QStringLiteral("-certificate.pdf"), QStringLiteral("-session.csv"))));
     id.serial = QStringLiteral("SN4711");
     id.tag = QStringLiteral("FT-101");
     recorder_.setIdentity(id);
@@ -181,7 +277,8 @@ class TestCertificateButtons : public QObject {
     printedTo_ = dir_.filePath(QStringLiteral("never-printed.pdf"));
     buttons->saveButton()->click();
     buttons->printButton()->click();
-    QCOMPARE(told_.size(), 2);
+    buttons->csvButton()->click();
+    QCOMPARE(told_.size(), 3);
     for (const QString& t : told_) QVERIFY2(t.contains(QStringLiteral("the calibration record is not open")), qPrintable(t));
     QVERIFY(!QFile::exists(chosen_) && !QFile::exists(printedTo_));
   }
@@ -198,6 +295,20 @@ class TestCertificateButtons : public QObject {
     save->click();  // the harness records no session
     QCOMPARE(h.messages.size(), before + 1);
     QCOMPARE(h.titles().last(), QStringLiteral("CALIBRATION CERTIFICATE"));
+    QVERIFY(h.prompts().last().contains(QStringLiteral("not open")));
+
+    // Export CSV… beside them, reached and pressed from the keyboard.
+    auto* csv = control<RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnExportCsv"));
+    QVERIFY(csv);
+    QCOMPARE(control<CertificateButtons>(w, "certificateButtons")->csvButton(), csv);
+    QCOMPARE(csv->parentWidget(), control<RecordTab>(w, "recordTab"));
+    QVERIFY(csv->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(control<QPushButton>(w, "btnPrintCertificate")->nextInFocusChain(), csv);
+    control<QTabWidget>(w, "SSTab1")->setCurrentWidget(control<RecordTab>(w, "recordTab"));
+    csv->setFocus();
+    QTest::keyClick(csv, Qt::Key_Space);
+    QCOMPARE(h.messages.size(), before + 2);
+    QCOMPARE(h.titles().last(), QStringLiteral("CSV EXPORT"));
     QVERIFY(h.prompts().last().contains(QStringLiteral("not open")));
   }
 };

@@ -1,0 +1,27 @@
+#pragma once
+// Writing a file that someone else will read (an export, a certificate): it
+// is replaced whole or not at all. The bytes go into a temporary file in the
+// target's folder; every write and the close are checked, the data is
+// brought to the disk, and only then is the temporary renamed over the
+// target. On any failure the temporary is removed and the target is as it
+// was. A target that exists and is not a regular file (a device, a folder,
+// a pipe) is refused; a symbolic link is followed to the file it names.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace files {
+
+// What runs once the new bytes are on the disk, just before they take the
+// target's place: an error it returns stops the replacement (the target
+// stays as it was) and becomes the result.
+using BeforeReplace = std::function<std::optional<QString>()>;
+
+// Replaces `path` with `bytes`. nullopt when done; else why not, for the
+// operator ("No space left on device"), or what `beforeReplace` returned.
+std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& bytes,
+                                        const BeforeReplace& beforeReplace = {});
+
+}  // namespace files

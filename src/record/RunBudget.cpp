@@ -1,0 +1,120 @@
+#include "record/RunBudget.h"
+
+#include <QRegularExpression>
+
+#include "record/PointResults.h"
+#include <cmath>
+
+namespace record {
+
+using namespace metrology;
+
+namespace {
+constexpr double kFullScaleBits = 25000;
+}
+
+Budget runBudget(const RunBudgetInputs& in) {
+  Budget b;
+  b.unit = in.unit;
+  const ReferenceData& ref = in.reference;
+  const bool refComplete = in.referenceMissing.isEmpty();
+  const double c = in.referenceSensitivity;
+  if (refComplete) {
+    const double expanded = std::fabs(in.referenceMean) * *ref.percentOfReading / 100.0 + *ref.offset;
+    b.components.push_back(normalComponent(QStringLiteral("Reference meter, its calibration"), expanded, *ref.k, c));
+  } else {
+    b.notes << QStringLiteral("The reference's data is missing (%1): no expanded uncertainty is given.")
+                   .arg(in.referenceMissing.join(QStringLiteral(", ")));
+  }
+  if (in.referenceDigit)
+    b.components.push_back(
+        rectangularComponent(QStringLiteral("Reference meter, resolution (half a digit)"), *in.referenceDigit / 2, c));
+  else
+    b.notes << QStringLiteral("The reference's resolution is not known from its replies.");
+  if (in.transmitterStep)
+    b.components.push_back(rectangularComponent(QStringLiteral("Transmitter, resolution (one X bit)"),
+                                                *in.transmitterStep, 1));
+  else
+    b.notes << QStringLiteral("The transmitter's resolution is not known (no X bits).");
+  const int n = int(in.differences.size());
+  if (n >= kMinTypeAReadings) {
+    b.components.push_back(typeAComponent(QStringLiteral("Repeatability of the pairs"),
+                                          sampleStdDev(in.differences).value_or(0), n, 1));
+  } else {
+    b.notes << QStringLiteral("N = %1 is fewer than %2 readings: no Type A term for repeatability.")
+                   .arg(n)
+                   .arg(kMinTypeAReadings);
+  }
+  if (refComplete && ref.driftPercentPerYear && in.yearsSinceReferenceCalibration &&
+      *in.yearsSinceReferenceCalibration > 0) {
+    const double drift =
+        std::fabs(in.referenceMean) * *ref.driftPercentPerYear / 100.0 * *in.yearsSinceReferenceCalibration;
+    b.components.push_back(rectangularComponent(QStringLiteral("Reference meter, drift since its calibration"),
+                                                std::fabs(drift), c));
+  }
+  if (refComplete) combine(b);
+  return b;
+}
+
+std::optional<double> referenceDigit(const std::vector<QString>& fields, bool timesThousand) {
+  static const QRegularExpression number(QStringLiteral("[-+]?\\d*(?:\\.(\\d*))?"));
+  std::optional<double> coarsest;
+  for (const QString& f : fields) {
+    const auto m = number.match(f.trimmed());
+    if (!m.hasMatch() || !m.captured(0).contains(QRegularExpression(QStringLiteral("\\d")))) continue;
+    const double digit = std::pow(10.0, -double(m.captured(1).size()));
+    if (!coarsest || digit > *coarsest) coarsest = digit;
+  }
+  if (coarsest && timesThousand) *coarsest *= 1000;
+  return coarsest;
+}
+
+std::optional<double> yearsSince(const std::optional<QDate>& calibrated, const QDate& day) {
+  if (!calibrated || !calibrated->isValid() || !day.isValid()) return std::nullopt;
+  return double(calibrated->daysTo(day)) / 365.25;
+}
+
+QDate sessionDay(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
+
+std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info) {
+  if (run.readings.empty()) return std::nullopt;
+  double flow = 0, x = 0;
+  std::vector<QString> fields;
+  for (const RecordedReading& r : run.readings) {
+    flow += r.flow;
+    x += r.xBits;
+    fields.push_back(r.meterField);
+  }
+  const double n = double(run.readings.size());
+  flow /= n;
+  x /= n;
+  RunBudgetInputs in;
+  in.unit = run.setup.units;
+  in.referenceMean = flow;
+  in.referenceSensitivity = 1;
+  in.referenceDigit = referenceDigit(fields, run.setup.timesThousand);
+  if (x != 0) {
+    const double perBit = flow / x;
+    in.transmitterStep = std::fabs(perBit);
+    for (const RecordedReading& r : run.readings) in.differences.push_back(r.xBits * perBit - r.flow);
+  }
+  in.reference = info.reference;
+  in.referenceMissing = missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
+  in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
+  MatchBudget m;
+  m.budget = runBudget(in);
+  m.fullScale = run.setup.fullScale;
+  if (m.budget.expanded && run.setup.fullScale != 0) {
+    m.expandedPercentFs = *m.budget.expanded / std::fabs(run.setup.fullScale) * 100.0;
+    m.expandedYBits = *m.budget.expanded / std::fabs(run.setup.fullScale) * kFullScaleBits;
+  }
+  return m;
+}
+
+std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row) {
+  const OperationRecord* op = resultRun(session, row);
+  if (!op || !op->match) return std::nullopt;
+  return matchRunBudget(*op->match, session.info);
+}
+
+}  // namespace record

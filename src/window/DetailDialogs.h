@@ -1,0 +1,42 @@
+#pragma once
+// The small dialogs of the Record tab for what a certificate states beside
+// the measurements: the lab's settings, the reference meter's calibration
+// data, the session's conditions, a review or an approval. Each returns
+// what was entered, or nothing when cancelled; what is typed is checked
+// before the dialog closes, and a text that is no number or date is said
+// so plainly.
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "record/CalibrationContext.h"
+
+class QWidget;
+
+// The reference's data as typed for one serial, with its due date.
+struct ReferenceEntry {
+  QString serial;
+  std::optional<QDate> due;
+  record::ReferenceData data;
+};
+
+// The texts of the reference's fields, and of the conditions' numbers.
+struct ReferenceTexts {
+  QString certificate, calibrated, due, percent, offset, k, drift;
+};
+struct ConditionsTexts {
+  QString customer, receipt, temperature, pressure, humidity;
+};
+
+// Parses and checks the texts; `why` names the first field at fault.
+std::optional<ReferenceEntry> parseReference(const QString& serial, const ReferenceTexts& t, QString* why);
+std::optional<record::Conditions> parseConditions(const ConditionsTexts& t, QString* why);
+
+std::optional<record::LabSettings> editLabDialog(QWidget* parent, const record::LabSettings& now);
+std::optional<ReferenceEntry> editReferenceDialog(QWidget* parent, const ReferenceEntry& now, const QString& units);
+std::optional<record::Conditions> editConditionsDialog(QWidget* parent, const record::Conditions& now);
+// `proposed` gives the role, person and meaning to start from; `technician`
+// is shown, so the signer sees whose work it is.
+std::optional<record::Approval> approvalDialog(QWidget* parent, const record::Approval& proposed,
+                                               const QString& technician);

@@ -1,0 +1,20 @@
+#include "window/DocumentsFolder.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+QString inDocumentsFolder(const QString& fileName) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  QDir().mkpath(folder);
+  return QDir(folder).filePath(fileName);
+}
+
+QString safeFileStem(const QString& typed, const QString& empty) {
+  QString stem = typed.trimmed();
+  stem.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+  if (stem.isEmpty()) stem = empty;
+  if (stem.startsWith(u'.')) stem[0] = u'_';  // no hidden file, no ".."
+  return stem;
+}

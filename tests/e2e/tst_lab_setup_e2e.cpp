@@ -1,0 +1,267 @@
+// The README's lab-database steps, run as written against a server of the
+// test's own: its superuser on a private Unix socket stands for Debian's
+// `postgres` (a `sudo` on the PATH maps `sudo -u postgres` to it), the rigs
+// reach it over TLS on 127.0.0.1 under the name "localhost". The steps make
+// the roles, the passwords, the password files, the self-signed certificate
+// and the TLS-only login; the owner's first start makes the tables, a rig
+// sends its session over TLS, and the README's check says the connection is
+// encrypted. Logins without TLS, to another name or against another root
+// are refused.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "support/PgServer.h"
+
+namespace {
+
+// The names the README's steps take from its "names" block, as this test
+// sets them: the server as the rigs reach it, its port, the rigs' network.
+struct Names {
+  QString lab = QStringLiteral("localhost");
+  int port = 0;
+  QString rigs = QStringLiteral("127.0.0.1/32");
+  QString shell() const {
+    return QStringLiteral("LAB=%1\nPORT=%2\nRIGS=%3\n").arg(lab).arg(port).arg(rigs);
+  }
+};
+
+// The fenced block after the line "<!-- lab-setup: NAME -->"; "" if none.
+QString readmeBlock(const QString& readme, const QString& name) {
+  const QRegularExpression re(QStringLiteral("<!-- lab-setup: %1 -->\\n```[a-z]*\\n(.*?)```").arg(name),
+                              QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch m = re.match(readme);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions permissions) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.setPermissions(permissions);
+}
+
+struct Run {
+  int exitCode = -1;
+  QString out;
+  QString err;
+  QString both() const { return out + err; }
+};
+
+// A clean environment for the steps: none of this process's libpq settings.
+QProcessEnvironment stepsEnvironment(const QString& home, const QString& shims) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& key : env.keys())
+    if (key.startsWith(QLatin1String("PG")) || key == QLatin1String("VKR7K4_RECORD_DB")) env.remove(key);
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("PATH"), shims + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+  return env;
+}
+
+Run runBash(const QString& script, const QString& folder, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(folder);
+  p.start(QStringLiteral("bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), script});
+  Run r;
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = QStringLiteral("timed out");
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+}  // namespace
+
+class TestLabSetup : public QObject {
+  Q_OBJECT
+  std::unique_ptr<PgServer> server_;
+  QTemporaryDir dir_;
+  Names names_;
+  QString readme_;
+  QString shims_;      // the sudo and the program the steps call
+  QString adminHome_;  // the server administrator's home
+  QString admin_;      // the folder the administrator works in
+  QString rigHome_;
+  QString rig_;
+
+  QString step(const QString& name) {
+    const QString b = readmeBlock(readme_, name);
+    if (b.isEmpty()) qWarning("README: no block marked lab-setup: %s", qPrintable(name));
+    return b;
+  }
+
+ private slots:
+  void initTestCase() {
+    server_ = std::make_unique<PgServer>(PgServerOptions{true, true});
+    PG_SERVER_REQUIRED(*server_);
+    QVERIFY(dir_.isValid());
+    QFile readme(QStringLiteral(VKR_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    readme_ = QString::fromUtf8(readme.readAll());
+    names_.port = server_->port();
+
+    // The README's names are the ones this test sets, no more, no fewer.
+    QStringList defined;
+    for (const QString& line : step(QStringLiteral("names")).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      defined << line.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(defined, (QStringList{QStringLiteral("LAB"), QStringLiteral("PORT"), QStringLiteral("RIGS")}));
+
+    // Folders the server's user may enter (the steps run some commands as it).
+    const std::pair<QString*, const char*> folders[] = {
+        {&shims_, "bin"}, {&adminHome_, "admin-home"}, {&admin_, "admin"}, {&rigHome_, "rig-home"}, {&rig_, "rig"}};
+    for (const auto& [folder, name] : folders) {
+      *folder = dir_.filePath(QString::fromLatin1(name));
+      QVERIFY(QDir().mkpath(*folder));
+    }
+    QVERIFY(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ExeGroup | QFile::ExeOther));
+    for (const QString& f : {shims_, admin_})
+      QVERIFY(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                           QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther));
+    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    // `sudo -u postgres CMD`: CMD as the test server's superuser (as its
+    // user, when the test runs as root), whose first database is
+    // "postgres", as Debian's superuser's is; any other sudo: CMD as it is.
+    const QString runAs = server_->serverUser().isEmpty()
+                              ? QString()
+                              : QStringLiteral("  [ \"$(id -u)\" = 0 ] && exec runuser -u '%1' -- \"$@\"\n")
+                                    .arg(server_->serverUser());
+    QVERIFY(writeFile(shims_ + QStringLiteral("/sudo"),
+                      QStringLiteral("#!/bin/sh\n"
+                                     "user=root\n"
+                                     "if [ \"$1\" = -u ]; then user=$2; shift 2; fi\n"
+                                     "if [ \"$user\" = postgres ]; then\n"
+                                     "  export PGHOST='%1' PGPORT='%2' PGUSER='%3' PGDATABASE=postgres\n"
+                                     "%4"
+                                     "fi\n"
+                                     "exec \"$@\"\n")
+                          .arg(server_->socketDir())
+                          .arg(server_->port())
+                          .arg(PgServer::superuser(), runAs)
+                          .toUtf8(),
+                      executable));
+    // The owner's first start: a rig of its own that records a session
+    // without a window, reading the lab database as the program does.
+    // (Its process gets private folders, so the password file is named.)
+    QVERIFY(writeFile(shims_ + QStringLiteral("/vkr7k4-flowmatch"),
+                      QStringLiteral("#!/bin/sh\nPGPASSFILE=\"$HOME/.pgpass\" exec '%1' '%2' office 0 1 0\n")
+                          .arg(QStringLiteral(VKR_LAB_RIG_CHILD), dir_.filePath(QStringLiteral("owner.sqlite")))
+                          .toUtf8(),
+                      executable));
+
+    // Steps 3 and 4, on the server.
+    const Run server = runBash(names_.shell() + step(QStringLiteral("server")) + step(QStringLiteral("tls")), admin_,
+                               stepsEnvironment(adminHome_, shims_));
+    QVERIFY2(server.exitCode == 0, qPrintable(server.both() + server_->logTail()));
+    for (const QString& made : {admin_ + QStringLiteral("/calib.pgpass"), admin_ + QStringLiteral("/flowlab-root.crt"),
+                                adminHome_ + QStringLiteral("/.pgpass")})
+      QVERIFY2(QFile::exists(made), qPrintable(made));
+    // The password files are the user's alone.
+    QCOMPARE(QFile::permissions(admin_ + QStringLiteral("/calib.pgpass")) & 0x0077, QFile::Permissions());
+    QCOMPARE(QFile::permissions(adminHome_ + QStringLiteral("/.pgpass")) & 0x0077, QFile::Permissions());
+    // The passwords are never shown.
+    QVERIFY2(!server.out.contains(QRegularExpression(QStringLiteral("[0-9a-f]{48}"))), qPrintable(server.out));
+  }
+
+  void cleanupTestCase() { server_.reset(); }
+
+  // Steps 5 to 7: the owner makes the tables, a rig set up as written sends
+  // its session over TLS, and the check says the connection is encrypted.
+  void rigSendsItsRecordOverTls() {
+    const Run owner = runBash(names_.shell() + step(QStringLiteral("owner")), admin_,
+                              stepsEnvironment(adminHome_, shims_));
+    QVERIFY2(owner.exitCode == 0, qPrintable(owner.both() + server_->logTail()));
+    QVERIFY(server_->value(QStringLiteral("SELECT count(*) FROM sessions WHERE host = 'office'"), PgServer::kDatabase)
+                .toInt() == 1);
+
+    // What the administrator hands to the rig.
+    for (const QString& f : {QStringLiteral("calib.pgpass"), QStringLiteral("flowlab-root.crt")})
+      QVERIFY(QFile::copy(admin_ + QLatin1Char('/') + f, rig_ + QLatin1Char('/') + f));
+    const Run rig = runBash(names_.shell() + step(QStringLiteral("rig")), rig_, stepsEnvironment(rigHome_, shims_));
+    QVERIFY2(rig.exitCode == 0, qPrintable(rig.both()));
+
+    // The rig's setting, with this lab's names for the README's.
+    const QRegularExpressionMatch setting =
+        QRegularExpression(QStringLiteral("^Database=(.*)$"), QRegularExpression::MultilineOption)
+            .match(step(QStringLiteral("setting")));
+    QVERIFY(setting.hasMatch());
+    const QString names = step(QStringLiteral("names"));
+    const auto readmeValue = [&](const QString& key) {
+      return QRegularExpression(QStringLiteral("^%1=(\\S+)").arg(key), QRegularExpression::MultilineOption)
+          .match(names)
+          .captured(1);
+    };
+    QString uri = setting.captured(1).trimmed();
+    uri.replace(QLatin1Char('@') + readmeValue(QStringLiteral("LAB")) + QLatin1Char(':') +
+                    readmeValue(QStringLiteral("PORT")),
+                QStringLiteral("@%1:%2").arg(names_.lab).arg(names_.port));
+    QVERIFY2(uri.contains(QStringLiteral("@%1:%2/").arg(names_.lab).arg(names_.port)), qPrintable(uri));
+    QVERIFY(uri.contains(QLatin1String("sslmode=verify-full")));
+
+    // The rig records a session; libpq finds the password and the root
+    // certificate where the README put them.
+    QProcess child;
+    QProcessEnvironment env = stepsEnvironment(rigHome_, shims_);
+    env.insert(QStringLiteral("VKR7K4_RECORD_DB"), uri);
+    env.insert(QStringLiteral("PGPASSFILE"), rigHome_ + QStringLiteral("/.pgpass"));
+    env.insert(QStringLiteral("PGSSLROOTCERT"), rigHome_ + QStringLiteral("/.postgresql/root.crt"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral(VKR_LAB_RIG_CHILD),
+                {dir_.filePath(QStringLiteral("rig.sqlite")), QStringLiteral("rig-1"), QStringLiteral("2"),
+                 QStringLiteral("3"), QStringLiteral("200")});
+    QVERIFY(child.waitForFinished(90000));
+    const QByteArray said = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+    QCOMPARE(server_->value(QStringLiteral("SELECT count(*) FROM readings r JOIN sessions s ON s.uid = r.session_uid "
+                                           "WHERE s.host = 'rig-1'"),
+                            PgServer::kDatabase)
+                 .toInt(),
+             6);
+
+    const Run check = runBash(names_.shell() + step(QStringLiteral("check")), rig_, stepsEnvironment(rigHome_, shims_));
+    QVERIFY2(check.exitCode == 0, qPrintable(check.both()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^t\\|TLSv1\\.[23]$")).match(check.out.trimmed()).hasMatch(),
+             qPrintable(check.both()));
+  }
+
+  // What verify-full and the TLS-only login keep out, with the rig's own
+  // password file and root certificate.
+  void refusedWithoutTheLabsTls_data() {
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no TLS") << "postgresql://calib@$LAB:$PORT/flowlab?sslmode=disable"
+                            << "no encryption";
+    QTest::newRow("a name the certificate does not hold")
+        << "postgresql://calib@127.0.0.1:$PORT/flowlab?sslmode=verify-full"
+        << "does not match host name";
+    QTest::newRow("another root") << "postgresql://calib@$LAB:$PORT/flowlab?sslmode=verify-full&sslrootcert=other.crt"
+                                  << "certificate verify failed";
+  }
+  void refusedWithoutTheLabsTls() {
+    QFETCH(QString, connection);
+    QFETCH(QString, says);
+    if (!QFile::exists(rigHome_ + QStringLiteral("/.postgresql/root.crt"))) QSKIP("the rig was not set up");
+    const Run other = runBash(QStringLiteral("[ -f other.crt ] || openssl req -x509 -newkey rsa:2048 -nodes -days 1 "
+                                             "-subj /CN=localhost -addext subjectAltName=DNS:localhost "
+                                             "-keyout other.key -out other.crt 2>/dev/null"),
+                              rig_, stepsEnvironment(rigHome_, shims_));
+    QVERIFY2(other.exitCode == 0, qPrintable(other.both()));
+    const Run r = runBash(names_.shell() + QStringLiteral("psql \"%1\" -Atc 'SELECT 1'").arg(connection), rig_,
+                          stepsEnvironment(rigHome_, shims_));
+    QVERIFY2(r.exitCode != 0 && r.err.contains(says), qPrintable(r.both()));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestLabSetup)
+#include "tst_lab_setup_e2e.moc"

@@ -1,0 +1,286 @@
+// The metrology of the record: Student's t against the GUM's table, the
+// budget of a worked example, the decision rules, the reference's and the
+// lab's settings keys and the second-person rule of approval.
+
+#include <QtTest>
+#include <cmath>
+
+#include "record/Budget.h"
+#include "record/CalibrationContext.h"
+#include "record/DecisionRule.h"
+#include "record/RunBudget.h"
+#include "record/StudentT.h"
+
+using namespace record;
+using namespace record::metrology;
+
+namespace {
+
+// A match run at the +60 % point of a 100 L/min transmitter.
+MatchRun sixtyPercentRun(int n) {
+  MatchRun run;
+  run.setup = {2, 60, 59, 61, n, QStringLiteral("1.0%"), 100, QStringLiteral("L/min"), false};
+  for (int i = 0; i < n; ++i) {
+    const bool high = i % 2 == 1;
+    RecordedReading r;
+    r.index = i + 1;
+    r.meterField = high ? QStringLiteral("60.80") : QStringLiteral("59.20");
+    r.flow = high ? 60.8 : 59.2;
+    r.xBits = 15000;
+    r.yBits = std::floor(r.flow / 100 * 25000);
+    run.readings.push_back(r);
+  }
+  return run;
+}
+
+SessionInfo withReference() {
+  SessionInfo info;
+  info.start = QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC);
+  info.identity.meterSerial = QStringLiteral("9M2-7");
+  info.identity.meterDue = QDate(2027, 1, 1);
+  info.reference.certificate = QStringLiteral("R-1");
+  info.reference.calibrated = QDate(2026, 1, 1);
+  info.reference.percentOfReading = 0.5;
+  info.reference.offset = 0;
+  info.reference.k = 2;
+  return info;
+}
+
+const Component* find(const Budget& b, const QString& startsWith) {
+  for (const Component& c : b.components)
+    if (c.name.startsWith(startsWith)) return &c;
+  return nullptr;
+}
+
+double sig3(double v) { return QString::number(v, 'g', 3).toDouble(); }
+
+}  // namespace
+
+class TestMetrology : public QObject {
+  Q_OBJECT
+ private slots:
+  // GUM (JCGM 100) Table G.2, column p = 95.45 %.
+  void studentTAgainstTheGumTable_data() {
+    QTest::addColumn<double>("nu");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("tolerance");
+    const double half = 0.005;  // the table's rounding
+    const std::pair<double, double> rows[] = {{1, 13.97}, {2, 4.53},  {3, 3.31},  {4, 2.87},  {5, 2.65},
+                                              {6, 2.52},  {7, 2.43},  {8, 2.37},  {9, 2.32},  {10, 2.28},
+                                              {15, 2.18}, {20, 2.13}, {25, 2.11}, {30, 2.09}, {50, 2.05}};
+    for (auto [nu, t] : rows) QTest::addRow("nu=%g", nu) << nu << t << half;
+    QTest::addRow("nu=100") << 100.0 << 2.025 << 0.0005;
+    QTest::addRow("nu=inf") << kInfiniteDof << 2.000 << 0.0005;
+  }
+  void studentTAgainstTheGumTable() {
+    QFETCH(double, nu);
+    QFETCH(double, t);
+    QFETCH(double, tolerance);
+    const double k = coverageFactor(nu);
+    QVERIFY2(std::fabs(k - t) <= tolerance, qPrintable(QStringLiteral("k(%1) = %2, table %3").arg(nu).arg(k).arg(t)));
+  }
+
+  // The distribution itself at points known in closed form, and the
+  // truncation of a fractional nu_eff.
+  void studentDistribution() {
+    QCOMPARE(studentCdf(0, 7), 0.5);
+    QVERIFY(std::fabs(studentCdf(1, 1) - 0.75) < 1e-12);                // Cauchy: 1/2 + atan(1)/pi
+    QVERIFY(std::fabs(studentCdf(-1, 1) - 0.25) < 1e-12);
+    QVERIFY(std::fabs(studentCdf(std::sqrt(2.0), 2) - (0.5 + std::sqrt(2.0) / 4)) < 1e-12);  // 1/2 + t/(2 sqrt(2 + t^2))
+    QVERIFY(std::fabs(studentTwoSided(0.95, 1) - 12.7062047) < 1e-6);   // tan(0.475 pi)
+    QVERIFY(std::fabs(twoSigmaProbability() - 0.9544997) < 1e-7);
+    QCOMPARE(coverageFactor(10.9), coverageFactor(10));
+    QCOMPARE(coverageFactor(0.4), coverageFactor(1));
+    QVERIFY(coverageFactor(1e9) > 2.0 && coverageFactor(1e9) < 2.0 + 1e-6);
+  }
+
+  // The worked example: N = 30 readings at the +60 % point of a 100 L/min
+  // transmitter, the reference reading 59.20 and 60.80 L/min in turn (mean
+  // 60.00) while the transmitter holds 15000 X bits; the reference's
+  // certificate gives U = 0.5 % of reading at k = 2; it shows two decimals.
+  //
+  //   reference, calibration:  U = 0.5 % x 60.00 = 0.300 L/min, normal, /2
+  //                            u1 = 0.150 L/min, nu infinite
+  //   reference, resolution:   digit 0.01, half-width 0.005, rectangular, /sqrt3
+  //                            u2 = 0.005 / 1.732 = 0.00289 L/min
+  //   transmitter, one X bit:  60.00 / 15000 = 0.004 L/min, rectangular, /sqrt3
+  //                            u3 = 0.004 / 1.732 = 0.00231 L/min
+  //   repeatability:           pairs 15000 x 0.004 - flow = -/+0.8 L/min:
+  //                            s = 0.8 sqrt(30/29) = 0.814 L/min, Type A, /sqrt30
+  //                            u4 = 0.814 / 5.477 = 0.8 / sqrt29 = 0.149 L/min, nu = 29
+  //   sensitivities all 1 (the flow assigned to the X bits moves with each).
+  //   u_c^2 = 0.0225 + 0.00000833 + 0.00000533 + 0.0221 (= 0.64/29) = 0.04458
+  //   u_c = 0.211 L/min
+  //   nu_eff = u_c^4 / (u4^4 / 29) = 29 x (0.04458 / 0.02207)^2 = 118.3 -> 118
+  //   k = t(118) for 95.45 %: between t(100) = 2.025 and t(inf) = 2.000,
+  //       2.000 + 0.025 x 100/118 = 2.021 -> 2.02
+  //   U = 2.021 x 0.2111 = 0.427 L/min = 0.427 % FS = 107 Y bits.
+  void workedBudget() {
+    const auto m = matchRunBudget(sixtyPercentRun(30), withReference());
+    QVERIFY(m);
+    const Budget& b = m->budget;
+    QCOMPARE(b.components.size(), std::size_t(4));
+    QVERIFY2(b.notes.isEmpty(), qPrintable(b.notes.join(u'\n')));
+    const struct {
+      const char* name;
+      double value;
+      Distribution distribution;
+      double divisor;
+      double standard;
+      double dof;
+    } expected[] = {
+        {"Reference meter, its calibration", 0.300, Distribution::Normal, 2, 0.150, kInfiniteDof},
+        {"Reference meter, resolution", 0.005, Distribution::Rectangular, 1.73, 0.00289, kInfiniteDof},
+        {"Transmitter, resolution", 0.004, Distribution::Rectangular, 1.73, 0.00231, kInfiniteDof},
+        {"Repeatability", 0.814, Distribution::TypeA, 5.48, 0.149, 29},
+    };
+    for (const auto& e : expected) {
+      const Component* c = find(b, QLatin1String(e.name));
+      QVERIFY2(c, e.name);
+      QCOMPARE(sig3(c->value), e.value);
+      QCOMPARE(c->distribution, e.distribution);
+      QCOMPARE(sig3(c->divisor), e.divisor);
+      QCOMPARE(sig3(c->standard()), e.standard);
+      QCOMPARE(c->dof, e.dof);
+      QCOMPARE(c->sensitivity, 1.0);
+    }
+    QCOMPARE(sig3(*b.combined), 0.211);
+    QCOMPARE(std::floor(*b.dofEff), 118.0);
+    QCOMPARE(sig3(*b.k), 2.02);
+    QCOMPARE(sig3(*b.expanded), 0.427);
+    QCOMPARE(sig3(*m->expandedPercentFs), 0.427);
+    QCOMPARE(std::round(*m->expandedYBits), 107.0);
+  }
+
+  // Two readings give no Type A term and say so; U then rests on Type B
+  // alone (nu_eff infinite, k = 2). A drift allowance adds its component.
+  void fewReadingsAndDrift() {
+    const auto two = matchRunBudget(sixtyPercentRun(2), withReference());
+    QVERIFY(two);
+    QVERIFY(!find(two->budget, QStringLiteral("Repeatability")));
+    QCOMPARE(two->budget.notes.size(), qsizetype(1));
+    QVERIFY(two->budget.notes[0].contains(QStringLiteral("no Type A term")));
+    QVERIFY(std::isinf(*two->budget.dofEff));
+    QVERIFY(std::fabs(*two->budget.k - 2.0) < 1e-6);
+
+    SessionInfo info = withReference();
+    info.reference.driftPercentPerYear = 0.2;  // half a year since 2026-01-01: 0.2 % x 60 x 181/365.25
+    const auto drifted = matchRunBudget(sixtyPercentRun(30), info);
+    const Component* d = find(drifted->budget, QStringLiteral("Reference meter, drift"));
+    QVERIFY(d);
+    QCOMPARE(sig3(d->value), sig3(0.002 * 60 * 181 / 365.25));
+    QCOMPARE(d->distribution, Distribution::Rectangular);
+  }
+
+  // Without the reference's data there is no U, and the note names what
+  // is missing; what can be evaluated is still listed.
+  void missingReferenceGivesNoU() {
+    SessionInfo info = withReference();
+    info.reference.certificate.clear();
+    info.reference.k.reset();
+    const auto m = matchRunBudget(sixtyPercentRun(30), info);
+    QVERIFY(m);
+    QVERIFY(!m->budget.expanded && !m->budget.combined && !m->expandedPercentFs);
+    QVERIFY(!find(m->budget, QStringLiteral("Reference meter, its calibration")));
+    QVERIFY(find(m->budget, QStringLiteral("Repeatability")));
+    const QString note = m->budget.notes.join(u' ');
+    QVERIFY2(note.contains(QStringLiteral("certificate number")) && note.contains(QStringLiteral("coverage factor")),
+             qPrintable(note));
+    QCOMPARE(missingReferenceData(withReference().reference, QString(), std::nullopt),
+             QStringList({QStringLiteral("serial number"), QStringLiteral("calibration due date")}));
+  }
+
+  void referenceDigitFromTheReplies() {
+    QCOMPARE(referenceDigit({QStringLiteral(" 12.345"), QStringLiteral("12.3")}, false), std::optional(0.1));
+    QCOMPARE(referenceDigit({QStringLiteral("-250")}, false), std::optional(1.0));
+    QCOMPARE(*referenceDigit({QStringLiteral("0.125")}, true), 1.0);
+    QVERIFY(!referenceDigit({QStringLiteral("ERR"), QString()}, false));
+  }
+
+  // Each rule over a table of (error, U) against MPE = 1 % FS, the edges
+  // included: |e| + U = MPE passes, |e| - U = MPE is not yet a fail.
+  void decisionTable_data() {
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<double>("error");
+    QTest::addColumn<double>("expanded");
+    QTest::addColumn<int>("decision");
+    const int simple = int(DecisionRule::Simple), guarded = int(DecisionRule::Guarded);
+    const struct {
+      const char* name;
+      int rule;
+      double e, u;
+      Conformity c;
+    } rows[] = {
+        {"simple inside", simple, 0.5, 0.25, Conformity::Pass},
+        {"simple at the limit", simple, -1.0, 0.25, Conformity::Pass},
+        {"simple near the limit, U ignored", simple, 0.875, 0.25, Conformity::Pass},
+        {"simple beyond", simple, 1.125, 0.25, Conformity::Fail},
+        {"simple far beyond", simple, -1.5, 0.25, Conformity::Fail},
+        {"guarded inside", guarded, 0.5, 0.25, Conformity::Pass},
+        {"guarded e+U at the limit", guarded, 0.75, 0.25, Conformity::Pass},
+        {"guarded in the band, inside", guarded, -0.875, 0.25, Conformity::ConditionalPass},
+        {"guarded e at the limit", guarded, 1.0, 0.25, Conformity::ConditionalPass},
+        {"guarded in the band, beyond", guarded, 1.125, 0.25, Conformity::ConditionalFail},
+        {"guarded e-U at the limit", guarded, -1.25, 0.25, Conformity::ConditionalFail},
+        {"guarded beyond the band", guarded, 1.5, 0.25, Conformity::Fail},
+        {"guarded zero U", guarded, 1.0, 0.0, Conformity::Pass},
+    };
+    for (const auto& r : rows) QTest::newRow(r.name) << r.rule << r.e << r.u << int(r.c);
+  }
+  void decisionTable() {
+    QFETCH(int, rule);
+    QFETCH(double, error);
+    QFETCH(double, expanded);
+    QFETCH(int, decision);
+    QCOMPARE(int(decide(DecisionRule(rule), error, expanded, 1.0)), decision);
+  }
+
+  void turAndRuleTexts() {
+    QCOMPARE(testUncertaintyRatio(1.0, 0.25), std::optional(4.0));
+    QVERIFY(*testUncertaintyRatio(1.0, -0.3) < kMinimumTur);
+    QVERIFY(!testUncertaintyRatio(1.0, 0.0));
+    for (DecisionRule r : {DecisionRule::Simple, DecisionRule::Guarded}) {
+      QCOMPARE(ruleFromKey(ruleKey(r)), std::optional(r));
+      QVERIFY(ruleStatement(r).contains(QStringLiteral("ILAC-G8:2019")));
+    }
+    QVERIFY(!ruleFromKey(QStringLiteral("lenient")));
+    QCOMPARE(conformityText(Conformity::ConditionalFail), QStringLiteral("conditional fail"));
+  }
+
+  // The settings' texts of a reference and of the lab, both ways; a text
+  // that is no number reads as absent, never as 0.
+  void settingsKeys() {
+    ReferenceData r = withReference().reference;
+    r.driftPercentPerYear = 0.05;
+    std::map<QString, QString> kept;
+    for (const auto& [k, v] : referenceToKeys(r)) kept[k] = v;
+    QCOMPARE(referenceFromKeys([&](const QString& k) { return kept[k]; }), r);
+    kept[referencekeys::kK] = QStringLiteral("two");
+    kept[referencekeys::kPercent] = QStringLiteral("0,5");
+    const ReferenceData bad = referenceFromKeys([&](const QString& k) { return kept[k]; });
+    QVERIFY(!bad.k && !bad.percentOfReading);
+
+    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"), QStringLiteral("FP-7"),
+                    QStringLiteral("C"), DecisionRule::Guarded, true};
+    std::map<QString, QString> labKept;
+    for (const auto& [k, v] : labToKeys(lab)) labKept[k] = v;
+    QCOMPARE(labFromKeys([&](const QString& k) { return labKept[k]; }), lab);
+    QCOMPARE(labFromKeys([](const QString&) { return QString(); }), LabSettings{});
+
+    QVERIFY(usableReferenceSerial(QStringLiteral("9M2-7")));
+    for (const char* s : {"", "  ", "a/b", "a\\b"}) QVERIFY2(!usableReferenceSerial(QLatin1String(s)), s);
+    QVERIFY(!usableReferenceSerial(QString(65, u'x')));
+  }
+
+  void secondPersonApproval() {
+    LabSettings lab;
+    QVERIFY(approvalRefusal(lab, QStringLiteral("ann"), QStringLiteral("Ann")).isEmpty());
+    lab.secondPerson = true;
+    QVERIFY(approvalRefusal(lab, QStringLiteral("ann"), QStringLiteral(" Ann ")).contains(QStringLiteral("other")));
+    QVERIFY(approvalRefusal(lab, QStringLiteral("ann"), QStringLiteral("Bob")).isEmpty());
+    QVERIFY(!approvalRefusal(lab, QStringLiteral("ann"), QStringLiteral("  ")).isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMetrology)
+#include "tst_metrology.moc"
