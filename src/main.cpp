@@ -9,6 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "common/AppInfo.h"
+#include "common/TerminationSignals.h"
 #include "common/Version.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
@@ -43,6 +44,15 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = cli::run(argc, argv)) return *status;
 
   QApplication app(argc, argv);
+  // A logout, a shutdown or Ctrl+C ends the program as closing the window
+  // does: the session is ended in the record, the lab sync has its moment.
+  FrmMain* shown = nullptr;
+  bool ending = false;
+  shutdown::onTerminationSignals([&shown, &ending] {
+    ending = true;
+    if (shown) shown->close();
+    QCoreApplication::exit(0);  // also out of any message box that is open
+  });
 
   // Every session leaves its record; a store that cannot be kept is told
   // once (when the window is up) and calibration goes on without it.
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
   {
     record::SessionTraffic sessionTraffic(trafficLog, recorder);
     FrmMain window({&tap7K4, &tap9M2, &settings, &clock, &recorder, &trafficLog});
+    shown = &window;
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store
     // is written first, the rows follow in the background.
@@ -75,7 +86,9 @@ int main(int argc, char** argv) {
       window.MsgBox(text, MsgButtons::Ok, title);
     });
     window.setLab(&lab);
-    status = app.exec();
+    // A signal while the start's message boxes were up: no loop to enter.
+    if (!ending) status = app.exec();
+    shown = nullptr;
     // The traffic before the session's end; the lab sends that end as it goes.
     sessionTraffic.flush();
     recorder.endSession();

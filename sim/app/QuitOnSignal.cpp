@@ -1,39 +1,14 @@
 #include "app/QuitOnSignal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <csignal>
+
+#include "common/TerminationSignals.h"
 
 namespace vkrsim {
 
-namespace {
-
-int g_pipe[2] = {-1, -1};
-
-void onSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
-}
-
-}  // namespace
-
 void quitOnTerminationSignals() {
-  if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char buf[16];
-    while (::read(g_pipe[0], buf, sizeof buf) > 0) {
-    }
-    QCoreApplication::quit();
-  });
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+  shutdown::onTerminationSignals([] { QCoreApplication::quit(); });
   // Reading commands from a terminal while in the background then fails
   // with EIO instead of stopping the process.
   ::signal(SIGTTIN, SIG_IGN);

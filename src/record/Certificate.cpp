@@ -9,6 +9,7 @@
 
 #include "common/Version.h"
 #include "record/CertificatePlot.h"
+#include "record/CertificateStatements.h"
 #include "record/SettingsText.h"
 
 namespace record {
@@ -19,7 +20,7 @@ LinearTable tableOf(const std::optional<journal::TransmitterSnapshot>& snap, con
   return snap ? describeSettings(*snap, lookups).table : LinearTable{};
 }
 
-void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, int page, int pages) {
+void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, int page, int pages, bool draft) {
   p.save();
   p.setPen(Qt::black);
   QFont font = p.font();
@@ -27,6 +28,12 @@ void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, 
   p.setFont(font);
   p.drawText(area, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Certificate %1").arg(issue.number));
   p.drawText(area, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Page %1 of %2").arg(page).arg(pages));
+  if (draft) {
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(0xb0, 0, 0));
+    p.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("DRAFT"));
+  }
   p.restore();
 }
 
@@ -58,6 +65,7 @@ bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, 
   const QSizeF body(page.width(), page.height() - footer);
   doc.setPageSize(body);
   const int pages = doc.pageCount();
+  const bool draft = !draftReasons(session).isEmpty();
 
   QPainter painter;
   if (!painter.begin(&device)) return false;
@@ -67,7 +75,7 @@ bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, 
     painter.translate(0, -i * body.height());
     doc.drawContents(&painter, QRectF(QPointF(0, i * body.height()), body));
     painter.restore();
-    drawFooter(painter, page, issue, i + 1, pages);
+    drawFooter(painter, page, issue, i + 1, pages, draft);
   }
   return painter.end();
 }

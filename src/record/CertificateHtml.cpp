@@ -6,7 +6,9 @@
 
 #include "common/Numbers.h"
 #include "record/Certificate.h"
+#include "record/CertificateMarkup.h"
 #include "record/CertificatePlot.h"
+#include "record/CertificateStatements.h"
 #include "record/PointResults.h"
 #include "record/SettingsText.h"
 
@@ -14,33 +16,9 @@ namespace record {
 
 namespace {
 
-const QString kMissing = QStringLiteral("\u2014");
-
-QString esc(const QString& s) { return s.isEmpty() ? kMissing : s.toHtmlEscaped(); }
-QString esc(const std::optional<QString>& s) { return s ? esc(*s) : kMissing; }
-QString number(const std::optional<double>& v) { return v ? num::General(*v) : kMissing; }
-QString significant(const std::optional<double>& v, int digits) {
-  return v ? num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
-}
-
-QString row(const QStringList& cells, const QString& tag = QStringLiteral("td")) {
-  QString html = QStringLiteral("<tr>");
-  for (const QString& c : cells) html += QStringLiteral("<%1>%2</%1>").arg(tag, c);
-  return html + QStringLiteral("</tr>");
-}
-
-QString table(const QString& rows, const QString& width = QStringLiteral("100%")) {
-  return QStringLiteral(
-             "<table width=\"%1\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-             "style=\"border-collapse: collapse; border-color: #808080;\">%2</table>")
-      .arg(width, rows);
-}
-
-QString heading(const QString& text) { return QStringLiteral("<h3>%1</h3>").arg(text); }
+using namespace markup;
 
 QDate calibrationDate(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
-
-QString date(const std::optional<QDate>& d) { return d && d->isValid() ? d->toString(Qt::ISODate) : kMissing; }
 
 QString title(const SessionRecord& s, const CertificateIssue& issue) {
   QString html = QStringLiteral("<h1 align=\"center\">Calibration Certificate</h1>");
@@ -183,9 +161,11 @@ QString notes(const SessionRecord& s) {
 }  // namespace
 
 QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, const Lookups& lookups) {
-  return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + title(s, issue) + instrument(s, lookups) +
-         reference(s) + points(s) + linearisation(s, lookups) + signOff(s, issue) + notes(s) +
-         QStringLiteral("</body></html>");
+  return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
+         certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
+         certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
+         linearisation(s, lookups) + signOff(s, issue) + certificate::signatures(s) + notes(s) +
+         certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }
 
 }  // namespace record

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "record/LabSchema.h"
+#include "record/LogFile.h"
 #include "record/Schema.h"
 
 namespace record {
@@ -293,9 +294,25 @@ bool LabLink::setRowsAside(const QString& table, const QStringList& columns,
   return false;
 }
 
+// This connection's log taken away (record/LogFile.h): what it holds goes
+// into the main file before a new connection makes a new log, so that no
+// write goes into the deleted one.
+void LabLink::keepLocalLog() {
+  if (!localLog_.known) {
+    localLog_ = logFileOf(localPath_);
+    return;
+  }
+  if (!logLost(localPath_, localLog_)) return;
+  QSqlDatabase db = QSqlDatabase::database(local_, false);
+  if (!checkpointAll(db, nullptr)) return;  // tried again at the next send
+  db.close();
+  localLog_ = {};
+}
+
 bool LabLink::sendWaiting(int* sent) {
   int count = 0;
   if (sent) *sent = 0;
+  if (openLocal()) keepLocalLog();
   if (!openLocal() || !connectLab()) return false;
   const QStringList present = QSqlDatabase::database(local_, false).tables();
   for (const QString& t : schema::tables()) {

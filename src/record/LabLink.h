@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "record/LabTarget.h"
+#include "record/LogFile.h"
 #include "record/SessionRecord.h"
 
 class QSqlError;
@@ -81,6 +82,7 @@ class LabLink {
                 QStringList* clashes, bool* rowRefused);
   bool ensureRefusedTable();
   int countUnsent(bool aside);
+  void keepLocalLog();
   bool setRowsAside(const QString& table, const QStringList& columns,
                     const std::vector<std::pair<QVariantList, QString>>& refused);
   void fail(LabProblem::Kind kind, const QString& detail);
@@ -92,6 +94,7 @@ class LabLink {
   QString lab_;
   bool schemaChecked_ = false;
   LabProblem problem_;
+  LogFile localLog_;
 };
 
 }  // namespace record

@@ -88,6 +88,11 @@ QString decisionText(Decision d) {
   return QString();
 }
 
+const OperationRecord* resultRun(const SessionRecord& session, int row) {
+  int runs = 0;
+  return chosenRun(session, row, runs);
+}
+
 int rowPercent(int row) { return row < 5 ? 20 * (row + 1) : -20 * (row - 4); }
 
 std::array<PointResult, 10> pointResults(const SessionRecord& session) {

@@ -48,6 +48,10 @@ int rowPercent(int row);
 
 std::array<PointResult, 10> pointResults(const SessionRecord& session);
 
+// The run a point's result is taken from (its last accepted run, else its
+// last run); null for a point never run.
+const OperationRecord* resultRun(const SessionRecord& session, int row);
+
 // The X bits each point was left with by its accepted run, per row; empty
 // where no run was accepted. For the history of a serial.
 std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session);

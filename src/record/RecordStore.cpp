@@ -121,7 +121,35 @@ OpenStatus RecordStore::open(const QString& path, Access access) {
     status.error = lastError_;
     close();
   }
+  log_ = access == Access::ReadOnly ? LogFile{} : logFileOf(path_);
   return status;
+}
+
+RecordStore::LogState RecordStore::keepLog() {
+  if (!isOpen()) return LogState::Fine;
+  if (!log_.known) {
+    log_ = logFileOf(path_);
+    return LogState::Fine;
+  }
+  if (!logLost(path_, log_)) return LogState::Fine;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QString why;
+  if (!checkpointAll(db, &why)) {
+    lastError_ = QStringLiteral("the record's log file %1-wal was taken away, and what it holds cannot be saved "
+                                "into the record: %2")
+                     .arg(path_, why);
+    return LogState::Lost;
+  }
+  // Everything is in the main file: a new connection makes a new log.
+  const bool each = syncEach_;
+  close();
+  if (openConnection(Access::Own) != Opened::Ok || !prepareStatements()) {
+    close();
+    return LogState::Lost;
+  }
+  log_ = logFileOf(path_);
+  setSyncEachCommit(each);
+  return LogState::Renewed;
 }
 
 // Opens the connection and sets it up; tells a damaged file from a store

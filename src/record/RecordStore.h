@@ -11,12 +11,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/Journal.h"
+#include "record/LogFile.h"
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
@@ -89,10 +91,19 @@ class RecordStore {
   void syncInBackground();
   bool waitForDisk();
 
+  // Checks that the write-ahead log this connection writes is still the
+  // file at its path (record/LogFile.h). When it was taken away, what it
+  // holds goes into the main file and the connection opens afresh with a
+  // new log: Renewed. Lost: it was taken away and could not be saved yet
+  // (tried again at the next call). Call before writing.
+  enum class LogState { Fine, Renewed, Lost };
+  LogState keepLog();
+
   // --- writes: true when committed -----------------------------------------
-  // Marks every session that never ended (other than `exceptUid`) as
-  // interrupted; returns how many, or -1 on failure.
-  int markInterrupted(const QString& exceptUid = QString());
+  // Marks every session that never ended (other than `exceptUid`) and
+  // whose owner does not run any more as interrupted; returns how many, or
+  // -1 on failure.
+  int markInterrupted(const QString& exceptUid, const std::function<bool(const QString& uid)>& ownerRuns);
   // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
   bool beginSession(const SessionInfo& info);
   bool endSession(const QString& uid, const QDateTime& end);
@@ -149,6 +160,7 @@ class RecordStore {
   Statements* st_ = nullptr;
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
+  LogFile log_;
 };
 
 }  // namespace record

@@ -34,15 +34,28 @@ bool RecordStore::prepareStatements() {
   return false;
 }
 
-int RecordStore::markInterrupted(const QString& exceptUid) {
+int RecordStore::markInterrupted(const QString& exceptUid, const std::function<bool(const QString&)>& ownerRuns) {
   if (!st_) return -1;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery open(db);
+  open.prepare(QStringLiteral("SELECT uid FROM sessions WHERE ended_utc IS NULL AND interrupted = 0 AND uid <> ?"));
+  open.addBindValue(str(exceptUid));
+  if (!run("find open sessions", open)) return -1;
+  QStringList gone;
+  while (open.next())
+    if (const QString uid = open.value(0).toString(); !ownerRuns(uid)) gone << uid;
+  open.finish();
+  int marked = 0;
+  QSqlQuery q(db);
   q.prepare(
       QStringLiteral("UPDATE sessions SET interrupted = 1, revision = revision + 1 "
-                     "WHERE ended_utc IS NULL AND interrupted = 0 AND uid <> ?"));
-  q.addBindValue(str(exceptUid));
-  if (!run("mark interrupted sessions", q)) return -1;
-  return q.numRowsAffected();
+                     "WHERE uid = ? AND ended_utc IS NULL AND interrupted = 0"));
+  for (const QString& uid : gone) {
+    q.addBindValue(uid);
+    if (!run("mark interrupted sessions", q)) return -1;
+    marked += q.numRowsAffected();
+  }
+  return marked;
 }
 
 bool RecordStore::beginSession(const SessionInfo& s) {

@@ -43,7 +43,10 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
              .arg(QDir::toNativeSeparators(file), status.error));
     return false;
   }
-  store_.markInterrupted(info.uid);
+  // This session's mark first, so that another start never takes it for
+  // interrupted; then only the sessions whose owner is gone are.
+  lock_.take(file, info.uid);
+  store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
   wrote(ensureSessionRow());
   return true;
 }
@@ -55,6 +58,7 @@ void Recorder::endSession() {
   session_.info.end = end;
   if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
   store_.close();
+  lock_.release();
 }
 
 bool Recorder::ensureSessionRow() {
@@ -79,6 +83,22 @@ void Recorder::wrote(bool ok) {
   }
   if (failed_ && !incompleteStored_ && store_.isOpen() && ensureSessionRow())
     incompleteStored_ = store_.markIncomplete(session_.info.uid);
+}
+
+void Recorder::keepLog() {
+  switch (store_.keepLog()) {
+    case RecordStore::LogState::Fine:
+      return;
+    case RecordStore::LogState::Renewed:
+      if (!std::exchange(logLossTold_, true))
+        tell(tr("The calibration record's log file %1-wal was taken away while the program ran. What it held is "
+                "saved in the record itself, and a new log file was begun; nothing recorded is lost.")
+                 .arg(QDir::toNativeSeparators(store_.path())));
+      return;
+    case RecordStore::LogState::Lost:
+      wrote(false);
+      return;
+  }
 }
 
 void Recorder::tell(const QString& text) {

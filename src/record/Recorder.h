@@ -16,6 +16,7 @@
 
 #include "core/Journal.h"
 #include "record/RecordStore.h"
+#include "record/SessionLock.h"
 #include "record/SessionRecord.h"
 
 namespace record {
@@ -92,13 +93,17 @@ class Recorder final : public QObject, public journal::IJournal {
   // One write of the session, when it is being recorded.
   template <typename F>
   void write(F&& f) {
-    if (active_ && store_.isOpen()) wrote(ensureSessionRow() && f());
+    if (!active_ || !store_.isOpen()) return;
+    keepLog();
+    wrote(store_.isOpen() && ensureSessionRow() && f());
   }
+  void keepLog();
   void tell(const QString& text);
   void flushMessages();
   void contextChanged();
 
   RecordStore store_;
+  SessionLock lock_;
   Notifier notifier_;
   Clock clock_;
   SessionRecord session_;
@@ -107,6 +112,7 @@ class Recorder final : public QObject, public journal::IJournal {
   bool failed_ = false;      // a write failed in this session
   bool failureTold_ = false;
   bool incompleteStored_ = false;
+  bool logLossTold_ = false;
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
   qint64 runSeq_ = 0;

@@ -1,6 +1,8 @@
 #include "record/RunBudget.h"
 
 #include <QRegularExpression>
+
+#include "record/PointResults.h"
 #include <cmath>
 
 namespace record {
@@ -107,6 +109,12 @@ std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo
     m.expandedYBits = *m.budget.expanded / std::fabs(run.setup.fullScale) * kFullScaleBits;
   }
   return m;
+}
+
+std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row) {
+  const OperationRecord* op = resultRun(session, row);
+  if (!op || !op->match) return std::nullopt;
+  return matchRunBudget(*op->match, session.info);
 }
 
 }  // namespace record

@@ -58,6 +58,10 @@ struct MatchBudget {
 };
 std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info);
 
+// The budget of the run a point's result is taken from (see
+// PointResults.h); none for a point never run.
+std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row);
+
 // The session's day (local to its start).
 QDate sessionDay(const SessionInfo& info);
 

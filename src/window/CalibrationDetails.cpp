@@ -6,6 +6,7 @@
 
 #include "common/AppInfo.h"
 #include "record/Recorder.h"
+#include "window/BudgetTable.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
 
@@ -33,7 +34,8 @@ CalibrationDetails::CalibrationDetails(RecordTab* tab, ISettingsStore* settings,
       lab_(tab->addDetailButton(QStringLiteral("btnLabSettings"), tr("Lab\u2026"))),
       reference_(tab->addDetailButton(QStringLiteral("btnReference"), tr("Reference\u2026"))),
       conditions_(tab->addDetailButton(QStringLiteral("btnConditions"), tr("Conditions\u2026"))),
-      approve_(tab->addDetailButton(QStringLiteral("btnApprove"), tr("Review / Approve\u2026"))) {
+      approve_(tab->addDetailButton(QStringLiteral("btnApprove"), tr("Review / Approve\u2026"))),
+      budget_(tab->addDetailButton(QStringLiteral("btnBudget"), tr("Budget\u2026"))) {
   setDialogs(std::move(dialogs));
   lab_->setToolTip(tr("The laboratory, its procedure and decision rule, and who may approve"));
   reference_->setToolTip(tr("The reference meter's calibration: certificate, dates, uncertainty"));
@@ -43,6 +45,8 @@ CalibrationDetails::CalibrationDetails(RecordTab* tab, ISettingsStore* settings,
   connect(reference_, &QPushButton::clicked, this, &CalibrationDetails::editReference);
   connect(conditions_, &QPushButton::clicked, this, &CalibrationDetails::editConditions);
   connect(approve_, &QPushButton::clicked, this, &CalibrationDetails::approve);
+  budget_->setToolTip(tr("The uncertainty budget of the selected point"));
+  connect(budget_, &QPushButton::clicked, this, &CalibrationDetails::openBudget);
   // After the tab has taken the typed serial into the identity.
   connect(tab_->txtMeterSerial, &QLineEdit::editingFinished, this, &CalibrationDetails::pushToSession);
   connect(tab_, &RecordTab::sessionShown, this, &CalibrationDetails::pushToSession);
@@ -184,4 +188,13 @@ void CalibrationDetails::approve() {
                  a->at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
         kTitle);
   tab_->refresh();
+}
+
+QWidget* CalibrationDetails::openBudget() {
+  const int row = tab_->selectedRow();
+  if (row < 0 || row > 9) {
+    tell_(tr("Please choose a point in the table first."), kTitle);
+    return nullptr;
+  }
+  return openBudgetWindow(tab_->shownSession(), row, tab_);
 }

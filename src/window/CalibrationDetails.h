@@ -45,11 +45,14 @@ class CalibrationDetails : public QObject {
   void editReference();
   void editConditions();
   void approve();
+  // The selected point's uncertainty budget, in a window of its own.
+  QWidget* openBudget();
 
   QPushButton* labButton() const { return lab_; }
   QPushButton* referenceButton() const { return reference_; }
   QPushButton* conditionsButton() const { return conditions_; }
   QPushButton* approveButton() const { return approve_; }
+  QPushButton* budgetButton() const { return budget_; }
 
  private:
   // The lab's settings and the typed reference's data into the session
@@ -66,5 +69,6 @@ class CalibrationDetails : public QObject {
   QPushButton* reference_;
   QPushButton* conditions_;
   QPushButton* approve_;
+  QPushButton* budget_;
   QString pushedSerial_;
 };

@@ -183,25 +183,37 @@ class TestRecordE2E : public QObject {
   }
 
   // Killed with SIGKILL in the middle of a run: every reading stored so far
-  // is in the file, and the next start finds the session interrupted.
+  // is in the file, and the next start finds the session interrupted. So
+  // too when the record's log file was taken away before the kill.
+  void aKilledProgramLosesNoStoredReading_data() {
+    QTest::addColumn<int>("removeLogAt");  // 0: never
+    QTest::addColumn<int>("killAt");
+    QTest::newRow("killed") << 0 << 3;
+    QTest::newRow("its log taken away, then killed") << 2 << 6;
+  }
   void aKilledProgramLosesNoStoredReading() {
+    QFETCH(int, removeLogAt);
+    QFETCH(int, killAt);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QByteArray out;
     int stored = 0;
+    bool removed = false;
     connect(&child, &QProcess::readyReadStandardOutput, this, [&] {
       out += child.readAllStandardOutput();
       for (const QByteArray& line : out.split('\n'))
         if (line.startsWith("STORED ")) stored = std::max(stored, line.mid(7).toInt());
-      if (stored >= 3 && child.state() == QProcess::Running) ::kill(pid_t(child.processId()), SIGKILL);
+      if (removeLogAt > 0 && stored >= removeLogAt && !removed) removed = QFile::remove(path + QStringLiteral("-wal"));
+      if (stored >= killAt && child.state() == QProcess::Running) ::kill(pid_t(child.processId()), SIGKILL);
     });
     child.start(QStringLiteral(VKR_RECORD_KILL_CHILD), {path});
     QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
     QVERIFY2(child.waitForFinished(30000), out.constData());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(stored >= 3, out.constData());
+    QVERIFY2(stored >= killAt, out.constData());
+    QCOMPARE(removed, removeLogAt > 0);
 
     record::Recorder next;
     QVERIFY(next.beginSession(path, {}));

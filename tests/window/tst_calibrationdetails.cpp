@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include "record/Recorder.h"
+#include "support/JournalScript.h"
+#include "window/BudgetTable.h"
 #include "support/MemorySettingsStore.h"
 #include "window/CalibrationDetails.h"
 #include "window/DetailDialogs.h"
@@ -167,6 +169,41 @@ class TestCalibrationDetails : public QObject {
     QCOMPARE(s->approvals[1].meaning, QStringLiteral("Released"));
     QVERIFY(s->approvals[1].at >= before && s->approvals[1].at <= QDateTime::currentDateTimeUtc());
     settings_.values.remove(kApp + QStringLiteral("/Lab/SecondPersonApproval"));
+  }
+
+  // Budget… shows the selected point's budget: a row a component, then
+  // u_c and U; without the reference's data, no U and the reason.
+  void budgetOfTheSelectedPoint() {
+    settings_.values.clear();
+    Rig rig;
+    start(rig, this);
+    journalscript::matchRun(rig.recorder, journalscript::setupRow0(5), {199, 200, 201, 200, 200},
+                            journal::MatchResult::Accepted);
+    rig.tab->refresh();
+    rig.tab->selectRow(0);
+    auto open = [&] {
+      QWidget* w = rig.details->openBudget();
+      std::unique_ptr<QWidget> owned(w);
+      return std::pair{w->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(),
+                       w->findChild<QLabel*>(QStringLiteral("lblBudget"))->text()};
+    };
+    auto [rows, caption] = open();
+    QCOMPARE(rows, 3);  // resolution of both instruments, repeatability
+    QVERIFY2(caption.contains(QStringLiteral("reference's data is missing")), qPrintable(caption));
+    QVERIFY(!caption.contains(QStringLiteral("U =")));
+
+    type(rig.tab->txtMeterSerial, QStringLiteral("9M2-7"));
+    referenceAnswer_ = ReferenceEntry{QStringLiteral("9M2-7"), QDate(2099, 1, 1),
+                                      {QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0, 2, std::nullopt}};
+    rig.details->editReference();
+    rig.tab->refresh();
+    std::tie(rows, caption) = open();
+    QCOMPARE(rows, 6);  // four components, u_c, U
+    QVERIFY2(caption.contains(QStringLiteral("U = ")) && caption.contains(QStringLiteral("% of full scale")),
+             qPrintable(caption));
+    rig.tab->selectRow(3);  // never run
+    std::tie(rows, caption) = open();
+    QCOMPARE(rows, 0);
   }
 
   void parsedTexts_data() {

@@ -1,0 +1,43 @@
+#pragma once
+// The small pieces the certificate's text is laid out with: escaped text,
+// table rows and tables, headings, and the dash of a value the record
+// lacks (never a 0).
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "common/Numbers.h"
+
+namespace record::markup {
+
+inline const QString kMissing = QStringLiteral("\u2014");
+
+inline QString esc(const QString& s) { return s.isEmpty() ? kMissing : s.toHtmlEscaped(); }
+inline QString esc(const std::optional<QString>& s) { return s ? esc(*s) : kMissing; }
+inline QString number(const std::optional<double>& v) { return v ? num::General(*v) : kMissing; }
+inline QString significant(const std::optional<double>& v, int digits) {
+  return v ? num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
+}
+
+inline QString row(const QStringList& cells, const QString& tag = QStringLiteral("td")) {
+  QString html = QStringLiteral("<tr>");
+  for (const QString& c : cells) html += QStringLiteral("<%1>%2</%1>").arg(tag, c);
+  return html + QStringLiteral("</tr>");
+}
+
+inline QString table(const QString& rows, const QString& width = QStringLiteral("100%")) {
+  return QStringLiteral(
+             "<table width=\"%1\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+             "style=\"border-collapse: collapse; border-color: #808080;\">%2</table>")
+      .arg(width, rows);
+}
+
+inline QString heading(const QString& text) { return QStringLiteral("<h3>%1</h3>").arg(text); }
+
+inline QString date(const std::optional<QDate>& d) {
+  return d && d->isValid() ? d->toString(Qt::ISODate) : kMissing;
+}
+
+}  // namespace record::markup

@@ -1,0 +1,24 @@
+#pragma once
+// An uncertainty budget as a table: component, value, distribution,
+// divisor, sensitivity, standard uncertainty and degrees of freedom, then
+// the combined and expanded uncertainty; and the window that shows the
+// budget of a point of a session, opened from the Record tab.
+
+#include <QTableWidget>
+
+#include "record/Budget.h"
+#include "record/SessionRecord.h"
+
+class QWidget;
+
+class BudgetTable : public QTableWidget {
+  Q_OBJECT
+ public:
+  explicit BudgetTable(QWidget* parent = nullptr);
+  void showBudget(const record::metrology::Budget& budget);
+};
+
+// A window of its own with the budget of row `row` (0..9) of the session:
+// its table, what could not be evaluated, U in % of full scale. Deleted on
+// close.
+QWidget* openBudgetWindow(const record::SessionRecord& session, int row, QWidget* parent);

@@ -1,0 +1,121 @@
+// What the certificate states beside the measurements, read back from the
+// PDF with pdftotext: the lab, the customer and conditions, the method, the
+// reference's traceability, U and k per point with the standard sentence,
+// the decision rule, the signatures, the closing words and the budget
+// annex; and a draft, marked so, naming what it lacks and giving no U.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "record/Certificate.h"
+#include "record/CertificateStatements.h"
+#include "support/SampleRecord.h"
+
+using namespace record;
+
+namespace {
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+  // One line of words, however the layout broke them.
+  // Compatibility forms undo the font's ligatures ("ﬁ").
+  return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+}
+
+SessionRecord signedSession() {
+  SessionRecord s = sample::session();
+  s.info.lab = {QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("1 Weir Road\nQuernvale QV1 2AB"),
+                QStringLiteral("FP-7 Flow transmitter calibration"), QStringLiteral("C"),
+                metrology::DecisionRule::Guarded, true};
+  s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};
+  s.info.conditions = {QStringLiteral("Acme Water Ltd"), QStringLiteral("housing dented"), 21.5, 101.3, 45};
+  const QDateTime at(QDate(2026, 12, 30), QTime(11, 0), Qt::UTC);
+  s.approvals.push_back({Approval::Role::Reviewed, QStringLiteral("Cy Review"), QStringLiteral("cy"), at,
+                         defaultMeaning(Approval::Role::Reviewed)});
+  s.approvals.push_back({Approval::Role::Approved, QStringLiteral("Bob Jones"), QStringLiteral("bob"), at.addSecs(600),
+                         defaultMeaning(Approval::Role::Approved)});
+  return s;
+}
+
+}  // namespace
+
+class TestCertificateStatements : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+  QString certificate(const SessionRecord& s, const QString& name) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    if (!writeCertificatePdf(file, s, issueByThisProgram(QStringLiteral("SN4711-20261231-1"), QDate(2026, 12, 31)),
+                             QPageSize(QPageSize::A4)))
+      return {};
+    file.close();
+    return pdfText(path);
+  }
+
+ private slots:
+  // The sample's +20 % point: readings 100.5, 101.0, 101.5 ltr/min at X
+  // 5110, 5120, 5130 (full scale 500); the reference 0.5 % of reading, k = 2.
+  //   reference 0.505 / 2 = 0.2525; resolution 0.005 / sqrt3 = 0.00289;
+  //   one X bit 101 / 5120 = 0.01973, / sqrt3 = 0.01139;
+  //   pairs +0.3027, 0, -0.3027: s = 0.3027, / sqrt3 = 0.1748, nu = 2;
+  //   u_c = sqrt(0.06376 + 0.0000083 + 0.0001297 + 0.03054) = 0.3073;
+  //   nu_eff = 2 (0.09444 / 0.03054)^2 = 19.1 -> 19, k = t(19) = 2.14;
+  //   U = 2.14 x 0.3073 = 0.658 -> 0.66 ltr/min (rounded up), 0.1316 % FS -> 0.14.
+  void approvedCertificateStatesEverything() {
+    const QString t = certificate(signedSession(), QStringLiteral("approved.pdf"));
+    const QStringList expected = {
+        "Quernvale Flow Laboratory", "1 Weir Road", "Quernvale QV1 2AB",
+        "Customer Acme Water Ltd", "housing dented", "FP-7 Flow transmitter calibration, revision C",
+        "21.5 °C", "101.3 kPa", "45 %",
+        "DKD-K-12345/2026", "2026-06-01", "0.5 % of reading + 0 ltr/min", "k = 2",
+        "0.66", "0.14", "2.14",
+        "The reported expanded uncertainty is the standard uncertainty multiplied by the coverage factor k = 2.14, "
+        "which for a normal distribution corresponds to a coverage probability of approximately 95 %",
+        "guarded acceptance after ILAC-G8:2019", "none: the point was matched, not verified",
+        "Approved Bob Jones 2026-12-30 11:10", "I authorise the release of this certificate.", "Reviewed", "Cy Review",
+        "The results relate only to the item calibrated.", "End of certificate",
+        "Annex: uncertainty budgets", "Repeatability of the pairs", "Type A", "rectangular", "normal",
+        "Reference meter, its calibration 0.505 normal 2"};
+    for (const QString& e : expected) QVERIFY2(t.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + t));
+    QVERIFY2(!t.contains(QStringLiteral("DRAFT")), qPrintable(t));
+    // The end mark comes last, after the annex.
+    QVERIFY(t.indexOf(QStringLiteral("End of certificate")) > t.indexOf(QStringLiteral("Annex: uncertainty budgets")));
+  }
+
+  // Unapproved and without the reference's data: a draft on every page
+  // that says why, with no U, no k and no decision.
+  void draftSaysWhatItLacks() {
+    SessionRecord s = signedSession();
+    s.approvals.pop_back();  // reviewed only
+    s.info.reference.certificate.clear();
+    s.info.reference.k.reset();
+    const QString t = certificate(s, QStringLiteral("draft.pdf"));
+    QVERIFY2(t.contains(QStringLiteral("DRAFT \u2014 not valid as a calibration certificate")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("it has not been approved")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("the reference's data is missing (certificate number, coverage factor k of "
+                                       "its uncertainty)")),
+             qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("no decision: the reference's data is missing")), qPrintable(t));
+    QVERIFY2(!t.contains(QStringLiteral("The reported expanded uncertainty")), qPrintable(t));
+    QVERIFY2(!t.contains(QStringLiteral("Expanded uncertainty U = k")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("Not approved.")), qPrintable(t));
+    // The foot of every page.
+    const int pages = t.count(QRegularExpression(QStringLiteral("Page \\d+ of \\d+")));
+    QVERIFY(pages >= 2);
+    QVERIFY2(t.count(QStringLiteral("DRAFT")) >= pages + 1, qPrintable(t));
+
+    QCOMPARE(draftReasons(signedSession()), QStringList());
+    SessionRecord noLab = signedSession();
+    noLab.info.lab.address.clear();
+    QCOMPARE(draftReasons(noLab), QStringList{QStringLiteral("the lab's settings lack the laboratory address")});
+  }
+};
+
+QTEST_MAIN(TestCertificateStatements)
+#include "tst_certificate_statements.moc"
