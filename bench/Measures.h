@@ -26,6 +26,13 @@ struct Sample {
   // percentile (none: the record was not kept).
   int stored = 0;
   double storeMedianMs = 0, storeP99Ms = 0;
+  // Committing each into the database, in the wait after it.
+  int committed = 0;
+  double commitMedianMs = 0, commitP99Ms = 0;
+  // With the Traffic window: the longest it held the GUI thread in one
+  // event, and how many events it handled (-1: no window).
+  double windowHoldMs = 0;
+  qint64 windowEvents = -1;
   // The last four transmitter exchanges: a match's read-back after "!SC".
   double tailS = 0;
   qint64 tailChars = 0;

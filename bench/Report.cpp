@@ -1,16 +1,22 @@
 #include "Report.h"
 
 #include <QThread>
-#include <cstdio>
+
+#include "Variants.h"
 #include <functional>
 
 namespace {
 
 constexpr double kRatioTarget = 1.005;
-constexpr double kScriptShareTarget = 0.5;  // of the plain script's processor time
+constexpr double kAboveScriptTarget = 0.001;  // the ratio above the plain script's, same run
+constexpr double kScriptShareTarget = 0.5;    // of the plain script's processor time
 constexpr double kSilentCpuTarget = 0.0002;
+constexpr double kWindowRatioTarget = 0.001;  // the match's ratio with the Traffic window, above without
+constexpr double kWindowHoldTargetMs = 2;     // the Traffic window's longest hold of the GUI thread
+constexpr double kStoreP99TargetMs = 0.1;     // storing a reading, on the operation's thread
 
-void printLine(const QString& s) { std::printf("%s\n", qPrintable(s)); }
+QStringList* out = nullptr;  // where print() writes its lines
+void printLine(const QString& s) { *out << s; }
 QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
 QString mark(bool ok) { return ok ? QStringLiteral("yes") : QStringLiteral("**no**"); }
 QString row(const QStringList& cells) {
@@ -26,12 +32,20 @@ QString rule(const QString& aligns) {
 struct Op {
   QString name;
   const Sample ProgramRun::*sample;
-  bool cpuGoal;  // judged against the script's processor time
 };
 
 }  // namespace
 
-int Report::print() const {
+int Report::print(QString* text) const {
+  QStringList lines;
+  out = &lines;
+  const int status = printTables();
+  out = nullptr;
+  *text = lines.join(u'\n') + u'\n';
+  return status;
+}
+
+int Report::printTables() const {
   bool met = true;
   QStringList problems;
   const auto note = [&](const QString& what, const Sample& s) {
@@ -43,18 +57,22 @@ int Report::print() const {
     if (!e.run.problem.isEmpty())
       problems << e.variant + QStringLiteral(" on ") + e.display + QStringLiteral(": ") + e.run.problem;
 
-  const std::vector<Op> ops = {{QStringLiteral("Read settings"), &ProgramRun::read, true},
-                               {QStringLiteral("Reset"), &ProgramRun::reset, false},
-                               {QStringLiteral("Match, %1 readings").arg(readings), &ProgramRun::match, true}};
+  const std::vector<Op> ops = {{QStringLiteral("Read settings"), &ProgramRun::read},
+                               {QStringLiteral("Reset"), &ProgramRun::reset},
+                               {QStringLiteral("Match, %1 readings").arg(readings), &ProgramRun::match}};
   QStringList displays, variants;
   for (const ProgramEntry& e : program) {
     if (!displays.contains(e.display)) displays << e.display;
     if (!variants.contains(e.variant)) variants << e.variant;
   }
-  const auto entry = [&](const QString& v, const QString& d) -> const ProgramRun& {
+  const auto find = [&](const QString& v, const QString& d) -> const ProgramRun* {
     for (const ProgramEntry& e : program)
-      if (e.variant == v && e.display == d) return e.run;
-    return program.front().run;
+      if (e.variant == v && e.display == d) return &e.run;
+    return nullptr;
+  };
+  const auto entry = [&](const QString& v, const QString& d) -> const ProgramRun& {
+    const ProgramRun* r = find(v, d);
+    return r ? *r : program.front().run;
   };
 
   printLine(QStringLiteral("## vkr-bench: Read settings, Reset and a match against the wire limit"));
@@ -66,7 +84,8 @@ int Report::print() const {
                      "read from outside) per wall-second of the operation, its trailing paint included; X server = "
                      "Xvfb's own CPU meanwhile. Script = a plain pyserial script making the same exchanges against the "
                      "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
-                     "spin-polling clock, offscreen.%3 %4 cores; load average at the end %5.")
+                     "spin-polling clock, offscreen. Every goal is judged on every row; a goal missed is marked "
+                     "**no**.%3 %4 cores; load average at the end %5.")
           .arg(vkrsim::Simulator::kTransmitterBaud)
           .arg(vkrsim::Simulator::kMeterBaud)
           .arg(repeat > 1 ? QStringLiteral(" Median of %1 runs.").arg(repeat) : QString())
@@ -88,8 +107,9 @@ int Report::print() const {
   head << QStringLiteral("Script s") << QStringLiteral("Ratio") << QStringLiteral("Script CPU")
        << QStringLiteral("CPU %1 / script").arg(displays.front()) << QStringLiteral("Spin s") << QStringLiteral("Ratio")
        << QStringLiteral("Spin CPU") << QStringLiteral("Ratio <= %1").arg(kRatioTarget)
+       << QStringLiteral("Ratio <= script + %1").arg(kAboveScriptTarget)
        << QStringLiteral("CPU <= %1 x script").arg(kScriptShareTarget);
-  aligns += QStringLiteral("rrrrrrrcc");
+  aligns += QStringLiteral("rrrrrrrccc");
   printLine(row(head));
   printLine(rule(aligns));
   for (const Op& op : ops) {
@@ -101,25 +121,62 @@ int Report::print() const {
       const Sample& first = entry(v, displays.front()).*op.sample;
       const double bound = first.wireBoundS();
       QStringList cells = {op.name, v, QString::number(first.txExchanges + first.meterExchanges), fixed(bound, 3)};
-      bool ratioOk = true;
+      bool ratioOk = true, scriptOk = true;
+      const double scriptRatio = sc.wallS / bound;
       for (const QString& d : displays) {
         const Sample& s = entry(v, d).*op.sample;
         note(QStringLiteral("%1 (%2 on %3)").arg(op.name, v, d), s);
         const double ratio = s.wallS / s.wireBoundS();
         ratioOk = ratioOk && ratio <= kRatioTarget;
+        scriptOk = scriptOk && ratio <= scriptRatio + kAboveScriptTarget;
         cells << fixed(s.wallS, 3) << fixed(ratio, 4) << fixed(s.cpuPerSecond(), 4);
         if (d == QLatin1String("Xvfb")) cells << fixed(s.serverCpuS / s.wallS, 4);
       }
       const double share = first.cpuPerSecond() / sc.cpuPerSecond();
-      const bool cpuOk = !op.cpuGoal || share <= kScriptShareTarget;
-      met = met && ratioOk && cpuOk;
-      cells << fixed(sc.wallS, 3) << fixed(sc.wallS / bound, 4) << fixed(sc.cpuPerSecond(), 4) << fixed(share, 2)
+      const bool cpuOk = share <= kScriptShareTarget;
+      met = met && ratioOk && scriptOk && cpuOk;
+      cells << fixed(sc.wallS, 3) << fixed(scriptRatio, 4) << fixed(sc.cpuPerSecond(), 4) << fixed(share, 2)
             << fixed(sp.wallS, 3) << fixed(sp.wallS / sp.wireBoundS(), 4) << fixed(sp.cpuPerSecond(), 4)
-            << mark(ratioOk) << (op.cpuGoal ? mark(cpuOk) : QStringLiteral("(no goal)"));
+            << mark(ratioOk) << mark(scriptOk) << mark(cpuOk);
       printLine(row(cells));
     }
   }
   printLine(QString());
+
+  // The Traffic window open and following, against the same program
+  // without it, on each display.
+  bool windowed = false;
+  for (const ProgramEntry& e : program) windowed = windowed || e.variant == kTrafficWindowVariant;
+  if (windowed) {
+    printLine(row({QStringLiteral("The match with the Traffic window following"), QStringLiteral("Ratio without"),
+                   QStringLiteral("Ratio with"), QStringLiteral("Difference"),
+                   QStringLiteral("Within %1").arg(kWindowRatioTarget), QStringLiteral("Window's events"),
+                   QStringLiteral("Longest hold of the GUI thread, ms"),
+                   QStringLiteral("Hold <= %1 ms").arg(kWindowHoldTargetMs)}));
+    printLine(rule(QStringLiteral("lrrrcrrc")));
+    for (const QString& d : displays) {
+      const ProgramRun* with = find(kTrafficWindowVariant, d);
+      const ProgramRun* without = find(kAsUsedVariant, d);
+      if (!with) continue;
+      const Sample& w = with->match;
+      if (w.windowEvents < 0) problems << QStringLiteral("the Traffic window was not measured on ") + d;
+      const double ratioWith = w.wallS / w.wireBoundS();
+      const bool holdOk = w.windowHoldMs <= kWindowHoldTargetMs;
+      QString ratioWithout = QStringLiteral("(not run)"), diff = ratioWithout, within = ratioWithout;
+      bool ratioOk = true;
+      if (without) {
+        const double r0 = without->match.wallS / without->match.wireBoundS();
+        ratioOk = ratioWith - r0 <= kWindowRatioTarget;
+        ratioWithout = fixed(r0, 4);
+        diff = fixed(ratioWith - r0, 4);
+        within = mark(ratioOk);
+      }
+      met = met && ratioOk && holdOk;
+      printLine(row({d, ratioWithout, fixed(ratioWith, 4), diff, within, QString::number(w.windowEvents),
+                     fixed(w.windowHoldMs, 3), mark(holdOk)}));
+    }
+    printLine(QString());
+  }
 
   printLine(row({QStringLiteral("Simulator's lateness per character"), QStringLiteral("Run"),
                  QStringLiteral("7K4 characters"), QStringLiteral("7K4 median us"), QStringLiteral("7K4 max us"),
@@ -181,12 +238,20 @@ int Report::print() const {
   for (const ProgramEntry& e : program) recorded = recorded || e.run.match.stored > 0;
   if (recorded) {
     printLine(row({QStringLiteral("Storing one reading in the record, during the match"), QStringLiteral("Readings"),
-                   QStringLiteral("Median ms"), QStringLiteral("99th percentile ms")}));
-    printLine(rule(QStringLiteral("lrrr")));
-    for (const ProgramEntry& e : program)
-      if (e.run.match.stored > 0)
-        printLine(row({e.variant + QStringLiteral(" on ") + e.display, QString::number(e.run.match.stored),
-                       fixed(e.run.match.storeMedianMs, 3), fixed(e.run.match.storeP99Ms, 3)}));
+                   QStringLiteral("Kept before the next request, median ms"), QStringLiteral("99th percentile ms"),
+                   QStringLiteral("99th < %1 ms").arg(kStoreP99TargetMs),
+                   QStringLiteral("Committed in the wait after it, median ms"), QStringLiteral("99th percentile ms")}));
+    printLine(rule(QStringLiteral("lrrrcrr")));
+    for (const ProgramEntry& e : program) {
+      const Sample& m = e.run.match;
+      if (m.stored <= 0) continue;
+      const bool ok = m.storeP99Ms < kStoreP99TargetMs;
+      met = met && ok;
+      printLine(row({e.variant + QStringLiteral(" on ") + e.display, QString::number(m.stored),
+                     fixed(m.storeMedianMs, 3), fixed(m.storeP99Ms, 3), mark(ok),
+                     m.committed > 0 ? fixed(m.commitMedianMs, 3) : QStringLiteral("(at once)"),
+                     m.committed > 0 ? fixed(m.commitP99Ms, 3) : QStringLiteral("")}));
+    }
     printLine(QString());
   }
 

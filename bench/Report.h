@@ -20,7 +20,10 @@ struct Report {
   ProgramRun spin;                    // the spin-polling baseline, offscreen
   ProgramRun script;                  // the plain pyserial script
 
-  // Prints the tables; the exit status: 0 targets met, 3 one missed, 1 a
-  // run went wrong.
-  int print() const;
+  // The tables, as Markdown; the exit status: 0 targets met, 3 one missed,
+  // 1 a run went wrong.
+  int print(QString* text) const;
+
+ private:
+  int printTables() const;
 };

@@ -16,6 +16,8 @@
 //                time (default 3, 1 with --quick)
 //     --variant  measure only the named program variants (bench/Variants.h)
 //     --no-xvfb  offscreen only
+//     --output   where the figures go besides standard output (default
+//                vkr-bench-figures.md beside vkr-bench); it says where
 // Exit status: 0 all targets met, 3 a target missed, 1 a run went wrong (an
 // operation did not make its exchanges, or a message box said why), 2 usage.
 
@@ -161,6 +163,7 @@ struct Display {
 };
 
 struct Options {
+  QString output;  // the figures, as printed
   bool quick = false;
   int repeat = 3;
   QStringList variants;
@@ -309,6 +312,15 @@ class Bench {
     s.stored = store.value(0).toInt();
     s.storeMedianMs = store.value(1).toDouble() * 1e-6;
     s.storeP99Ms = store.value(2).toDouble() * 1e-6;
+    const QStringList commit = get("commit").split(u',');
+    s.committed = commit.value(0).toInt();
+    s.commitMedianMs = commit.value(1).toDouble() * 1e-6;
+    s.commitP99Ms = commit.value(2).toDouble() * 1e-6;
+    const QStringList window = get("window").split(u',');
+    if (window.size() == 2) {
+      s.windowHoldMs = window[0].toDouble() * 1e-6;
+      s.windowEvents = window[1].toLongLong();
+    }
     const QStringList tail = get("tail").split(u',');
     s.tailS = tail.value(0).toDouble() * 1e-9;
     s.tailChars = tail.value(1).toLongLong();
@@ -380,6 +392,8 @@ std::optional<Options> parse(int argc, char** argv) {
       repeat = std::max(1, QByteArray(argv[++i]).toInt());
     else if (a == "--variant" && i + 1 < argc)
       opt.variants << QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--output" && i + 1 < argc)
+      opt.output = QString::fromLocal8Bit(argv[++i]);
     else
       return std::nullopt;
   }
@@ -392,15 +406,17 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> parsed = parse(argc, argv);
   if (!parsed) {
-    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb]\n");
+    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--output FILE]\n");
     return 2;
   }
-  const Options& opt = *parsed;
   QCoreApplication app(argc, argv);
+  Options opt = *parsed;
+  if (opt.output.isEmpty())
+    opt.output = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vkr-bench-figures.md"));
 
   std::vector<Variant> variants;
   for (const Variant& v : programVariants())
-    if (opt.variants.isEmpty() || opt.variants.contains(v.name)) variants.push_back(v);
+    if (opt.variants.isEmpty() ? v.byDefault : opt.variants.contains(v.name)) variants.push_back(v);
   if (variants.empty()) {
     std::fprintf(stderr, "vkr-bench: no such variant\n");
     return 2;
@@ -455,7 +471,16 @@ int main(int argc, char** argv) {
   report.script = bench.runScript(report.program.front().run, opt.repeat);
   report.load = loadAverage();
   sim.stop();
-  const int status = report.print();
-  std::printf("%s\n", qPrintable(trafficCostReport()));
+  QString text;
+  const int status = report.print(&text);
+  text += trafficCostReport() + u'\n';
+  std::fputs(qPrintable(text), stdout);
+  std::fflush(stdout);
+  QFile figures(opt.output);
+  if (figures.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) && figures.write(text.toUtf8()) >= 0 &&
+      figures.flush())
+    progress(QStringLiteral("figures written to %1").arg(QFileInfo(opt.output).absoluteFilePath()));
+  else
+    progress(QStringLiteral("the figures could not be written to %1: %2").arg(opt.output, figures.errorString()));
   return status;
 }

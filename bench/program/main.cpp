@@ -5,11 +5,13 @@
 // input, one line each; it answers OK to every message box. vkr-bench
 // measures its processor time from outside, all threads together.
 //
-//   vkr-bench-program [--spin] [--record] [--traffic-log] [--readings N]
+//   vkr-bench-program [--spin] [--record] [--traffic-log] [--traffic-window] [--readings N]
 //     --spin      the spin-polling clock instead of the event-loop wait
 //     --record    keep the calibration record as the program does, in the
 //                 data folder of the environment (vkr-bench gives a temporary one)
-//     --traffic-log  every byte of both lines logged, as the program logs it
+//     --traffic-log  every byte of both lines logged, as the program logs it;
+//                 with --record also kept with the session, as the program keeps it
+//     --traffic-window  the Traffic window open and following the log
 //     --readings  the readings to average that the match makes (default 50)
 //
 // Requests and answers (one line each, fields separated by tabs):
@@ -21,7 +23,11 @@
 // full_scale (Display High), xbits0 (row 0's X bits), the titles of the
 // boxes shown, every exchange as port:hex:lines, in order, and with the
 // record kept: store (readings stored, median and 99th percentile ns of
-// each) and record (ok or failed); tail: the last four transmitter
+// each), commit (the same of committing each into the database, in the
+// wait after it) and record (ok or failed); with the Traffic window,
+// window: the longest the window held the GUI thread in one event (its
+// updates, paints and layouts), ns, and how many events it handled; tail:
+// the last four transmitter
 // exchanges (a match's read-back) as ns from the reply before them to their
 // last character, and their characters.
 
@@ -49,10 +55,12 @@
 #include "record/LabRecord.h"
 #include "record/LabTarget.h"
 #include "record/Recorder.h"
+#include "record/TrafficRecord.h"
 #include "support/Controls.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
 #include "window/SettingsStore.h"
+#include "window/TrafficWindow.h"
 
 namespace {
 
@@ -70,12 +78,46 @@ void drainEvents() {
   }
 }
 
+// Times each event the watched window handles, outermost only: how long it
+// holds the GUI thread at a stretch.
+class TimingApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  void watch(QObject* window) { watched_ = window; }
+  void resetHold() { longestNs_ = events_ = 0; }
+  qint64 longestHoldNs() const { return longestNs_; }
+  qint64 events() const { return events_; }
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!watched_ || inside_ || !belongs(receiver)) return QApplication::notify(receiver, event);
+    inside_ = true;
+    QElapsedTimer t;
+    t.start();
+    const bool done = QApplication::notify(receiver, event);
+    longestNs_ = std::max(longestNs_, t.nsecsElapsed());
+    ++events_;
+    inside_ = false;
+    return done;
+  }
+
+ private:
+  bool belongs(const QObject* o) const {
+    for (; o; o = o->parent())
+      if (o == watched_) return true;
+    return false;
+  }
+  QObject* watched_ = nullptr;
+  bool inside_ = false;
+  qint64 longestNs_ = 0;
+  qint64 events_ = 0;
+};
+
 class Driver {
  public:
-  Driver(bool spin, bool record, bool trafficLog, int readings)
+  Driver(TimingApplication& app, bool spin, bool record, bool trafficLog, bool trafficWindow, int readings)
       : clock_(spin ? std::unique_ptr<ICommsClock>(new SpinClock) : std::make_unique<EventLoopClock>()),
         c7K4_(q7K4_, host_),
-        c9M2_(q9M2_, host_) {
+        c9M2_(q9M2_, host_),
+        app_(app) {
     host_.start();
     settings_.SaveSetting(kApplicationTitle, QStringLiteral("Startup"), QStringLiteral("AVER7K4"),
                           QString::number(readings - 1));
@@ -100,6 +142,7 @@ class Driver {
       t9M2_ = std::make_unique<TrafficTap>(c9M2_, *log_, traffic::Line::Meter);
       ports[0] = t7K4_.get();
       ports[1] = t9M2_.get();
+      if (recorder_) sessionTraffic_ = std::make_unique<record::SessionTraffic>(*log_, *recorder_);
     }
     w_ = std::make_unique<FrmMain>(
         FrmMain::Platform{ports[0], ports[1], &settings_, clock_.get(), recorder_.get(), log_.get()});
@@ -107,12 +150,19 @@ class Driver {
       boxes_ << r.title;
       return true;
     });
+    if (trafficWindow && log_) {
+      // As "Traffic..." opens it: a window of its own, following the log.
+      traffic_ = new TrafficWindow(w_.get());
+      traffic_->follow(log_.get());
+      app_.watch(traffic_);
+    }
   }
 
   bool start() {
     QElapsedTimer t;
     t.start();
     w_->Form_Load();
+    if (traffic_) traffic_->show();
     while (!(w_->windowHandle() && w_->windowHandle()->isExposed()) && t.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     drainEvents();
@@ -163,6 +213,8 @@ class Driver {
     exchanges_.clear();
     boxes_.clear();
     const std::size_t stored0 = recorder_ ? recorder_->readingWriteTimes().size() : 0;
+    const std::size_t committed0 = recorder_ ? recorder_->readingCommitTimes().size() : 0;
+    app_.resetHold();
     const qint64 t0 = host_.nsecsElapsed();
     op();
     const qint64 wall = host_.nsecsElapsed() - t0;
@@ -170,17 +222,21 @@ class Driver {
     const CountingPort::Counts t = c7K4_.counts(), m = c9M2_.counts();
     QString record;
     if (recorder_) {
-      std::vector<qint64> ns(recorder_->readingWriteTimes().begin() + qsizetype(stored0),
-                             recorder_->readingWriteTimes().end());
-      std::sort(ns.begin(), ns.end());
-      const auto at = [&](double q) { return ns.empty() ? 0 : ns[std::min(ns.size() - 1, std::size_t(q * ns.size()))]; };
-      record = QStringLiteral("\tstore=%1,%2,%3\trecord=%4")
-                   .arg(ns.size())
-                   .arg(at(0.5))
-                   .arg(at(0.99))
-                   .arg(recorder_->recording() && !recorder_->session().info.incomplete ? QStringLiteral("ok")
-                                                                                         : QStringLiteral("failed"));
+      const auto spread = [](const std::vector<qint64>& all, std::size_t from) {
+        std::vector<qint64> ns(all.begin() + qsizetype(from), all.end());
+        std::sort(ns.begin(), ns.end());
+        const auto at = [&](double q) {
+          return ns.empty() ? 0 : ns[std::min(ns.size() - 1, std::size_t(q * double(ns.size())))];
+        };
+        return QStringLiteral("%1,%2,%3").arg(ns.size()).arg(at(0.5)).arg(at(0.99));
+      };
+      record = QStringLiteral("\tstore=%1\tcommit=%2\trecord=%3")
+                   .arg(spread(recorder_->readingWriteTimes(), stored0),
+                        spread(recorder_->readingCommitTimes(), committed0),
+                        recorder_->recording() && !recorder_->session().info.incomplete ? QStringLiteral("ok")
+                                                                                        : QStringLiteral("failed"));
     }
+    if (traffic_) record += QStringLiteral("\twindow=%1,%2").arg(app_.longestHoldNs()).arg(app_.events());
     constexpr std::size_t kTail = 4;
     const auto& x = c7K4_.exchanges();
     QString tail;
@@ -212,7 +268,10 @@ class Driver {
   CountingPort c7K4_, c9M2_;
   std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only
   std::unique_ptr<TrafficTap> t7K4_, t9M2_;
+  std::unique_ptr<record::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
   std::unique_ptr<FrmMain> w_;
+  TrafficWindow* traffic_ = nullptr;  // with --traffic-window; the window's child
+  TimingApplication& app_;
   QStringList boxes_;
   QStringList exchanges_;
 };
@@ -220,10 +279,11 @@ class Driver {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TimingApplication app(argc, argv);
   bool spin = false;
   bool record = false;
   bool trafficLog = false;
+  bool trafficWindow = false;
   int readings = 50;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -233,10 +293,12 @@ int main(int argc, char** argv) {
       record = true;
     else if (args[i] == QLatin1String("--traffic-log"))
       trafficLog = true;
+    else if (args[i] == QLatin1String("--traffic-window"))
+      trafficWindow = true;
     else if (args[i] == QLatin1String("--readings") && i + 1 < args.size())
       readings = qBound(1, args[++i].toInt(), 50);
   }
-  Driver driver(spin, record, trafficLog, readings);
+  Driver driver(app, spin, record, trafficLog, trafficWindow, readings);
   if (!driver.start()) return 1;
 
   // Requests come on standard input; each is handled from the event loop,

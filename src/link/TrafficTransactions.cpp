@@ -64,20 +64,36 @@ void add(Transaction& t, const Entry& e) {
 
 template <typename Container>
 std::vector<Transaction> group(const Container& entries) {
-  std::vector<Transaction> out;
-  long open[2] = {-1, -1};  // the latest transaction of each line, in out
-  for (const Entry& e : entries) {
-    long& at = open[int(e.line)];
-    if (beginsNew(e, at < 0 ? nullptr : &out[std::size_t(at)])) {
-      out.push_back(begin(e));
-      at = long(out.size()) - 1;
-    }
-    add(out[std::size_t(at)], e);
-  }
-  return out;
+  TransactionGrouper g;
+  for (const Entry& e : entries) g.add(e);
+  return {std::make_move_iterator(g.all().begin()), std::make_move_iterator(g.all().end())};
 }
 
 }  // namespace
+
+std::size_t TransactionGrouper::add(const Entry& e) {
+  qint64& at = open_[int(e.line)];
+  Transaction* open = at >= dropped_ ? &all_[std::size_t(at - dropped_)] : nullptr;
+  if (beginsNew(e, open)) {
+    all_.push_back(begin(e));
+    at = dropped_ + qint64(all_.size()) - 1;
+  }
+  const std::size_t i = std::size_t(at - dropped_);
+  ::traffic::add(all_[i], e);
+  return i;
+}
+
+void TransactionGrouper::dropFirst() {
+  if (all_.empty()) return;
+  all_.pop_front();
+  ++dropped_;
+}
+
+void TransactionGrouper::clear() {
+  all_.clear();
+  dropped_ = 0;
+  open_[0] = open_[1] = -1;
+}
 
 std::vector<Transaction> transactions(const std::deque<Entry>& entries) { return group(entries); }
 std::vector<Transaction> transactions(const std::vector<Entry>& entries) { return group(entries); }

@@ -37,6 +37,25 @@ struct Transaction {
 std::vector<Transaction> transactions(const std::deque<Entry>& entries);
 std::vector<Transaction> transactions(const std::vector<Entry>& entries);
 
+// The same grouping, entry by entry as the log grows: an entry either opens
+// a transaction (appended) or goes to the open one of its line (which may
+// be any of the latest). The entries must stay where they are while their
+// transaction is held.
+class TransactionGrouper {
+ public:
+  // The position in all() of the transaction `e` went to.
+  std::size_t add(const Entry& e);
+  const std::deque<Transaction>& all() const { return all_; }
+  // Forgets the oldest transaction.
+  void dropFirst();
+  void clear();
+
+ private:
+  std::deque<Transaction> all_;
+  qint64 dropped_ = 0;       // transactions forgotten before all_.front()
+  qint64 open_[2] = {-1, -1};  // the latest of each line, counted from the first ever
+};
+
 // Bytes as readable text: printable Latin-1 as is, CR as <CR>, LF as <LF>,
 // anything else as <hh>.
 QString visible(const QByteArray& bytes);

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVariant>
+#include <utility>
 
 #include "record/Codes.h"
 #include "record/DiskSync.h"
@@ -51,6 +52,13 @@ bool RecordStore::isOpen() const {
 }
 
 void RecordStore::close() {
+  setDeferring(false);
+  pending_.remove();
+  closeConnection();
+}
+
+// The connection alone: rows on their way in stay in their file and queue.
+void RecordStore::closeConnection() {
   waitForDisk();
   delete st_;
   st_ = nullptr;
@@ -112,6 +120,10 @@ OpenStatus RecordStore::open(const QString& path, Access access) {
       close();
       return status;
     }
+    // Rows a killed program left on their way in, before any upgrade: they
+    // were written for the version the file has now. Only the window's own
+    // store takes them; a verb leaves the folder as it is.
+    if (existed && access == Access::Own) replayPending();
     // Read only, an older store is read as it is.
     if (access != Access::ReadOnly && !upgrade()) opened = Opened::Failed;
     status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
@@ -140,9 +152,10 @@ RecordStore::LogState RecordStore::keepLog() {
                      .arg(path_, why);
     return LogState::Lost;
   }
-  // Everything is in the main file: a new connection makes a new log.
+  // Everything is in the main file: a new connection makes a new log. Rows
+  // on their way in go into it.
   const bool each = syncEach_;
-  close();
+  closeConnection();
   if (openConnection(Access::Own) != Opened::Ok || !prepareStatements()) {
     close();
     return LogState::Lost;
@@ -281,6 +294,98 @@ bool RecordStore::waitForDisk() {
   if (!disk_ || disk_->wait()) return true;
   lastError_ = disk_->error();
   return false;
+}
+
+bool RecordStore::setDeferring(bool on) {
+  if (!on) {
+    const bool ok = flushPending();
+    deferring_ = false;
+    return ok;
+  }
+  if (deferring_) return true;
+  if (!isOpen() || !canDefer()) return false;
+  if (!pending_.isOpen()) {
+    QString why;
+    if (!pending_.create(path_, schema::kCurrentVersion, &why)) {
+      lastError_ = why;
+      return false;
+    }
+  }
+  deferring_ = true;
+  return true;
+}
+
+bool RecordStore::flushPending() {
+  if (queue_.empty()) return true;
+  QString firstError;
+  for (const PendingRows::Row& row : queue_)
+    if (!exec(row) && firstError.isEmpty()) firstError = lastError_;
+  queue_.clear();
+  // Every row is in the database now, or was refused by it: the file's
+  // copies are done with (a file that cannot be emptied replays rows the
+  // database has already, which changes nothing).
+  QString why;
+  pending_.clear(&why);
+  if (firstError.isEmpty()) return true;
+  lastError_ = firstError;
+  return false;
+}
+
+bool RecordStore::exec(const PendingRows::Row& row) {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery local(db);
+  QSqlQuery* q = &local;
+  if (st_) {
+    auto it = st_->bySql.find(row.sql);
+    if (it == st_->bySql.end()) {
+      it = st_->bySql.emplace(row.sql, QSqlQuery(db)).first;
+      if (!it->second.prepare(row.sql)) {
+        lastError_ = QStringLiteral("%1: %2").arg(row.what, it->second.lastError().text());
+        st_->bySql.erase(it);
+        return false;
+      }
+    }
+    q = &it->second;
+  } else if (!local.prepare(row.sql)) {
+    lastError_ = QStringLiteral("%1: %2").arg(row.what, local.lastError().text());
+    return false;
+  }
+  for (int i = 0; i < row.values.size(); ++i) q->bindValue(i, row.values[i]);
+  if (q->exec()) return true;
+  lastError_ = QStringLiteral("%1: %2").arg(row.what, q->lastError().text());
+  return false;
+}
+
+int RecordStore::replayPending() {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  // A row the database has already (committed before the kill) is refused
+  // as a duplicate and changes nothing.
+  return PendingRows::replayOrphans(
+      path_, schemaVersion(), [this](const PendingRows::Row& row) { return exec(row); },
+      [&db](bool begin) {
+        if (begin) return db.transaction();
+        if (db.commit()) return true;
+        db.rollback();
+        return false;
+      });
+}
+
+bool RecordStore::run(const char* what, QSqlQuery& q) {
+  if (deferring_) {
+    PendingRows::Row row{QLatin1String(what), q.lastQuery(), q.boundValues()};
+    // The session's row is judged by what its statement found: at once.
+    if (!row.sql.startsWith(QLatin1String("INSERT INTO sessions ")) &&
+        !row.sql.startsWith(QLatin1String("UPDATE sessions "))) {
+      QString why;
+      if (pending_.append(row, &why)) {
+        queue_.push_back(std::move(row));
+        return true;
+      }
+      // Not kept in the file: committed at once, after the rows before it.
+      flushPending();
+    }
+  }
+  return std::as_const(*this).run(what, q);
 }
 
 bool RecordStore::run(const char* what, QSqlQuery& q) const {

@@ -4,9 +4,10 @@
 // file and upgraded on open (record/Schema.h, record/SCHEMA.md).
 //
 // Every write is its own transaction, committed (and synced) before the call
-// returns. A write that fails returns false and leaves lastError(); the store
-// stays usable, so a later write may succeed again. Every query binds its
-// values.
+// returns, or, while deferring (below), kept in the file of pending rows
+// before it returns and committed a moment later. A write that fails returns
+// false and leaves lastError(); the store stays usable, so a later write may
+// succeed again. Every query binds its values.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 
 #include "core/Journal.h"
 #include "record/LogFile.h"
+#include "record/PendingRows.h"
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
@@ -91,6 +93,22 @@ class RecordStore {
   void syncInBackground();
   bool waitForDisk();
 
+  // While deferring, each write of an operation's rows goes at once to the
+  // file of pending rows (record/PendingRows.h: a killed program loses
+  // nothing) and to the database with flushPending(), which the caller runs
+  // where the time is free (in the wait for the next reply). The session's
+  // own row is written at once as ever. Reads see what was flushed.
+  // setDeferring(true) is false where the file cannot be kept: every write
+  // then commits at once; setDeferring(false) flushes first.
+  static bool canDefer() { return PendingRows::available(); }
+  bool setDeferring(bool on);
+  bool deferring() const { return deferring_; }
+  bool hasPending() const { return !queue_.empty(); }
+  // Commits the pending rows in order, each its own transaction, and empties
+  // the file; false when one was refused (lastError() says why; the others
+  // are still committed).
+  bool flushPending();
+
   // Checks that the write-ahead log this connection writes is still the
   // file at its path (record/LogFile.h). When it was taken away, what it
   // holds goes into the main file and the connection opens afresh with a
@@ -152,6 +170,11 @@ class RecordStore {
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
   bool prepareStatements();
   bool run(const char* what, QSqlQuery& q) const;
+  // A write: deferred while deferring, else run at once.
+  bool run(const char* what, QSqlQuery& q);
+  bool exec(const PendingRows::Row& row);
+  void closeConnection();
+  int replayPending();
   bool touchSession(const QString& uid, const char* what, QSqlQuery& q);
 
   QString path_;
@@ -161,6 +184,9 @@ class RecordStore {
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
   LogFile log_;
+  bool deferring_ = false;
+  PendingRows pending_;
+  std::vector<PendingRows::Row> queue_;
 };
 
 }  // namespace record

@@ -282,10 +282,12 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const j
 bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& r) {
   if (!st_) return false;
   QSqlQuery& q = st_->reading;
+  // By place, not appended: a deferred write binds without running.
+  int at = 0;
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
         QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply)})
-    q.addBindValue(v);
+    q.bindValue(at++, v);
   return run("reading", q);
 }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
+#include <utility>
 
 #include "record/Snapshots.h"
 #include "record/Statistics.h"
@@ -139,6 +140,28 @@ void Recorder::setPorts(int com7K4, const QString& path7K4, int com9M2, const QS
   emit changed();
 }
 
+void Recorder::postCommit() {
+  if (commitPosted_) return;
+  commitPosted_ = true;
+  QMetaObject::invokeMethod(this, &Recorder::commitPending, Qt::QueuedConnection);
+}
+
+void Recorder::commitPending() {
+  commitPosted_ = false;
+  if (!store_.hasPending()) return;
+  QElapsedTimer timer;
+  timer.start();
+  keepLog();
+  const bool reading = std::exchange(readingPending_, false);
+  // The reading before reached the disk before this one goes in.
+  bool ok = !reading || store_.waitForDisk();
+  store_.setSyncEachCommit(false);
+  ok = store_.flushPending() && ok;
+  if (reading) store_.syncInBackground();
+  if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
+  wrote(ok);
+}
+
 void Recorder::contextChanged() {
   write([&] { return store_.updateContext(session_.info.uid, session_.info); });
   emit changed();
@@ -195,11 +218,12 @@ void Recorder::operationStarted(journal::Operation kind) {
   op.start = now();
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
-  // Within an operation every row reaches the file at once (a crash or a
-  // kill loses none); the readings reach the disk one by one (below), the
-  // rest with them or with the operation's end, whose commit syncs all
-  // before it.
-  store_.setSyncEachCommit(false);
+  // Within an operation every row is kept at once (a crash or a kill loses
+  // none): in the file of pending rows, or, where there is none, committed
+  // to the database's file. The readings reach the disk one by one (below),
+  // the rest with them or with the operation's end.
+  if (opStack_.size() == 1) deferred_ = store_.setDeferring(true);
+  if (!deferred_) store_.setSyncEachCommit(false);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
 }
 
@@ -267,7 +291,15 @@ void Recorder::readingTaken(const journal::Reading& r) {
     QElapsedTimer timer;
     timer.start();
     bool ok = true;
-    if (RecordStore::canSyncInBackground()) {
+    if (store_.deferring()) {
+      // In the file of pending rows before the next reading is asked for;
+      // in the database and on its way to the disk in the wait for the next
+      // reply, and on the disk before the next reading goes in: a power cut
+      // loses at most the reading in flight.
+      ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+      readingPending_ = store_.hasPending();
+      if (!readingPending_) store_.syncInBackground();  // committed at once
+    } else if (RecordStore::canSyncInBackground()) {
       // In the file before the next reading is asked for (a crash or a kill
       // loses nothing); on the disk a millisecond later, while that request
       // is on the wire, and always before the next reading is stored: a
@@ -312,11 +344,27 @@ void Recorder::operationEnded(journal::Outcome outcome, const QString& message) 
   op->outcome = outcome;
   op->message = message;
   const bool outer = opStack_.size() == 1;
-  if (outer) store_.setSyncEachCommit(true);
-  write([&] {
-    const bool disk = !outer || store_.waitForDisk();
-    return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
-  });
+  if (outer && deferred_) {
+    // Every row into the database, then the end, on its way to the disk
+    // while the operator reads the result.
+    commitPending();
+    store_.setDeferring(false);
+    deferred_ = false;
+    store_.setSyncEachCommit(false);
+    write([&] {
+      const bool disk = store_.waitForDisk();
+      const bool ok = store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+      store_.syncInBackground();
+      return ok;
+    });
+    store_.setSyncEachCommit(true);
+  } else {
+    if (outer) store_.setSyncEachCommit(true);
+    write([&] {
+      const bool disk = !outer || store_.waitForDisk();
+      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+    });
+  }
   opStack_.pop_back();
   if (opStack_.empty()) {
     flushMessages();

@@ -1,8 +1,12 @@
 #pragma once
 // Keeps the calibration record as the operations report it: each call of the
-// journal is written to the store before it returns, so a reading is on disk
-// before the next one is asked for. The session as recorded so far is also
-// kept in memory, for the Record tab.
+// journal is kept before it returns, so a reading survives a kill before the
+// next one is asked for. Within an operation the rows go to the store's file
+// of pending rows at once and into the database from the event loop, that is
+// in the wait for the next reply, after the next command went out; the gap
+// between a reply and the next command stays free of the record's work. At
+// the operation's end every row is in the database. The session as recorded
+// so far is also kept in memory, for the Record tab.
 //
 // A store that cannot be opened or written does not stop calibration: the
 // operator is told once (through the notifier, after the running operation
@@ -65,6 +69,8 @@ class Recorder final : public QObject, public journal::IJournal {
   // benchmark. Kept only when enabled.
   void keepWriteTimes(bool keep) { keepTimes_ = keep; }
   const std::vector<qint64>& readingWriteTimes() const { return writeTimes_; }
+  // Committing a reading into the database, in the wait after it.
+  const std::vector<qint64>& readingCommitTimes() const { return commitTimes_; }
 
   // --- journal::IJournal -----------------------------------------------------
   void operationStarted(journal::Operation) override;
@@ -96,8 +102,12 @@ class Recorder final : public QObject, public journal::IJournal {
     if (!active_ || !store_.isOpen()) return;
     keepLog();
     wrote(store_.isOpen() && ensureSessionRow() && f());
+    if (store_.hasPending()) postCommit();
   }
   void keepLog();
+  // The pending rows into the database, from the event loop.
+  void postCommit();
+  void commitPending();
   void tell(const QString& text);
   void flushMessages();
   void contextChanged();
@@ -119,6 +129,10 @@ class Recorder final : public QObject, public journal::IJournal {
   QStringList pendingMessages_;
   bool keepTimes_ = false;
   std::vector<qint64> writeTimes_;
+  std::vector<qint64> commitTimes_;
+  bool deferred_ = false;       // this operation's rows go through the pending file
+  bool commitPosted_ = false;
+  bool readingPending_ = false;  // a reading waits to be committed and synced
 };
 
 }  // namespace record

@@ -1,9 +1,11 @@
 #pragma once
 // The store's prepared statements, kept for the life of a connection: the
-// reading's insert runs in the loop of a match.
+// reading's insert runs in the loop of a match; the pending rows' statements
+// are prepared once each as they are committed.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <map>
 
 #include "record/RecordStore.h"
 
@@ -12,6 +14,7 @@ namespace record {
 struct RecordStore::Statements {
   explicit Statements(const QSqlDatabase& db) : reading(db) {}
   QSqlQuery reading;
+  std::map<QString, QSqlQuery> bySql;
 };
 
 }  // namespace record

@@ -16,27 +16,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "window/DocumentsFolder.h"
+#include "window/TrafficModel.h"
 
 namespace {
 
 constexpr int kPollMs = 250;
 
-QString wallText(qint64 wallMs) {
-  return QDateTime::fromMSecsSinceEpoch(wallMs, Qt::UTC).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-}
-
 QString msText(qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); }
-
-QString resultText(const traffic::Transaction& t) {
-  if (t.timedOut) return QObject::tr("time-out after %n line(s)", nullptr, t.linesDone);
-  if (!t.finished) return t.linesAwaited < 0 ? QObject::tr("unmarked") : QObject::tr("waiting");
-  return QObject::tr("ok");
-}
 
 // One line a chunk of bytes: its time from the transaction's start, its
 // direction, and the bytes as text or hex.
@@ -87,17 +78,28 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addLayout(bar);
 
   auto* split = new QSplitter(Qt::Vertical, this);
-  tblTransactions = new QTableWidget(0, Columns, split);
+  model_ = new TrafficModel(this);
+  tblTransactions = new QTableView(split);
   tblTransactions->setObjectName(QStringLiteral("tblTransactions"));
-  tblTransactions->setHorizontalHeaderLabels(
-      {tr("Time"), tr("Port"), tr("Command"), tr("Reply"), tr("ms"), tr("Result")});
+  tblTransactions->setModel(model_);
   tblTransactions->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
+  tblTransactions->setWordWrap(false);
+  // Fixed heights, and widths from the font, never from the rows: a row
+  // added costs its own paint, not a look at every other.
   tblTransactions->verticalHeader()->setVisible(false);
+  tblTransactions->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   tblTransactions->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-  tblTransactions->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tblTransactions->horizontalHeader()->setSectionResizeMode(Reply, QHeaderView::Stretch);
+  QHeaderView* header = tblTransactions->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  const auto width = [this](const QString& widest) { return fontMetrics().horizontalAdvance(widest) + 16; };
+  header->resizeSection(Time, width(QStringLiteral("00:00:00.000")));
+  header->resizeSection(Port, width(QStringLiteral("Port.")));
+  header->resizeSection(Command, width(QStringLiteral("!SE 43 -32768<CR>")));
+  header->resizeSection(Duration, width(QStringLiteral("2000.0")));
+  header->resizeSection(Result, width(QStringLiteral("time-out after 1 line(s)")));
+  header->setSectionResizeMode(Reply, QHeaderView::Stretch);
   txtBytes = new QPlainTextEdit(split);
   txtBytes->setObjectName(QStringLiteral("txtBytes"));
   txtBytes->setReadOnly(true);
@@ -113,9 +115,15 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   poll_ = new QTimer(this);
   poll_->setInterval(kPollMs);
   connect(poll_, &QTimer::timeout, this, &TrafficWindow::refresh);
-  connect(cboPort, &QComboBox::currentIndexChanged, this, &TrafficWindow::fillRows);
+  connect(cboPort, &QComboBox::currentIndexChanged, this, [this](int filter) {
+    const int selected = tblTransactions->currentIndex().row();
+    model_->setFilter(filter);
+    if (selected >= 0 && selected < model_->rowCount()) tblTransactions->selectRow(selected);
+    rowsChanged();
+  });
   connect(optText, &QRadioButton::toggled, this, &TrafficWindow::showBytes);
-  connect(tblTransactions, &QTableWidget::itemSelectionChanged, this, &TrafficWindow::showBytes);
+  connect(tblTransactions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &TrafficWindow::showBytes);
   connect(chkFollow, &QCheckBox::toggled, this, [this](bool on) {
     if (on) refresh();
   });
@@ -127,8 +135,11 @@ void TrafficWindow::follow(const traffic::TrafficLog* log) {
   chkFollow->setEnabled(true);
   chkFollow->setChecked(true);
   seenSeq_ = -1;
+  model_->reset({});
+  dropped_ = 0;
   poll_->start();
   refresh();
+  rowsChanged();
 }
 
 void TrafficWindow::showEntries(std::vector<traffic::Entry> entries, const QString& caption) {
@@ -137,71 +148,54 @@ void TrafficWindow::showEntries(std::vector<traffic::Entry> entries, const QStri
   chkFollow->setChecked(false);
   chkFollow->setEnabled(false);
   setWindowTitle(tr("Traffic: %1").arg(caption));
-  entries_ = std::move(entries);
+  model_->reset(std::move(entries));
   dropped_ = 0;
-  fillRows();
+  rowsChanged();
 }
 
 void TrafficWindow::refresh() {
   if (!log_ || !chkFollow->isChecked() || log_->lastSeq() == seenSeq_) return;
   seenSeq_ = log_->lastSeq();
-  entries_ = log_->since(0);
+  bool changed = model_->append(log_->since(model_->lastSeq()));
+  // As much as the log holds, no more.
+  if (!log_->entries().empty()) {
+    const int rows = model_->rowCount();
+    model_->dropBefore(log_->entries().front().seq);
+    changed = changed || rows != model_->rowCount();
+  }
   dropped_ = log_->droppedBytes();
-  fillRows();
+  if (changed) rowsChanged();
 }
 
-void TrafficWindow::fillRows() {
-  const int filter = cboPort->currentIndex();  // 0: both; 1, 2: the line + 1
-  const int selected = tblTransactions->currentRow();
-  shown_.clear();
-  int timeOuts = 0;
-  qint64 bytes = 0;
-  for (traffic::Transaction& t : traffic::transactions(entries_)) {
-    if (filter > 0 && int(t.line) != filter - 1) continue;
-    timeOuts += t.timedOut ? 1 : 0;
-    bytes += t.sent.size() + t.received.size();
-    // The pointers go into entries_; whatever replaces it fills the rows anew.
-    shown_.push_back(std::move(t));
-  }
-  QSignalBlocker block(tblTransactions);
-  tblTransactions->setRowCount(int(shown_.size()));
-  for (int r = 0; r < int(shown_.size()); ++r) {
-    const traffic::Transaction& t = shown_[std::size_t(r)];
-    const QString cells[Columns] = {wallText(t.wallMs),       traffic::lineName(t.line),
-                                    traffic::visible(t.sent), t.replyLines().join(QStringLiteral(" | ")),
-                                    msText(t.durationNs()),   resultText(t)};
-    for (int c = 0; c < Columns; ++c) {
-      auto* item = new QTableWidgetItem(cells[c]);
-      if (c == Result && t.timedOut) item->setForeground(QColor(0xb0, 0, 0));
-      tblTransactions->setItem(r, c, item);
-    }
-  }
-  QString summary = tr("%n transaction(s), ", nullptr, int(shown_.size())) + tr("%n byte(s)", nullptr, int(bytes));
-  if (timeOuts) summary += tr(", %n time-out(s)", nullptr, timeOuts);
+std::vector<traffic::Transaction> TrafficWindow::shown() const { return model_->shown(); }
+
+void TrafficWindow::rowsChanged() {
+  const int rows = model_->rowCount();
+  QString summary = tr("%n transaction(s), ", nullptr, rows) + tr("%n byte(s)", nullptr, int(model_->bytes()));
+  if (model_->timeOuts()) summary += tr(", %n time-out(s)", nullptr, model_->timeOuts());
   if (dropped_) summary += tr("; the oldest %n byte(s) went to the log's bound", nullptr, int(dropped_));
   lblSummary->setText(summary);
-  if (chkFollow->isChecked() && !shown_.empty()) {
-    tblTransactions->selectRow(int(shown_.size()) - 1);
+  if (chkFollow->isChecked() && rows > 0) {
+    if (tblTransactions->currentIndex().row() != rows - 1) tblTransactions->selectRow(rows - 1);
     tblTransactions->scrollToBottom();
-  } else if (selected >= 0 && selected < int(shown_.size())) {
-    tblTransactions->selectRow(selected);
   }
-  block.unblock();
+  // The newest row may have taken more bytes while selected.
   showBytes();
 }
 
 void TrafficWindow::showBytes() {
-  const int r = tblTransactions->currentRow();
-  if (r < 0 || r >= int(shown_.size())) {
+  const int r = tblTransactions->currentIndex().row();
+  if (r < 0 || r >= model_->rowCount()) {
     txtBytes->clear();
     return;
   }
-  txtBytes->setPlainText(bytesText(shown_[std::size_t(r)], optHex->isChecked(), QString()));
+  const QString text = bytesText(model_->transaction(r), optHex->isChecked(), QString());
+  if (text != txtBytes->toPlainText()) txtBytes->setPlainText(text);
 }
 
 QString TrafficWindow::text() const {
   QString out;
-  for (const traffic::Transaction& t : shown_) {
+  for (const traffic::Transaction& t : shown()) {
     out += QStringLiteral("%1  %2  %3  ->  %4  %5 ms  %6\n")
                .arg(QDateTime::fromMSecsSinceEpoch(t.wallMs, Qt::UTC).toString(Qt::ISODateWithMs),
                     traffic::lineName(t.line), traffic::visible(t.sent), t.replyLines().join(QStringLiteral(" | ")),

@@ -3,7 +3,9 @@
 // transaction (time, port, command, reply lines, duration, how it ended),
 // the selected one's bytes as text or hex below, a filter by port, and
 // "Save as text". It follows the program's log live while an operation runs,
-// or shows a session read back from the record.
+// or shows a session read back from the record. Following, it takes what the
+// log added since its last look, a few times a second, and appends it to its
+// rows (window/TrafficModel.h): an update costs what it adds.
 
 #include <QWidget>
 #include <functional>
@@ -18,9 +20,10 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class RecordTab;
+class TrafficModel;
 
 class TrafficWindow : public QWidget {
   Q_OBJECT
@@ -36,7 +39,7 @@ class TrafficWindow : public QWidget {
   void refresh();
 
   // The transactions shown (the port filter applied), oldest first.
-  const std::vector<traffic::Transaction>& shown() const { return shown_; }
+  std::vector<traffic::Transaction> shown() const;
   // What "Save as text" writes: the shown transactions with their bytes.
   QString text() const;
   bool saveText(const QString& path, QString* error) const;
@@ -50,7 +53,8 @@ class TrafficWindow : public QWidget {
   QRadioButton* optText = nullptr;
   QRadioButton* optHex = nullptr;
   QCheckBox* chkFollow = nullptr;
-  QTableWidget* tblTransactions = nullptr;
+  QTableView* tblTransactions = nullptr;  // on model()
+  TrafficModel* model() const { return model_; }
   QPlainTextEdit* txtBytes = nullptr;
   QPushButton* cmdSave = nullptr;
   QLabel* lblSummary = nullptr;
@@ -58,13 +62,13 @@ class TrafficWindow : public QWidget {
   enum Column { Time, Port, Command, Reply, Duration, Result, Columns };
 
  private:
-  void fillRows();
+  // The rows changed: the summary, and while following the newest selected.
+  void rowsChanged();
   void showBytes();
   void save();
 
   const traffic::TrafficLog* log_ = nullptr;
-  std::vector<traffic::Entry> entries_;
-  std::vector<traffic::Transaction> shown_;
+  TrafficModel* model_ = nullptr;
   qint64 seenSeq_ = -1;
   qint64 dropped_ = 0;
   QTimer* poll_ = nullptr;

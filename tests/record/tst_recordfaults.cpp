@@ -2,6 +2,7 @@
 // folder. The operator is told once, the calibration goes on, the session is
 // marked incomplete, and nothing that was on disk is lost or overwritten.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <cstdio>
 
@@ -60,6 +62,56 @@ int readOnlyChild(const QString& path) {
               int(run.readings.size()), int(rec.session().info.incomplete),
               qPrintable(told.texts.value(0).replace(u'\n', u' ')));
   return 0;
+}
+
+// Takes `readings` readings of a match and a command, then dies by SIGKILL
+// before the event loop ever ran: the rows are in the file of pending rows
+// only, none in the database yet.
+int killedChild(const QString& path, int readings) {
+  Recorder rec;
+  if (!rec.beginSession(path, SessionInfo{})) return 3;
+  rec.operationStarted(journal::Operation::PointMatch);
+  rec.matchStarted(journalscript::setupRow0(readings));
+  for (int i = 1; i <= readings; ++i) {
+    journal::Reading r;
+    r.index = i;
+    r.time = QDateTime::currentDateTimeUtc();
+    r.meterField = QStringLiteral("  200.0%1").arg(i);
+    r.flow = 200 + i / 100.0;
+    r.xBits = 10000 + i;
+    r.transmitterReply = QStringLiteral("M 0000 0000 0 %1").arg(10000 + i);
+    rec.readingTaken(r);
+  }
+  rec.commandSent({QStringLiteral("!SE 43 10001"), true, QStringLiteral("OK")});
+  std::fflush(stdout);
+  ::kill(::getpid(), SIGKILL);
+  return 5;
+}
+
+// Runs killedChild on `path`; true when it died by the signal.
+bool runKilledChild(const QString& path, int readings) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--killed-child"), path, QString::number(readings)});
+  return child.waitForFinished(30000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+// Where the rows of a file of pending rows end: each is its size (4 bytes,
+// little-endian), 8 more bytes and the row; the blocks after them are
+// allocated ahead and hold zeros.
+qint64 endOfRows(const QByteArray& bytes) {
+  qint64 at = 16;
+  while (at + 12 <= bytes.size()) {
+    const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at);
+    if (size == 0 || at + 12 + size > bytes.size()) break;
+    at += 12 + size;
+  }
+  return at;
+}
+
+QStringList pendingFiles(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("record.sqlite.pending-*")}, QDir::Files | QDir::Hidden);
 }
 
 }  // namespace
@@ -154,6 +206,89 @@ class TestRecordFaults : public QObject {
     QCOMPARE(kept.back().index, 400);
   }
 
+  // Killed with rows still on their way into the database: the next open
+  // puts them in, in order, once; a tail the kill tore, or that was
+  // damaged, is left out with everything after it, never guessed.
+  void killedBeforeTheRowsWentIn_data() {
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("back");  // where the tail goes: bytes before the rows' end
+    QTest::addColumn<int>("kept");
+    QTest::newRow("whole") << QByteArray() << 0 << 7;
+    QTest::newRow("a torn row after") << QByteArray("\x40\0\0\0\x12\x34", 6) << 0 << 7;
+    QTest::newRow("garbage after") << QByteArray(300, '\x5a') << 0 << 7;
+    // The command's row is the last: damaged, it and nothing else is left out.
+    QTest::newRow("the last row damaged") << QByteArray("\x5a", 1) << 3 << 7;
+  }
+  void killedBeforeTheRowsWentIn() {
+    QFETCH(QByteArray, tail);
+    QFETCH(int, back);
+    QFETCH(int, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    QVERIFY(runKilledChild(path, 7));
+    const QStringList left = pendingFiles(dir.path());
+    QCOMPARE(left.size(), 1);
+    if (!tail.isEmpty()) {
+      QFile f(dir.filePath(left[0]));
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.seek(endOfRows(f.readAll()) - back));
+      QCOMPARE(f.write(tail), tail.size());
+    }
+    const bool commandKept = back == 0;
+
+    Recorder next;
+    QVERIFY(next.beginSession(path, SessionInfo{}));
+    QVERIFY(pendingFiles(dir.path()).isEmpty());
+    const auto list = next.store().list();
+    QCOMPARE(list.size(), std::size_t(2));
+    QVERIFY(list[1].interrupted);
+    const auto killed = next.store().load(list[1].id);
+    QVERIFY(killed);
+    QCOMPARE(killed->operations.size(), std::size_t(1));
+    const OperationRecord& op = killed->operations[0];
+    QCOMPARE(op.kind, journal::Operation::PointMatch);
+    QVERIFY(!op.end && op.match && !op.match->end);
+    QCOMPARE(op.match->readings.size(), std::size_t(kept));
+    for (int i = 0; i < kept; ++i) {
+      QCOMPARE(op.match->readings[i].index, i + 1);
+      QCOMPARE(op.match->readings[i].meterField, QStringLiteral("  200.0%1").arg(i + 1));
+      QCOMPARE(op.match->readings[i].xBits, 10001.0 + i);
+    }
+    QCOMPARE(op.commands.size(), std::size_t(commandKept ? 1 : 0));
+    if (commandKept) QCOMPARE(op.commands[0].command, QStringLiteral("!SE 43 10001"));
+    next.endSession();
+    // Opened again: nothing is put in twice.
+    RecordStore again;
+    QVERIFY(again.open(path).usable());
+    QCOMPARE(again.load(list[1].id)->operations[0].match->readings.size(), std::size_t(kept));
+  }
+
+  // Another program opening the same record while a run's rows are on their
+  // way in leaves them to their owner: they go in once, by it.
+  void aLiveOwnersRowsAreItsOwn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, SessionInfo{}));
+    rec.operationStarted(journal::Operation::PointMatch);
+    rec.matchStarted(journalscript::setupRow0(3));
+    journal::Reading r;
+    r.time = QDateTime::currentDateTimeUtc();
+    for (r.index = 1; r.index <= 3; ++r.index) rec.readingTaken(r);
+    QCOMPARE(pendingFiles(dir.path()).size(), 1);
+    {
+      RecordStore other;
+      QVERIFY(other.open(path).usable());
+      QCOMPARE(pendingFiles(dir.path()).size(), 1);
+    }
+    rec.operationEnded(journal::Outcome::Aborted, QString());
+    rec.endSession();
+    QVERIFY(pendingFiles(dir.path()).isEmpty());
+    RecordStore store;
+    QVERIFY(store.open(path).usable());
+    QCOMPARE(store.load(store.list().at(0).id)->operations.at(0).match->readings.size(), std::size_t(3));
+  }
+
   void readOnlyFolder_data() {
     QTest::addColumn<bool>("withStore");
     QTest::newRow("no store yet") << false;
@@ -208,6 +343,10 @@ class TestRecordFaults : public QObject {
 };
 
 int main(int argc, char** argv) {
+  if (argc == 4 && QByteArray(argv[1]) == "--killed-child") {
+    QCoreApplication app(argc, argv);
+    return killedChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+  }
   if (argc == 3 && QByteArray(argv[1]) == "--read-only-child") {
     QCoreApplication app(argc, argv);
     return readOnlyChild(QString::fromLocal8Bit(argv[2]));

@@ -2,6 +2,7 @@
 // Journal calls as the operations make them, for feeding a recorder without
 // instruments.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <cmath>
 #include <vector>
@@ -20,7 +21,7 @@ void readSettings(journal::IJournal& j, const journal::TransmitterSnapshot& s, b
 
 // One point match: a reading for each flow, with X bits 10000 + i; then the
 // end with `result` and averages when accepted. `after` runs after each
-// reading was reported, before the next.
+// reading was reported and the event loop ran once, before the next.
 template <typename After>
 void matchRun(journal::IJournal& j, const journal::MatchSetup& setup, const std::vector<double>& flows,
               journal::MatchResult result, After after) {
@@ -37,6 +38,9 @@ void matchRun(journal::IJournal& j, const journal::MatchSetup& setup, const std:
     r.xBits = 10000 + static_cast<double>(i);
     r.transmitterReply = QStringLiteral("M 0000 0000 0 %1").arg(10000 + i);
     j.readingTaken(r);
+    // The next requests go out and their wait runs the event loop, as in
+    // the operation.
+    QCoreApplication::processEvents();
     after(r.index);
   }
   journal::MatchEnd e;

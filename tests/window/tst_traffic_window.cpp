@@ -8,7 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,7 @@
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
 #include "window/RecordTab.h"
+#include "window/TrafficModel.h"
 #include "window/TrafficWindow.h"
 
 using namespace traffic;
@@ -48,7 +50,10 @@ struct Fixture {
   }
 };
 
-QString cell(const TrafficWindow& w, int row, int column) { return w.tblTransactions->item(row, column)->text(); }
+QString cell(const TrafficWindow& w, int row, int column) {
+  return w.tblTransactions->model()->index(row, column).data().toString();
+}
+int rowsOf(const TrafficWindow& w) { return w.tblTransactions->model()->rowCount(); }
 
 }  // namespace
 
@@ -76,7 +81,7 @@ class TestTrafficWindow : public QObject {
     w.follow(&f.log);
     w.cboPort->setCurrentIndex(filter);
     QStringList got;
-    for (int r = 0; r < w.tblTransactions->rowCount(); ++r)
+    for (int r = 0; r < rowsOf(w); ++r)
       got << QStringList{cell(w, r, TrafficWindow::Port), cell(w, r, TrafficWindow::Command),
                          cell(w, r, TrafficWindow::Reply), cell(w, r, TrafficWindow::Duration),
                          cell(w, r, TrafficWindow::Result)}
@@ -108,25 +113,98 @@ class TestTrafficWindow : public QObject {
     Fixture f;
     TrafficWindow w;
     w.follow(&f.log);
-    QCOMPARE(w.tblTransactions->rowCount(), 0);
+    QCOMPARE(rowsOf(w), 0);
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
     w.refresh();
-    QCOMPARE(w.tblTransactions->rowCount(), 1);
+    QCOMPARE(rowsOf(w), 1);
     f.log.mark(Line::Meter, Kind::Begin, 2);
     f.log.data(Line::Meter, Kind::Out, "T", 1);
     w.refresh();
-    QCOMPARE(w.tblTransactions->rowCount(), 2);
+    QCOMPARE(rowsOf(w), 2);
     QCOMPARE(cell(w, 1, TrafficWindow::Result), QStringLiteral("waiting"));
-    QCOMPARE(w.tblTransactions->currentRow(), 1);
+    QCOMPARE(w.tblTransactions->currentIndex().row(), 1);
 
     w.chkFollow->setChecked(false);
     f.exchange(Line::Transmitter, "!SU\r", "!SU\r", 1);
     w.refresh();
-    QCOMPARE(w.tblTransactions->rowCount(), 2);
+    QCOMPARE(rowsOf(w), 2);
     w.chkFollow->setChecked(true);
-    QCOMPARE(w.tblTransactions->rowCount(), 3);
+    QCOMPARE(rowsOf(w), 3);
     QVERIFY2(w.lblSummary->text().startsWith(QStringLiteral("3 transaction(s), 15 byte(s)")),
              qPrintable(w.lblSummary->text()));
+  }
+
+  // A long session: each look appends the transactions added since the
+  // last and updates only the one still open; nothing shown is rebuilt.
+  void appendsWhatTheLogAdded() {
+    Fixture f;
+    for (int i = 0; i < 1000; ++i) f.exchange(Line::Transmitter, "!M\r", "!M\rM 1\r", 2);
+    TrafficWindow w;
+    w.follow(&f.log);
+    QCOMPARE(rowsOf(w), 1000);
+    QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(w.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(w.model(), &QAbstractItemModel::dataChanged);
+
+    f.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
+    f.log.mark(Line::Meter, Kind::Begin, 2);
+    f.log.data(Line::Meter, Kind::Out, "T", 1);
+    w.refresh();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0].value(1).toInt(), 1000);
+    QCOMPARE(inserted[0].value(2).toInt(), 1001);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(cell(w, 1001, TrafficWindow::Result), QStringLiteral("waiting"));
+
+    f.log.data(Line::Meter, Kind::In, "+1\r", 3);
+    f.log.mark(Line::Meter, Kind::End, 1);
+    w.refresh();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0].value(0).toModelIndex().row(), 1001);
+    QCOMPARE(changed[0].value(1).toModelIndex().row(), 1001);
+    QCOMPARE(cell(w, 1001, TrafficWindow::Reply), QStringLiteral("+1"));
+    QCOMPARE(cell(w, 1001, TrafficWindow::Result), QStringLiteral("ok"));
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(rowsOf(w), 1002);
+    QCOMPARE(w.tblTransactions->currentIndex().row(), 1001);
+    QVERIFY2(w.lblSummary->text().startsWith(QStringLiteral("1002 transaction(s), 10010 byte(s)")),
+             qPrintable(w.lblSummary->text()));
+  }
+
+  // The window holds what the log holds: rows whose entries went to the
+  // log's bound go from the top, the rest stay as they were.
+  void dropsWhatTheLogDropped() {
+    FakeClock clock;
+    TrafficLog log{clock, 40 * kEntryCost};
+    Fixture f;
+    const auto exchange = [&](const QByteArray& command) {
+      log.mark(Line::Transmitter, Kind::Begin, 1);
+      log.data(Line::Transmitter, Kind::Out, command.constData(), command.size());
+      clock.advanceMs(30);
+      log.data(Line::Transmitter, Kind::In, command.constData(), command.size());
+      log.mark(Line::Transmitter, Kind::End, 1);
+      clock.advanceMs(30);
+    };
+    for (int i = 0; i < 8; ++i) exchange(QByteArray("!VE ") + QByteArray::number(30 + i) + '\r');
+    TrafficWindow w;
+    w.follow(&log);
+    QCOMPARE(rowsOf(w), 8);
+    QSignalSpy removed(w.model(), &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i < 4; ++i) exchange(QByteArray("!VE ") + QByteArray::number(40 + i) + '\r');
+    QVERIFY(log.droppedEntries() > 0);
+    w.refresh();
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0].value(1).toInt(), 0);
+    // The log's transactions from the first it holds whole.
+    QStringList held, shown;
+    for (const Transaction& t : transactions(log.entries()))
+      if (t.entries.front()->seq >= log.entries().front().seq && t.linesAwaited >= 0) held << visible(t.sent);
+    for (int r = 0; r < rowsOf(w); ++r) shown << cell(w, r, TrafficWindow::Command);
+    if (shown.size() == held.size() + 1) shown.removeFirst();  // its start was held, its end not yet dropped
+    QCOMPARE(shown, held);
+    QCOMPARE(shown.back(), QStringLiteral("!VE 43<CR>"));
+    QVERIFY(shown.size() < 12);
   }
 
   // A recorded session is shown fixed, with nothing to follow.
@@ -135,7 +213,7 @@ class TestTrafficWindow : public QObject {
     f.session();
     TrafficWindow w;
     w.showEntries(f.log.since(0), QStringLiteral("session 7"));
-    QCOMPARE(w.tblTransactions->rowCount(), 3);
+    QCOMPARE(rowsOf(w), 3);
     QVERIFY(!w.chkFollow->isEnabled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Traffic: session 7"));
     QVERIFY(w.lblSummary->text().contains(QStringLiteral("1 time-out(s)")));
@@ -173,7 +251,7 @@ class TestTrafficWindow : public QObject {
     w.cmdSave->click();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].startsWith(QStringLiteral("The traffic was not saved to ") + path), qPrintable(told[0]));
-    QCOMPARE(w.tblTransactions->rowCount(), 1);
+    QCOMPARE(rowsOf(w), 1);
   }
 
   // "Traffic…" on the Record tab: the running session live; an earlier
@@ -202,7 +280,7 @@ class TestTrafficWindow : public QObject {
     button->click();
     auto* w = tab.findChild<TrafficWindow*>();
     QVERIFY(w && w->isVisible());
-    QCOMPARE(w->tblTransactions->rowCount(), 3);
+    QCOMPARE(rowsOf(*w), 3);
     QVERIFY(w->chkFollow->isChecked());
 
     auto* item = new QListWidgetItem(QStringLiteral("earlier"), tab.lstHistory);
@@ -210,13 +288,13 @@ class TestTrafficWindow : public QObject {
     tab.lstHistory->setCurrentItem(item);
     button->click();
     QCOMPARE(tab.findChildren<TrafficWindow*>().size(), 1);  // the same window, now on the record
-    QCOMPARE(w->tblTransactions->rowCount(), 1);
-    QCOMPARE(w->tblTransactions->item(0, TrafficWindow::Command)->text(), QStringLiteral("!Z<CR>"));
+    QCOMPARE(rowsOf(*w), 1);
+    QCOMPARE(cell(*w, 0, TrafficWindow::Command), QStringLiteral("!Z<CR>"));
     QVERIFY(!w->chkFollow->isEnabled());
 
     item->setData(Qt::UserRole, id + 5);
     button->click();
-    QCOMPARE(w->tblTransactions->rowCount(), 0);
+    QCOMPARE(rowsOf(*w), 0);
     QCOMPARE(w->lblSummary->text(), QStringLiteral("Session %1 is not in the record.").arg(id + 5));
   }
 };
