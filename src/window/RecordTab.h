@@ -106,6 +106,7 @@ class RecordTab : public QWidget {
   void fillTable();
   void fillPlots();
   void showOverdue(bool overdue);
+  void showRecordState();
   void openRunWindow();
   void openCurveWindow();
   void fillHistory();
@@ -121,5 +122,7 @@ class RecordTab : public QWidget {
   QPointer<record::LabRecord> lab_;
   int selectedRow_ = -1;
   bool filling_ = false;
+  QString refused_;  // why characters typed into the identity were not taken
+  QStringList recordState_;  // what the shown session's record says of itself
   bool stale_ = false;  // the recorder changed while the tab was hidden
 };

@@ -125,6 +125,26 @@ class TestCertificate : public QObject {
              qPrintable(empty));
     QVERIFY(empty.contains(QStringLiteral("no table recorded")));
   }
+
+  // What the page shows is what its text holds: a direction override in a
+  // serial (which would print "SN4321" as "SN1234") and a character beyond
+  // U+FFFF both show as their codes, in the text layer too.
+  void identityTextsPrintAsTheyAre_data() {
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("right-to-left override") << QStringLiteral("SN\u202E4321") << QStringLiteral("SN[U+202E]4321");
+    QTest::newRow("isolate") << QStringLiteral("SN\u20674321\u2069") << QStringLiteral("SN[U+2067]4321[U+2069]");
+    QTest::newRow("beyond U+FFFF") << QStringLiteral("SN\U0001D7DC7") << QStringLiteral("SN[U+1D7DC]7");
+  }
+  void identityTextsPrintAsTheyAre() {
+    QFETCH(QString, serial);
+    QFETCH(QString, printed);
+    record::SessionRecord s = sample::session();
+    s.info.identity.serial = serial;
+    const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("%1.pdf").arg(QTest::currentDataTag())));
+    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Serial number\\s+") + QRegularExpression::escape(printed))),
+             qPrintable(t));
+  }
 };
 
 QTEST_MAIN(TestCertificate)
