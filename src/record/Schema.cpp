@@ -294,6 +294,16 @@ QStringList version4() {
   return s;
 }
 
+// Version 5: when each reply of a reading came, in ms from the reading's
+// first request (NULL: a reading kept before they were noted).
+QStringList version5() {
+  QStringList s;
+  for (const char* t : {"readings", "verification_readings"})
+    for (const char* c : {"meter_reply_ms", "transmitter_reply_ms"})
+      s << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 DOUBLE PRECISION").arg(QLatin1String(t), QLatin1String(c));
+  return s;
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -308,6 +318,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version3();
     case 4:
       return version4();
+    case 5:
+      return version5();
     default:
       return {};
   }
