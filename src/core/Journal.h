@@ -115,6 +115,9 @@ class IJournal {
   // Called after both instruments answered, before the next request.
   virtual void readingTaken(const Reading&) {}
   virtual void matchEnded(const MatchEnd&) {}
+  // What the running operation works from, in words (a Restore: the
+  // recorded snapshot it writes back).
+  virtual void operationNote(const QString& note) { (void)note; }
   // message: the text shown to the operator at the end, if any.
   virtual void operationEnded(Outcome, const QString& message) { (void)message; }
 };

@@ -334,6 +334,13 @@ void Recorder::matchEnded(const journal::MatchEnd& e) {
   write([&] { return store_.endRun(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
 }
 
+void Recorder::operationNote(const QString& note) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->note = note;
+  write([&] { return store_.setOperationNote(session_.info.uid, op->id, note); });
+}
+
 void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;

@@ -82,6 +82,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void matchStarted(const journal::MatchSetup&) override;
   void readingTaken(const journal::Reading&) override;
   void matchEnded(const journal::MatchEnd&) override;
+  void operationNote(const QString& note) override;
   void operationEnded(journal::Outcome, const QString& message) override;
 
  signals:

@@ -232,6 +232,15 @@ QStringList version3() {
   return s;
 }
 
+// Version 4: what an operation worked from (a Restore: the snapshot it
+// wrote back), and what a certificate number stands for: the content it
+// was issued for, and the number it replaces.
+QStringList version4() {
+  return {QStringLiteral("ALTER TABLE operations ADD COLUMN note TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN content TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN replaces TEXT NOT NULL DEFAULT ''")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -244,6 +253,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version2();
     case 3:
       return version3();
+    case 4:
+      return version4();
     default:
       return {};
   }
