@@ -154,6 +154,11 @@ class RecordStore {
   bool endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& end,
               const std::optional<FlowStatistics>& stats, bool unsteady);
   bool addTraffic(const TrafficChunk& chunk);
+  // A verification (record/RecordVerifications.cpp).
+  bool beginVerification(const QString& uid, qint64 seq, qint64 opSeq, const journal::VerificationSetup& setup);
+  bool addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& reading);
+  bool endVerification(const QString& uid, qint64 runSeq, journal::VerificationEnd end,
+                       const std::optional<VerificationResult>& result);
 
   // --- reads -----------------------------------------------------------------
   std::optional<SessionRecord> load(qint64 id) const;
@@ -169,6 +174,7 @@ class RecordStore {
   QString moveAside(const QString& path);
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
+  bool loadVerifications(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
   bool prepareStatements();
   bool run(const char* what, QSqlQuery& q) const;
   // A write: deferred while deferring, else run at once.

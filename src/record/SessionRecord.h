@@ -11,6 +11,7 @@
 
 #include "core/Journal.h"
 #include "record/CalibrationContext.h"
+#include "record/Verification.h"
 
 namespace record {
 
@@ -106,6 +107,7 @@ struct OperationRecord {
   // they were read back).
   std::optional<journal::TransmitterSnapshot> written;
   std::optional<MatchRun> match;  // a point match only
+  std::optional<VerificationRun> verification;  // a verification only
 };
 
 struct SessionRecord {
