@@ -294,9 +294,18 @@ QStringList version4() {
   return s;
 }
 
-// Version 5: when each reply of a reading came, in ms from the reading's
-// first request (NULL: a reading kept before they were noted).
+// Version 5: what an operation worked from (a Restore: the snapshot it
+// wrote back), and what a certificate number stands for: the content it
+// was issued for, and the number it replaces.
 QStringList version5() {
+  return {QStringLiteral("ALTER TABLE operations ADD COLUMN note TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN content TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN replaces TEXT NOT NULL DEFAULT ''")};
+}
+
+// Version 6: when each reply of a reading came, in ms from the reading's
+// first request (NULL: a reading kept before they were noted).
+QStringList version6() {
   QStringList s;
   for (const char* t : {"readings", "verification_readings"})
     for (const char* c : {"meter_reply_ms", "transmitter_reply_ms"})
@@ -320,6 +329,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version4();
     case 5:
       return version5();
+    case 6:
+      return version6();
     default:
       return {};
   }

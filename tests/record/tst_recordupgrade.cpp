@@ -43,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 5);
+    QCOMPARE(rec.store().schemaVersion(), 6);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -89,6 +89,13 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
 
+    // What version 5 adds: an operation's note, a certificate's content and
+    // the number it replaces, empty on the old rows.
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM operations WHERE note = ''")) && q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+    QVERIFY(q.exec(QStringLiteral("SELECT content, replaces FROM certificates")));
+    QCOMPARE(done->operations[0].note, QString());
+
     // What version 4 adds: a verification with its table and every
     // reading pair, read back as written.
     journal::VerificationSetup v;
@@ -126,7 +133,7 @@ class TestRecordUpgrade : public QObject {
     QCOMPARE(q.value(2).toInt(), 1);
     QCOMPARE(q.value(3).toDouble(), 907.2);
 
-    // What version 5 adds: the old readings have no reply times; new ones
+    // What version 6 adds: the old readings have no reply times; new ones
     // keep both, a match's and a verification's alike.
     QVERIFY(!run.readings[2].meterReplyMs && !run.readings[2].transmitterReplyMs);
     QVERIFY(!back.readings[1].reading.meterReplyMs);
