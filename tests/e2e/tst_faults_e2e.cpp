@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 #include "core/PortReturn.h"
 #include "support/Controls.h"
@@ -45,6 +47,21 @@ QString corruptX(const QString& shownPattern) {
          literal(
              "\" for its X bits, which is not a whole number.\n"
              "The readings stopped here; nothing was written to the transmitter.");
+}
+
+// The cable pulled while the reply to `text` is on its way: as soon as the
+// instrument holds the whole command, not after a guessed pause that a busy
+// machine may not give it. `after` runs right after the pull.
+void pullOnceHeld(SimStation& s, Instr instr, const QString& text, std::function<void()> after = {}) {
+  s.sim.replyLate(instr, 1000);
+  const qsizetype whole = s.sim.received(instr).size() + text.size();
+  auto pull = std::make_shared<QMetaObject::Connection>();
+  *pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&s, instr, whole, pull, after] {
+    if (s.sim.received(instr).size() < whole) return;
+    QObject::disconnect(*pull);
+    s.sim.unplug(instr);
+    if (after) after();
+  });
 }
 
 qint64 threadCpuNs() {
@@ -157,25 +174,14 @@ class TestFaultsE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     QVERIFY(s.prepare());
     HookedPort& port = s.port(instr);
-    QMetaObject::Connection pull;
     switch (fault) {
       case Fault::Silent:
         // Deaf to this one command only.
         port.beforeWrite = [&](int i, const QString&) { s.sim.setSilent(instr, i == at); };
         break;
       case Fault::Unplug:
-        // The reply is on its way when the cable goes: pulled as soon as the
-        // instrument holds the whole command, not after a guessed pause that
-        // a busy machine may not give it.
         port.beforeWrite = [&](int i, const QString& text) {
-          if (i != at) return;
-          s.sim.replyLate(instr, 1000);
-          const qsizetype whole = s.sim.received(instr).size() + text.size();
-          pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&, whole] {
-            if (s.sim.received(instr).size() < whole) return;
-            QObject::disconnect(pull);
-            s.sim.unplug(instr);
-          });
+          if (i == at) pullOnceHeld(s, instr, text);
         };
         break;
       case Fault::Garbage:
@@ -253,16 +259,8 @@ class TestFaultsE2E : public QObject {
     } else {
       // Pulled once the meter holds the command, and plugged straight back:
       // the match must not find its port open again under it.
-      QMetaObject::Connection pull;
       port.beforeWrite = [&](int, const QString& text) {
-        s.sim.replyLate(instr, 1000);
-        const qsizetype whole = s.sim.received(instr).size() + text.size();
-        pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&, whole] {
-          if (s.sim.received(instr).size() < whole) return;
-          QObject::disconnect(pull);
-          s.sim.unplug(instr);
-          s.sim.plug(instr);
-        });
+        pullOnceHeld(s, instr, text, [&] { s.sim.plug(instr); });
       };
       bool reopenedInRun = false;
       bool sawLoss = false;
