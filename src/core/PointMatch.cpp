@@ -23,7 +23,7 @@
 #include "core/MeterReading.h"
 #include "core/Operations.h"
 #include "core/Station.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 namespace {
@@ -247,30 +247,19 @@ void MatchRun::judgeTheAverages() {
 void MatchRun::writeThePoint() {
   const QString X = caption(Field::RowX);
   const QString Y = caption(Field::RowY);
-  QStringList commands;
+  QList<std::pair<int, QString>> writes;  // register, value
+  // The negative side of the table holds magnitudes.
+  writes << std::pair{tx::RowXRegister(row_), negative_ ? magnitude(X) : X}
+         << std::pair{tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y};
+  // The LHZ scale has no negative flows: the negative half of the table
+  // mirrors the positive points.
+  if (!negative_ && in_.lhzScale())
+    writes << std::pair{tx::RowXRegister(row_ + tx::kTablePoints), X}
+           << std::pair{tx::RowYRegister(row_ + tx::kTablePoints), Y};
   QList<int> registers;
-  if (!negative_) {
-    const int r = row_;
-    commands << tx::WriteCommand(tx::kRegPositiveX + r, X) << tx::WriteCommand(tx::kRegPositiveY + r, Y);
-    registers << tx::kRegPositiveX + r << tx::kRegPositiveY + r;
-    m_.setText(Field::Table, magnitude(X), r);
-    m_.setText(Field::Table, magnitude(Y), r + 5);
-    // The LHZ scale has no negative flows: the negative half of the table
-    // mirrors the positive points.
-    if (in_.lhzScale()) {
-      commands << tx::WriteCommand(tx::kRegNegativeX + r, X) << tx::WriteCommand(tx::kRegNegativeY + r, Y);
-      registers << tx::kRegNegativeX + r << tx::kRegNegativeY + r;
-      m_.setText(Field::Table, magnitude(X), r + 10);
-      m_.setText(Field::Table, magnitude(Y), r + 15);
-    }
-  } else {
-    // The negative side of the table holds magnitudes.
-    const int k = row_ - kFirstNegativeRow;
-    commands << tx::WriteCommand(tx::kRegNegativeX + k, magnitude(X))
-             << tx::WriteCommand(tx::kRegNegativeY + k, magnitude(Y));
-    registers << tx::kRegNegativeX + k << tx::kRegNegativeY + k;
-    m_.setText(Field::Table, magnitude(X), row_ + 5);
-    m_.setText(Field::Table, magnitude(Y), row_ + 10);
+  for (const auto& [reg, value] : writes) {
+    registers << reg;
+    m_.setText(Field::Table, magnitude(value), tx::TableIndex(reg));
   }
   CheckedWrites group(s_, run_,
                       QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."));
@@ -278,8 +267,8 @@ void MatchRun::writeThePoint() {
   // The replies are not kept.
   const QString reply = s_.lastReply;
   bool answered = true;
-  for (const QString& command : commands)
-    if (!(answered = group.write(command))) break;
+  for (const auto& [reg, value] : writes)
+    if (!(answered = group.write(reg, value))) break;
   if (answered) group.saveAndCommit();
   s_.lastReply = reply;
   group.check(registers);

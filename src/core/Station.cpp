@@ -63,16 +63,18 @@ std::optional<QString> Station::readBack(int reg) {
   return value;
 }
 
-void Station::setKnown(int reg, const std::optional<QString>& value) {
-  if (std::optional<QString>* slot = SnapshotSlot(known_, reg)) *slot = value;
-}
+void Station::setKnown(int reg, const std::optional<QString>& value) { known_.set(reg, value); }
 
 QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) {
+  return send(text, 0, QString(), lineCount, wantedLine);
+}
+
+QString Station::send(const QString& text, int reg, const QString& value, qint16 lineCount, qint16 wantedLine) {
   const QString reply = exchange(*ports_.transmitter, text, lineCount, wantedLine);
   const bool answered = reply != kBadCommsReading;
   QString sent = text;
   if (sent.endsWith(QLatin1Char('\r'))) sent.chop(1);
-  journal_->commandSent({sent, answered, answered ? reply : QString()});
+  journal_->commandSent({sent, answered, answered ? reply : QString(), reg, value});
   return reply;
 }
 

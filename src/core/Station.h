@@ -55,6 +55,9 @@ class Station {
   // A command to the transmitter, journalled with its answer. Returns the
   // wanted line, or "BAD COMMS READING" when it was not answered.
   QString send(const QString& command, qint16 lineCount = 2, qint16 wantedLine = 2);
+  // The same for a write of `value` to register `reg`, which the journal is
+  // given as such.
+  QString send(const QString& command, int reg, const QString& value, qint16 lineCount = 2, qint16 wantedLine = 2);
   journal::Outcome failure() const { return failure_; }
   // Reads register `reg` back after a write ("!VE"): the value line, or
   // nullopt when no answer came. Lines still arriving from an exchange that

@@ -1,10 +1,11 @@
 // The certificate's content as a text document: every figure comes from
 // the record; what the record lacks prints as a dash, never as 0.
 #include <QLocale>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 #include "common/Numbers.h"
+#include "link/RegisterTable.h"
 #include "record/Certificate.h"
 #include "record/CertificateMarkup.h"
 #include "record/CertificatePlot.h"
@@ -36,7 +37,7 @@ QString instrument(const SessionRecord& s, const Lookups& lookups) {
                 row({QStringLiteral("<b>Serial number</b>"), esc(id.serial)}) +
                 row({QStringLiteral("<b>Work order</b>"), esc(id.workOrder)}));
   const SettingsText found = s.asFound ? describeSettings(*s.asFound, lookups) : SettingsText{};
-  const SettingsText left = s.asLeft ? describeSettings(*s.asLeft, lookups) : SettingsText{};
+  const SettingsText left = describeAsLeft(s, lookups).text;
   using Field = std::optional<QString> SettingsText::*;
   const std::pair<const char*, Field> fields[] = {
       {"Range model", &SettingsText::rangeModel},
@@ -110,11 +111,15 @@ QString linearTable(const QString& caption, const SettingsText& text, const std:
   QString rows = row({QStringLiteral("<b>%1</b>").arg(caption), QStringLiteral("20 %"), QStringLiteral("40 %"),
                       QStringLiteral("60 %"), QStringLiteral("80 %"), QStringLiteral("100 %")},
                      QStringLiteral("th"));
-  const char* names[4] = {"Positive X (43..47)", "Positive Y (48..52)", "Negative X (53..57)", "Negative Y (58..62)"};
+  // A row of the table: the registers of one kind, point by point.
+  const char* names[4] = {"Positive X", "Positive Y", "Negative X", "Negative Y"};
+  const int firstRow[4] = {0, 0, tx::kTablePoints, tx::kTablePoints};
   for (int r = 0; r < 4; ++r) {
-    QStringList cells{QString::fromLatin1(names[r])};
-    for (int k = 0; k < 5; ++k) {
-      const auto i = size_t(r * 5 + k);
+    auto reg = [&](int k) { return r % 2 ? tx::RowYRegister(firstRow[r] + k) : tx::RowXRegister(firstRow[r] + k); };
+    QStringList cells{
+        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(tx::kTablePoints - 1))};
+    for (int k = 0; k < tx::kTablePoints; ++k) {
+      const auto i = size_t(tx::TableIndex(reg(k)));
       cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
     }
     rows += row(cells);

@@ -16,9 +16,25 @@ using metrology::Component;
 
 namespace {
 
+// The time of the session's last recorded step: a signature given before
+// it signed a record that has changed since.
+QDateTime lastActivity(const SessionRecord& s) {
+  QDateTime last;
+  for (const OperationRecord& op : s.operations) {
+    const QDateTime t = op.end.value_or(op.start);
+    if (!last.isValid() || t > last) last = t;
+  }
+  return last;
+}
+
+bool current(const SessionRecord& s, const Approval& a) {
+  const QDateTime last = lastActivity(s);
+  return !last.isValid() || a.at >= last;
+}
+
 bool approved(const SessionRecord& s) {
   for (const Approval& a : s.approvals)
-    if (a.role == Approval::Role::Approved) return true;
+    if (a.role == Approval::Role::Approved && current(s, a)) return true;
   return false;
 }
 
@@ -61,7 +77,7 @@ QString optionalNumber(const std::optional<double>& v, const QString& unit) {
 
 QStringList draftReasons(const SessionRecord& s) {
   QStringList why;
-  if (!approved(s)) why << QStringLiteral("it has not been approved");
+  if (!approved(s)) why << QStringLiteral("it has not been approved since its last operation");
   if (const QStringList ref = referenceMissing(s); !ref.isEmpty())
     why << QStringLiteral("the reference's data is missing (%1)").arg(ref.join(QStringLiteral(", ")));
   if (const QStringList lab = missingLabData(s.info.lab); !lab.isEmpty())
@@ -139,6 +155,10 @@ QString resultsWithUncertainty(const SessionRecord& s) {
   QString units = unitsOf(s);
   QString html = heading(QStringLiteral("Results with their uncertainty"));
   html += QStringLiteral(
+      "<p>The decision of each point above (PASS, FAIL) is the match's: PASS where the average flow lay in the "
+      "point's flow window and the point was written. It is no statement of conformity; statements of "
+      "conformity follow the decision rule below.</p>");
+  html += QStringLiteral(
               "<p>For each point matched: the flow the reference assigned to the X bits written (the mean of "
               "its readings, in %1), the Y bits written for it, and the expanded uncertainty U of that flow; "
               "in % of full scale beside it.</p>")
@@ -198,10 +218,12 @@ QString signatures(const SessionRecord& s) {
   QString rows = row({QStringLiteral("Signature"), QStringLiteral("Name"), QStringLiteral("Date and time (UTC)"),
                       QStringLiteral("Meaning"), QStringLiteral("Entered by")},
                      QStringLiteral("th"));
-  for (const Approval& a : s.approvals)
-    rows += row({a.role == Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed"),
-                 esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
+  for (const Approval& a : s.approvals) {
+    QString role = a.role == Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
+    if (!current(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
+    rows += row({role, esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
                  esc(a.osUser)});
+  }
   html += table(rows);
   if (!approved(s)) html += QStringLiteral("<p><b>Not approved.</b></p>");
   return html;

@@ -52,8 +52,10 @@ std::array<PointResult, 10> pointResults(const SessionRecord& session);
 // last run); null for a point never run.
 const OperationRecord* resultRun(const SessionRecord& session, int row);
 
-// The X bits each point was left with by its accepted run, per row; empty
-// where no run was accepted. For the history of a serial.
+// The X bits the transmitter holds for each point that a match of the
+// point left there, per row; empty where no accepted run left them (never
+// accepted, or a later Reset or Restore replaced them). For the history of
+// a serial.
 std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session);
 
 }  // namespace record

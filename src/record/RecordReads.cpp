@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <map>
 
+#include "link/RegisterTable.h"
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/Schema.h"
@@ -90,12 +91,7 @@ journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
   const QSqlRecord r = q.record();
   auto reg = [&](const QString& name) { return optText(q.value(r.indexOf(name))); };
   journal::TransmitterSnapshot s;
-  std::optional<QString>* fields[] = {&s.gain,        &s.pressureUnit,    &s.pressureDecimals, &s.dpLow,
-                                      &s.dpHigh,      &s.displayDecimals, &s.displayLow,       &s.displayHigh,
-                                      &s.displayUnit, &s.rangeConstants};
-  const char* names[] = {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"};
-  for (int i = 0; i < 10; ++i) *fields[i] = reg(QStringLiteral("r") + QLatin1String(names[i]));
-  for (int i = 0; i < 20; ++i) s.table[i] = reg(QStringLiteral("r%1").arg(43 + i));
+  for (const tx::RegisterInfo& info : tx::SnapshotRegisters()) s.set(info.number, reg(QLatin1String(info.column)));
   return s;
 }
 
@@ -151,24 +147,28 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
   };
 
   QSqlQuery s(db);
-  if (!select(s, QStringLiteral("SELECT op_seq, reg, received, shown FROM register_reads "
+  if (!select(s, QStringLiteral("SELECT op_seq, reg, received, shown, seq FROM register_reads "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->reads.push_back({s.value(1).toInt(), s.value(2).toString(), s.value(3).toString()});
+      op->reads.push_back(
+          {{s.value(1).toInt(), s.value(2).toString(), s.value(3).toString()}, s.value(4).toLongLong()});
   if (!select(s, QStringLiteral("SELECT op_seq, command, answered, reply FROM commands "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->commands.push_back({s.value(1).toString(), s.value(2).toInt() != 0, s.value(3).toString()});
-  if (!select(s, QStringLiteral("SELECT op_seq, reg, sent_value, held FROM read_backs "
+      // A write's register and value are kept in its read-back and the
+      // operation's written snapshot, not in the command's row.
+      op->commands.push_back({s.value(1).toString(), s.value(2).toInt() != 0, s.value(3).toString(), 0, QString()});
+  if (!select(s, QStringLiteral("SELECT op_seq, reg, sent_value, held, seq FROM read_backs "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->readBacks.push_back({s.value(1).toInt(), s.value(2).toString(), optText(s.value(3))});
+      op->readBacks.push_back(
+          {{s.value(1).toInt(), s.value(2).toString(), optText(s.value(3))}, s.value(4).toLongLong()});
   if (!select(s, QStringLiteral("SELECT * FROM snapshots WHERE session_uid = ? ORDER BY seq"))) return std::nullopt;
   while (s.next()) {
     auto* op = opOf(s.value(s.record().indexOf(QStringLiteral("op_seq"))));
@@ -185,6 +185,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
       continue;
     }
     op->after = snap;
+    op->afterSeq = s.value(s.record().indexOf(QStringLiteral("seq"))).toLongLong();
     if (full && !rec.asFound) rec.asFound = snap;
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "link/RegisterTable.h"
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/StoreStatements.h"
@@ -235,14 +236,13 @@ bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, cons
 bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
                               const journal::TransmitterSnapshot& s, bool fullRead) {
   if (!st_) return false;
+  // Columns and values from the one register table, in the same loop.
   QString columns;
-  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
-    columns += QStringLiteral(", r%1").arg(QLatin1String(r));
-  for (int r = 43; r <= 62; ++r) columns += QStringLiteral(", r%1").arg(r);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) columns += QStringLiteral(", ") + QLatin1String(r.column);
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(
       QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
-          .arg(columns, QStringLiteral(", ?").repeated(30)));
+          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(tx::SnapshotRegisters().size()))));
   q.addBindValue(str(uid));
   q.addBindValue(seq);
   q.addBindValue(opSeq);
@@ -250,10 +250,7 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
                  : role == SnapshotRole::After ? QStringLiteral("after")
                                                : QStringLiteral("written"));
   q.addBindValue(fullRead ? 1 : 0);
-  for (const auto* v : {&s.gain, &s.pressureUnit, &s.pressureDecimals, &s.dpLow, &s.dpHigh, &s.displayDecimals,
-                        &s.displayLow, &s.displayHigh, &s.displayUnit, &s.rangeConstants})
-    q.addBindValue(text(*v));
-  for (const auto& v : s.table) q.addBindValue(text(v));
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
   QSqlQuery op(QSqlDatabase::database(connection_, false));

@@ -230,19 +230,20 @@ void Recorder::operationStarted(journal::Operation kind) {
 void Recorder::registerRead(const journal::RegisterRead& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  op->reads.push_back(r);
   const qint64 seq = nextSeq();
+  op->reads.push_back({r, seq});
   write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
 }
 
 void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) {
   OperationRecord* op = currentOperation();
   if (!op) return;
+  const qint64 seq = nextSeq();
   op->after = s;
+  op->afterSeq = seq;
   op->fullRead = fullRead;
   if (fullRead && !session_.asFound) session_.asFound = s;
   session_.asLeft = session_.asLeft ? mergedSnapshot(*session_.asLeft, s) : s;
-  const qint64 seq = nextSeq();
   write([&] {
     return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::After, s, fullRead);
   });
@@ -252,6 +253,10 @@ void Recorder::commandSent(const journal::CommandSent& c) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->commands.push_back(c);
+  if (c.reg != 0 && c.answered) {
+    if (!op->written) op->written = journal::TransmitterSnapshot{};
+    op->written->set(c.reg, c.value);
+  }
   const qint64 seq = nextSeq();
   write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
 }
@@ -268,8 +273,8 @@ void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
 void Recorder::readBack(const journal::ReadBack& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  op->readBacks.push_back(r);
   const qint64 seq = nextSeq();
+  op->readBacks.push_back({r, seq});
   write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
 }
 
@@ -332,14 +337,14 @@ void Recorder::matchEnded(const journal::MatchEnd& e) {
 void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  if (op->kind == journal::Operation::ResetTable && outcome != journal::Outcome::Refused)
-    if ((op->written = writtenTable(op->commands))) {
-      const qint64 seq = nextSeq();
-      write([&] {
-        return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
-                                  false);
-      });
-    }
+  // What its answered writes put in, kept with the operation.
+  if (op->written && op->written->holdsAny()) {
+    const qint64 seq = nextSeq();
+    write([&] {
+      return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
+                                false);
+    });
+  }
   op->end = now();
   op->outcome = outcome;
   op->message = message;

@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "link/RegisterTable.h"
+
 namespace record::schema {
 
 namespace {
@@ -98,9 +100,8 @@ QStringList version1(Dialect dialect) {
   // read). role: 'before' (held before writing), 'after' (what a read found)
   // or 'written' (what answered writes put in, not read back).
   QString regs;
-  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
-    regs += QStringLiteral("  r%1 TEXT,\n").arg(QLatin1String(r));
-  for (int r = 43; r <= 62; ++r) regs += QStringLiteral("  r%1 TEXT,\n").arg(r);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    regs += QStringLiteral("  %1 TEXT,\n").arg(QLatin1String(r.column));
   s << QStringLiteral(
            "CREATE TABLE snapshots (\n"
            "  session_uid TEXT NOT NULL,\n"

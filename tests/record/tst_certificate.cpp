@@ -81,23 +81,28 @@ class TestCertificate : public QObject {
     QVERIFY(t.contains(QStringLiteral("Page 1 of")));
   }
 
-  // A match is seldom followed by a read: the as-left table takes the
-  // answered writes after the last read, marked; an unanswered write is not
-  // taken, as the transmitter may not hold it.
+  // A match whose writes were not read back: the as-left table takes the
+  // answered writes, marked; an unanswered write is not taken, as the
+  // transmitter may not hold it.
   void asLeftTakesLaterWrites_data() {
     QTest::addColumn<bool>("answered");
     QTest::addColumn<QString>("leftX");
     QTest::addColumn<QString>("leftY");
-    QTest::newRow("answered") << true << "5120 \\*" << "5050 \\*";
-    QTest::newRow("no reply") << false << "5000" << "5000";
+    QTest::newRow("answered") << true << "5120 \\*"
+                              << "5050 \\*";
+    QTest::newRow("no reply") << false << "5000"
+                              << "5000";
   }
   void asLeftTakesLaterWrites() {
     QFETCH(bool, answered);
     QFETCH(QString, leftX);
     QFETCH(QString, leftY);
     record::SessionRecord s = sample::session();
-    s.asLeft = s.asFound;  // the read before the match is the last
-    for (journal::CommandSent& c : s.operations[0].commands) c.answered = answered;
+    record::OperationRecord& match = s.operations[2];
+    QVERIFY(match.match && match.written);
+    for (journal::CommandSent& c : match.commands) c.answered = answered;
+    match.readBacks.clear();  // the read-backs got no answer
+    if (!answered) match.written.reset();
     const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("left-%1.pdf").arg(answered)));
     const QString tables = t.section(QStringLiteral("Linearisation table"), 1);
     const QString found = tables.section(QStringLiteral("As left"), 0, 0);

@@ -97,7 +97,7 @@ class TestCertificateStatements : public QObject {
     s.info.reference.k.reset();
     const QString t = certificate(s, QStringLiteral("draft.pdf"));
     QVERIFY2(t.contains(QStringLiteral("DRAFT \u2014 not valid as a calibration certificate")), qPrintable(t));
-    QVERIFY2(t.contains(QStringLiteral("it has not been approved")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("it has not been approved since its last operation")), qPrintable(t));
     QVERIFY2(t.contains(QStringLiteral("the reference's data is missing (certificate number, coverage factor k of "
                                        "its uncertainty)")),
              qPrintable(t));
@@ -111,6 +111,12 @@ class TestCertificateStatements : public QObject {
     QVERIFY2(t.count(QStringLiteral("DRAFT")) >= pages + 1, qPrintable(t));
 
     QCOMPARE(draftReasons(signedSession()), QStringList());
+    // An approval given before a later operation signed another record.
+    SessionRecord later = signedSession();
+    later.operations.push_back(later.operations.front());
+    later.operations.back().start = later.approvals.back().at.addSecs(60);
+    later.operations.back().end = later.approvals.back().at.addSecs(120);
+    QCOMPARE(draftReasons(later), QStringList{QStringLiteral("it has not been approved since its last operation")});
     SessionRecord noLab = signedSession();
     noLab.info.lab.address.clear();
     QCOMPARE(draftReasons(noLab), QStringList{QStringLiteral("the lab's settings lack the laboratory address")});

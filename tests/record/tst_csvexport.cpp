@@ -104,7 +104,7 @@ class TestCsvExport : public QObject {
     // A single reading of a negative flow: no standard deviation.
     record::OperationRecord single =
         sample::matchRun(6, -195, -205, {-200.25}, {-10020}, journal::MatchResult::Accepted,
-                         {QStringLiteral("!SE 54 10020"), QStringLiteral("!SE 59 10012")});
+                         {{54, QStringLiteral("10020")}, {59, QStringLiteral("10012")}});
     single.match->stats->stdDev.reset();
     s.operations.push_back(single);
     record::SessionSummary earlier;

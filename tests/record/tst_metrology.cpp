@@ -235,6 +235,34 @@ class TestMetrology : public QObject {
     QCOMPARE(int(decide(DecisionRule(rule), error, expanded, 1.0)), decision);
   }
 
+  // A measured error through its budget to the statement: the reference
+  // enters the error against it (c = -1), U comes in % of full scale, the
+  // rule decides and the TUR is flagged below 4; without the reference's
+  // data there is neither.
+  void errorStatementOfARun() {
+    RunBudgetInputs in;
+    in.unit = QStringLiteral("L/min");
+    in.referenceMean = 50;
+    in.reference = withReference().reference;  // U = 0.5 % x 50 = 0.25 L/min, k = 2
+    in.referenceDigit = 0.01;
+    in.transmitterStep = 0.004;
+    in.differences = std::vector<double>(30, 0.1);  // s = 0: the Type A term is 0
+    // u_c = sqrt(0.125^2 + 0.00289^2 + 0.00231^2) = 0.12505; k = 2; U = 0.2501 L/min = 0.2501 % FS of 100
+    const ErrorStatement guarded = errorStatement(in, 0.9, 1.0, 100, DecisionRule::Guarded);
+    QCOMPARE(find(guarded.budget, QStringLiteral("Reference meter, its calibration"))->sensitivity, -1.0);
+    QCOMPARE(sig3(*guarded.expandedFs), 0.250);
+    QCOMPARE(guarded.decision, std::optional(Conformity::ConditionalPass));
+    QCOMPARE(sig3(*guarded.tur), 4.00);
+    QVERIFY(guarded.lowTur);  // 3.998: just below 4
+    QCOMPARE(errorStatement(in, 0.9, 1.0, 100, DecisionRule::Simple).decision, std::optional(Conformity::Pass));
+    QCOMPARE(errorStatement(in, -0.5, 1.0, 100, DecisionRule::Guarded).decision, std::optional(Conformity::Pass));
+    QCOMPARE(errorStatement(in, 1.3, 1.0, 100, DecisionRule::Guarded).decision, std::optional(Conformity::Fail));
+    QVERIFY(!errorStatement(in, 0.9, 2.0, 100, DecisionRule::Guarded).lowTur);
+    in.referenceMissing = QStringList{QStringLiteral("certificate number")};
+    const ErrorStatement none = errorStatement(in, 0.9, 1.0, 100, DecisionRule::Guarded);
+    QVERIFY(!none.expandedFs && !none.decision && !none.tur);
+  }
+
   void turAndRuleTexts() {
     QCOMPARE(testUncertaintyRatio(1.0, 0.25), std::optional(4.0));
     QVERIFY(*testUncertaintyRatio(1.0, -0.3) < kMinimumTur);

@@ -40,6 +40,7 @@
 #include "record/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
+#include "window/CalibrationDetails.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
@@ -285,6 +286,56 @@ int main(int argc, char** argv) {
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
+
+  // What the certificate states beside the measurements, entered through
+  // the tab's dialogs as the lab would: its settings, the reference's
+  // calibration data, the session's conditions; then a review and the
+  // approval by a second person.
+  auto* details = tab.findChild<CalibrationDetails*>();
+  if (!run.check(details != nullptr, QStringLiteral("the Record tab has no Lab/Reference/Approve buttons")))
+    return fail(run.error);
+  record::Approval signature{record::Approval::Role::Reviewed, QStringLiteral("R. Patel"), {}, {},
+                             record::defaultMeaning(record::Approval::Role::Reviewed)};
+  details->setDialogs(
+      {[](const record::LabSettings&) {
+         return std::optional(record::LabSettings{
+             QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("Unit 4, Weir Road, Quernvale QV1 2AB"),
+             QStringLiteral("FP-7 Calibration of differential-pressure flow transmitters"), QStringLiteral("C"),
+             record::metrology::DecisionRule::Guarded, true});
+       },
+       [](const ReferenceEntry& e) {
+         ReferenceEntry r = e;
+         r.due = QDate(2027, 3, 31);
+         r.data = {QStringLiteral("UKAS 0412-26-1187"), QDate(2026, 3, 31), 0.25, 0.05, 2, 0.05};
+         return std::optional(r);
+       },
+       [](const record::Conditions&) {
+         return std::optional(record::Conditions{QStringLiteral("Quernvale Water, Works Lane"),
+                                                 QStringLiteral("Good; no visible damage"), 20.8, 101.2, 46});
+       },
+       [&](const record::Approval&, const QString&) { return std::optional(signature); }});
+  details->editLab();
+  details->editReference();
+  details->editConditions();
+  // Each signature is confirmed in a box of its own.
+  answerer.start();
+  details->approve();
+  signature = {record::Approval::Role::Approved, QStringLiteral("R. Patel"), {}, {},
+               record::defaultMeaning(record::Approval::Role::Approved)};
+  details->approve();
+  answerer.stop();
+  if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
+                  QStringLiteral("review and approval")) ||
+      !run.check(recorder.session().approvals.size() == 2 && recorder.session().info.reference.k,
+                 QStringLiteral("the review, the approval or the reference's data did not reach the record")))
+    return fail(run.error);
+  tab.refresh();
+  tab.selectRow(0);
+  QWidget* budget = details->openBudget();
+  if (!run.check(budget != nullptr, QStringLiteral("no budget window"))) return fail(run.error);
+  budget->resize(760, 330);
+  if (!run.save(unfocused(*budget), QStringLiteral("budget.png"))) return fail(run.error);
+  budget->close();
   recorder.endSession();
 
   // "Traffic…" on the Record tab: the session's exchanges, the last "!M"
