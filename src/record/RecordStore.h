@@ -24,6 +24,7 @@
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
+class QTemporaryDir;
 
 namespace record {
 
@@ -165,6 +166,7 @@ class RecordStore {
   struct Statements;
   enum class Opened { Ok, Damaged, Failed };
   Opened openConnection(Access access);
+  OpenStatus openUpgradedCopy(const QString& path);
   QString moveAside(const QString& path);
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
@@ -184,6 +186,8 @@ class RecordStore {
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
   LogFile log_;
+  // Read only, a store of an older version is read from an upgraded copy.
+  std::unique_ptr<QTemporaryDir> copy_;
   bool deferring_ = false;
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;
