@@ -25,6 +25,10 @@ class IInputs {
   virtual QString toleranceText() const = 0;  // its text, e.g. "1.0 %"
   virtual bool timesThousand() const = 0;     // "Use x1000 Readings"
 
+  // The verification's limit for the transmitter's error, % of full scale.
+  virtual int permissibleErrorRow() const = 0;
+  virtual QString permissibleErrorText() const = 0;  // e.g. "1.0 %"
+
   // What a full Read settings puts into the preset's inputs, in this order.
   virtual void setModelRow(int row) = 0;
   virtual void setLhzScale(bool lhz) = 0;

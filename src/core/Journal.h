@@ -9,6 +9,7 @@
 //   operationStarted
 //     (registerRead | commandSent | snapshotBeforeWrite | readBack)*
 //     [matchStarted readingTaken* matchEnded]        (a point match only)
+//     [verificationStarted readingTaken* verificationEnded]  (a verification)
 //   operationEnded
 // A refused operation (one clicked while another runs, or one that refuses
 // before sending anything) gives operationStarted and operationEnded with
@@ -22,7 +23,7 @@
 
 namespace journal {
 
-enum class Operation { ReadSettings, Preset, ResetTable, Zero, PointMatch, Restore };
+enum class Operation { ReadSettings, Preset, ResetTable, Zero, PointMatch, Restore, Verify };
 
 enum class Outcome {
   Completed,          // every step done
@@ -98,6 +99,21 @@ struct MatchEnd {
   QString averageX;
 };
 
+// A verification of one point: the readings of a match, nothing written.
+struct VerificationSetup {
+  MatchSetup point;          // the point, its flow window and N, as for a match
+  QString permissibleError;  // the list's text, e.g. "1.0 %"
+  double mpe = 0;            // the permissible error, % of full scale
+  // The table the indication is computed through (registers 43..62, the
+  // reply lines as the transmitter gave them), and whether this run read
+  // any of it because the session did not know it.
+  std::array<std::optional<QString>, 20> table;
+  bool tableRead = false;
+};
+
+// How a verification's readings ended.
+enum class VerificationEnd { Completed, Aborted, Failed };
+
 class IJournal {
  public:
   virtual ~IJournal() = default;
@@ -115,6 +131,11 @@ class IJournal {
   // Called after both instruments answered, before the next request.
   virtual void readingTaken(const Reading&) {}
   virtual void matchEnded(const MatchEnd&) {}
+  virtual void verificationStarted(const VerificationSetup&) {}
+  virtual void verificationEnded(VerificationEnd) {}
+  // What the running operation works from, in words (a Restore: the
+  // recorded snapshot it writes back).
+  virtual void operationNote(const QString& note) { (void)note; }
   // message: the text shown to the operator at the end, if any.
   virtual void operationEnded(Outcome, const QString& message) { (void)message; }
 };

@@ -9,8 +9,8 @@
 //   5 every register written is read back and compared
 
 #include "core/CheckedWrites.h"
+#include "core/KnownTable.h"
 #include "core/Operations.h"
-#include "core/Registers.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
 
@@ -23,18 +23,6 @@ QList<int> tableRegisters() {
   QList<int> regs;
   for (int i = 0; i < tx::kTableSize; ++i) regs << tx::TableRegister(i);
   return regs;
-}
-
-// Step 2: false when the transmitter did not answer; nothing is written then.
-bool holdTheTable(Station& s) {
-  for (int reg : tableRegisters()) {
-    if (s.known().value(reg)) continue;
-    s.lastReply = s.exchange(s.transmitter(), tx::ReadCommand(reg), 2, 2);
-    if (s.lastReply == kBadCommsReading) return false;
-    s.setKnown(reg, s.lastReply);
-    s.journal().registerRead({reg, s.lastReply, QString()});
-  }
-  return true;
 }
 
 // Step 3: false at the first write that is not answered.
@@ -62,7 +50,8 @@ void ResetLinearTable(Station& s) {
     run.setOutcome(journal::Outcome::Refused);
     return;
   }
-  if (!holdTheTable(s)) {
+  // Step 2: nothing is written when the transmitter did not answer.
+  if (ReadTheUnknownTable(s) < 0) {
     run.exchangeFailed();
     return;
   }

@@ -12,20 +12,14 @@
 #include "record/RecordStore.h"
 #include "record/Schema.h"
 #include "record/Snapshots.h"
+#include "record/StoreValues.h"
 
 namespace record {
 
 namespace {
 
-std::optional<QString> optText(const QVariant& v) {
-  if (v.isNull()) return std::nullopt;
-  return v.toString();
-}
-
-std::optional<double> optNumber(const QVariant& v) {
-  if (v.isNull()) return std::nullopt;
-  return v.toDouble();
-}
+using store::optNumber;
+using store::optText;
 
 std::optional<QDateTime> optTime(const QVariant& v) {
   if (v.isNull()) return std::nullopt;
@@ -126,7 +120,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     return run("load session", s);
   };
   QSqlQuery ops(db);
-  if (!select(ops, QStringLiteral("SELECT seq, kind, started_utc, ended_utc, outcome, message, full_read "
+  if (!select(ops, QStringLiteral("SELECT seq, kind, started_utc, ended_utc, outcome, message, full_read, note "
                                   "FROM operations WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (ops.next()) {
@@ -138,6 +132,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     if (!ops.value(4).isNull()) op.outcome = codes::outcomeFrom(ops.value(4).toString());
     op.message = ops.value(5).toString();
     op.fullRead = ops.value(6).toInt() != 0;
+    op.note = ops.value(7).toString();
     opAt[op.id] = rec.operations.size();
     rec.operations.push_back(std::move(op));
   }
@@ -189,7 +184,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     if (full && !rec.asFound) rec.asFound = snap;
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
-  if (!loadRuns(uid, rec, opAt)) return std::nullopt;
+  if (!loadRuns(uid, rec, opAt) || !loadVerifications(uid, rec, opAt)) return std::nullopt;
   if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning FROM approvals "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
@@ -220,16 +215,7 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     const auto it = opAt.find(q.value(1).toLongLong());
     if (it == opAt.end()) continue;
     MatchRun run;
-    journal::MatchSetup& m = run.setup;
-    m.row = q.value(2).toInt();
-    m.percent = q.value(3).toInt();
-    m.lowerLimit = q.value(4).toDouble();
-    m.upperLimit = q.value(5).toDouble();
-    m.readings = q.value(6).toInt();
-    m.tolerance = q.value(7).toString();
-    m.fullScale = q.value(8).toDouble();
-    m.units = q.value(9).toString();
-    m.timesThousand = q.value(10).toInt() != 0;
+    run.setup = store::pointFrom(q, 2);
     if (!q.value(11).isNull()) {
       journal::MatchEnd e;
       e.result = codes::matchResultFrom(q.value(11).toString()).value_or(journal::MatchResult::Failed);

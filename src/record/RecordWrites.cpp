@@ -11,27 +11,25 @@
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/StoreStatements.h"
+#include "record/StoreValues.h"
 
 namespace record {
 
-namespace {
-
-// A null QString binds as NULL; the record keeps an empty text as empty.
-QVariant str(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-
-QVariant text(const std::optional<QString>& v) { return v ? str(*v) : QVariant(QMetaType(QMetaType::QString)); }
-
-QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-
-}  // namespace
+using store::number;
+using store::str;
+using store::text;
 
 bool RecordStore::prepareStatements() {
   st_ = new Statements(QSqlDatabase::database(connection_, false));
   if (st_->reading.prepare(QStringLiteral(
           "INSERT INTO readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, y_bits, "
-          "x_bits, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+          "x_bits, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+      st_->verificationReading.prepare(QStringLiteral(
+          "INSERT INTO verification_readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, "
+          "y_bits, x_bits, indicated, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
     return true;
-  lastError_ = st_->reading.lastError().text();
+  lastError_ = st_->reading.lastError().isValid() ? st_->reading.lastError().text()
+                                                  : st_->verificationReading.lastError().text();
   return false;
 }
 
@@ -184,6 +182,17 @@ bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operat
   return run("begin operation", q);
 }
 
+bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(str(note));
+  q.addBindValue(str(uid));
+  q.addBindValue(opSeq);
+  return run("operation note", q);
+}
+
 bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;
@@ -269,10 +278,8 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const j
   q.prepare(QStringLiteral(
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
       "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(m.row), QVariant(m.percent),
-                            QVariant(m.lowerLimit), QVariant(m.upperLimit), QVariant(m.readings), str(m.tolerance),
-                            QVariant(m.fullScale), str(m.units), QVariant(m.timesThousand ? 1 : 0)})
-    q.addBindValue(v);
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(v);
+  store::bindPoint(q, m);
   return run("begin run", q);
 }
 

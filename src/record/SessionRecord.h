@@ -11,6 +11,7 @@
 
 #include "core/Journal.h"
 #include "record/CalibrationContext.h"
+#include "record/Verification.h"
 
 namespace record {
 
@@ -92,6 +93,7 @@ struct OperationRecord {
   std::optional<QDateTime> end;
   std::optional<journal::Outcome> outcome;  // none: interrupted
   QString message;
+  QString note;           // what it worked from (a Restore: the snapshot's caption)
   bool fullRead = false;  // Read settings only
   std::vector<Recorded<journal::RegisterRead>> reads;
   // From the store, a command's reg and value are not filled: a write's
@@ -105,6 +107,7 @@ struct OperationRecord {
   // they were read back).
   std::optional<journal::TransmitterSnapshot> written;
   std::optional<MatchRun> match;  // a point match only
+  std::optional<VerificationRun> verification;  // a verification only
 };
 
 struct SessionRecord {

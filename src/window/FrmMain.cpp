@@ -33,6 +33,7 @@
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
 #include "window/RecordTab.h"
+#include "window/VerifyTab.h"
 #include "window/SettingsStore.h"
 #include "window/TrafficWindow.h"
 #include "window/ValueLabel.h"
@@ -218,6 +219,14 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   new HistoryXBits(recordTab);  // owned by the tab
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
+  // The fifth: the transmitter's error measured, nothing written.
+  verifyTab = new VerifyTab(settings, [this] {
+    return tr("Readings: %1; flow tolerance: %2").arg(lst7K4Averages->currentText(), lstFlowTol->currentText());
+  });
+  verifyTab->setObjectName(QStringLiteral("verifyTab"));
+  SSTab1->addTab(verifyTab, QStringLiteral("Verify"));
+  connect(verifyTab, &VerifyTab::verifyClicked, this, &FrmMain::btnVerify_Click);
+  connect(verifyTab, &VerifyTab::abortClicked, this, &FrmMain::btnAbort_Click);
   connectHandlers();
   describeForAssistiveTechnology();
   keepCoveredControlsOutOfReach();
@@ -227,6 +236,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   watchPortReturn(MSComm7K4, lblPortState7K4, true);
   watchPortReturn(MSComm9M2, lblPortState9M2, false);
   bindToTheModel();
+  verifyTab->setModel(&station_->model());
   if (recorder_) {
     station_->setJournal(recorder_);
     recorder_->setNotifier(
@@ -691,6 +701,7 @@ void FrmMain::btnResetLin_Click() { core::ResetLinearTable(*station_); }
 void FrmMain::btnSet_Click(int Index) { core::MatchPoint(*station_, Index); }
 void FrmMain::btnAbort_Click() { core::Abort(*station_); }
 void FrmMain::btnZero7K4_Click() { core::Zero(*station_); }
+void FrmMain::btnVerify_Click(int Index) { core::VerifyPoint(*station_, Index); }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
   // An exchange that is waiting ends at once, without a message, and sends
@@ -765,4 +776,6 @@ void FrmMain::Form_Load() {
   blnInitialising = false;
   notePorts();
   recordTab->setRecorder(recorder_);
+  verifyTab->restoreChoice();
+  verifyTab->setRecorder(recorder_);
 }

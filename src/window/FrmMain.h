@@ -28,6 +28,7 @@ class ISettingsStore;
 class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
+class VerifyTab;
 namespace record {
 class Recorder;
 class LabRecord;
@@ -92,6 +93,8 @@ class FrmMain : public QWidget {
   void btnSet_Click(int Index);
   void btnAbort_Click();
   void btnZero7K4_Click();
+  // VERIFY of a row on the Verify tab.
+  void btnVerify_Click(int Index);
   // Restore... on the Calibration Record tab (window/RestoreAction.cpp).
   void btnRestore_Click();
   void Comm7K4_Click();  // window/ListHandlers.cpp
@@ -198,6 +201,9 @@ class FrmMain : public QWidget {
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
+
+  // Verify
+  VerifyTab* verifyTab = nullptr;
  public:
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.

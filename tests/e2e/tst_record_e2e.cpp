@@ -145,9 +145,11 @@ class TestRecordE2E : public QObject {
     QCOMPARE(rows[0].leftX, record::tableValue(mem.operations[3].written, 0));
     QVERIFY(!rows[0].leftWritten);
 
-    // The Record tab, which the window shows after the three.
-    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 4);
+    // The Record tab, which the window shows after the three, and the
+    // Verify tab after it.
+    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 5);
     QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(3), QStringLiteral("Calibration Record"));
+    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(4), QStringLiteral("Verify"));
     RecordTab& tab = *control<RecordTab>(*s.w, "recordTab");
     control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
     QCOMPARE(tableCell(tab, 0, RecordTab::AvgFlow), QStringLiteral("300"));

@@ -86,6 +86,46 @@ class TstSimModels : public QObject {
     QVERIFY(t.xBitsAt(300) != 5000);  // not straight: the table has work to do
   }
 
+  // The documented raw response, changed part by part, and the indication
+  // the table the transmitter holds makes of it.
+  void curveAndIndication_data() {
+    QTest::addColumn<double>("bow");
+    QTest::addColumn<double>("gainNegative");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<int>("xBits");
+    QTest::newRow("as it starts, +20 %") << 0.03 << 0.985 << 0.0 << 300.0 << 5120;
+    QTest::newRow("as it starts, -100 %") << 0.03 << 0.985 << 0.0 << -1500.0 << -24625;
+    QTest::newRow("straight") << 0.0 << 1.0 << 0.0 << -450.0 << -7500;
+    QTest::newRow("an offset") << 0.0 << 1.0 << 0.5 << 750.0 << 12625;
+    QTest::newRow("beyond full scale: no bow") << 0.03 << 0.985 << 0.0 << 1800.0 << 30000;
+  }
+  void curveAndIndication() {
+    QFETCH(double, bow);
+    QFETCH(double, gainNegative);
+    QFETCH(double, offset);
+    QFETCH(double, flow);
+    QFETCH(int, xBits);
+    Transmitter t;
+    t.setZeroOffset(0);
+    Curve c;
+    c.bow = bow;
+    c.gainNegative = gainNegative;
+    c.offset = offset;
+    t.setCurve(c);
+    QCOMPARE(t.xBitsAt(flow), xBits);
+    // The default table: Y equal to X, so the indication is X at full scale.
+    QCOMPARE(*t.indicationAt(flow), xBits / 25000.0 * 1500);
+    // A matched +20 % point takes the error there away.
+    QCOMPARE(t.feed("!SE 43 " + QByteArray::number(t.xBitsAt(300)) + "\r").right(3), QByteArray("OK\r"));
+    QCOMPARE(t.feed("!SE 53 " + QByteArray::number(-t.xBitsAt(-300)) + "\r").right(3), QByteArray("OK\r"));
+    QCOMPARE(*t.indicationAt(300), 300.0);
+    QCOMPARE(*t.indicationAt(-300), -300.0);
+    // A table whose X points do not rise gives none.
+    t.feed("!SE 44 100\r");
+    QVERIFY(!t.indicationAt(300));
+  }
+
   void characteristicFollowsDisplayHigh() {
     Transmitter t;
     t.setZeroOffset(0);
@@ -205,6 +245,11 @@ class TstSimModels : public QObject {
     QTest::newRow("store nothing, neither on nor off") << "nostore 7k4" << false;
     QTest::newRow("register, bad value") << "reg 08 2e4" << false;
     QTest::newRow("register out of range") << "reg 100" << false;
+    QTest::newRow("curve shown") << "curve" << true;
+    QTest::newRow("curve changed") << "curve bow 0.01 gain- 0.99 offset -0.1" << true;
+    QTest::newRow("curve, unknown part") << "curve tilt 2" << false;
+    QTest::newRow("curve, no value") << "curve bow" << false;
+    QTest::newRow("curve, no gain") << "curve gain+ 0" << false;
     QTest::newRow("unknown") << "fly 3" << false;
   }
 
@@ -242,6 +287,17 @@ class TstSimModels : public QObject {
     QVERIFY(!sim.isPlugged(Instr::Meter));
     QVERIFY(runCommand(sim, "plug 9m2").ok);
     QVERIFY(sim.isPlugged(Instr::Meter));
+    // The curve, and the indication and true error at the rig's flow.
+    QCOMPARE(runCommand(sim, "curve gain+ 1.01").lines,
+             QStringList({"curve bow 0.03 gain+ 1.01 gain- 0.985 offset 0", "ok"}));
+    QCOMPARE(sim.curve().gainPositive, 1.01);
+    sim.setZeroOffset(0);
+    runCommand(sim, "flow 750");
+    const QStringList status = runCommand(sim, "status").lines;
+    // At full scale 2000.0 (register 08 above): X = 25000 * 1.01 * 0.375 *
+    // (1 + 0.03 * 0.625) = 9646.1, measured as 9646, is 771.68 ltr/min
+    // through the default table: 21.68 high, 1.084 % of full scale.
+    QVERIFY2(status.contains("7k4 xbits 9646 indication 771.68 error 1.0840 %FS"), qPrintable(status.join('\n')));
     QVERIFY(runCommand(sim, "quit").quit);
   }
 };
