@@ -168,7 +168,7 @@ QString notes(const SessionRecord& s) {
 QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, const Lookups& lookups) {
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
-         certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
+         certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) + certificate::conformity(s) +
          linearisation(s, lookups) + signOff(s, issue) + certificate::signatures(s) + notes(s) +
          certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }
