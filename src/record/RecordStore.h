@@ -138,6 +138,7 @@ class RecordStore {
 
   // `seq` numbers the session's rows; one counter for all of them.
   bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
+  bool setOperationNote(const QString& uid, qint64 opSeq, const QString& note);
   bool endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
                     const QString& message);
   bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& read);
