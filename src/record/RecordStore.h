@@ -24,6 +24,7 @@
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
+class QTemporaryDir;
 
 namespace record {
 
@@ -171,6 +172,7 @@ class RecordStore {
   struct Statements;
   enum class Opened { Ok, Damaged, Failed };
   Opened openConnection(Access access);
+  OpenStatus openUpgradedCopy(const QString& path);
   QString moveAside(const QString& path);
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
@@ -191,6 +193,8 @@ class RecordStore {
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
   LogFile log_;
+  // Read only, a store of an older version is read from an upgraded copy.
+  std::unique_ptr<QTemporaryDir> copy_;
   bool deferring_ = false;
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;

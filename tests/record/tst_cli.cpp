@@ -71,6 +71,11 @@ class TestCli : public QObject {
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-earlier"), QStringLiteral("SN4711"), day.addDays(-365), 5101));
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-other"), QStringLiteral("SN9999"), day.addDays(-1), 5000));
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-now"), QStringLiteral("SN4711"), day, 5120));
+    // A store of the first version, as an older program left it.
+    QDir().mkpath(dir_.filePath(QStringLiteral("old/vkr7k4-flowmatch")));
+    const QString old = dir_.filePath(QStringLiteral("old")) + storeFile_;
+    QVERIFY(QFile::copy(QStringLiteral(VKR_RECORD_FIXTURES "/record-v1.sqlite"), old));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
     // A store that is no database at all.
     QDir().mkpath(dir_.filePath(QStringLiteral("damaged/vkr7k4-flowmatch")));
     QFile junk(dir_.filePath(QStringLiteral("damaged")) + storeFile_);
@@ -134,6 +139,10 @@ class TestCli : public QObject {
                                            << "--output belongs to a verb";
     QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
     QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
+    // An older store is read as it is, and left so.
+    QTest::newRow("list, older store") << QStringList{"--list-records"} << "old" << 0 << "7K4-0042";
+    QTest::newRow("csv, older store") << QStringList{"--export-csv", "1", "--output", out + "/old.csv"} << "old" << 0
+                                      << "";
     QTest::newRow("csv, damaged store") << QStringList{"--export-csv", "1", "--output", out + "/y.csv"} << "damaged"
                                         << 1 << "is damaged";
     QTest::newRow("certificate, damaged store")

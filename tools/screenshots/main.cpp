@@ -244,6 +244,14 @@ int main(int argc, char** argv) {
       !picture(1, QStringLiteral("7k4-settings.png")))
     return fail(run.error);
 
+  // The +20 % point verified as found, before anything is written.
+  const auto verify = [&](const QString& when) {
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(4);
+    control<QPushButton>(w, "btnVerify", 0)->click();
+    return run.expect({QStringLiteral("SET FLOW")}, when);
+  };
+  if (!verify(QStringLiteral("VERIFY + 20% as found"))) return fail(run.error);
+
   // Zero, then the +20 % point with the flow set inside its window.
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
   control<QPushButton>(w, "btnZero7K4")->click();
@@ -256,6 +264,9 @@ int main(int argc, char** argv) {
       !run.check(setFlowPictureTaken && runningPictureTaken, QStringLiteral("no picture of the running match")) ||
       !picture(2, QStringLiteral("match-flow.png")))
     return fail(run.error);
+
+  // The +20 % point verified again, as left.
+  if (!verify(QStringLiteral("VERIFY + 20% as left"))) return fail(run.error);
 
   // The simulator's flow rig, with what the match just wrote still marked.
   if (!run.save(unfocused(*rig), QStringLiteral("flow-rig.png"))) return fail(run.error);
@@ -324,8 +335,12 @@ int main(int argc, char** argv) {
                record::defaultMeaning(record::Approval::Role::Approved)};
   details->approve();
   answerer.stop();
+  int verifications = 0;
+  for (const record::OperationRecord& op : recorder.session().operations)
+    if (op.verification && op.verification->result) ++verifications;
   if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
                   QStringLiteral("review and approval")) ||
+      !run.check(verifications == 2, QStringLiteral("the +20 % point was not verified twice")) ||
       !run.check(recorder.session().approvals.size() == 2 && recorder.session().info.reference.k,
                  QStringLiteral("the review, the approval or the reference's data did not reach the record")))
     return fail(run.error);
@@ -333,7 +348,7 @@ int main(int argc, char** argv) {
   tab.selectRow(0);
   QWidget* budget = details->openBudget();
   if (!run.check(budget != nullptr, QStringLiteral("no budget window"))) return fail(run.error);
-  budget->resize(760, 330);
+  budget->resize(760, 720);
   if (!run.save(unfocused(*budget), QStringLiteral("budget.png"))) return fail(run.error);
   budget->close();
   recorder.endSession();
