@@ -143,6 +143,21 @@ int Report::printTables() const {
   }
   printLine(QString());
 
+  // What each operation does outside its exchanges: before its first
+  // command (the click's own work) and after its last reply (its end: the
+  // record, the traffic kept, the last paint).
+  printLine(row({QStringLiteral("Outside the exchanges, ms"), QStringLiteral("Variant"), QStringLiteral("Display"),
+                 QStringLiteral("Before the first command"), QStringLiteral("Reply to next command, median"),
+                 QStringLiteral("99th percentile"), QStringLiteral("After the last reply")}));
+  printLine(rule(QStringLiteral("lllrrrr")));
+  for (const Op& op : ops)
+    for (const ProgramEntry& e : program) {
+      const Sample& s = e.run.*op.sample;
+      printLine(row({op.name, e.variant, e.display, fixed(s.beforeS * 1000, 2), fixed(s.gapMedianMs, 3),
+                     fixed(s.gapP99Ms, 3), fixed(s.afterS * 1000, 2)}));
+    }
+  printLine(QString());
+
   // The Traffic window open and following, against the same program
   // without it, on each display.
   bool windowed = false;
@@ -194,20 +209,29 @@ int Report::printTables() const {
   }
   printLine(QString());
 
-  printLine(row({QStringLiteral("Silent transmitter, one 2 s time-out"), QStringLiteral("Time s"),
-                 QStringLiteral("CPU"), QStringLiteral("CPU <= %1").arg(kSilentCpuTarget)}));
-  printLine(rule(QStringLiteral("lrrc")));
+  // The wait from the command to the time-out, its processor time read by
+  // the process itself at both ends; and the whole exchange with its
+  // not-responding message and the paint after it, read from outside.
+  printLine(row({QStringLiteral("Silent transmitter, one 2 s time-out"), QStringLiteral("Waiting s"),
+                 QStringLiteral("CPU a second of waiting"), QStringLiteral("CPU <= %1").arg(kSilentCpuTarget),
+                 QStringLiteral("Whole exchange s"), QStringLiteral("Its CPU a second, message and paint included")}));
+  printLine(rule(QStringLiteral("lrrcrr")));
+  const auto silentRow = [&](const QString& who, const Sample& s, bool judged) {
+    const double perSecond = s.waitS > 0 ? s.waitCpuS / s.waitS : 0;
+    const bool ok = s.waitS > 0 && perSecond <= kSilentCpuTarget;
+    if (judged) {
+      met = met && ok;
+      if (s.waitS <= 0 && s.problem.isEmpty()) problems << who + QStringLiteral(": the silent wait was not measured");
+    }
+    printLine(row({who, fixed(s.waitS, 3), fixed(perSecond, 5), judged ? mark(ok) : QStringLiteral("(baseline)"),
+                   fixed(s.wallS, 3), fixed(s.cpuPerSecond(), 5)}));
+  };
   for (const ProgramEntry& e : program) {
-    const Sample& s = e.run.silent;
-    note(QStringLiteral("silent (%1 on %2)").arg(e.variant, e.display), s);
-    const bool ok = s.cpuPerSecond() <= kSilentCpuTarget;
-    met = met && ok;
-    printLine(
-        row({e.variant + QStringLiteral(" on ") + e.display, fixed(s.wallS, 3), fixed(s.cpuPerSecond(), 5), mark(ok)}));
+    note(QStringLiteral("silent (%1 on %2)").arg(e.variant, e.display), e.run.silent);
+    silentRow(e.variant + QStringLiteral(" on ") + e.display, e.run.silent, true);
   }
   note(QStringLiteral("silent (spin)"), spin.silent);
-  printLine(row({QStringLiteral("spin baseline"), fixed(spin.silent.wallS, 3), fixed(spin.silent.cpuPerSecond(), 5),
-                 QStringLiteral("(baseline)")}));
+  silentRow(QStringLiteral("spin baseline"), spin.silent, false);
   printLine(QString());
 
   // What the read-back after "!SC" adds to the match: a "!VE" for each of

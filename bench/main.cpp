@@ -316,6 +316,16 @@ class Bench {
     s.committed = commit.value(0).toInt();
     s.commitMedianMs = commit.value(1).toDouble() * 1e-6;
     s.commitP99Ms = commit.value(2).toDouble() * 1e-6;
+    const QStringList outside = get("outside").split(u',');
+    s.beforeS = outside.value(0).toDouble() * 1e-9;
+    s.afterS = outside.value(1).toDouble() * 1e-9;
+    const QStringList gaps = get("gaps").split(u',');
+    s.gaps = gaps.value(0).toInt();
+    s.gapMedianMs = gaps.value(1).toDouble() * 1e-6;
+    s.gapP99Ms = gaps.value(2).toDouble() * 1e-6;
+    const QStringList wait = get("wait").split(u',');
+    s.waitS = wait.value(0).toDouble() * 1e-9;
+    s.waitCpuS = wait.value(1).toDouble() * 1e-9;
     const QStringList window = get("window").split(u',');
     if (window.size() == 2) {
       s.windowHoldMs = window[0].toDouble() * 1e-6;

@@ -27,7 +27,10 @@
 // wait after it) and record (ok or failed); with the Traffic window,
 // window: the longest the window held the GUI thread in one event (its
 // updates, paints and layouts), ns, and how many events it handled; tail:
-// the last four transmitter
+// outside: ns from the click to the first command and from the last reply
+// to the operation's return; gaps: how many gaps from a reply's last
+// character to the next command, their median and 99th percentile, ns; wait: the first transmitter exchange's time from its command to its end
+// and the whole process's processor time meanwhile, ns; tail: the last four transmitter
 // exchanges (a match's read-back) as ns from the reply before them to their
 // last character, and their characters.
 
@@ -237,6 +240,40 @@ class Driver {
                                                                                         : QStringLiteral("failed"));
     }
     if (traffic_) record += QStringLiteral("\twindow=%1,%2").arg(app_.longestHoldNs()).arg(app_.events());
+    // Before the first command and after the last reply: what the
+    // operation does outside its exchanges.
+    {
+      qint64 firstWrite = -1, lastInput = -1;
+      for (const CountingPort* p : {&c7K4_, &c9M2_})
+        for (const CountingPort::Exchange& x : p->exchanges()) {
+          if (firstWrite < 0 || x.writeNs < firstWrite) firstWrite = x.writeNs;
+          lastInput = std::max(lastInput, x.lastInputNs);
+        }
+      if (firstWrite >= 0 && lastInput >= 0)
+        record += QStringLiteral("\toutside=%1,%2").arg(firstWrite - t0).arg(t0 + wall - lastInput);
+      // Each gap from a reply's last character to the next command, on
+      // either line: what the program does in the critical path.
+      std::vector<std::pair<qint64, qint64>> marks;  // write, last input
+      for (const CountingPort* p : {&c7K4_, &c9M2_})
+        for (const CountingPort::Exchange& x : p->exchanges()) marks.emplace_back(x.writeNs, x.lastInputNs);
+      std::sort(marks.begin(), marks.end());
+      std::vector<qint64> gaps;
+      for (std::size_t i = 1; i < marks.size(); ++i)
+        if (marks[i - 1].second >= 0 && marks[i].first > marks[i - 1].second)
+          gaps.push_back(marks[i].first - marks[i - 1].second);
+      std::sort(gaps.begin(), gaps.end());
+      if (!gaps.empty())
+        record += QStringLiteral("\tgaps=%1,%2,%3")
+                      .arg(gaps.size())
+                      .arg(gaps[gaps.size() / 2])
+                      .arg(gaps[std::min(gaps.size() - 1, std::size_t(0.99 * double(gaps.size())))]);
+    }
+    // The first exchange's wait alone: from its command to its end.
+    const auto& first = c7K4_.exchanges();
+    if (!first.empty() && first.front().endNs >= 0)
+      record += QStringLiteral("\twait=%1,%2")
+                    .arg(first.front().endNs - first.front().writeNs)
+                    .arg(qint64((first.front().processCpuAtEndS - first.front().processCpuAtWriteS) * 1e9));
     constexpr std::size_t kTail = 4;
     const auto& x = c7K4_.exchanges();
     QString tail;
