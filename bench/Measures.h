@@ -33,6 +33,8 @@ struct Sample {
   // event, and how many events it handled (-1: no window).
   double windowHoldMs = 0;
   qint64 windowEvents = -1;
+  double windowHoldMedianMs = 0, windowHoldP99Ms = 0;
+  QString windowLongest;  // the longest hold's event and receiver
   // The first transmitter exchange's wait alone, from its command to its
   // end, and the process's processor time in it.
   double waitS = 0, waitCpuS = 0;

@@ -84,8 +84,8 @@ int Report::printTables() const {
                      "read from outside) per wall-second of the operation, its trailing paint included; X server = "
                      "Xvfb's own CPU meanwhile. Script = a plain pyserial script making the same exchanges against the "
                      "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
-                     "spin-polling clock, offscreen. Every goal is judged on every row; a goal missed is marked "
-                     "**no**.%3 %4 cores; load average at the end %5.")
+                     "spin-polling clock, offscreen. Every goal is judged on every row but the Traffic window's, "
+                     "whose goals are its own table's; a goal missed is marked **no**.%3 %4 cores; load average at the end %5.")
           .arg(vkrsim::Simulator::kTransmitterBaud)
           .arg(vkrsim::Simulator::kMeterBaud)
           .arg(repeat > 1 ? QStringLiteral(" Median of %1 runs.").arg(repeat) : QString())
@@ -134,10 +134,14 @@ int Report::printTables() const {
       }
       const double share = first.cpuPerSecond() / sc.cpuPerSecond();
       const bool cpuOk = share <= kScriptShareTarget;
-      met = met && ratioOk && scriptOk && cpuOk;
+      // The Traffic window's variant has goals of its own (below); its
+      // painting is the window's work, not the operation's.
+      const bool judged = v != kTrafficWindowVariant;
+      met = met && (!judged || (ratioOk && scriptOk && cpuOk));
+      const auto goal = [&](bool ok) { return judged ? mark(ok) : QStringLiteral("(see below)"); };
       cells << fixed(sc.wallS, 3) << fixed(scriptRatio, 4) << fixed(sc.cpuPerSecond(), 4) << fixed(share, 2)
             << fixed(sp.wallS, 3) << fixed(sp.wallS / sp.wireBoundS(), 4) << fixed(sp.cpuPerSecond(), 4)
-            << mark(ratioOk) << mark(scriptOk) << mark(cpuOk);
+            << goal(ratioOk) << goal(scriptOk) << goal(cpuOk);
       printLine(row(cells));
     }
   }
@@ -166,9 +170,10 @@ int Report::printTables() const {
     printLine(row({QStringLiteral("The match with the Traffic window following"), QStringLiteral("Ratio without"),
                    QStringLiteral("Ratio with"), QStringLiteral("Difference"),
                    QStringLiteral("Within %1").arg(kWindowRatioTarget), QStringLiteral("Window's events"),
-                   QStringLiteral("Longest hold of the GUI thread, ms"),
-                   QStringLiteral("Hold <= %1 ms").arg(kWindowHoldTargetMs)}));
-    printLine(rule(QStringLiteral("lrrrcrrc")));
+                   QStringLiteral("Its hold of the GUI thread, median ms"), QStringLiteral("99th percentile ms"),
+                   QStringLiteral("Longest ms"), QStringLiteral("Longest <= %1 ms").arg(kWindowHoldTargetMs),
+                   QStringLiteral("The longest")}));
+    printLine(rule(QStringLiteral("lrrrcrrrrcl")));
     for (const QString& d : displays) {
       const ProgramRun* with = find(kTrafficWindowVariant, d);
       const ProgramRun* without = find(kAsUsedVariant, d);
@@ -188,7 +193,8 @@ int Report::printTables() const {
       }
       met = met && ratioOk && holdOk;
       printLine(row({d, ratioWithout, fixed(ratioWith, 4), diff, within, QString::number(w.windowEvents),
-                     fixed(w.windowHoldMs, 3), mark(holdOk)}));
+                     fixed(w.windowHoldMedianMs, 3), fixed(w.windowHoldP99Ms, 3), fixed(w.windowHoldMs, 3),
+                     mark(holdOk), w.windowLongest}));
     }
     printLine(QString());
   }
@@ -223,12 +229,12 @@ int Report::printTables() const {
       met = met && ok;
       if (s.waitS <= 0 && s.problem.isEmpty()) problems << who + QStringLiteral(": the silent wait was not measured");
     }
-    printLine(row({who, fixed(s.waitS, 3), fixed(perSecond, 5), judged ? mark(ok) : QStringLiteral("(baseline)"),
+    printLine(row({who, fixed(s.waitS, 3), fixed(perSecond, 5), judged ? mark(ok) : QStringLiteral("(no goal)"),
                    fixed(s.wallS, 3), fixed(s.cpuPerSecond(), 5)}));
   };
   for (const ProgramEntry& e : program) {
     note(QStringLiteral("silent (%1 on %2)").arg(e.variant, e.display), e.run.silent);
-    silentRow(e.variant + QStringLiteral(" on ") + e.display, e.run.silent, true);
+    silentRow(e.variant + QStringLiteral(" on ") + e.display, e.run.silent, e.variant != kTrafficWindowVariant);
   }
   note(QStringLiteral("silent (spin)"), spin.silent);
   silentRow(QStringLiteral("spin baseline"), spin.silent, false);

@@ -327,9 +327,12 @@ class Bench {
     s.waitS = wait.value(0).toDouble() * 1e-9;
     s.waitCpuS = wait.value(1).toDouble() * 1e-9;
     const QStringList window = get("window").split(u',');
-    if (window.size() == 2) {
+    if (window.size() == 4) {
       s.windowHoldMs = window[0].toDouble() * 1e-6;
       s.windowEvents = window[1].toLongLong();
+      s.windowHoldMedianMs = window[2].toDouble() * 1e-6;
+      s.windowHoldP99Ms = window[3].toDouble() * 1e-6;
+      s.windowLongest = get("window_longest");
     }
     const QStringList tail = get("tail").split(u',');
     s.tailS = tail.value(0).toDouble() * 1e-9;
@@ -377,6 +380,8 @@ class Bench {
       if (s.problem.isEmpty() && s.xbits0.startsWith(u'-')) s.problem = QStringLiteral("the point was not accepted");
       return s;
     });
+    child.send(QStringLiteral("settle"));
+    child.line();
     sim_.setSilent(Instr::Transmitter, true);
     run.silent = operation(child, display, QStringLiteral("silent"));
     sim_.setSilent(Instr::Transmitter, false);
