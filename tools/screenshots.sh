@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's pictures: the real window, driven through the work order
 # against the simulated instruments, on a virtual X display of its own; and
-# the first page of the certificate of the session it recorded, made by the
+# the pages of the certificate of the session it recorded, made by the
 # program's own command line and rendered by pdftoppm.
 #   tools/screenshots.sh BUILD_DIR [--out DIR] [--pacing] [--offscreen]
 # Writes docs/screenshots/*.png unless --out says otherwise. --offscreen uses
@@ -51,7 +51,14 @@ PROGRAM="$BUILD/src/vkr7k4-flowmatch"
 ID=$("$PROGRAM" --list-records 2>/dev/null | awk -F'\t' 'NR == 2 { print $1 }' || true)
 if [ -n "$ID" ]; then
   "$PROGRAM" --export-certificate "$ID" --output "$RUN/certificate.pdf" --paper A4 >/dev/null
+  # The first page as certificate.png, the others as certificate-page-N.png.
   pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$RUN/certificate.pdf" "$RUN/pictures/certificate"
+  pdftoppm -png -r 80 -f 2 "$RUN/certificate.pdf" "$RUN/pages"
+  for page in "$RUN"/pages-*.png; do
+    [ -e "$page" ] || continue
+    n=$(basename "$page" .png); n=${n##*-}; n=$((10#$n))
+    mv "$page" "$RUN/pictures/certificate-page-$n.png"
+  done
 else
   echo "screenshots: the session left no calibration record; no certificate picture" >&2
 fi

@@ -69,6 +69,28 @@ QString faultText(const FaultSettings& f) {
   return on.isEmpty() ? QStringLiteral("none") : on.join(QStringLiteral(", "));
 }
 
+QString curveText(const Curve& c) {
+  return QStringLiteral("curve bow %1 gain+ %2 gain- %3 offset %4").arg(c.bow).arg(c.gainPositive).arg(c.gainNegative).arg(c.offset);
+}
+
+// "curve [bow B] [gain+ G] [gain- G] [offset O]": the parts named change,
+// the others stay.
+Curve changedCurve(Curve c, const QStringList& args) {
+  for (int i = 1; i < args.size(); i += 2) {
+    const QString part = args[i].toLower();
+    double* field = part == u"bow"       ? &c.bow
+                    : part == u"gain+"   ? &c.gainPositive
+                    : part == u"gain-"   ? &c.gainNegative
+                    : part == u"offset"  ? &c.offset
+                                         : nullptr;
+    if (!field) throw Failure{QStringLiteral("unknown part \"%1\" of the curve: bow, gain+, gain- or offset").arg(args[i])};
+    *field = needNumber(args, i + 1, "value");
+  }
+  if (c.gainPositive <= 0 || c.gainNegative <= 0) throw Failure{QStringLiteral("a gain must be above 0")};
+  if (c.bow <= -1 || c.bow >= 1) throw Failure{QStringLiteral("the bow must lie between -1 and 1")};
+  return c;
+}
+
 QString reg2(int r) { return QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0')); }
 
 QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
@@ -85,6 +107,16 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
   }
   if (cmd == u"noise") {
     sim.setNoise(needNumber(args, 1, "noise amplitude"));
+    return out;
+  }
+  if (cmd == u"settle") {
+    const double tau = needNumber(args, 1, "time constant in seconds");
+    if (tau < 0 || tau > 3600) throw Failure{QStringLiteral("time constant out of range 0..3600 s")};
+    sim.rig().setTimeConstant(tau);
+    return out;
+  }
+  if (cmd == u"drift") {
+    sim.rig().setDrift(needNumber(args, 1, "drift per second"));
     return out;
   }
   if (cmd == u"silent") {
@@ -176,6 +208,11 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
     out << QStringLiteral("offset %1").arg(sim.zeroOffset());
     return out;
   }
+  if (cmd == u"curve") {
+    if (args.size() > 1) sim.setCurve(changedCurve(sim.curve(), args));
+    out << curveText(sim.curve());
+    return out;
+  }
   if (cmd == u"log") {
     for (const LogEntry& e : sim.byteLog()) out << formatLogEntry(e);
     return out;
@@ -190,6 +227,10 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
                .arg(sim.flow())
                .arg(sim.noise())
                .arg(sim.pacing() ? QStringLiteral("on") : QStringLiteral("off"));
+    out << QStringLiteral("rig true flow %1 settle %2 s drift %3 /s")
+               .arg(sim.rig().trueFlow(), 0, 'g', 10)
+               .arg(sim.rig().timeConstant())
+               .arg(sim.rig().drift());
     for (Instr instr : {Instr::Transmitter, Instr::Meter}) {
       const QString where = sim.isPlugged(instr) ? sim.hostPath(instr) : QStringLiteral("unplugged");
       QString faults = faultText(sim.faults(instr));
@@ -199,6 +240,16 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
                  .arg(instrName(instr), where,
                       sim.hostPresent(instr) ? QStringLiteral("open") : QStringLiteral("closed"), faults);
     }
+    // What the transmitter indicates at the rig's flow, through the table
+    // it holds, and so its true error there.
+    const std::optional<double> shown = sim.indication();
+    const std::optional<double> fullScale = sim.displayHigh();
+    QString indication = QStringLiteral("7k4 xbits %1 indication ").arg(sim.xBits());
+    if (shown && fullScale)
+      indication += QStringLiteral("%1 error %2 %FS").arg(*shown, 0, 'g', 10).arg(100.0 * (*shown - sim.flow()) / *fullScale, 0, 'f', 4);
+    else
+      indication += QStringLiteral("none (the table gives none)");
+    out << indication << QStringLiteral("7k4 ") + curveText(sim.curve());
     return out;
   }
   throw Failure{QStringLiteral("unknown command \"%1\" (help lists them)").arg(args[0])};
@@ -225,6 +276,8 @@ QStringList helpLines() {
   return {
       QStringLiteral("flow <value>              rig flow, in the transmitter's display units"),
       QStringLiteral("noise <amplitude>         each reading within flow +- amplitude"),
+      QStringLiteral("settle <seconds>          time constant of the flow after a change (0: at once)"),
+      QStringLiteral("drift <units per second>  the flow creeps by this after each change"),
       QStringLiteral("silent <7k4|9m2> on|off   the instrument neither hears nor answers"),
       QStringLiteral("delay <7k4|9m2> <ms>      wait before every reply"),
       QStringLiteral("pieces <7k4|9m2> on|off   replies in small chunks with pauses"),
@@ -243,9 +296,10 @@ QStringList helpLines() {
       QStringLiteral("reg <nn> [value]          one register, optionally set first"),
       QStringLiteral("reset                     registers and zero offset as at start"),
       QStringLiteral("offset [bits]             the transmitter's zero offset (\"!Z\" clears it)"),
+      QStringLiteral("curve [bow B] [gain+ G] [gain- G] [offset O]  the 7k4's raw response"),
       QStringLiteral("log                       every byte received, with times"),
       QStringLiteral("clearlog                  empty the log"),
-      QStringLiteral("status                    flow, ports, hosts and faults"),
+      QStringLiteral("status                    flow, ports, hosts, faults, the 7k4's indication"),
       QStringLiteral("env                       VKR7K4_COMn lines for the program"),
       QStringLiteral("quit                      stop the simulator"),
   };

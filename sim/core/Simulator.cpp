@@ -246,6 +246,28 @@ void Simulator::setZeroOffset(double bits) {
   onEngine([bits](SimulatorEngine& e) { e.transmitter().setZeroOffset(bits); });
 }
 
+Curve Simulator::curve() const {
+  return onEngine([](SimulatorEngine& e) { return e.transmitter().curve(); });
+}
+
+void Simulator::setCurve(const Curve& curve) {
+  onEngine([curve](SimulatorEngine& e) { e.transmitter().setCurve(curve); });
+}
+
+int Simulator::xBits() const {
+  const double flow = rig_.flow();
+  return onEngine([flow](SimulatorEngine& e) { return e.transmitter().xBitsAt(flow); });
+}
+
+std::optional<double> Simulator::indication() const {
+  const double flow = rig_.flow();
+  return onEngine([flow](SimulatorEngine& e) { return e.transmitter().indicationAt(flow); });
+}
+
+std::optional<double> Simulator::displayHigh() const {
+  return onEngine([](SimulatorEngine& e) { return e.transmitter().registers().displayHigh(); });
+}
+
 QList<LogEntry> Simulator::byteLog() const { return log_.entries(); }
 QByteArray Simulator::received(Instr instr) const { return log_.received(instr); }
 void Simulator::clearLog() { log_.clear(); }

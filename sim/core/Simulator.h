@@ -26,6 +26,7 @@
 #include "core/Instrument.h"
 #include "core/Lateness.h"
 #include "core/Rig.h"
+#include "core/Transmitter.h"
 
 namespace vkrsim {
 
@@ -104,6 +105,15 @@ class Simulator : public QObject {
   void resetTransmitter();
   double zeroOffset() const;
   void setZeroOffset(double bits);
+  // The transmitter's raw response (see Curve); kept by resetTransmitter().
+  Curve curve() const;
+  void setCurve(const Curve& curve);
+  // At the rig's flow, without noise: the X bits, and the flow the table
+  // the transmitter holds makes of them (none: the table gives none).
+  int xBits() const;
+  std::optional<double> indication() const;
+  // The transmitter's display high value (none: not positive).
+  std::optional<double> displayHigh() const;
 
   // Every byte received, with times; received(instr) runs one instrument's
   // bytes together (the exact commands the host sent).

@@ -90,11 +90,29 @@ Reply Transmitter::answer(const QByteArray& line, bool overflowed) {
 int Transmitter::xBitsAt(double flow) const {
   const double fullScale = registers_.displayHigh().value_or(kFallbackFullScale);
   const double f = flow / fullScale;
-  const double side = f >= 0 ? 1.0 : 0.985;
-  // Bowed a little above the straight line between zero and full scale.
-  const double bits = kFullScaleBits * f * side * (1.0 + 0.03 * (1.0 - std::min(1.0, std::abs(f))));
+  const double gain = f >= 0 ? curve_.gainPositive : curve_.gainNegative;
+  const double bits =
+      kFullScaleBits * (gain * f * (1.0 + curve_.bow * (1.0 - std::min(1.0, std::abs(f)))) + curve_.offset / 100.0);
   const double withZero = std::round(bits + zeroOffset_);
   return int(std::clamp(withZero, double(kMinBits), double(kMaxBits)));
+}
+
+std::optional<double> Transmitter::indicationAt(double flow) const {
+  const double x = xBitsAt(flow);
+  const int base = x < 0 ? 53 : 43;  // X of the side; its Y five registers on
+  double px = 0, py = 0, lastX = 0, lastY = 0;
+  std::optional<double> y;
+  for (int k = 0; k < 5; ++k) {
+    const std::optional<qint64> kx = registers_.intValue(base + k);
+    const std::optional<qint64> ky = registers_.intValue(base + 5 + k);
+    if (!kx || !ky || double(*kx) <= px) return std::nullopt;
+    lastX = px, lastY = py;
+    px = double(*kx), py = double(*ky);
+    if (!y && std::abs(x) <= px) y = lastY + (py - lastY) * (std::abs(x) - lastX) / (px - lastX);
+  }
+  if (!y) y = lastY + (py - lastY) * (std::abs(x) - lastX) / (px - lastX);
+  const double fullScale = registers_.displayHigh().value_or(kFallbackFullScale);
+  return (x < 0 ? -*y : *y) / kFullScaleBits * fullScale;
 }
 
 QByteArray Transmitter::measureLine() {

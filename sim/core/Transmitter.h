@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "core/Instrument.h"
@@ -23,6 +24,20 @@
 namespace vkrsim {
 
 class Rig;
+
+// The measuring element's raw response, as a fraction f of the display high
+// value: X = 25000 * (gain * f * (1 + bow * (1 - min(1, |f|))) + offset / 100),
+// with the gain of f's side, plus the zero offset. The bow lifts the middle
+// of the range above the straight line (3 % at f = 0, nothing at full
+// scale); the negative side is 1.5 % weaker. A linearisation table matched
+// against this response takes it out again.
+struct Curve {
+  double bow = 0.03;
+  double gainPositive = 1.0;
+  double gainNegative = 0.985;
+  double offset = 0.0;  // % of full scale, added before the zero offset
+  bool operator==(const Curve&) const = default;
+};
 
 class Transmitter : public InstrumentModel {
  public:
@@ -36,10 +51,20 @@ class Transmitter : public InstrumentModel {
   const RegisterStore& registers() const { return registers_; }
 
   // The measuring element's characteristic: the X bits at a flow (display
-  // units), without noise, with the present zero offset. About 25000 at the
-  // display high value, a few percent off straight in between, a little
-  // weaker on the negative side; limited to what 6 characters can show.
+  // units), without noise, with the present zero offset, through the curve.
+  // About 25000 at the display high value, a few percent off straight in
+  // between, a little weaker on the negative side; limited to what 6
+  // characters can show.
   int xBitsAt(double flow) const;
+  const Curve& curve() const { return curve_; }
+  void setCurve(const Curve& curve) { curve_ = curve; }
+
+  // What the transmitter indicates at a flow: the X bits of xBitsAt through
+  // the linearisation table it holds (registers 43..62), linear between
+  // (0, 0) and the five points of the side of X's sign, the last segment
+  // extended, and Y bits to flow by the display high value. nullopt when a
+  // table entry is no whole number or a side's X points do not rise.
+  std::optional<double> indicationAt(double flow) const;
 
   // A fresh transmitter reads a little off zero until it is zeroed.
   static constexpr double kInitialZeroOffset = 37.0;
@@ -69,6 +94,7 @@ class Transmitter : public InstrumentModel {
   std::mt19937 rng_;
   RegisterStore registers_;
   double zeroOffset_ = kInitialZeroOffset;
+  Curve curve_;
   bool storeNothing_ = false;
   QByteArray pending_;
   bool overflowed_ = false;

@@ -1,29 +1,14 @@
 #include "core/CheckedWrites.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "common/Numbers.h"
 #include "core/Registers.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 
-namespace {
-
-// "!SE 43  5000\r" -> 43, "5000".
-bool ParseWrite(const QString& command, int* reg, QString* value) {
-  static const QRegularExpression write(QStringLiteral("^!SE ([0-9]{2}) +(.*?)\\r?$"));
-  const auto m = write.match(command);
-  if (!m.hasMatch()) return false;
-  *reg = m.captured(1).toInt();
-  *value = m.captured(2).trimmed();
-  return true;
-}
-
-bool IsTableRegister(int reg) { return reg >= tx::kRegTableFirst && reg < tx::kRegTableFirst + tx::kTableSize; }
-
-}  // namespace
+namespace {}  // namespace
 
 QString TableCaption(const std::optional<QString>& held) {
   if (!held) return QStringLiteral("?");
@@ -40,17 +25,18 @@ void CheckedWrites::holdCopy(const QList<int>& registers) {
   s_.journal().snapshotBeforeWrite(SnapshotOf(s_.known(), registers));
 }
 
-bool CheckedWrites::write(const QString& command) {
-  int reg = 0;
-  QString value;
-  const bool isWrite = ParseWrite(command, &reg, &value);
-  if (isWrite) {
-    if (!sent_.contains(reg)) order_ << reg;
-    sent_[reg] = value;
-    // Unknown until the read-back says.
-    s_.setKnown(reg, std::nullopt);
-  }
-  s_.lastReply = s_.send(command);
+bool CheckedWrites::write(int reg, const QString& value) { return write(reg, value, tx::WriteCommand(reg, value)); }
+
+bool CheckedWrites::writeDefault(int reg, int value) {
+  return write(reg, QString::number(value), tx::DefaultTableWrite(reg, value));
+}
+
+bool CheckedWrites::write(int reg, const QString& value, const QString& command) {
+  if (!sent_.contains(reg)) order_ << reg;
+  sent_[reg] = value;
+  // Unknown until the read-back says.
+  s_.setKnown(reg, std::nullopt);
+  s_.lastReply = s_.send(command, reg, value);
   if (s_.lastReply != kBadCommsReading) return true;
   run_.exchangeFailed();
   return false;
@@ -79,8 +65,8 @@ bool CheckedWrites::check(const QList<int>& alsoRead) {
     }
     s_.setKnown(reg, c.held);
     s_.journal().readBack({reg, c.sent.value_or(QString()), c.held});
-    if (IsTableRegister(reg) && !c.kept())
-      s_.model().setText(Model::Field::Table, TableCaption(c.held), reg - tx::kRegTableFirst);
+    if (tx::IsTableRegister(reg) && !c.kept())
+      s_.model().setText(Model::Field::Table, TableCaption(c.held), tx::TableIndex(reg));
     checks_ << c;
   }
   // A register the group did not reach is no success either.
@@ -116,7 +102,7 @@ QString CheckedWrites::message() const {
                                           : QStringLiteral("Registers ") + keptRegs.join(QStringLiteral(", ")),
                      keptRegs.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
   bool table = false;
-  for (const Check& c : checks_) table = table || IsTableRegister(c.reg);
+  for (const Check& c : checks_) table = table || tx::IsTableRegister(c.reg);
   text += QStringLiteral("\n\n");
   if (table)
     text += QStringLiteral("The linear bits show what the VKR7K4 holds") +

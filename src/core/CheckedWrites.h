@@ -25,9 +25,13 @@ class CheckedWrites {
   // anything is written (the registers it has no value for are left out).
   void holdCopy(const QList<int>& registers);
 
-  // One "!SE" command as its text stands (CR included). False when it was
-  // not answered: the group sends nothing more.
-  bool write(const QString& command);
+  // One "!SE" of `value` to `reg`. False when it was not answered: the
+  // group sends nothing more.
+  bool write(int reg, const QString& value);
+  // The default table's form of it (two blanks before the value).
+  bool writeDefault(int reg, int value);
+  // A write whose text stands as given (CR included), of `value` to `reg`.
+  bool write(int reg, const QString& value, const QString& command);
   // "!SU", then "!SC" even when the first was not answered.
   void saveAndCommit();
 

@@ -9,6 +9,7 @@
 //   operationStarted
 //     (registerRead | commandSent | snapshotBeforeWrite | readBack)*
 //     [matchStarted readingTaken* matchEnded]        (a point match only)
+//     [verificationStarted readingTaken* verificationEnded]  (a verification)
 //   operationEnded
 // A refused operation (one clicked while another runs, or one that refuses
 // before sending anything) gives operationStarted and operationEnded with
@@ -16,12 +17,13 @@
 
 #include <QDateTime>
 #include <QString>
-#include <array>
 #include <optional>
+
+#include "link/RegisterTable.h"
 
 namespace journal {
 
-enum class Operation { ReadSettings, Preset, ResetTable, Zero, PointMatch, Restore };
+enum class Operation { ReadSettings, Preset, ResetTable, Zero, PointMatch, Restore, Verify };
 
 enum class Outcome {
   Completed,          // every step done
@@ -37,21 +39,10 @@ enum class Outcome {
 enum class MatchResult { Accepted, RejectedOutsideWindow, RejectedWrongSign, Aborted, Failed };
 
 // The configuration registers and the linearisation table as the
-// transmitter holds them, as received (the reply line, without CR). An
-// empty optional is a register that was not read.
-struct TransmitterSnapshot {
-  std::optional<QString> gain;              // 30
-  std::optional<QString> pressureUnit;      // 03
-  std::optional<QString> pressureDecimals;  // 40
-  std::optional<QString> dpLow;             // 04
-  std::optional<QString> dpHigh;            // 05
-  std::optional<QString> displayDecimals;   // 06
-  std::optional<QString> displayLow;        // 07
-  std::optional<QString> displayHigh;       // 08
-  std::optional<QString> displayUnit;       // 10
-  std::optional<QString> rangeConstants;    // 32
-  std::array<std::optional<QString>, 20> table;  // 43..62
-};
+// transmitter holds them, as received (the reply line, without CR), by
+// register number (link/RegisterTable.h). An empty optional is a register
+// that was not read.
+using TransmitterSnapshot = tx::Snapshot;
 
 struct RegisterRead {
   int reg = 0;
@@ -60,17 +51,21 @@ struct RegisterRead {
 };
 
 struct CommandSent {
-  QString command;   // without its CR
+  QString command;  // without its CR
   bool answered = false;
-  QString reply;     // the wanted reply line when answered
+  QString reply;  // the wanted reply line when answered
+  // A register write ("!SE"): the register and the value as sent; 0 and ""
+  // for any other command.
+  int reg = 0;
+  QString value;
 };
 
 // A register read back after a group of writes. A group that stopped at an
 // unanswered write also reads back the registers it did not reach.
 struct ReadBack {
   int reg = 0;
-  QString sent;                   // the value written; "" when the group stopped before it
-  std::optional<QString> held;    // what the transmitter holds; nullopt: no answer
+  QString sent;                 // the value written; "" when the group stopped before it
+  std::optional<QString> held;  // what the transmitter holds; nullopt: no answer
 };
 
 struct MatchSetup {
@@ -78,21 +73,25 @@ struct MatchSetup {
   int percent = 0;        // 20..100, negative rows negative
   double lowerLimit = 0;  // the flow window as shown in the prompt
   double upperLimit = 0;
-  int readings = 0;       // N
-  QString tolerance;      // the list's text, e.g. "1.0%"
-  double fullScale = 0;   // Display High
-  QString units;          // strDISP_UN
+  int readings = 0;      // N
+  QString tolerance;     // the list's text, e.g. "1.0%"
+  double fullScale = 0;  // Display High
+  QString units;         // strDISP_UN
   bool timesThousand = false;
 };
 
 struct Reading {
-  int index = 0;          // 1..N
-  QDateTime time;         // UTC, when the transmitter's reply came
-  QString meterField;     // the reference meter's field text as taken
-  double flow = 0;        // after the x1000 step
+  int index = 0;       // 1..N
+  QDateTime time;      // UTC, when the transmitter's reply came
+  QString meterField;  // the reference meter's field text as taken
+  double flow = 0;     // after the x1000 step
   double yBits = 0;
   double xBits = 0;
   QString transmitterReply;  // the "!M" reply line
+  // When each reply's last CR was taken, in ms from the reading's first
+  // request; with both asked at once their difference is the pair's skew.
+  std::optional<double> meterReplyMs;
+  std::optional<double> transmitterReplyMs;
 };
 
 struct MatchEnd {
@@ -103,6 +102,21 @@ struct MatchEnd {
   QString averageY;
   QString averageX;
 };
+
+// A verification of one point: the readings of a match, nothing written.
+struct VerificationSetup {
+  MatchSetup point;          // the point, its flow window and N, as for a match
+  QString permissibleError;  // the list's text, e.g. "1.0 %"
+  double mpe = 0;            // the permissible error, % of full scale
+  // The table the indication is computed through (registers 43..62, the
+  // reply lines as the transmitter gave them), and whether this run read
+  // any of it because the session did not know it.
+  std::array<std::optional<QString>, 20> table;
+  bool tableRead = false;
+};
+
+// How a verification's readings ended.
+enum class VerificationEnd { Completed, Aborted, Failed };
 
 class IJournal {
  public:
@@ -121,6 +135,11 @@ class IJournal {
   // Called after both instruments answered, before the next request.
   virtual void readingTaken(const Reading&) {}
   virtual void matchEnded(const MatchEnd&) {}
+  virtual void verificationStarted(const VerificationSetup&) {}
+  virtual void verificationEnded(VerificationEnd) {}
+  // What the running operation works from, in words (a Restore: the
+  // recorded snapshot it writes back).
+  virtual void operationNote(const QString& note) { (void)note; }
   // message: the text shown to the operator at the end, if any.
   virtual void operationEnded(Outcome, const QString& message) { (void)message; }
 };

@@ -40,6 +40,12 @@ const QString* Model::slot(Field field, int index) const {
       return at(y_);
     case Field::RowX:
       return at(x_);
+    case Field::VerifyCounter:
+      return &verifyCounter_;
+    case Field::VerifyFlow:
+      return at(verifyFlow_);
+    case Field::VerifyIndicated:
+      return at(verifyIndicated_);
     default:
       return nullptr;
   }
@@ -132,6 +138,11 @@ void Model::showMatchRun(int row) {
   matchRow_ = row;
   if (row >= 0) abortShown_ = true;
   emit changed(Field::MatchRun, row);
+}
+
+void Model::showVerifyRun(int row) {
+  verifyRow_ = row;
+  emit changed(Field::VerifyRun, row);
 }
 
 }  // namespace core

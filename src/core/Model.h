@@ -36,6 +36,10 @@ class Model : public QObject {
     MatchCovered,     // the Match Flow tab's cover
     NegativeCovered,  // the negative rows' cover
     PresetPanel,      // the preset panel enabled
+    VerifyCounter,    // "Rdg (i of N) >" of a verification
+    VerifyRun,        // index: the row being verified, or -1 once it ended
+    VerifyFlow,       // index 0..9: the latest reference reading, as a match row's flow
+    VerifyIndicated,  // index 0..9: the flow the transmitter indicates for it
   };
   Q_ENUM(Field)
 
@@ -53,6 +57,9 @@ class Model : public QObject {
   // The counter and ABORT stand at `row` and show; -1 hides the counter.
   void showMatchRun(int row);
   int matchRunRow() const { return matchRow_; }
+  // The row being verified; -1 when none.
+  void showVerifyRun(int row);
+  int verifyRunRow() const { return verifyRow_; }
 
  signals:
   void changed(core::Model::Field field, int index);
@@ -64,8 +71,11 @@ class Model : public QObject {
   QString gain_, dpLow_, dpHigh_, displayLow_, displayHigh_, displayUnit_, counter_;
   std::array<QString, 20> table_;
   std::array<QString, 10> flow_, y_, x_;
+  QString verifyCounter_;
+  std::array<QString, 10> verifyFlow_, verifyIndicated_;
   int readProgress_ = 0, presetProgress_ = 0, resetProgress_ = 0;
   int matchRow_ = -1;
+  int verifyRow_ = -1;
   bool abortShown_ = false, matchCovered_ = true, negativeCovered_ = false, presetPanel_ = false;
 };
 

@@ -10,9 +10,9 @@
 //   7 a failed, aborted or rejected run clears the row
 //
 // The row's three captions are the run's working store: each value is
-// written there and read back from its text.
+// written there and read back from its text. Steps 1 to 4 are shared with
+// the verification of a point (core/PointReadings.h).
 
-#include <QDateTime>
 #include <QStringList>
 #include <cmath>
 #include <optional>
@@ -20,10 +20,10 @@
 #include "common/Numbers.h"
 #include "core/CheckedWrites.h"
 #include "core/Inputs.h"
-#include "core/MeterReading.h"
 #include "core/Operations.h"
+#include "core/PointReadings.h"
 #include "core/Station.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 namespace {
@@ -31,60 +31,34 @@ namespace {
 using Field = Model::Field;
 using journal::MatchResult;
 
-const QString kCRLF = QStringLiteral("\r\n");
-const QString kCannotMatch = QStringLiteral("CANNOT MATCH!");
-
-constexpr int kFirstNegativeRow = 5;
-constexpr double kFullScaleBits = 25000;
-
-// Row i of the table: 0..4 are +20..+100 %, 5..9 are -20..-100 %.
-bool isNegativeRow(int index) { return index >= kFirstNegativeRow; }
-int calibrationPercent(int index) { return isNegativeRow(index) ? 20 * (index - 4) : 20 * (index + 1); }
-
-// The x1000 step: the reading times 1000, brought to the field's 8
-// characters. A short text is padded with blanks, never zeros, because the
-// caption is read back as the reading's flow and zeros behind a whole
-// number ("12345" from 12.345) would multiply it.
-QString timesThousand(const QString& caption) {
-  const QString text = num::General(num::LeadingNumber(caption) * 1000);
-  if (text.size() >= 8) return text.left(8);
-  return text.leftJustified(8, QLatin1Char(' '));
-}
-
 QString magnitude(const QString& caption) { return num::General(std::fabs(num::LeadingNumber(caption))); }
 
 QString rejectionText() {
-  return QStringLiteral("SORRY, the average flow is out side the selected tollerence level or the") + kCRLF +
-         QStringLiteral("             pressure tubing connected to your Vkr7K4 is reversed.") + kCRLF + kCRLF +
+  const QString crlf = QStringLiteral("\r\n");
+  return QStringLiteral("SORRY, the average flow is out side the selected tollerence level or the") + crlf +
+         QStringLiteral("             pressure tubing connected to your Vkr7K4 is reversed.") + crlf + crlf +
          QStringLiteral("                                            Please try again.");
-}
-
-QString corruptMeasurementText(const QString& reply) {
-  return QStringLiteral(
-             "The VKR7K4 sent \"%1\" for its X bits, which is not a whole number.\n"
-             "The readings stopped here; nothing was written to the transmitter.")
-      .arg(tx::ReadableReply(reply));
 }
 
 class MatchRun {
  public:
   MatchRun(Station& s, Station::Run& run, int row)
-      : s_(s), m_(s.model()), in_(s.inputs()), run_(run), row_(row), negative_(isNegativeRow(row)) {}
+      : s_(s),
+        m_(s.model()),
+        in_(s.inputs()),
+        run_(run),
+        row_(row),
+        negative_(IsNegativeRow(row)),
+        point_(s, run, row, {Field::Counter, Field::RowFlow, Field::RowY, Field::RowX}) {}
 
-  bool refusedBeforeThePrompt();
-  bool operatorSetsTheFlow();
+  bool refusedBeforeThePrompt() { return point_.refusedBeforeThePrompt(QStringLiteral("CANNOT MATCH!"), QStringLiteral("matching")); }
+  bool operatorSetsTheFlow() { return point_.operatorSetsTheFlow(); }
   void readAndJudge();
   void finish();
 
  private:
-  enum class Reading { Taken, Failed, Aborted };
-  Reading takeReading(int i);
   void judgeTheAverages();
   void writeThePoint();
-  void end(MatchResult result, journal::Outcome outcome) {
-    result_ = result;
-    run_.setOutcome(outcome);
-  }
   QString caption(Field f) const { return m_.text(f, row_); }
   void setCaption(Field f, const QString& text) { m_.setText(f, text, row_); }
 
@@ -94,129 +68,41 @@ class MatchRun {
   Station::Run& run_;
   const int row_;
   const bool negative_;
-  double fsLead_ = 0, fsStrict_ = 0, lowerLimit_ = 0, upperLimit_ = 0;
+  PointReadings point_;
   int n_ = 0;
   double f_ = 0, sy_ = 0, sx_ = 0;
   bool clear_ = false;
-  MatchResult result_ = MatchResult::Failed;
 };
-
-// Step 1: a full scale of zero or no number gives no window and no Y bits;
-// without a tolerance it would read as 0 %, a window of one exact flow.
-bool MatchRun::refusedBeforeThePrompt() {
-  const QString fs = m_.text(Field::DisplayHigh);
-  fsLead_ = num::LeadingNumber(fs);
-  const std::optional<double> fsStrict = num::StrictNumber(fs);
-  QString why;
-  if (!fsStrict || *fsStrict == 0 || fsLead_ == 0)
-    why = QStringLiteral("The full scale flow (Display High) is empty, not a number or zero.") + kCRLF + kCRLF +
-          QStringLiteral(
-              "Please read the 7K4 settings with 'Get 7K4 Settings' on the '7K4 Settings' tab "
-              "before matching.");
-  else if (in_.readingsRow() < 0)
-    why = QStringLiteral("Please choose the Number of Readings to Average before matching.");
-  else if (in_.toleranceRow() < 0)
-    why = QStringLiteral("Please choose a Flow Tollerence (FSD) before matching.");
-  if (why.isEmpty()) {
-    fsStrict_ = *fsStrict;
-    return false;
-  }
-  s_.tell(why, kCannotMatch);
-  run_.setOutcome(journal::Outcome::Refused);
-  return true;
-}
-
-// Step 2.
-bool MatchRun::operatorSetsTheFlow() {
-  const int p = calibrationPercent(row_);
-  const double t = num::LeadingNumber(in_.toleranceText().left(3));
-  lowerLimit_ = (p / 100.0) * fsLead_ - fsStrict_ * (t / 100.0);
-  upperLimit_ = (p / 100.0) * fsLead_ + fsStrict_ * (t / 100.0);
-  if (negative_) {
-    lowerLimit_ = -lowerLimit_;
-    upperLimit_ = -upperLimit_;
-  }
-  const QString units = m_.text(Field::DisplayUnit);
-  const bool go = s_.ask(QStringLiteral("Please set a flow between ") + num::General(lowerLimit_) + QLatin1Char(' ') +
-                             units + QStringLiteral("  and  ") + num::General(upperLimit_) + QLatin1Char(' ') + units,
-                         QStringLiteral("SET FLOW"));
-  if (!go) run_.setOutcome(journal::Outcome::Refused);
-  return go;
-}
 
 // Steps 3 to 6.
 void MatchRun::readAndJudge() {
   m_.showMatchRun(row_);
-  // N is fixed here; a later change of the list does not reach this run.
-  n_ = in_.readingsRow() + 1;
+  n_ = point_.fixTheReadings();
   if (n_ < 1) {
     clear_ = true;  // the choice vanished while the prompt was shown
-    run_.setOutcome(journal::Outcome::Refused);
     return;
   }
-  s_.journal().matchStarted({row_, negative_ ? -calibrationPercent(row_) : calibrationPercent(row_), lowerLimit_,
-                             upperLimit_, n_, in_.toleranceText(), fsStrict_, m_.text(Field::DisplayUnit),
-                             in_.timesThousand()});
+  s_.journal().matchStarted(point_.setup());
   for (int i = 1; i <= n_; ++i) {
-    const Reading r = takeReading(i);
-    if (r == Reading::Taken) continue;
+    const PointReadings::Result r = point_.take(i);
+    if (r == PointReadings::Result::Taken) {
+      f_ += point_.last().flow;
+      sy_ += point_.lastY();
+      sx_ += point_.lastX();
+      continue;
+    }
     clear_ = true;
-    s_.journal().matchEnded({result_, {}, {}, {}});
+    s_.journal().matchEnded(
+        {r == PointReadings::Result::Aborted ? MatchResult::Aborted : MatchResult::Failed, {}, {}, {}});
     return;
   }
   judgeTheAverages();
 }
 
-// Step 4, one reading.
-MatchRun::Reading MatchRun::takeReading(int i) {
-  m_.setText(Field::Counter, QStringLiteral("Rdg (%1 of %2) >").arg(i).arg(n_));
-  const std::optional<QString> field = TakeReferenceReading(s_, negative_);
-  if (!field) {
-    end(MatchResult::Failed, s_.failure());
-    return Reading::Failed;
-  }
-  const QString meterField = *field;
-  setCaption(Field::RowFlow, meterField);
-  if (in_.timesThousand()) setCaption(Field::RowFlow, timesThousand(caption(Field::RowFlow)));
-
-  const double flow = num::LeadingNumber(caption(Field::RowFlow));
-  f_ += flow;
-  // Divide first, then scale, then floor (toward minus infinity).
-  const double y = num::Floor((flow / num::LeadingNumber(m_.text(Field::DisplayHigh))) * kFullScaleBits);
-  setCaption(Field::RowY, num::General(y));
-  sy_ += num::LeadingNumber(caption(Field::RowY));
-
-  s_.lastReply = s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2);
-  if (s_.lastReply == kBadCommsReading) {
-    end(MatchResult::Failed, s_.failure());
-    return Reading::Failed;
-  }
-  const QDateTime time = QDateTime::currentDateTimeUtc();
-  const std::optional<double> xBits = tx::MeasuredXBits(s_.lastReply);
-  if (!xBits) {
-    // A corrupt reply must not be averaged into a point.
-    s_.tell(corruptMeasurementText(s_.lastReply), QStringLiteral("BAD 7K4 READING!"));
-    s_.lastReply = kBadCommsReading;
-    end(MatchResult::Failed, journal::Outcome::BadReply);
-    return Reading::Failed;
-  }
-  setCaption(Field::RowX, num::General(*xBits));
-  sx_ += num::LeadingNumber(caption(Field::RowX));
-  s_.journal().readingTaken({i, time, meterField, flow, y, *xBits, s_.lastReply});
-
-  if (s_.abortRequested) {
-    s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-    s_.abortRequested = false;
-    s_.lastReply = kBadCommsReading;
-    end(MatchResult::Aborted, journal::Outcome::Aborted);
-    return Reading::Aborted;
-  }
-  return Reading::Taken;
-}
-
 // Steps 5 and 6. Both limits inclusive, by magnitude on either side; X bits
 // of zero pass on both sides.
 void MatchRun::judgeTheAverages() {
+  const double lowerLimit = point_.lowerLimit(), upperLimit = point_.upperLimit();
   setCaption(Field::RowFlow, num::General(f_ / n_));
   setCaption(Field::RowY, num::General(num::Floor(sy_ / n_)));
   setCaption(Field::RowX, num::General(num::Floor(sx_ / n_)));
@@ -225,7 +111,7 @@ void MatchRun::judgeTheAverages() {
 
   const std::optional<double> a = num::StrictNumber(caption(Field::RowFlow));
   const std::optional<double> x = num::StrictNumber(caption(Field::RowX));
-  const bool outside = !a || !x || std::fabs(lowerLimit_) > std::fabs(*a) || std::fabs(*a) > std::fabs(upperLimit_);
+  const bool outside = !a || !x || std::fabs(lowerLimit) > std::fabs(*a) || std::fabs(*a) > std::fabs(upperLimit);
   const bool wrongSign = !outside && ((!negative_ && *x < 0) || (negative_ && *x > 0));
   if (outside || wrongSign) {
     // Nothing reaches the transmitter.
@@ -247,30 +133,19 @@ void MatchRun::judgeTheAverages() {
 void MatchRun::writeThePoint() {
   const QString X = caption(Field::RowX);
   const QString Y = caption(Field::RowY);
-  QStringList commands;
+  QList<std::pair<int, QString>> writes;  // register, value
+  // The negative side of the table holds magnitudes.
+  writes << std::pair{tx::RowXRegister(row_), negative_ ? magnitude(X) : X}
+         << std::pair{tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y};
+  // The LHZ scale has no negative flows: the negative half of the table
+  // mirrors the positive points.
+  if (!negative_ && in_.lhzScale())
+    writes << std::pair{tx::RowXRegister(row_ + tx::kTablePoints), X}
+           << std::pair{tx::RowYRegister(row_ + tx::kTablePoints), Y};
   QList<int> registers;
-  if (!negative_) {
-    const int r = row_;
-    commands << tx::WriteCommand(tx::kRegPositiveX + r, X) << tx::WriteCommand(tx::kRegPositiveY + r, Y);
-    registers << tx::kRegPositiveX + r << tx::kRegPositiveY + r;
-    m_.setText(Field::Table, magnitude(X), r);
-    m_.setText(Field::Table, magnitude(Y), r + 5);
-    // The LHZ scale has no negative flows: the negative half of the table
-    // mirrors the positive points.
-    if (in_.lhzScale()) {
-      commands << tx::WriteCommand(tx::kRegNegativeX + r, X) << tx::WriteCommand(tx::kRegNegativeY + r, Y);
-      registers << tx::kRegNegativeX + r << tx::kRegNegativeY + r;
-      m_.setText(Field::Table, magnitude(X), r + 10);
-      m_.setText(Field::Table, magnitude(Y), r + 15);
-    }
-  } else {
-    // The negative side of the table holds magnitudes.
-    const int k = row_ - kFirstNegativeRow;
-    commands << tx::WriteCommand(tx::kRegNegativeX + k, magnitude(X))
-             << tx::WriteCommand(tx::kRegNegativeY + k, magnitude(Y));
-    registers << tx::kRegNegativeX + k << tx::kRegNegativeY + k;
-    m_.setText(Field::Table, magnitude(X), row_ + 5);
-    m_.setText(Field::Table, magnitude(Y), row_ + 10);
+  for (const auto& [reg, value] : writes) {
+    registers << reg;
+    m_.setText(Field::Table, magnitude(value), tx::TableIndex(reg));
   }
   CheckedWrites group(s_, run_,
                       QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."));
@@ -278,8 +153,8 @@ void MatchRun::writeThePoint() {
   // The replies are not kept.
   const QString reply = s_.lastReply;
   bool answered = true;
-  for (const QString& command : commands)
-    if (!(answered = group.write(command))) break;
+  for (const auto& [reg, value] : writes)
+    if (!(answered = group.write(reg, value))) break;
   if (answered) group.saveAndCommit();
   s_.lastReply = reply;
   group.check(registers);

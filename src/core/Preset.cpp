@@ -17,7 +17,7 @@
 #include "core/Inputs.h"
 #include "core/Operations.h"
 #include "core/Station.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 namespace {
@@ -29,8 +29,9 @@ namespace {
 constexpr int kLargestDisplayCount = 32767;
 
 constexpr int kModelRows = 7;
-constexpr int kDecimalRows = 5;
-constexpr int kUnitRows = 34;
+// The rows of "Decimal Pnt" and "Flow Units": the values the registers take.
+const int kDecimalRows = tx::FindRegister(tx::kRegDisplayDecimals)->high + 1;
+const int kUnitRows = tx::FindRegister(tx::kRegDisplayUnit)->high + 1;
 
 // The text of "FSD Flow Rdg" as a number, or why it is none.
 std::optional<double> FullScaleFlow(const QString& text, QString* problem) {
@@ -114,7 +115,12 @@ class Writes {
   Writes(Station& s, const QString& count) : s_(s), in_(s.inputs()), count_(count) {}
   static constexpr int kCount = 11;
 
-  std::optional<QString> command(int step) {
+  struct Write {
+    int reg = 0;
+    QString value;
+    QString command;
+  };
+  std::optional<Write> command(int step) {
     switch (step) {
       case 0:
         return modelElement(0);
@@ -122,11 +128,11 @@ class Writes {
         return modelElement(2);
       case 2:
         lhz_ = in_.lhzScale();
-        return tx::WriteCommand(tx::kRegDisplayLow, lhz_ ? QStringLiteral("0") : QStringLiteral("-") + count_);
+        return plain(tx::kRegDisplayLow, lhz_ ? QStringLiteral("0") : QStringLiteral("-") + count_);
       case 3:
-        return lhz_ ? tx::WriteCommand(tx::kRegDpLow, QStringLiteral("0")) : modelElement(1);
+        return lhz_ ? plain(tx::kRegDpLow, QStringLiteral("0")) : modelElement(1);
       case 4:
-        return tx::WriteCommand(tx::kRegDisplayHigh, count_);
+        return plain(tx::kRegDisplayHigh, count_);
       case 5:
         return modelElement(0);
       case 6:
@@ -134,30 +140,39 @@ class Writes {
       case 7:
         return row(in_.unitRow(), kUnitRows, tx::kRegDisplayUnit, "\"Flow Units\"");
       case 8:
-        return tx::WriteCommand(tx::kRegGain, QStringLiteral("10000"));
+        return plain(tx::kRegGain, QStringLiteral("10000"));
       case 9:
-        return tx::WriteCommand(tx::kRegPresetFlagA, QStringLiteral("1"));
+        return plain(tx::kRegPresetFlagA, QStringLiteral("1"));
       default:
-        return tx::WriteCommand(tx::kRegPresetFlagB, QStringLiteral("1"));
+        return plain(tx::kRegPresetFlagB, QStringLiteral("1"));
     }
   }
   QString missing;
 
  private:
-  std::optional<QString> modelElement(int element) {
+  static Write plain(int reg, const QString& value) { return {reg, value, tx::WriteCommand(reg, value)}; }
+  // Element 0, 1, 2 of a range model's row: the writes of DP high, DP low
+  // and the range-model constants, sent as the row's text stands.
+  std::optional<Write> modelElement(int element) {
     const int r = in_.modelRow();
     if (r < 0 || r >= kModelRows) {
       missing = QStringLiteral("\"7K4 Model\"");
       return std::nullopt;
     }
-    return s_.tables().modelPresets[size_t(r)][size_t(element)];
+    const int regs[3] = {tx::kRegDpHigh, tx::kRegDpLow, tx::kRegRangeConstants};
+    const int reg = regs[element];
+    const QString& text = s_.tables().modelPresets[size_t(r)][size_t(element)];
+    // The row's text is "!SE <reg> <value>" and CR; its value is what stands
+    // after the register's own prefix.
+    const QString prefix = tx::WriteCommand(reg, QString()).chopped(1);
+    return Write{reg, text.mid(prefix.size()).chopped(1), text};
   }
-  std::optional<QString> row(int r, int rows, int reg, const char* name) {
+  std::optional<Write> row(int r, int rows, int reg, const char* name) {
     if (r < 0 || r >= rows) {
       missing = QString::fromLatin1(name);
       return std::nullopt;
     }
-    return tx::WriteCommand(reg, QString::number(r));
+    return plain(reg, QString::number(r));
   }
 
   Station& s_;
@@ -176,7 +191,7 @@ bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const
   const int progressAfter[Writes::kCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10};
   Writes writes(s, count);
   for (int step = 0; step < Writes::kCount; ++step) {
-    const std::optional<QString> command = writes.command(step);
+    const auto command = writes.command(step);
     if (!command) {
       s.tell(QStringLiteral("The preset stopped: %1 has no selection any more, so nothing more was sent to the 7K4 "
                             "(the settings sent before stay in it). Choose %1 and click \"PRESET 7K4\" again.")
@@ -184,7 +199,7 @@ bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const
       run.setOutcome(journal::Outcome::Refused);
       return false;
     }
-    if (!group.write(*command)) return false;
+    if (!group.write(command->reg, command->value, command->command)) return false;
     s.model().setValue(Field::PresetProgress, progressAfter[step]);
   }
   return true;

@@ -16,16 +16,12 @@
 #include "core/Inputs.h"
 #include "core/Operations.h"
 #include "core/Station.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 namespace {
 
 using Field = Model::Field;
-constexpr int kDecimalRows = 5;
-
-QString notANumber() { return QStringLiteral("is not a number"); }
-QString outside(int first, int last) { return QStringLiteral("is outside %1..%2").arg(first).arg(last); }
 
 // One run of the sequence. Each step returns false when the run ends there.
 class Reader {
@@ -52,14 +48,17 @@ class Reader {
   bool displayRange();
   bool displayUnit();
 
-  // One exchange: the reply lands in lastReply and in the snapshot; false
-  // ends the run.
-  bool read(int reg, std::optional<QString>& kept) {
+  // One exchange: the reply lands in lastReply and in the snapshot, and is
+  // decoded as the register table says; false ends the run, a value the
+  // window cannot show or use before anything of it is shown.
+  std::optional<double> read(int reg) {
     s_.lastReply = s_.exchange(s_.transmitter(), tx::ReadCommand(reg), 2, 2);
-    if (s_.lastReply == kBadCommsReading) return false;
-    kept = s_.lastReply;
+    if (s_.lastReply == kBadCommsReading) return std::nullopt;
+    snapshot_.set(reg, s_.lastReply);
     s_.setKnown(reg, s_.lastReply);
-    return true;
+    const tx::Decoded decoded = tx::Decode(reg, s_.lastReply);
+    if (!decoded) reject(reg, decoded.fault);
+    return decoded.value;
   }
   void note(int reg, const QString& shown = QString()) { s_.journal().registerRead({reg, s_.lastReply, shown}); }
   bool show(int reg, Field field, const QString& text) {
@@ -67,15 +66,13 @@ class Reader {
     note(reg, text);
     return true;
   }
-  // A value the window cannot show or use stops the read before anything of
-  // it is shown; the operator learns which register sent what.
-  bool reject(int reg, const QString& why) {
+  // The operator learns which register sent what.
+  void reject(int reg, const QString& why) {
     note(reg);
     s_.tell(QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
                            "Reading stopped here; reading writes nothing to the transmitter.")
                 .arg(tx::ReadableReply(s_.lastReply), tx::RegisterNumber(reg), why));
     rejected = true;
-    return false;
   }
 
   Station& s_;
@@ -89,19 +86,18 @@ class Reader {
 };
 
 bool Reader::gain() {
-  if (!read(tx::kRegGain, snapshot_.gain)) return false;
-  show(tx::kRegGain, Field::Gain, num::Fixed4Grouped(tx::DecodeGain(s_.lastReply)));
+  const std::optional<double> gain = read(tx::kRegGain);
+  if (!gain) return false;
+  show(tx::kRegGain, Field::Gain, num::Fixed4Grouped(*gain));
   m_.setValue(Field::ReadProgress, 1);
   return true;
 }
 
 // Pressure unit u: an index into the pressure units.
 bool Reader::pressureUnit() {
-  if (!read(tx::kRegPressureUnit, snapshot_.pressureUnit)) return false;
-  const int last = int(s_.tables().dpUnits.size()) - 1;
-  const std::optional<qint16> u = tx::DecodeIndex(s_.lastReply);
-  if (!u || *u < 0 || *u > last) return reject(tx::kRegPressureUnit, outside(0, last));
-  u_ = *u;
+  const std::optional<double> u = read(tx::kRegPressureUnit);
+  if (!u) return false;
+  u_ = int(*u);
   note(tx::kRegPressureUnit);
   m_.setValue(Field::ReadProgress, 2);
   return true;
@@ -109,27 +105,24 @@ bool Reader::pressureUnit() {
 
 // Pressure decimals d of unit u.
 bool Reader::pressureDecimals() {
-  if (!read(tx::kRegPressureDecimals, snapshot_.pressureDecimals)) return false;
-  m_.setValue(Field::ReadProgress, 3);
-  const std::optional<qint32> packed = tx::DecodePackedDecimals(s_.lastReply);
-  if (!packed) return reject(tx::kRegPressureDecimals, QStringLiteral("does not fit 32 bits"));
+  const std::optional<double> packed = read(tx::kRegPressureDecimals);
+  if (s_.lastReply != kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
+  if (!packed) return false;
   note(tx::kRegPressureDecimals);
-  d_ = tx::PressureDecimals(*packed, u_);
+  d_ = tx::PressureDecimals(qint32(*packed), u_);
   return true;
 }
 
 bool Reader::dpRange() {
   const QString unit = QStringLiteral(" ") + s_.tables().dpUnits[size_t(u_)];
-  if (!read(tx::kRegDpLow, snapshot_.dpLow)) return false;
-  const std::optional<double> low = tx::DecodeDpCount(s_.lastReply);
-  if (!low) return reject(tx::kRegDpLow, notANumber());
+  const std::optional<double> low = read(tx::kRegDpLow);
+  if (!low) return false;
   dpLow_ = tx::Scaled(*low, d_);
   show(tx::kRegDpLow, Field::DpLow, num::General(dpLow_) + unit);
   m_.setValue(Field::ReadProgress, 4);
 
-  if (!read(tx::kRegDpHigh, snapshot_.dpHigh)) return false;
-  const std::optional<double> high = tx::DecodeDpCount(s_.lastReply);
-  if (!high) return reject(tx::kRegDpHigh, notANumber());
+  const std::optional<double> high = read(tx::kRegDpHigh);
+  if (!high) return false;
   show(tx::kRegDpHigh, Field::DpHigh, num::General(tx::Scaled(*high, d_)) + unit);
   m_.setValue(Field::ReadProgress, 5);
   return true;
@@ -138,45 +131,41 @@ bool Reader::dpRange() {
 // Display decimals p: only what "Decimal Pnt" can show, and so what a preset
 // can write back, is taken, on a partial read as well.
 bool Reader::displayDecimals() {
-  if (!read(tx::kRegDisplayDecimals, snapshot_.displayDecimals)) return false;
-  const int last = kDecimalRows - 1;
-  if (!num::StrictNumber(s_.lastReply)) return reject(tx::kRegDisplayDecimals, notANumber());
-  const std::optional<qint16> p = tx::DecodeDisplayDecimals(s_.lastReply);
-  if (!p || *p < 0 || *p > last) return reject(tx::kRegDisplayDecimals, outside(0, last));
-  p_ = *p;
+  const std::optional<double> p = read(tx::kRegDisplayDecimals);
+  if (!p) return false;
+  p_ = int(*p);
   note(tx::kRegDisplayDecimals);
   m_.setValue(Field::ReadProgress, 6);
   return true;
 }
 
 bool Reader::displayRange() {
-  if (!read(tx::kRegDisplayLow, snapshot_.displayLow)) return false;
-  show(tx::kRegDisplayLow, Field::DisplayLow, num::General(tx::Scaled(tx::DecodeDisplayCount(s_.lastReply), p_)));
+  const std::optional<double> low = read(tx::kRegDisplayLow);
+  if (!low) return false;
+  show(tx::kRegDisplayLow, Field::DisplayLow, num::General(tx::Scaled(*low, p_)));
   m_.setValue(Field::ReadProgress, 7);
 
-  if (!read(tx::kRegDisplayHigh, snapshot_.displayHigh)) return false;
-  show(tx::kRegDisplayHigh, Field::DisplayHigh, num::General(tx::Scaled(tx::DecodeDisplayCount(s_.lastReply), p_)));
+  const std::optional<double> high = read(tx::kRegDisplayHigh);
+  if (!high) return false;
+  show(tx::kRegDisplayHigh, Field::DisplayHigh, num::General(tx::Scaled(*high, p_)));
   m_.setValue(Field::ReadProgress, 8);
   return true;
 }
 
 // Display unit f: an index into the flow units.
 bool Reader::displayUnit() {
-  if (!read(tx::kRegDisplayUnit, snapshot_.displayUnit)) return false;
-  const int last = int(s_.tables().flowUnits.size()) - 1;
-  const std::optional<qint16> f = tx::DecodeIndex(s_.lastReply);
-  if (!f || *f < 0 || *f > last) return reject(tx::kRegDisplayUnit, outside(0, last));
-  f_ = *f;
+  const std::optional<double> f = read(tx::kRegDisplayUnit);
+  if (!f) return false;
+  f_ = int(*f);
   return show(tx::kRegDisplayUnit, Field::DisplayUnit, s_.tables().flowUnits[size_t(f_)]);
 }
 
 bool Reader::table() {
   for (int i = 0; i < tx::kTableSize; ++i) {
     m_.setValue(Field::ReadProgress, 9 + i);
-    const int reg = tx::kRegTableFirst + i;
-    if (!read(reg, snapshot_.table[size_t(i)])) return false;
-    const std::optional<double> value = tx::DecodeTableValue(s_.lastReply);
-    if (!value) return reject(reg, notANumber());
+    const int reg = tx::TableRegister(i);
+    const std::optional<double> value = read(reg);
+    if (!value) return false;
     m_.setText(Field::Table, num::General(*value), i);
     note(reg, num::General(*value));
   }
@@ -186,11 +175,12 @@ bool Reader::table() {
 // The range model, from the first of the range-model constants, and the
 // preset's inputs as read; the Match Flow tab is uncovered.
 bool Reader::presetInputs() {
-  if (!read(tx::kRegRangeConstants, snapshot_.rangeConstants)) return false;
+  const std::optional<double> count = read(tx::kRegRangeConstants);
+  if (!count) return false;
   note(tx::kRegRangeConstants);
   m_.setValue(Field::ReadProgress, 29);
   IInputs& in = s_.inputs();
-  const double range = tx::Scaled(tx::DecodeRangeCount(s_.lastReply), d_);
+  const double range = tx::Scaled(*count, d_);
   if (const std::optional<int> row = tx::IdentifyRangeModel(range)) in.setModelRow(*row);
   in.setLhzScale(dpLow_ == 0.0);
   in.setFullScaleText(m_.text(Field::DisplayHigh));

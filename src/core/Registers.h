@@ -1,6 +1,6 @@
 #pragma once
-// The registers a TransmitterSnapshot holds, reached by number, and how a
-// value read back is compared with the value written.
+// Parts of snapshots, and how a value read back is compared with the value
+// written.
 
 #include <QList>
 #include <QString>
@@ -9,15 +9,6 @@
 #include "core/Journal.h"
 
 namespace core {
-
-// The snapshot's place for register `reg`; nullptr for one it has none for
-// (02 and 42, which nothing reads).
-std::optional<QString>* SnapshotSlot(journal::TransmitterSnapshot& snapshot, int reg);
-const std::optional<QString>* SnapshotSlot(const journal::TransmitterSnapshot& snapshot, int reg);
-
-// Every register a snapshot has a place for, in the order Read settings
-// reads them (30, 03, 40, 04 .. 10, 43 .. 62, 32).
-const QList<int>& SnapshotRegisters();
 
 // A snapshot holding only the registers of `regs` that `from` holds.
 journal::TransmitterSnapshot SnapshotOf(const journal::TransmitterSnapshot& from, const QList<int>& regs);

@@ -9,10 +9,10 @@
 //   5 every register written is read back and compared
 
 #include "core/CheckedWrites.h"
+#include "core/KnownTable.h"
 #include "core/Operations.h"
-#include "core/Registers.h"
 #include "core/Station.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 namespace {
@@ -21,20 +21,8 @@ using Field = Model::Field;
 
 QList<int> tableRegisters() {
   QList<int> regs;
-  for (int i = 0; i < tx::kTableSize; ++i) regs << tx::kRegTableFirst + i;
+  for (int i = 0; i < tx::kTableSize; ++i) regs << tx::TableRegister(i);
   return regs;
-}
-
-// Step 2: false when the transmitter did not answer; nothing is written then.
-bool holdTheTable(Station& s) {
-  for (int reg : tableRegisters()) {
-    if (SnapshotSlot(s.known(), reg)->has_value()) continue;
-    s.lastReply = s.exchange(s.transmitter(), tx::ReadCommand(reg), 2, 2);
-    if (s.lastReply == kBadCommsReading) return false;
-    s.setKnown(reg, s.lastReply);
-    s.journal().registerRead({reg, s.lastReply, QString()});
-  }
-  return true;
 }
 
 // Step 3: false at the first write that is not answered.
@@ -45,8 +33,8 @@ bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
     for (int j = 0; j < 4; ++j) {
       const int reg = pointRegisters[j] + k;
       s.model().setValue(Field::ResetProgress, 4 * k + j + 1);
-      if (!group.write(tx::DefaultTableWrite(reg, value))) return false;
-      s.model().setText(Field::Table, QString::number(value), reg - tx::kRegTableFirst);
+      if (!group.writeDefault(reg, value)) return false;
+      s.model().setText(Field::Table, QString::number(value), tx::TableIndex(reg));
     }
   }
   return true;
@@ -62,7 +50,8 @@ void ResetLinearTable(Station& s) {
     run.setOutcome(journal::Outcome::Refused);
     return;
   }
-  if (!holdTheTable(s)) {
+  // Step 2: nothing is written when the transmitter did not answer.
+  if (ReadTheUnknownTable(s) < 0) {
     run.exchangeFailed();
     return;
   }

@@ -15,7 +15,7 @@
 #include "core/Operations.h"
 #include "core/Registers.h"
 #include "core/Station.h"
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
 
 namespace core {
 
@@ -23,8 +23,6 @@ namespace {
 
 using Field = Model::Field;
 const QString kTitle = QStringLiteral("RESTORE");
-
-bool IsTable(int reg) { return reg >= tx::kRegTableFirst && reg < tx::kRegTableFirst + tx::kTableSize; }
 
 QString AskText(const QList<RestoreLine>& lines) {
   QStringList rows;
@@ -47,20 +45,22 @@ const QList<int>& RestorableRegisters() {
   static const QList<int> regs = [] {
     QList<int> r{tx::kRegDpHigh,      tx::kRegRangeConstants,  tx::kRegDisplayLow,  tx::kRegDpLow,
                  tx::kRegDisplayHigh, tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain};
-    for (int i = 0; i < tx::kTableSize; ++i) r << tx::kRegTableFirst + i;
+    for (int i = 0; i < tx::kTableSize; ++i) r << tx::TableRegister(i);
     return r;
   }();
   return regs;
 }
 
-void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm) {
+void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm,
+             const QString& source) {
   Station::Run run(s, journal::Operation::Restore);
   if (!run) return;
+  if (!source.isEmpty()) s.journal().operationNote(source);
 
   QList<RestoreLine> lines;
   for (int reg : RestorableRegisters())
-    if (const auto* v = SnapshotSlot(recorded, reg); v && *v)
-      lines << RestoreLine{reg, **v, std::nullopt, WritableValue(reg, **v)};
+    if (const std::optional<QString> v = recorded.value(reg))
+      lines << RestoreLine{reg, *v, std::nullopt, WritableValue(reg, *v)};
   if (lines.isEmpty()) {
     s.tell(QStringLiteral("The chosen record holds no register to restore; nothing was sent."), kTitle);
     run.setOutcome(journal::Outcome::Refused);
@@ -95,16 +95,17 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
   group.holdCopy(toWrite);
   bool answered = true;
   for (const RestoreLine& l : lines)
-    if (l.differs() && !(answered = group.write(tx::WriteCommand(l.reg, *l.value)))) break;
+    if (l.differs() && !(answered = group.write(l.reg, *l.value))) break;
   if (answered) group.saveAndCommit();
   const bool kept = group.check();
   // The registers kept show their restored values; the others were set by
   // the check.
   for (const CheckedWrites::Check& c : group.checks())
-    if (IsTable(c.reg) && c.kept()) s.model().setText(Field::Table, TableCaption(c.held), c.reg - tx::kRegTableFirst);
+    if (tx::IsTableRegister(c.reg) && c.kept())
+      s.model().setText(Field::Table, TableCaption(c.held), tx::TableIndex(c.reg));
 
   bool configuration = false;
-  for (int reg : toWrite) configuration = configuration || !IsTable(reg);
+  for (int reg : toWrite) configuration = configuration || !tx::IsTableRegister(reg);
   if (kept)
     s.tell(QStringLiteral("The VKR7K4 holds the recorded values again: %1 registers written and read back.")
                .arg(toWrite.size()),

@@ -36,15 +36,27 @@ bool Station::ask(const QString& prompt, const QString& title) {
 
 QString Station::exchange(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
   const QString reply = ::GetCommsReading(comms_, port, command, lineCount, wantedLine);
-  if (reply == kBadCommsReading) {
-    // Named by port number, as the not-responding message names it.
-    const bool transmitter = port.CommPort() == ports_.transmitter->CommPort();
-    failure_ = closing_      ? journal::Outcome::Aborted
-               : transmitter ? journal::Outcome::SilentTransmitter
-                             : journal::Outcome::SilentMeter;
-  }
+  if (reply == kBadCommsReading) noteFailure(port);
   return reply;
 }
+
+void Station::noteFailure(ISerialPort& port) {
+  // Named by port number, as the not-responding message names it.
+  const bool transmitter = port.CommPort() == ports_.transmitter->CommPort();
+  failure_ = closing_      ? journal::Outcome::Aborted
+             : transmitter ? journal::Outcome::SilentTransmitter
+                           : journal::Outcome::SilentMeter;
+}
+
+void Station::exchangeTogether(PairedExchange& first, PairedExchange& second) {
+  ::GetCommsReadingsTogether(comms_, first, second);
+  if (first.result == kBadCommsReading)
+    noteFailure(*first.port);
+  else if (second.result == kBadCommsReading)
+    noteFailure(*second.port);
+}
+
+qint64 Station::nowNs() const { return ports_.clock ? ports_.clock->nowNs() : 0; }
 
 std::optional<QString> Station::readBack(int reg) {
   // Two lines of a late reply (echo and answer), and some to spare.
@@ -63,16 +75,18 @@ std::optional<QString> Station::readBack(int reg) {
   return value;
 }
 
-void Station::setKnown(int reg, const std::optional<QString>& value) {
-  if (std::optional<QString>* slot = SnapshotSlot(known_, reg)) *slot = value;
-}
+void Station::setKnown(int reg, const std::optional<QString>& value) { known_.set(reg, value); }
 
 QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) {
+  return send(text, 0, QString(), lineCount, wantedLine);
+}
+
+QString Station::send(const QString& text, int reg, const QString& value, qint16 lineCount, qint16 wantedLine) {
   const QString reply = exchange(*ports_.transmitter, text, lineCount, wantedLine);
   const bool answered = reply != kBadCommsReading;
   QString sent = text;
   if (sent.endsWith(QLatin1Char('\r'))) sent.chop(1);
-  journal_->commandSent({sent, answered, answered ? reply : QString()});
+  journal_->commandSent({sent, answered, answered ? reply : QString(), reg, value});
   return reply;
 }
 

@@ -8,13 +8,20 @@
 #include <QStringList>
 #include <optional>
 
+#include "common/HiddenCharacters.h"
 #include "common/Numbers.h"
 
 namespace record::markup {
 
 inline const QString kMissing = QStringLiteral("\u2014");
 
-inline QString esc(const QString& s) { return s.isEmpty() ? kMissing : s.toHtmlEscaped(); }
+// Every text of the certificate: a hidden control character (a direction
+// override that would print a serial reversed) shows as its code, and so
+// does a character beyond U+FFFF, which the PDF's text layer would not
+// carry although the page shows it: what is printed is what is there.
+inline QString esc(const QString& s) {
+  return s.isEmpty() ? kMissing : text::withVisibleCodes(s, true).toHtmlEscaped();
+}
 inline QString esc(const std::optional<QString>& s) { return s ? esc(*s) : kMissing; }
 inline QString number(const std::optional<double>& v) { return v ? num::General(*v) : kMissing; }
 inline QString significant(const std::optional<double>& v, int digits) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Numbers.h"
+#include "link/RegisterTable.h"
 
 namespace record {
 
@@ -18,11 +19,13 @@ namespace {
 // the curve's order along the X axis. Points the table lacks are left out.
 std::vector<QPointF> curve(const LinearTable& t) {
   std::vector<QPointF> points;
-  for (int k = 4; k >= 0; --k)
-    if (t[size_t(10 + k)] && t[size_t(15 + k)]) points.emplace_back(-*t[size_t(10 + k)], -*t[size_t(15 + k)]);
-  if (!points.empty() || t[0]) points.emplace_back(0.0, 0.0);
-  for (int k = 0; k < 5; ++k)
-    if (t[size_t(k)] && t[size_t(5 + k)]) points.emplace_back(*t[size_t(k)], *t[size_t(5 + k)]);
+  auto x = [&](int row) { return t[size_t(tx::TableIndex(tx::RowXRegister(row)))]; };
+  auto y = [&](int row) { return t[size_t(tx::TableIndex(tx::RowYRegister(row)))]; };
+  for (int row = tx::kMatchRows - 1; row >= tx::kTablePoints; --row)
+    if (x(row) && y(row)) points.emplace_back(-*x(row), -*y(row));
+  if (!points.empty() || x(0)) points.emplace_back(0.0, 0.0);
+  for (int row = 0; row < tx::kTablePoints; ++row)
+    if (x(row) && y(row)) points.emplace_back(*x(row), *y(row));
   if (points.size() == 1) points.clear();
   return points;
 }

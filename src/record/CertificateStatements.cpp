@@ -7,6 +7,7 @@
 #include "record/DecisionRule.h"
 #include "record/PointResults.h"
 #include "record/RunBudget.h"
+#include "record/VerificationBudget.h"
 
 namespace record {
 
@@ -16,9 +17,25 @@ using metrology::Component;
 
 namespace {
 
+// The time of the session's last recorded step: a signature given before
+// it signed a record that has changed since.
+QDateTime lastActivity(const SessionRecord& s) {
+  QDateTime last;
+  for (const OperationRecord& op : s.operations) {
+    const QDateTime t = op.end.value_or(op.start);
+    if (!last.isValid() || t > last) last = t;
+  }
+  return last;
+}
+
+bool current(const SessionRecord& s, const Approval& a) {
+  const QDateTime last = lastActivity(s);
+  return !last.isValid() || a.at >= last;
+}
+
 bool approved(const SessionRecord& s) {
   for (const Approval& a : s.approvals)
-    if (a.role == Approval::Role::Approved) return true;
+    if (a.role == Approval::Role::Approved && current(s, a)) return true;
   return false;
 }
 
@@ -61,7 +78,7 @@ QString optionalNumber(const std::optional<double>& v, const QString& unit) {
 
 QStringList draftReasons(const SessionRecord& s) {
   QStringList why;
-  if (!approved(s)) why << QStringLiteral("it has not been approved");
+  if (!approved(s)) why << QStringLiteral("it has not been approved since its last operation");
   if (const QStringList ref = referenceMissing(s); !ref.isEmpty())
     why << QStringLiteral("the reference's data is missing (%1)").arg(ref.join(QStringLiteral(", ")));
   if (const QStringList lab = missingLabData(s.info.lab); !lab.isEmpty())
@@ -139,6 +156,10 @@ QString resultsWithUncertainty(const SessionRecord& s) {
   QString units = unitsOf(s);
   QString html = heading(QStringLiteral("Results with their uncertainty"));
   html += QStringLiteral(
+      "<p>The decision of each point above (PASS, FAIL) is the match's: PASS where the average flow lay in the "
+      "point's flow window and the point was written. It is no statement of conformity; statements of "
+      "conformity follow the decision rule below.</p>");
+  html += QStringLiteral(
               "<p>For each point matched: the flow the reference assigned to the X bits written (the mean of "
               "its readings, in %1), the Y bits written for it, and the expanded uncertainty U of that flow; "
               "in % of full scale beside it.</p>")
@@ -159,9 +180,11 @@ QString resultsWithUncertainty(const SessionRecord& s) {
     }
     const Budget& budget = b->budget;
     const QString y = p.yWritten ? esc(p.yWritten->value) : kMissing;
+    const PointConformity verified = pointConformity(s, r);
     const QString conformity =
-        refMissing ? QStringLiteral("no decision: the reference's data is missing")
-                   : QStringLiteral("none: the point was matched, not verified");
+        verified.asFoundRun || verified.asLeftRun ? QStringLiteral("see the statements of conformity")
+        : refMissing ? QStringLiteral("no decision: the reference's data is missing")
+                     : QStringLiteral("none: the point was matched, not verified");
     if (budget.expanded) {
       ks.push_back(*budget.k);
       rows += row({pointName(p.percent), significant(p.mean, 7), y, uncertainty(*budget.expanded),
@@ -192,16 +215,56 @@ QString resultsWithUncertainty(const SessionRecord& s) {
   return html;
 }
 
+QString conformity(const SessionRecord& s) {
+  const bool refMissing = !referenceMissing(s).isEmpty();
+  QString html = heading(QStringLiteral("Statements of conformity"));
+  html += QStringLiteral(
+      "<p>At each point verified, the transmitter's error (indicated \u2212 reference, in % of full scale) as "
+      "found and as left, its expanded uncertainty U, the decision under the rule stated above against the "
+      "permissible error (MPE), and the test uncertainty ratio TUR = MPE / U.</p>");
+  QString rows = row({QStringLiteral("Point"), QStringLiteral("MPE %FS"), QStringLiteral("As found error"),
+                      QStringLiteral("U"), QStringLiteral("Decision"), QStringLiteral("TUR"),
+                      QStringLiteral("As left error"), QStringLiteral("U"), QStringLiteral("Decision"),
+                      QStringLiteral("TUR")},
+                     QStringLiteral("th"));
+  const auto cells = [&](const std::optional<ErrorStatement>& e, bool verified) -> QStringList {
+    if (!verified) return {QStringLiteral("not verified"), kMissing, kMissing, kMissing};
+    if (!e) return {QStringLiteral("no result"), kMissing, kMissing, kMissing};
+    const QString error = QString::asprintf("%+.3f", e->errorFs);
+    if (!e->expandedFs)
+      return {error, kMissing,
+              refMissing ? QStringLiteral("no decision: the reference's data is missing") : kMissing, kMissing};
+    QString tur = e->tur ? QString::number(*e->tur, 'f', 1) : kMissing;
+    if (e->lowTur) tur = QStringLiteral("<b>%1 (below %2)</b>").arg(tur).arg(metrology::kMinimumTur);
+    return {error, uncertainty(*e->expandedFs),
+            QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision)), tur};
+  };
+  bool any = false;
+  for (int r = 0; r < 10; ++r) {
+    const PointConformity p = pointConformity(s, r);
+    if (!p.asFoundRun && !p.asLeftRun) continue;
+    any = true;
+    const VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
+    QStringList line{pointName(rowPercent(r)), num::General(run->setup.mpe)};
+    line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
+    rows += row(line);
+  }
+  if (!any) return html + QStringLiteral("<p>No point was verified: there is no statement of conformity.</p>");
+  return html + table(rows);
+}
+
 QString signatures(const SessionRecord& s) {
   QString html = heading(QStringLiteral("Review and approval"));
   if (s.approvals.empty()) return html + QStringLiteral("<p><b>Not reviewed and not approved.</b></p>");
   QString rows = row({QStringLiteral("Signature"), QStringLiteral("Name"), QStringLiteral("Date and time (UTC)"),
                       QStringLiteral("Meaning"), QStringLiteral("Entered by")},
                      QStringLiteral("th"));
-  for (const Approval& a : s.approvals)
-    rows += row({a.role == Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed"),
-                 esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
+  for (const Approval& a : s.approvals) {
+    QString role = a.role == Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
+    if (!current(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
+    rows += row({role, esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
                  esc(a.osUser)});
+  }
   html += table(rows);
   if (!approved(s)) html += QStringLiteral("<p><b>Not approved.</b></p>");
   return html;
@@ -209,16 +272,11 @@ QString signatures(const SessionRecord& s) {
 
 QString budgetAnnex(const SessionRecord& s) {
   QString html = QStringLiteral("<h2>Annex: uncertainty budgets</h2>");
-  const QString units = unitsOf(s);
+  const QString units = esc(unitsOf(s));
   bool any = false;
-  const auto results = pointResults(s);
-  for (int r = 0; r < 10; ++r) {
-    const auto b = results[size_t(r)].decision == Decision::Pass ? pointBudget(s, r) : std::nullopt;
-    if (!b) continue;
+  const auto add = [&](const QString& title, const Budget& budget) {
     any = true;
-    const Budget& budget = b->budget;
-    html += heading(QStringLiteral("Point %1: the reference flow assigned to the X bits written, in %2")
-                        .arg(pointName(rowPercent(r)), esc(units)));
+    html += heading(title);
     QString rows = row({QStringLiteral("Component"), QStringLiteral("Value"), QStringLiteral("Distribution"),
                         QStringLiteral("Divisor"), QStringLiteral("c<sub>i</sub>"),
                         QStringLiteral("u<sub>i</sub>"), QStringLiteral("\u03bd<sub>i</sub>")},
@@ -237,11 +295,30 @@ QString budgetAnnex(const SessionRecord& s) {
     QStringList notes;
     for (const QString& n : budget.notes) notes << n.toHtmlEscaped();
     if (!notes.isEmpty()) html += QStringLiteral("<p><i>%1</i></p>").arg(notes.join(QStringLiteral("<br/>")));
+  };
+  const auto results = pointResults(s);
+  for (int r = 0; r < 10; ++r) {
+    const QString point = pointName(rowPercent(r));
+    if (results[size_t(r)].decision == Decision::Pass)
+      if (const auto b = pointBudget(s, r))
+        add(QStringLiteral("Point %1, matched: the reference flow assigned to the X bits written, in %2").arg(point, units),
+            b->budget);
+    const PointConformity p = pointConformity(s, r);
+    if (p.asFound && p.asFoundRun != p.asLeftRun)
+      add(QStringLiteral("Point %1, as found: the error (indicated \u2212 reference), in %2").arg(point, units),
+          p.asFound->budget);
+    if (p.asLeft)
+      add(QStringLiteral("Point %1, %2: the error (indicated \u2212 reference), in %3")
+              .arg(point, p.asFoundRun == p.asLeftRun ? QStringLiteral("as found and as left") : QStringLiteral("as left"),
+                   units),
+          p.asLeft->budget);
   }
-  if (!any) html += QStringLiteral("<p>No point was written: there is no budget.</p>");
+  if (!any) html += QStringLiteral("<p>No point was written or verified: there is no budget.</p>");
   html += QStringLiteral(
-      "<p>One X bit is worth the run's mean flow over its mean X bits; the pairs' differences are each "
-      "reading's X bits at that worth less the reference's flow.</p>");
+      "<p>Matched points: one X bit is worth the run's mean flow over its mean X bits; the pairs' differences "
+      "are each reading's X bits at that worth less the reference's flow. Verified points: one X bit is taken "
+      "through the table the indication was computed with, at the run's mean X bits; the reference enters "
+      "the error with c = \u22121.</p>");
   return html;
 }
 

@@ -12,13 +12,20 @@ using journal::MatchResult;
 using journal::Operation;
 using journal::Outcome;
 
-constexpr std::array<std::pair<Operation, const char*>, 6> kOperations{{
+constexpr std::array<std::pair<Operation, const char*>, 7> kOperations{{
     {Operation::ReadSettings, "read_settings"},
     {Operation::Preset, "preset"},
     {Operation::ResetTable, "reset_table"},
     {Operation::Zero, "zero"},
     {Operation::PointMatch, "point_match"},
     {Operation::Restore, "restore"},
+    {Operation::Verify, "verify"},
+}};
+
+constexpr std::array<std::pair<journal::VerificationEnd, const char*>, 3> kVerificationEnds{{
+    {journal::VerificationEnd::Completed, "completed"},
+    {journal::VerificationEnd::Aborted, "aborted"},
+    {journal::VerificationEnd::Failed, "failed"},
 }};
 
 constexpr std::array<std::pair<Outcome, const char*>, 8> kOutcomes{{
@@ -62,6 +69,9 @@ QString outcome(Outcome o) { return nameOf(kOutcomes, o); }
 std::optional<Outcome> outcomeFrom(const QString& s) { return valueOf(kOutcomes, s); }
 QString matchResult(MatchResult r) { return nameOf(kResults, r); }
 std::optional<MatchResult> matchResultFrom(const QString& s) { return valueOf(kResults, s); }
+
+QString verificationEnd(journal::VerificationEnd e) { return nameOf(kVerificationEnds, e); }
+std::optional<journal::VerificationEnd> verificationEndFrom(const QString& s) { return valueOf(kVerificationEnds, s); }
 
 QString time(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 

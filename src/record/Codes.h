@@ -16,6 +16,8 @@ QString outcome(journal::Outcome);
 std::optional<journal::Outcome> outcomeFrom(const QString&);
 QString matchResult(journal::MatchResult);
 std::optional<journal::MatchResult> matchResultFrom(const QString&);
+QString verificationEnd(journal::VerificationEnd);
+std::optional<journal::VerificationEnd> verificationEndFrom(const QString&);
 
 // Times as ISO 8601 UTC with milliseconds ("2026-12-31T09:30:00.123Z").
 QString time(const QDateTime&);

@@ -122,7 +122,16 @@ void history(const std::vector<HistoryEntry>& entries, std::vector<Line>& out) {
 
 }  // namespace
 
-QString csvField(const QString& text, QChar separator) {
+QString csvField(const QString& field, QChar separator) {
+  QString text = field;
+  // A text a spreadsheet would run as a formula starts with a quote mark
+  // (OWASP's advice on CSV injection); a number, "-200.25", stays as it is.
+  static const QString kFormulaStart = QStringLiteral("=+-@\t\r");
+  if (!text.isEmpty() && kFormulaStart.contains(text.front())) {
+    bool number = false;
+    text.toDouble(&number);
+    if (!number) text.prepend(QLatin1Char('\''));
+  }
   const bool quote = text.contains(separator) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
                      text.contains(QLatin1Char('\n'));
   if (!quote) return text;

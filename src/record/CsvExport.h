@@ -24,7 +24,9 @@ struct HistoryEntry {
   std::array<std::optional<QString>, 10> xBits;
 };
 
-// One field, quoted when it must be.
+// One field, quoted when it must be; a text that a spreadsheet would run
+// as a formula (it starts with = + - @, a tab or a CR and is no number)
+// starts with a ' instead.
 QString csvField(const QString& text, QChar separator);
 
 // The whole table. `separator` is ',' or ';'.

@@ -1,6 +1,7 @@
 #include "record/PointResults.h"
 
-#include "link/TransmitterCommands.h"
+#include "link/RegisterTable.h"
+#include "record/Holdings.h"
 
 namespace record {
 
@@ -35,13 +36,13 @@ Decision decisionOf(const MatchRun& run) {
   return Decision::Interrupted;
 }
 
-// The value of the first "!SE <reg> <value>" the run sent to `reg`.
+// The value the run wrote to `reg`: as its read-back names it (sent, or
+// not reached), or as its answered writes kept it.
 std::optional<WrittenValue> written(const OperationRecord& op, int reg) {
-  const QString prefix = QStringLiteral("!SE ") + tx::RegisterNumber(reg) + QLatin1Char(' ');
-  for (const journal::CommandSent& c : op.commands) {
-    if (!c.command.startsWith(prefix)) continue;
-    return WrittenValue{c.command.mid(prefix.size()).trimmed(), c.answered};
-  }
+  const std::optional<QString> answered = op.written ? op.written->value(reg) : std::nullopt;
+  for (const auto& rb : op.readBacks)
+    if (rb.reg == reg && !rb.sent.isEmpty()) return WrittenValue{rb.sent, answered.has_value()};
+  if (answered) return WrittenValue{*answered, true};
   return std::nullopt;
 }
 
@@ -62,10 +63,8 @@ void fillFromRun(const OperationRecord& op, PointResult& p) {
     p.stdDev = run.stats->stdDev;
     if (p.nominal) p.errorPercentFs = (run.stats->mean - *p.nominal) / setup.fullScale * 100.0;
   }
-  const bool positive = p.row < 5;
-  const int k = positive ? p.row : p.row - 5;
-  p.xWritten = written(op, (positive ? tx::kRegPositiveX : tx::kRegNegativeX) + k);
-  p.yWritten = written(op, (positive ? tx::kRegPositiveY : tx::kRegNegativeY) + k);
+  p.xWritten = written(op, tx::RowXRegister(p.row));
+  p.yWritten = written(op, tx::RowYRegister(p.row));
 }
 
 }  // namespace
@@ -84,6 +83,8 @@ QString decisionText(Decision d) {
       return QStringLiteral("no reply");
     case Decision::Interrupted:
       return QStringLiteral("interrupted");
+    case Decision::Replaced:
+      return QStringLiteral("replaced");
   }
   return QString();
 }
@@ -93,7 +94,14 @@ const OperationRecord* resultRun(const SessionRecord& session, int row) {
   return chosenRun(session, row, runs);
 }
 
-int rowPercent(int row) { return row < 5 ? 20 * (row + 1) : -20 * (row - 4); }
+int rowPercent(int row) { return tx::RowPercent(row); }
+
+bool wroteRegister(const OperationRecord& op, int reg) {
+  if (op.written && op.written->value(reg)) return true;
+  for (const auto& rb : op.readBacks)
+    if (rb.reg == reg && !rb.sent.isEmpty()) return true;
+  return false;
+}
 
 std::array<PointResult, 10> pointResults(const SessionRecord& session) {
   std::array<PointResult, 10> points;
@@ -101,15 +109,30 @@ std::array<PointResult, 10> pointResults(const SessionRecord& session) {
     PointResult& p = points[size_t(row)];
     p.row = row;
     p.percent = rowPercent(row);
-    if (const OperationRecord* op = chosenRun(session, row, p.runs)) fillFromRun(*op, p);
+    const OperationRecord* op = chosenRun(session, row, p.runs);
+    if (!op) continue;
+    fillFromRun(*op, p);
+    if (p.decision != Decision::Pass) continue;
+    // A later write of the point's registers leaves something else there.
+    for (const OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size(); ++later)
+      if (wroteRegister(*later, tx::RowXRegister(row)) || wroteRegister(*later, tx::RowYRegister(row))) {
+        p.decision = Decision::Replaced;
+        p.replacedBy = later;
+        break;
+      }
   }
   return points;
 }
 
 std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session) {
+  const Holdings held = transmitterHolds(session);
   std::array<std::optional<QString>, 10> x;
-  for (const PointResult& p : pointResults(session))
-    if (p.decision == Decision::Pass && p.xWritten) x[size_t(p.row)] = p.xWritten->value;
+  for (const PointResult& p : pointResults(session)) {
+    // Only what a match of the point left: a value a later Reset or Restore
+    // put there (a replaced point) is no result of it.
+    if (p.decision != Decision::Pass) continue;
+    if (const std::optional<QString> v = held.value(tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
+  }
   return x;
 }
 

@@ -2,80 +2,34 @@
 
 #include <cmath>
 
-#include "record/Snapshots.h"
+#include "link/RegisterTable.h"
+#include "record/Holdings.h"
 
 namespace record {
 
-namespace {
-
-// The table entries of row r: positive rows hold X in 43..47 and Y in
-// 48..52, negative rows X in 53..57 and Y in 58..62 (as magnitudes).
-std::pair<int, int> entries(int row) { return row < 5 ? std::pair{row, row + 5} : std::pair{row + 5, row + 10}; }
-
-std::optional<double> entryValue(const journal::TransmitterSnapshot& s, int index) {
-  return tableValue(std::optional(s), index);
-}
-
-// What the read-back of an operation found in table entry `index`, when it
-// read the entry back and got an answer.
-std::optional<QString> readBackOf(const OperationRecord& op, int index) {
-  for (auto rb = op.readBacks.rbegin(); rb != op.readBacks.rend(); ++rb)
-    if (rb->reg == 43 + index) return rb->held;
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<double> tableValue(const std::optional<journal::TransmitterSnapshot>& s, int index) {
-  if (!s || index < 0 || index >= int(s->table.size()) || !s->table[index]) return std::nullopt;
-  bool ok = false;
-  const double v = s->table[index]->trimmed().toDouble(&ok);
-  return ok ? std::optional(v) : std::nullopt;
+  if (!s || index < 0 || index >= tx::kTableSize) return std::nullopt;
+  const int reg = tx::TableRegister(index);
+  const std::optional<QString> v = s->value(reg);
+  return v ? tx::Decode(reg, *v).value : std::nullopt;
 }
 
 std::array<PointRow, 10> pointRows(const SessionRecord& session) {
-  // Each table entry as the session left it: the latest read of it, the
-  // read-back after a write, or a later answered write that was not read
-  // back, whichever came last.
-  std::array<std::optional<double>, 20> left;
-  std::array<bool, 20> leftWritten{};
-  for (int e = 0; e < 20; ++e) left[e] = tableValue(session.asLeft, e);
-  std::array<bool, 20> seen{};
-  for (auto op = session.operations.rbegin(); op != session.operations.rend(); ++op) {
-    // Newest first: the first operation that touched an entry decides it.
-    // Within one operation a read (Preset's refresh) follows its writes.
-    const auto written = op->written ? op->written : writtenTable(op->commands);
-    for (int e = 0; e < 20; ++e) {
-      if (seen[e]) continue;
-      // Within one operation its refresh follows the read-back, which
-      // follows the writes.
-      journal::TransmitterSnapshot held;
-      if (op->after && op->after->table[e]) {
-        seen[e] = true;
-      } else if ((held.table[e] = readBackOf(*op, e))) {
-        seen[e] = true;
-        left[e] = entryValue(held, e);
-        if (left[e]) left[e] = std::abs(*left[e]);
-      } else if (written && written->table[e]) {
-        seen[e] = true;
-        if (const auto v = entryValue(*written, e)) left[e] = std::abs(*v), leftWritten[e] = true;
-      }
-    }
-  }
-
+  const Holdings held = transmitterHolds(session);
   std::array<PointRow, 10> rows;
   for (int r = 0; r < 10; ++r) {
     PointRow& p = rows[r];
     p.row = r;
-    const int pct = 20 * (r < 5 ? r + 1 : r - 4);
-    p.percent = r < 5 ? pct : -pct;
-    p.label = QStringLiteral("%1 %2%").arg(QChar(r < 5 ? u'+' : u'-')).arg(pct);
-    std::tie(p.xIndex, p.yIndex) = entries(r);
+    p.percent = tx::RowPercent(r);
+    p.label = QStringLiteral("%1 %2%").arg(QChar(p.percent > 0 ? u'+' : u'-')).arg(std::abs(p.percent));
+    const int xReg = tx::RowXRegister(r), yReg = tx::RowYRegister(r);
+    p.xIndex = tx::TableIndex(xReg);
+    p.yIndex = tx::TableIndex(yReg);
     p.foundX = tableValue(session.asFound, p.xIndex);
     p.foundY = tableValue(session.asFound, p.yIndex);
-    p.leftX = left[p.xIndex];
-    p.leftY = left[p.yIndex];
-    p.leftWritten = leftWritten[p.xIndex] || leftWritten[p.yIndex];
+    p.leftX = held.number(xReg);
+    p.leftY = held.number(yReg);
+    p.leftWritten = held.unconfirmed(xReg) || held.unconfirmed(yReg);
     for (const OperationRecord& op : session.operations)
       if (op.match && op.match->setup.row == r) p.lastRun = &*op.match;
     if (p.lastRun && p.lastRun->stats && p.lastRun->setup.fullScale != 0) {

@@ -19,8 +19,8 @@ struct PointRow {
   int yIndex = 0;
   std::optional<double> foundX, foundY;
   std::optional<double> leftX, leftY;
-  // As left comes from answered writes after the latest read that were not
-  // read back, not from what the transmitter said it holds.
+  // As left is what the transmitter holds (record/Holdings.h); written:
+  // known only from an answered write that was not read back.
   bool leftWritten = false;
   const MatchRun* lastRun = nullptr;  // into the session given
   // The error of the last run's average flow against the point, in % of
@@ -30,7 +30,7 @@ struct PointRow {
 
 std::array<PointRow, 10> pointRows(const SessionRecord& session);
 
-// A table entry as a number: the reply line read wholly as a number.
+// A table entry (0..19) as a number, decoded as the register table says.
 std::optional<double> tableValue(const std::optional<journal::TransmitterSnapshot>& s, int index);
 
 }  // namespace record

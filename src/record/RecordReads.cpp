@@ -7,24 +7,19 @@
 #include <QVariant>
 #include <map>
 
+#include "link/RegisterTable.h"
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/Schema.h"
 #include "record/Snapshots.h"
+#include "record/StoreValues.h"
 
 namespace record {
 
 namespace {
 
-std::optional<QString> optText(const QVariant& v) {
-  if (v.isNull()) return std::nullopt;
-  return v.toString();
-}
-
-std::optional<double> optNumber(const QVariant& v) {
-  if (v.isNull()) return std::nullopt;
-  return v.toDouble();
-}
+using store::optNumber;
+using store::optText;
 
 std::optional<QDateTime> optTime(const QVariant& v) {
   if (v.isNull()) return std::nullopt;
@@ -90,12 +85,7 @@ journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
   const QSqlRecord r = q.record();
   auto reg = [&](const QString& name) { return optText(q.value(r.indexOf(name))); };
   journal::TransmitterSnapshot s;
-  std::optional<QString>* fields[] = {&s.gain,        &s.pressureUnit,    &s.pressureDecimals, &s.dpLow,
-                                      &s.dpHigh,      &s.displayDecimals, &s.displayLow,       &s.displayHigh,
-                                      &s.displayUnit, &s.rangeConstants};
-  const char* names[] = {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"};
-  for (int i = 0; i < 10; ++i) *fields[i] = reg(QStringLiteral("r") + QLatin1String(names[i]));
-  for (int i = 0; i < 20; ++i) s.table[i] = reg(QStringLiteral("r%1").arg(43 + i));
+  for (const tx::RegisterInfo& info : tx::SnapshotRegisters()) s.set(info.number, reg(QLatin1String(info.column)));
   return s;
 }
 
@@ -130,7 +120,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     return run("load session", s);
   };
   QSqlQuery ops(db);
-  if (!select(ops, QStringLiteral("SELECT seq, kind, started_utc, ended_utc, outcome, message, full_read "
+  if (!select(ops, QStringLiteral("SELECT seq, kind, started_utc, ended_utc, outcome, message, full_read, note "
                                   "FROM operations WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (ops.next()) {
@@ -142,6 +132,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     if (!ops.value(4).isNull()) op.outcome = codes::outcomeFrom(ops.value(4).toString());
     op.message = ops.value(5).toString();
     op.fullRead = ops.value(6).toInt() != 0;
+    op.note = ops.value(7).toString();
     opAt[op.id] = rec.operations.size();
     rec.operations.push_back(std::move(op));
   }
@@ -151,24 +142,28 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
   };
 
   QSqlQuery s(db);
-  if (!select(s, QStringLiteral("SELECT op_seq, reg, received, shown FROM register_reads "
+  if (!select(s, QStringLiteral("SELECT op_seq, reg, received, shown, seq FROM register_reads "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->reads.push_back({s.value(1).toInt(), s.value(2).toString(), s.value(3).toString()});
+      op->reads.push_back(
+          {{s.value(1).toInt(), s.value(2).toString(), s.value(3).toString()}, s.value(4).toLongLong()});
   if (!select(s, QStringLiteral("SELECT op_seq, command, answered, reply FROM commands "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->commands.push_back({s.value(1).toString(), s.value(2).toInt() != 0, s.value(3).toString()});
-  if (!select(s, QStringLiteral("SELECT op_seq, reg, sent_value, held FROM read_backs "
+      // A write's register and value are kept in its read-back and the
+      // operation's written snapshot, not in the command's row.
+      op->commands.push_back({s.value(1).toString(), s.value(2).toInt() != 0, s.value(3).toString(), 0, QString()});
+  if (!select(s, QStringLiteral("SELECT op_seq, reg, sent_value, held, seq FROM read_backs "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next())
     if (auto* op = opOf(s.value(0)))
-      op->readBacks.push_back({s.value(1).toInt(), s.value(2).toString(), optText(s.value(3))});
+      op->readBacks.push_back(
+          {{s.value(1).toInt(), s.value(2).toString(), optText(s.value(3))}, s.value(4).toLongLong()});
   if (!select(s, QStringLiteral("SELECT * FROM snapshots WHERE session_uid = ? ORDER BY seq"))) return std::nullopt;
   while (s.next()) {
     auto* op = opOf(s.value(s.record().indexOf(QStringLiteral("op_seq"))));
@@ -185,10 +180,11 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
       continue;
     }
     op->after = snap;
+    op->afterSeq = s.value(s.record().indexOf(QStringLiteral("seq"))).toLongLong();
     if (full && !rec.asFound) rec.asFound = snap;
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
-  if (!loadRuns(uid, rec, opAt)) return std::nullopt;
+  if (!loadRuns(uid, rec, opAt) || !loadVerifications(uid, rec, opAt)) return std::nullopt;
   if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning FROM approvals "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
@@ -219,16 +215,7 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     const auto it = opAt.find(q.value(1).toLongLong());
     if (it == opAt.end()) continue;
     MatchRun run;
-    journal::MatchSetup& m = run.setup;
-    m.row = q.value(2).toInt();
-    m.percent = q.value(3).toInt();
-    m.lowerLimit = q.value(4).toDouble();
-    m.upperLimit = q.value(5).toDouble();
-    m.readings = q.value(6).toInt();
-    m.tolerance = q.value(7).toString();
-    m.fullScale = q.value(8).toDouble();
-    m.units = q.value(9).toString();
-    m.timesThousand = q.value(10).toInt() != 0;
+    run.setup = store::pointFrom(q, 2);
     if (!q.value(11).isNull()) {
       journal::MatchEnd e;
       e.result = codes::matchResultFrom(q.value(11).toString()).value_or(journal::MatchResult::Failed);
@@ -254,7 +241,7 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
   }
   q.prepare(
       QStringLiteral("SELECT run_seq, reading_index, time_utc, meter_field, flow, y_bits, x_bits, "
-                     "transmitter_reply FROM readings WHERE session_uid = ? ORDER BY seq"));
+                     "transmitter_reply, meter_reply_ms, transmitter_reply_ms FROM readings WHERE session_uid = ? ORDER BY seq"));
   q.addBindValue(uid);
   if (!run("load readings", q)) return false;
   while (q.next()) {
@@ -262,7 +249,8 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     if (it == runAt.end()) continue;
     it->second->readings.push_back({q.value(1).toInt(), codes::timeFrom(q.value(2).toString()), q.value(3).toString(),
                                     q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(),
-                                    q.value(7).toString()});
+                                    q.value(7).toString(), store::optNumber(q.value(8)),
+                                    store::optNumber(q.value(9))});
   }
   return true;
 }

@@ -7,20 +7,19 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "link/RegisterTable.h"
 #include "record/Codes.h"
 #include "record/RecordStore.h"
 #include "record/StoreStatements.h"
+#include "record/StoreValues.h"
 
 namespace record {
 
+using store::number;
+using store::str;
+using store::text;
+
 namespace {
-
-// A null QString binds as NULL; the record keeps an empty text as empty.
-QVariant str(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-
-QVariant text(const std::optional<QString>& v) { return v ? str(*v) : QVariant(QMetaType(QMetaType::QString)); }
-
-QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
 
 // Binds by place: a statement kept prepared is bound afresh each time,
 // whether it runs or is deferred.
@@ -49,9 +48,14 @@ bool RecordStore::prepareStatements() {
   st_ = new Statements(QSqlDatabase::database(connection_, false));
   if (st_->reading.prepare(QStringLiteral(
           "INSERT INTO readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, y_bits, "
-          "x_bits, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+          "x_bits, transmitter_reply, meter_reply_ms, transmitter_reply_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+      st_->verificationReading.prepare(QStringLiteral(
+          "INSERT INTO verification_readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, "
+          "y_bits, x_bits, indicated, transmitter_reply, meter_reply_ms, transmitter_reply_ms) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
     return true;
-  lastError_ = st_->reading.lastError().text();
+  lastError_ = st_->reading.lastError().isValid() ? st_->reading.lastError().text()
+                                                  : st_->verificationReading.lastError().text();
   return false;
 }
 
@@ -204,6 +208,17 @@ bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operat
   return run("begin operation", q);
 }
 
+bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(str(note));
+  q.addBindValue(str(uid));
+  q.addBindValue(opSeq);
+  return run("operation note", q);
+}
+
 bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;
@@ -256,25 +271,21 @@ bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, cons
 bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
                               const journal::TransmitterSnapshot& s, bool fullRead) {
   if (!st_) return false;
+  // Columns and values from the one register table, in the same loop.
   QString columns;
-  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
-    columns += QStringLiteral(", r%1").arg(QLatin1String(r));
-  for (int r = 43; r <= 62; ++r) columns += QStringLiteral(", r%1").arg(r);
-  QSqlQuery& q = statement(
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) columns += QStringLiteral(", ") + QLatin1String(r.column);
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
       QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
-          .arg(columns, QStringLiteral(", ?").repeated(30)));
-  Binder qb(q);
-  qb.add(str(uid));
-  qb.add(seq);
-  qb.add(opSeq);
-  qb.add(role == SnapshotRole::Before  ? QStringLiteral("before")
+          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(tx::SnapshotRegisters().size()))));
+  q.addBindValue(str(uid));
+  q.addBindValue(seq);
+  q.addBindValue(opSeq);
+  q.addBindValue(role == SnapshotRole::Before  ? QStringLiteral("before")
                  : role == SnapshotRole::After ? QStringLiteral("after")
                                                : QStringLiteral("written"));
-  qb.add(fullRead ? 1 : 0);
-  for (const auto* v : {&s.gain, &s.pressureUnit, &s.pressureDecimals, &s.dpLow, &s.dpHigh, &s.displayDecimals,
-                        &s.displayLow, &s.displayHigh, &s.displayUnit, &s.rangeConstants})
-    qb.add(text(*v));
-  for (const auto& v : s.table) qb.add(text(v));
+  q.addBindValue(fullRead ? 1 : 0);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
   QSqlQuery& op = statement(
@@ -292,11 +303,8 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const j
   QSqlQuery& q = statement(QStringLiteral(
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
       "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
-  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(m.row), QVariant(m.percent),
-                            QVariant(m.lowerLimit), QVariant(m.upperLimit), QVariant(m.readings), str(m.tolerance),
-                            QVariant(m.fullScale), str(m.units), QVariant(m.timesThousand ? 1 : 0)})
-    qb.add(v);
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(v);
+  store::bindPoint(q, m);
   return run("begin run", q);
 }
 
@@ -307,7 +315,8 @@ bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, cons
   int at = 0;
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
-        QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply)})
+        QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply), number(r.meterReplyMs),
+        number(r.transmitterReplyMs)})
     q.bindValue(at++, v);
   return run("reading", q);
 }

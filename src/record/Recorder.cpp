@@ -231,19 +231,20 @@ void Recorder::operationStarted(journal::Operation kind) {
 void Recorder::registerRead(const journal::RegisterRead& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  op->reads.push_back(r);
   const qint64 seq = nextSeq();
+  op->reads.push_back({r, seq});
   write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
 }
 
 void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) {
   OperationRecord* op = currentOperation();
   if (!op) return;
+  const qint64 seq = nextSeq();
   op->after = s;
+  op->afterSeq = seq;
   op->fullRead = fullRead;
   if (fullRead && !session_.asFound) session_.asFound = s;
   session_.asLeft = session_.asLeft ? mergedSnapshot(*session_.asLeft, s) : s;
-  const qint64 seq = nextSeq();
   write([&] {
     return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::After, s, fullRead);
   });
@@ -253,6 +254,10 @@ void Recorder::commandSent(const journal::CommandSent& c) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->commands.push_back(c);
+  if (c.reg != 0 && c.answered) {
+    if (!op->written) op->written = journal::TransmitterSnapshot{};
+    op->written->set(c.reg, c.value);
+  }
   const qint64 seq = nextSeq();
   write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
 }
@@ -269,8 +274,8 @@ void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
 void Recorder::readBack(const journal::ReadBack& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  op->readBacks.push_back(r);
   const qint64 seq = nextSeq();
+  op->readBacks.push_back({r, seq});
   write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
 }
 
@@ -283,11 +288,8 @@ void Recorder::matchStarted(const journal::MatchSetup& m) {
   write([&] { return store_.beginRun(session_.info.uid, runSeq_, op->id, m); });
 }
 
-void Recorder::readingTaken(const journal::Reading& r) {
-  OperationRecord* op = currentOperation();
-  if (!op || !op->match) return;
-  op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply});
-  const qint64 seq = nextSeq();
+template <typename F>
+void Recorder::writeReading(F&& add) {
   write([&] {
     QElapsedTimer timer;
     timer.start();
@@ -297,7 +299,7 @@ void Recorder::readingTaken(const journal::Reading& r) {
       // in the database and on its way to the disk in the wait for the next
       // reply, and on the disk before the next reading goes in: a power cut
       // loses at most the reading in flight.
-      ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+      ok = add();
       readingPending_ = store_.hasPending();
       if (!readingPending_) store_.syncInBackground();  // committed at once
     } else if (RecordStore::canSyncInBackground()) {
@@ -306,16 +308,31 @@ void Recorder::readingTaken(const journal::Reading& r) {
       // is on the wire, and always before the next reading is stored: a
       // power cut loses at most the reading in flight.
       ok = store_.waitForDisk();
-      ok = store_.addReading(session_.info.uid, seq, runSeq_, r) && ok;
+      ok = add() && ok;
       store_.syncInBackground();
     } else {
       store_.setSyncEachCommit(true);
-      ok = store_.addReading(session_.info.uid, seq, runSeq_, r);
+      ok = add();
       store_.setSyncEachCommit(false);
     }
     if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
     return ok;
   });
+}
+
+void Recorder::readingTaken(const journal::Reading& r) {
+  OperationRecord* op = currentOperation();
+  if (!op || !(op->verification || op->match)) return;
+  const qint64 seq = nextSeq();
+  if (op->verification) {
+    const VerificationReading pair{r, indicationOf(op->verification->setup, r)};
+    op->verification->readings.push_back(pair);
+    writeReading([&] { return store_.addVerificationReading(session_.info.uid, seq, runSeq_, pair); });
+    return;
+  }
+  op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
+                                  r.meterReplyMs, r.transmitterReplyMs});
+  writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); });
 }
 
 void Recorder::matchEnded(const journal::MatchEnd& e) {
@@ -330,17 +347,42 @@ void Recorder::matchEnded(const journal::MatchEnd& e) {
   write([&] { return store_.endRun(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
 }
 
+void Recorder::verificationStarted(const journal::VerificationSetup& v) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->verification = VerificationRun{};
+  op->verification->setup = v;
+  runSeq_ = nextSeq();
+  write([&] { return store_.beginVerification(session_.info.uid, runSeq_, op->id, v); });
+}
+
+void Recorder::verificationEnded(journal::VerificationEnd end) {
+  OperationRecord* op = currentOperation();
+  if (!op || !op->verification) return;
+  VerificationRun& run = *op->verification;
+  run.end = end;
+  run.result = verificationResult(run.setup, run.readings, end);
+  write([&] { return store_.endVerification(session_.info.uid, runSeq_, end, run.result); });
+}
+
+void Recorder::operationNote(const QString& note) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->note = note;
+  write([&] { return store_.setOperationNote(session_.info.uid, op->id, note); });
+}
+
 void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;
-  if (op->kind == journal::Operation::ResetTable && outcome != journal::Outcome::Refused)
-    if ((op->written = writtenTable(op->commands))) {
-      const qint64 seq = nextSeq();
-      write([&] {
-        return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
-                                  false);
-      });
-    }
+  // What its answered writes put in, kept with the operation.
+  if (op->written && op->written->holdsAny()) {
+    const qint64 seq = nextSeq();
+    write([&] {
+      return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
+                                false);
+    });
+  }
   op->end = now();
   op->outcome = outcome;
   op->message = message;

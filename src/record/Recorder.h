@@ -82,6 +82,9 @@ class Recorder final : public QObject, public journal::IJournal {
   void matchStarted(const journal::MatchSetup&) override;
   void readingTaken(const journal::Reading&) override;
   void matchEnded(const journal::MatchEnd&) override;
+  void verificationStarted(const journal::VerificationSetup&) override;
+  void verificationEnded(journal::VerificationEnd) override;
+  void operationNote(const QString& note) override;
   void operationEnded(journal::Outcome, const QString& message) override;
 
  signals:
@@ -111,6 +114,10 @@ class Recorder final : public QObject, public journal::IJournal {
   // The pending rows into the database, from the event loop.
   void postCommit();
   void commitPending();
+  // Stores one reading: in the file before the next one is asked for, on
+  // the disk before the next one is stored.
+  template <typename F>
+  void writeReading(F&& add);
   void tell(const QString& text);
   void flushMessages();
   void contextChanged();

@@ -111,6 +111,22 @@ std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo
   return m;
 }
 
+ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
+                              metrology::DecisionRule rule) {
+  in.referenceSensitivity = -1;
+  ErrorStatement e;
+  e.budget = runBudget(in);
+  e.errorFs = errorFs;
+  e.mpe = mpe;
+  if (e.budget.expanded && fullScale != 0) {
+    e.expandedFs = *e.budget.expanded / std::fabs(fullScale) * 100.0;
+    e.decision = metrology::decide(rule, errorFs, *e.expandedFs, mpe);
+    e.tur = metrology::testUncertaintyRatio(mpe, *e.expandedFs);
+    e.lowTur = e.tur && *e.tur < metrology::kMinimumTur;
+  }
+  return e;
+}
+
 std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row) {
   const OperationRecord* op = resultRun(session, row);
   if (!op || !op->match) return std::nullopt;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "record/Budget.h"
+#include "record/DecisionRule.h"
 #include "record/SessionRecord.h"
 
 namespace record {
@@ -61,6 +62,23 @@ std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo
 // The budget of the run a point's result is taken from (see
 // PointResults.h); none for a point never run.
 std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row);
+
+// A measured error with its uncertainty and the statement of conformity
+// under the lab's rule: the budget of the error (indicated - reference, so
+// the reference's components enter with c = -1), U in % of full scale, the
+// decision against the permissible error, and the TUR. No U, decision or
+// TUR while the reference's data is incomplete.
+struct ErrorStatement {
+  metrology::Budget budget;
+  double errorFs = 0;  // % of full scale
+  double mpe = 0;      // % of full scale
+  std::optional<double> expandedFs;
+  std::optional<metrology::Conformity> decision;
+  std::optional<double> tur;
+  bool lowTur = false;  // TUR below metrology::kMinimumTur
+};
+ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
+                              metrology::DecisionRule rule);
 
 // The session's day (local to its start).
 QDate sessionDay(const SessionInfo& info);

@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "link/RegisterTable.h"
+
 namespace record::schema {
 
 namespace {
@@ -98,9 +100,8 @@ QStringList version1(Dialect dialect) {
   // read). role: 'before' (held before writing), 'after' (what a read found)
   // or 'written' (what answered writes put in, not read back).
   QString regs;
-  for (const char* r : {"30", "03", "40", "04", "05", "06", "07", "08", "10", "32"})
-    regs += QStringLiteral("  r%1 TEXT,\n").arg(QLatin1String(r));
-  for (int r = 43; r <= 62; ++r) regs += QStringLiteral("  r%1 TEXT,\n").arg(r);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    regs += QStringLiteral("  %1 TEXT,\n").arg(QLatin1String(r.column));
   s << QStringLiteral(
            "CREATE TABLE snapshots (\n"
            "  session_uid TEXT NOT NULL,\n"
@@ -231,6 +232,87 @@ QStringList version3() {
   return s;
 }
 
+// Version 4: the verifications, runs of a point's readings that write
+// nothing, and every reading of each.
+QStringList version4() {
+  QStringList s;
+  // table_json: the twenty reply lines of the table the indication was
+  // computed through, as a JSON array (null: not known). result:
+  // 'completed', 'aborted' or 'failed'; NULL while it runs or when it never
+  // ended. The figures below it are those of a completed run; error_fs is
+  // the mean of (indicated - reference) in % of full scale, pass whether
+  // its magnitude is within mpe.
+  s << QStringLiteral(
+      "CREATE TABLE verification_runs (\n"
+      "  session_uid TEXT NOT NULL,\n"
+      "  seq INTEGER NOT NULL,\n"
+      "  op_seq INTEGER NOT NULL,\n"
+      "  row_index INTEGER NOT NULL,\n"
+      "  percent INTEGER NOT NULL,\n"
+      "  lower_limit DOUBLE PRECISION NOT NULL,\n"
+      "  upper_limit DOUBLE PRECISION NOT NULL,\n"
+      "  readings INTEGER NOT NULL,\n"
+      "  tolerance TEXT NOT NULL,\n"
+      "  full_scale DOUBLE PRECISION NOT NULL,\n"
+      "  units TEXT NOT NULL,\n"
+      "  times_thousand INTEGER NOT NULL,\n"
+      "  permissible_error TEXT NOT NULL,\n"
+      "  mpe DOUBLE PRECISION NOT NULL,\n"
+      "  table_json TEXT NOT NULL,\n"
+      "  table_read INTEGER NOT NULL,\n"
+      "  result TEXT,\n"
+      "  taken INTEGER NOT NULL DEFAULT 0,\n"
+      "  reference_mean DOUBLE PRECISION,\n"
+      "  indicated_mean DOUBLE PRECISION,\n"
+      "  error_fs DOUBLE PRECISION,\n"
+      "  error_reading DOUBLE PRECISION,\n"
+      "  std_dev DOUBLE PRECISION,\n"
+      "  std_error DOUBLE PRECISION,\n"
+      "  pass INTEGER,\n" VKR_SYNC_COLUMNS
+      ",\n"
+      "  PRIMARY KEY (session_uid, seq),\n"
+      "  FOREIGN KEY (session_uid, op_seq) REFERENCES operations (session_uid, seq)\n)");
+  // indicated: the flow the table gives for x_bits (NULL: none).
+  s << QStringLiteral(
+      "CREATE TABLE verification_readings (\n"
+      "  session_uid TEXT NOT NULL,\n"
+      "  seq INTEGER NOT NULL,\n"
+      "  run_seq INTEGER NOT NULL,\n"
+      "  reading_index INTEGER NOT NULL,\n"
+      "  time_utc TEXT NOT NULL,\n"
+      "  meter_field TEXT NOT NULL,\n"
+      "  flow DOUBLE PRECISION NOT NULL,\n"
+      "  y_bits DOUBLE PRECISION NOT NULL,\n"
+      "  x_bits DOUBLE PRECISION NOT NULL,\n"
+      "  indicated DOUBLE PRECISION,\n"
+      "  transmitter_reply TEXT NOT NULL,\n" VKR_SYNC_COLUMNS
+      ",\n"
+      "  PRIMARY KEY (session_uid, seq),\n"
+      "  FOREIGN KEY (session_uid, run_seq) REFERENCES verification_runs (session_uid, seq)\n)");
+  for (const char* t : {"verification_runs", "verification_readings"})
+    s << QStringLiteral("CREATE INDEX %1_unsent ON %1 (revision) WHERE sent_revision < revision").arg(QLatin1String(t));
+  return s;
+}
+
+// Version 5: what an operation worked from (a Restore: the snapshot it
+// wrote back), and what a certificate number stands for: the content it
+// was issued for, and the number it replaces.
+QStringList version5() {
+  return {QStringLiteral("ALTER TABLE operations ADD COLUMN note TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN content TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN replaces TEXT NOT NULL DEFAULT ''")};
+}
+
+// Version 6: when each reply of a reading came, in ms from the reading's
+// first request (NULL: a reading kept before they were noted).
+QStringList version6() {
+  QStringList s;
+  for (const char* t : {"readings", "verification_readings"})
+    for (const char* c : {"meter_reply_ms", "transmitter_reply_ms"})
+      s << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 DOUBLE PRECISION").arg(QLatin1String(t), QLatin1String(c));
+  return s;
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -243,6 +325,12 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version2();
     case 3:
       return version3();
+    case 4:
+      return version4();
+    case 5:
+      return version5();
+    case 6:
+      return version6();
     default:
       return {};
   }
@@ -252,13 +340,15 @@ QStringList tables() {
   return {QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
-          QStringLiteral("certificates"), QStringLiteral("approvals")};
+          QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
+          QStringLiteral("verification_readings")};
 }
 
 QStringList sessionRowTables() {
   return {QStringLiteral("operations"), QStringLiteral("register_reads"), QStringLiteral("commands"),
           QStringLiteral("read_backs"), QStringLiteral("snapshots"),      QStringLiteral("match_runs"),
-          QStringLiteral("readings"),   QStringLiteral("traffic"),    QStringLiteral("approvals")};
+          QStringLiteral("readings"),   QStringLiteral("traffic"),    QStringLiteral("approvals"),
+          QStringLiteral("verification_runs"), QStringLiteral("verification_readings")};
 }
 
 SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time) {

@@ -11,6 +11,7 @@
 
 #include "core/Journal.h"
 #include "record/CalibrationContext.h"
+#include "record/Verification.h"
 
 namespace record {
 
@@ -56,6 +57,9 @@ struct RecordedReading {
   double yBits = 0;
   double xBits = 0;
   QString transmitterReply;
+  // ms from the reading's first request to each reply (none: not noted).
+  std::optional<double> meterReplyMs;
+  std::optional<double> transmitterReplyMs;
 };
 
 // Statistics of a run's flow readings (none when it has no reading).
@@ -78,6 +82,13 @@ struct MatchRun {
   bool unsteady = false;
 };
 
+// A step of an operation with its place in the session: `seq` numbers all
+// of a session's steps in the order they happened.
+template <typename T>
+struct Recorded : T {
+  qint64 seq = 0;
+};
+
 struct OperationRecord {
   qint64 id = 0;
   journal::Operation kind = journal::Operation::ReadSettings;
@@ -85,22 +96,29 @@ struct OperationRecord {
   std::optional<QDateTime> end;
   std::optional<journal::Outcome> outcome;  // none: interrupted
   QString message;
+  QString note;           // what it worked from (a Restore: the snapshot's caption)
   bool fullRead = false;  // Read settings only
-  std::vector<journal::RegisterRead> reads;
+  std::vector<Recorded<journal::RegisterRead>> reads;
+  // From the store, a command's reg and value are not filled: a write's
+  // register and value are its read-back's and `written`'s.
   std::vector<journal::CommandSent> commands;
-  std::vector<journal::ReadBack> readBacks;
+  std::vector<Recorded<journal::ReadBack>> readBacks;
   std::optional<journal::TransmitterSnapshot> before;  // held before writing
   std::optional<journal::TransmitterSnapshot> after;   // what a read found
-  // What its answered writes put into the table, not read back (Reset).
+  qint64 afterSeq = 0;
+  // The values of its answered "!SE" writes, by register (whether or not
+  // they were read back).
   std::optional<journal::TransmitterSnapshot> written;
-  std::optional<MatchRun> match;                       // a point match only
+  std::optional<MatchRun> match;  // a point match only
+  std::optional<VerificationRun> verification;  // a verification only
 };
 
 struct SessionRecord {
   SessionInfo info;
   std::vector<OperationRecord> operations;  // in order
   // The first full read of the session, and the latest read (each register
-  // as the latest read that took it found it).
+  // as the latest read that took it found it). What the session left in
+  // the transmitter is transmitterHolds() (record/Holdings.h), not asLeft.
   std::optional<journal::TransmitterSnapshot> asFound;
   std::optional<journal::TransmitterSnapshot> asLeft;
   // Reviews and approvals, in the order they were given.

@@ -1,8 +1,8 @@
 #include "record/SettingsText.h"
 
 #include "common/Numbers.h"
-#include "link/TransmitterCommands.h"
-#include "record/Points.h"
+#include "link/RegisterTable.h"
+#include "record/Holdings.h"
 
 namespace record {
 
@@ -12,32 +12,32 @@ namespace {
 // the reader sees the fault rather than a made-up number.
 QString unreadable(const QString& received) { return QStringLiteral("unreadable (\"%1\")").arg(received.trimmed()); }
 
+// Register `reg` decoded as the register table says; empty when not read
+// or not a value.
+std::optional<double> decoded(const journal::TransmitterSnapshot& s, int reg) {
+  const std::optional<QString> v = s.value(reg);
+  return v ? tx::Decode(reg, *v).value : std::nullopt;
+}
+
 std::optional<int> pressureUnit(const journal::TransmitterSnapshot& s, const Lookups& lookups) {
-  if (!s.pressureUnit) return std::nullopt;
-  const std::optional<qint16> u = tx::DecodeIndex(*s.pressureUnit);
-  if (!u || *u < 0 || *u >= lookups.dpUnits.size()) return std::nullopt;
-  return *u;
+  const std::optional<double> u = decoded(s, tx::kRegPressureUnit);
+  if (!u || *u >= lookups.dpUnits.size()) return std::nullopt;
+  return int(*u);
 }
 
 std::optional<int> pressureDecimals(const journal::TransmitterSnapshot& s, std::optional<int> unit) {
-  if (!unit || !s.pressureDecimals) return std::nullopt;
-  const std::optional<qint32> packed = tx::DecodePackedDecimals(*s.pressureDecimals);
-  if (!packed) return std::nullopt;
-  return tx::PressureDecimals(*packed, *unit);
-}
-
-std::optional<int> displayDecimals(const journal::TransmitterSnapshot& s) {
-  if (!s.displayDecimals) return std::nullopt;
-  const std::optional<qint16> p = tx::DecodeDisplayDecimals(*s.displayDecimals);
-  if (!p || *p < 0 || *p > 15) return std::nullopt;
-  return *p;
+  const std::optional<double> packed = decoded(s, tx::kRegPressureDecimals);
+  if (!unit || !packed) return std::nullopt;
+  return tx::PressureDecimals(qint32(*packed), *unit);
 }
 
 // One end of the DP range: "-50 Pa", or what was received.
-std::optional<QString> dpEnd(const std::optional<QString>& reg, std::optional<int> d, const QString& unit) {
-  if (!reg) return std::nullopt;
-  const std::optional<double> count = tx::DecodeDpCount(*reg);
-  if (!count) return unreadable(*reg);
+std::optional<QString> dpEnd(const journal::TransmitterSnapshot& s, int reg, std::optional<int> d,
+                             const QString& unit) {
+  const std::optional<QString> received = s.value(reg);
+  if (!received) return std::nullopt;
+  const std::optional<double> count = decoded(s, reg);
+  if (!count) return unreadable(*received);
   if (!d) return std::nullopt;
   return num::General(tx::Scaled(*count, *d)) + QLatin1Char(' ') + unit;
 }
@@ -52,13 +52,12 @@ void describeDp(const journal::TransmitterSnapshot& s, const Lookups& lookups, S
   const std::optional<int> u = pressureUnit(s, lookups);
   const std::optional<int> d = pressureDecimals(s, u);
   const QString unit = u ? lookups.dpUnits.at(*u) : QString();
-  out.dpRange = range(dpEnd(s.dpLow, d, unit), dpEnd(s.dpHigh, d, unit));
-  if (s.dpLow) {
-    if (const std::optional<double> low = tx::DecodeDpCount(*s.dpLow))
-      out.scaleType = *low == 0 ? QStringLiteral("LHZ") : QStringLiteral("CZ");
-  }
-  if (s.rangeConstants && d) {
-    const double r = tx::Scaled(tx::DecodeRangeCount(*s.rangeConstants), *d);
+  out.dpRange = range(dpEnd(s, tx::kRegDpLow, d, unit), dpEnd(s, tx::kRegDpHigh, d, unit));
+  if (const std::optional<double> low = decoded(s, tx::kRegDpLow))
+    out.scaleType = *low == 0 ? QStringLiteral("LHZ") : QStringLiteral("CZ");
+  const std::optional<double> count = decoded(s, tx::kRegRangeConstants);
+  if (count && d) {
+    const double r = tx::Scaled(*count, *d);
     const std::optional<int> row = tx::IdentifyRangeModel(r);
     if (row && *row < lookups.modelNames.size())
       out.rangeModel = lookups.modelNames.at(*row);
@@ -70,18 +69,19 @@ void describeDp(const journal::TransmitterSnapshot& s, const Lookups& lookups, S
 }
 
 void describeDisplay(const journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
-  const std::optional<int> p = displayDecimals(s);
-  if (s.displayDecimals) out.decimals = p ? QString::number(*p) : unreadable(*s.displayDecimals);
-  auto end = [&](const std::optional<QString>& reg) -> std::optional<QString> {
-    if (!reg || !p) return std::nullopt;
-    return num::General(tx::Scaled(tx::DecodeDisplayCount(*reg), *p));
+  const std::optional<double> p = decoded(s, tx::kRegDisplayDecimals);
+  if (const auto received = s.value(tx::kRegDisplayDecimals))
+    out.decimals = p ? QString::number(int(*p)) : unreadable(*received);
+  auto end = [&](int reg) -> std::optional<QString> {
+    const std::optional<double> count = decoded(s, reg);
+    if (!count || !p) return std::nullopt;
+    return num::General(tx::Scaled(*count, int(*p)));
   };
-  out.displayRange = range(end(s.displayLow), end(s.displayHigh));
-  if (s.displayHigh && p) out.fullScale = tx::Scaled(tx::DecodeDisplayCount(*s.displayHigh), *p);
-  if (s.displayUnit) {
-    const std::optional<qint16> f = tx::DecodeIndex(*s.displayUnit);
-    out.displayUnits =
-        f && *f >= 0 && *f < lookups.flowUnits.size() ? lookups.flowUnits.at(*f) : unreadable(*s.displayUnit);
+  out.displayRange = range(end(tx::kRegDisplayLow), end(tx::kRegDisplayHigh));
+  if (const auto high = decoded(s, tx::kRegDisplayHigh); high && p) out.fullScale = tx::Scaled(*high, int(*p));
+  if (const auto received = s.value(tx::kRegDisplayUnit)) {
+    const std::optional<double> f = decoded(s, tx::kRegDisplayUnit);
+    out.displayUnits = f && *f < lookups.flowUnits.size() ? lookups.flowUnits.at(int(*f)) : unreadable(*received);
   }
 }
 
@@ -89,31 +89,24 @@ void describeDisplay(const journal::TransmitterSnapshot& s, const Lookups& looku
 
 SettingsText describeSettings(const journal::TransmitterSnapshot& s, const Lookups& lookups) {
   SettingsText out;
-  if (s.gain) out.gain = num::Fixed4Grouped(tx::DecodeGain(*s.gain));
+  if (const auto gain = decoded(s, tx::kRegGain)) out.gain = num::Fixed4Grouped(*gain);
   describeDp(s, lookups, out);
   describeDisplay(s, lookups, out);
   for (int i = 0; i < tx::kTableSize; ++i) {
-    const std::optional<QString>& reg = s.table[size_t(i)];
-    if (!reg) continue;
-    out.table[size_t(i)] = tx::DecodeTableValue(*reg);
-    out.tableText[size_t(i)] = out.table[size_t(i)] ? num::General(*out.table[size_t(i)]) : unreadable(*reg);
+    const int reg = tx::TableRegister(i);
+    const std::optional<QString> received = s.value(reg);
+    if (!received) continue;
+    out.table[size_t(i)] = decoded(s, reg);
+    out.tableText[size_t(i)] = out.table[size_t(i)] ? num::General(*out.table[size_t(i)]) : unreadable(*received);
   }
   return out;
 }
 
 LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups) {
+  const Holdings held = transmitterHolds(session);
   LeftTable left;
-  if (session.asLeft) left.text = describeSettings(*session.asLeft, lookups);
-  for (const PointRow& p : pointRows(session)) {
-    if (!p.leftWritten) continue;
-    for (auto [index, value] : {std::pair{p.xIndex, p.leftX}, std::pair{p.yIndex, p.leftY}}) {
-      const auto i = size_t(index);
-      if (!value || left.text.table[i] == value) continue;  // as read: nothing to mark
-      left.text.table[i] = value;
-      left.text.tableText[i] = num::General(*value);
-      left.written[i] = true;
-    }
-  }
+  left.text = describeSettings(held.snapshot(), lookups);
+  for (int i = 0; i < tx::kTableSize; ++i) left.written[size_t(i)] = held.unconfirmed(tx::TableRegister(i));
   return left;
 }
 

@@ -30,13 +30,11 @@ struct SettingsText {
 
 SettingsText describeSettings(const journal::TransmitterSnapshot& snapshot, const Lookups& lookups);
 
-// The table as the session left the transmitter: each entry as last read,
-// or as an answered write after that read (an accepted match, a Reset) put
-// it. A match is rarely followed by a read, so without the writes the
-// as-left table would show the table before the matching.
+// The settings and the table as the session left the transmitter: what it
+// holds (record/Holdings.h).
 struct LeftTable {
-  SettingsText text;             // the settings as last read, the table as left
-  std::array<bool, 20> written{};  // entries written and not read back since
+  SettingsText text;
+  std::array<bool, 20> written{};  // entries known only from a write that was not read back
 };
 LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups);
 

@@ -12,8 +12,9 @@
 namespace record {
 
 struct RecordStore::Statements {
-  explicit Statements(const QSqlDatabase& db) : reading(db) {}
+  explicit Statements(const QSqlDatabase& db) : reading(db), verificationReading(db) {}
   QSqlQuery reading;
+  QSqlQuery verificationReading;
   std::map<QString, QSqlQuery> bySql;
 };
 

@@ -18,6 +18,8 @@
 #include <algorithm>
 
 #include "window/FrmMain.h"
+#include "window/ReadingOptions.h"
+#include "window/VerifyTab.h"
 
 using Field = core::Model::Field;
 
@@ -32,6 +34,9 @@ int WindowBinding::readingsRow() const { return w_.lst7K4Averages->currentIndex(
 int WindowBinding::toleranceRow() const { return w_.lstFlowTol->currentIndex(); }
 QString WindowBinding::toleranceText() const { return w_.lstFlowTol->currentText(); }
 bool WindowBinding::timesThousand() const { return w_.optTimesTen->isChecked(); }
+int WindowBinding::permissibleErrorRow() const { return w_.verifyTab->permissibleErrorRow(); }
+QString WindowBinding::permissibleErrorText() const { return w_.verifyTab->permissibleErrorText(); }
+core::ReadingOptions WindowBinding::readingOptions() const { return w_.readingOptions->options(); }
 
 void WindowBinding::setModelRow(int row) { w_.setListIndex(w_.cbo7K4Model, row); }
 void WindowBinding::setLhzScale(bool lhz) {
@@ -96,6 +101,13 @@ void FrmMain::showChange(Field field, int index) {
       break;
     case Field::NegativeCovered:
       fraCoverNegMatch->setVisible(m.flag(field));
+      verifyTab->showChange(field, index);
+      break;
+    case Field::VerifyCounter:
+    case Field::VerifyRun:
+    case Field::VerifyFlow:
+    case Field::VerifyIndicated:
+      verifyTab->showChange(field, index);
       break;
     case Field::PresetPanel:
       for (QWidget* c : std::initializer_list<QWidget*>{

@@ -22,6 +22,9 @@ class WindowBinding final : public core::IOperator, public core::IInputs {
   int toleranceRow() const override;
   QString toleranceText() const override;
   bool timesThousand() const override;
+  int permissibleErrorRow() const override;
+  QString permissibleErrorText() const override;
+  core::ReadingOptions readingOptions() const override;
 
   void setModelRow(int row) override;
   void setLhzScale(bool lhz) override;

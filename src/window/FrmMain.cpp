@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "common/Version.h"
 #include "record/Recorder.h"
 #include "core/Operations.h"
+#include "core/PortReturn.h"
 #include "link/CommsClock.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
@@ -30,7 +32,9 @@
 #include "window/HistoryXBits.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
+#include "window/ReadingOptions.h"
 #include "window/RecordTab.h"
+#include "window/VerifyTab.h"
 #include "window/SettingsStore.h"
 #include "window/TrafficWindow.h"
 #include "window/ValueLabel.h"
@@ -214,15 +218,29 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
       [this] { return operationRunning(); });
   calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
+  readingOptions = new ReadingOptionsBox(settings);
+  readingOptions->setObjectName(QStringLiteral("readingOptions"));
+  recordTab->addDetailWidget(readingOptions);
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
+  // The fifth: the transmitter's error measured, nothing written.
+  verifyTab = new VerifyTab(settings, [this] {
+    return tr("Readings: %1; flow tolerance: %2").arg(lst7K4Averages->currentText(), lstFlowTol->currentText());
+  });
+  verifyTab->setObjectName(QStringLiteral("verifyTab"));
+  SSTab1->addTab(verifyTab, QStringLiteral("Verify"));
+  connect(verifyTab, &VerifyTab::verifyClicked, this, &FrmMain::btnVerify_Click);
+  connect(verifyTab, &VerifyTab::abortClicked, this, &FrmMain::btnAbort_Click);
   connectHandlers();
   describeForAssistiveTechnology();
   keepCoveredControlsOutOfReach();
 
   binding_ = std::make_unique<WindowBinding>(*this);
   station_ = std::make_unique<core::Station>(core::Station::Ports{MSComm7K4, MSComm9M2, clock_}, *binding_, *binding_);
+  watchPortReturn(MSComm7K4, lblPortState7K4, true);
+  watchPortReturn(MSComm9M2, lblPortState9M2, false);
   bindToTheModel();
+  verifyTab->setModel(&station_->model());
   if (recorder_) {
     station_->setJournal(recorder_);
     recorder_->setNotifier(
@@ -277,6 +295,36 @@ void FrmMain::buildCommTab(QWidget* page) {
   // The only option of its group: once chosen it stays chosen.
   (new QButtonGroup(this))->addButton(optTimesTen);
   place(optTimesTen, 3660, 2580, 2850, 285);
+  for (auto [state, box, name, height] : {std::tuple{&lblPortState7K4, Frame4, "lblPortState7K4", 900},
+                                          std::tuple{&lblPortState9M2, Frame1, "lblPortState9M2", 600}}) {
+    *state = label(box, QString::fromLatin1(name), QString(), uiFont(8.25));
+    (*state)->setWordWrap(true);
+    place(*state, 3660, 1650, 2850, height);
+  }
+}
+
+void FrmMain::watchPortReturn(ISerialPort* port, QLabel* state, bool transmitter) {
+  auto* watch = new core::PortReturn(*port, [this] { return operationRunning(); }, this);
+  const auto com = [port] { return QStringLiteral("COM%1").arg(port->CommPort()); };
+  connect(watch, &core::PortReturn::lost, this, [state, com](const QString& why) {
+    state->setText(tr("%1 went away; it opens again by itself when the device is back.").arg(com()));
+    state->setToolTip(why);
+    state->setStyleSheet(QStringLiteral("color: #b00000;"));
+  });
+  connect(watch, &core::PortReturn::back, this, [this, port, state, com, transmitter](bool reopened) {
+    state->setStyleSheet(QString());
+    state->setToolTip(port->devicePath());
+    if (!reopened) {
+      state->clear();
+      return;
+    }
+    state->setText(tr("%1 is back: opened again at %2.")
+                       .arg(com(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    // Another transmitter may be on it now: what this session read of the
+    // one before is not taken for it.
+    if (transmitter) station().forgetKnown();
+    notePorts();
+  });
 }
 
 void FrmMain::buildSettingsTab(QWidget* page) {
@@ -657,6 +705,7 @@ void FrmMain::btnResetLin_Click() { core::ResetLinearTable(*station_); }
 void FrmMain::btnSet_Click(int Index) { core::MatchPoint(*station_, Index); }
 void FrmMain::btnAbort_Click() { core::Abort(*station_); }
 void FrmMain::btnZero7K4_Click() { core::Zero(*station_); }
+void FrmMain::btnVerify_Click(int Index) { core::VerifyPoint(*station_, Index); }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
   // An exchange that is waiting ends at once, without a message, and sends
@@ -731,4 +780,6 @@ void FrmMain::Form_Load() {
   blnInitialising = false;
   notePorts();
   recordTab->setRecorder(recorder_);
+  verifyTab->restoreChoice();
+  verifyTab->setRecorder(recorder_);
 }

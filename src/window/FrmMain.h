@@ -28,6 +28,8 @@ class ISettingsStore;
 class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
+class ReadingOptionsBox;
+class VerifyTab;
 namespace record {
 class Recorder;
 class LabRecord;
@@ -92,6 +94,8 @@ class FrmMain : public QWidget {
   void btnSet_Click(int Index);
   void btnAbort_Click();
   void btnZero7K4_Click();
+  // VERIFY of a row on the Verify tab.
+  void btnVerify_Click(int Index);
   // Restore... on the Calibration Record tab (window/RestoreAction.cpp).
   void btnRestore_Click();
   void Comm7K4_Click();  // window/ListHandlers.cpp
@@ -101,6 +105,7 @@ class FrmMain : public QWidget {
 
   // The ports each instrument is on now, for the record.
   void notePorts();
+  void watchPortReturn(ISerialPort* port, QLabel* state, bool transmitter);
   // The lab database the Calibration Record tab reports on; none: no line.
   void setLab(record::LabRecord* lab);
 
@@ -126,6 +131,9 @@ class FrmMain : public QWidget {
   QLabel* Label2 = nullptr;
   QComboBox* Comm9M2 = nullptr;
   QLabel* Label17 = nullptr;
+  // Whether an instrument's port went away and came back by itself.
+  QLabel* lblPortState7K4 = nullptr;
+  QLabel* lblPortState9M2 = nullptr;
   QRadioButton* optTimesTen = nullptr;
 
   // 7K4 Settings
@@ -194,6 +202,10 @@ class FrmMain : public QWidget {
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
+  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
+
+  // Verify
+  VerifyTab* verifyTab = nullptr;
  public:
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.

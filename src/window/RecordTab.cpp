@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/HiddenCharacters.h"
 #include "record/LabRecord.h"
 #include "record/Points.h"
 #include "record/Recorder.h"
@@ -115,6 +116,11 @@ QPushButton* RecordTab::addDetailButton(const QString& objectName, const QString
   b->setObjectName(objectName);
   details->insertWidget(details->count() - 1, b);
   return b;
+}
+
+void RecordTab::addDetailWidget(QWidget* widget) {
+  widget->setParent(this);
+  details->insertWidget(0, widget);
 }
 
 void RecordTab::setMeterDue(const QString& due) {
@@ -344,9 +350,8 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   if (session.info.interrupted) state << tr("This session was interrupted.");
   if (session.info.incomplete) state << tr("The record of this session is incomplete.");
   if (session.info.identity.meterOverdue) state << tr("Reference meter past its calibration due date.");
-  lblRecordState->setText(state.join(u' '));
-  lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-  lblRecordState->setVisible(!lblRecordState->text().isEmpty());
+  recordState_ = state;
+  showRecordState();
   emit sessionShown();
 }
 
@@ -363,6 +368,26 @@ void RecordTab::fillIdentity(const record::Identity& id) {
 
 void RecordTab::identityEdited() {
   if (filling_ || !recorder_) return;
+  // Control characters and direction overrides are not taken: they would
+  // make a serial print as another ("SN<U+202E>4321" reads "SN1234"). The
+  // field keeps the rest, and the tab says what was left out.
+  QStringList removed;
+  for (QLineEdit* field : {txtTag, txtSerial, txtWorkOrder, txtTechnician, txtMeterSerial}) {
+    QStringList here;
+    const QString clean = text::withoutHiddenControls(field->text(), &here);
+    if (here.isEmpty()) continue;
+    filling_ = true;
+    field->setText(clean);
+    filling_ = false;
+    removed += here;
+  }
+  if (!removed.isEmpty()) {
+    removed.removeDuplicates();
+    refused_ = tr("Not taken into the record: the control or direction characters %1 (they do not print as "
+                  "what they are).")
+                   .arg(removed.join(QStringLiteral(", ")));
+    showRecordState();
+  }
   record::Identity id;
   id.tag = txtTag->text().trimmed();
   id.serial = txtSerial->text().trimmed();
@@ -378,6 +403,14 @@ void RecordTab::identityEdited() {
   }
   recorder_->setIdentity(id);  // emits changed(), which refreshes a shown tab
   showOverdue(recorder_->session().info.identity.meterOverdue);
+}
+
+void RecordTab::showRecordState() {
+  QStringList state = recordState_;
+  if (!refused_.isEmpty()) state << refused_;
+  lblRecordState->setText(state.join(u' '));
+  lblRecordState->setStyleSheet(state.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  lblRecordState->setVisible(!lblRecordState->text().isEmpty());
 }
 
 void RecordTab::showOverdue(bool overdue) {

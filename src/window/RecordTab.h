@@ -66,6 +66,8 @@ class RecordTab : public QWidget {
   // A button in the tab's row of actions (left to right in the order
   // added), for what works on the shown session: exports, restores.
   QPushButton* addButton(const QString& objectName, const QString& caption);
+  // A control of its own in the row of the detail buttons, before them.
+  void addDetailWidget(QWidget* widget);
   // A button in a second row, above the first: what is entered for the
   // certificate (lab, reference, conditions, approval).
   QPushButton* addDetailButton(const QString& objectName, const QString& caption);
@@ -106,6 +108,7 @@ class RecordTab : public QWidget {
   void fillTable();
   void fillPlots();
   void showOverdue(bool overdue);
+  void showRecordState();
   void openRunWindow();
   void openCurveWindow();
   void fillHistory();
@@ -121,5 +124,7 @@ class RecordTab : public QWidget {
   QPointer<record::LabRecord> lab_;
   int selectedRow_ = -1;
   bool filling_ = false;
+  QString refused_;  // why characters typed into the identity were not taken
+  QStringList recordState_;  // what the shown session's record says of itself
   bool stale_ = false;  // the recorder changed while the tab was hidden
 };

@@ -10,6 +10,7 @@
 
 #include "core/Registers.h"
 #include "link/TransmitterCommands.h"
+#include "record/Holdings.h"
 #include "record/RecordStore.h"
 
 namespace {
@@ -36,7 +37,7 @@ QString OperationName(const record::OperationRecord& op) {
 
 bool Holds(const journal::TransmitterSnapshot& s) {
   for (int reg : core::RestorableRegisters())
-    if (const auto* v = core::SnapshotSlot(s, reg); v && *v) return true;
+    if (s.value(reg)) return true;
   return false;
 }
 
@@ -57,8 +58,8 @@ std::vector<RestoreChoice> RestoreChoices(const record::SessionRecord& session, 
       if (!rec) continue;
       if (rec->asFound && Holds(*rec->asFound))
         out.push_back({QStringLiteral("As found, session of %1").arg(When(earlier.start)), *rec->asFound});
-      if (rec->asLeft && Holds(*rec->asLeft))
-        out.push_back({QStringLiteral("As left, session of %1").arg(When(earlier.start)), *rec->asLeft});
+      if (const journal::TransmitterSnapshot left = record::transmitterHolds(*rec).snapshot(); Holds(left))
+        out.push_back({QStringLiteral("As left, session of %1").arg(When(earlier.start)), left});
     }
   return out;
 }
@@ -120,9 +121,9 @@ void RestoreDialog::choose(int row) {
   if (lstSnapshots->currentRow() != row) lstSnapshots->setCurrentRow(row);  // comes back here
   QList<core::RestoreLine> lines;
   for (int reg : core::RestorableRegisters()) {
-    const auto* v = core::SnapshotSlot(choices_[size_t(row)].snapshot, reg);
-    if (!v || !*v) continue;
-    lines << core::RestoreLine{reg, **v, *core::SnapshotSlot(known_, reg), core::WritableValue(reg, **v)};
+    const std::optional<QString> v = choices_[size_t(row)].snapshot.value(reg);
+    if (!v) continue;
+    lines << core::RestoreLine{reg, *v, known_.value(reg), core::WritableValue(reg, *v)};
   }
   showLines(lines, false);
 }

@@ -10,11 +10,16 @@
 
 #include <time.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
+#include "core/PortReturn.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
@@ -45,6 +50,21 @@ QString corruptX(const QString& shownPattern) {
              "The readings stopped here; nothing was written to the transmitter.");
 }
 
+// The cable pulled while the reply to `text` is on its way: as soon as the
+// instrument holds the whole command, not after a guessed pause that a busy
+// machine may not give it. `after` runs right after the pull.
+void pullOnceHeld(SimStation& s, Instr instr, const QString& text, std::function<void()> after = {}) {
+  s.sim.replyLate(instr, 1000);
+  const qsizetype whole = s.sim.received(instr).size() + text.size();
+  auto pull = std::make_shared<QMetaObject::Connection>();
+  *pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&s, instr, whole, pull, after] {
+    if (s.sim.received(instr).size() < whole) return;
+    QObject::disconnect(*pull);
+    s.sim.unplug(instr);
+    if (after) after();
+  });
+}
+
 qint64 threadCpuNs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -65,11 +85,19 @@ class TestFaultsE2E : public QObject {
     QTest::addColumn<int>("meterSent");  // and the meter
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QList<int>>("readBack");  // registers read back after a write group that stopped
+    QTest::addColumn<bool>("together");        // the match reads both instruments at once
     const Instr T = Instr::Transmitter;
     const Instr M = Instr::Meter;
     const auto row = [](const char* name, Op op, Fault fault, Instr instr, int at, int tx, int meter,
                         const QStringList& boxes, const QList<int>& readBack = {}) {
-      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes << readBack;
+      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes << readBack << false;
+      if (op != Op::Match) return;
+      // Both at once, every match row ends as it does one after the other:
+      // the same messages, the same commands; only a meter that fails has
+      // had its reading's "!M" sent beside its "T".
+      const int txTogether = instr == Instr::Meter && (fault == Fault::Silent || fault == Fault::Unplug) ? tx + 1 : tx;
+      QTest::newRow(qPrintable(QString::fromLatin1(name) + QStringLiteral(" (both at once)")))
+          << op << fault << instr << at << txTogether << meter << boxes << readBack << true;
     };
 
     // Unanswered at the first, a middle and the last command; and where a
@@ -150,30 +178,21 @@ class TestFaultsE2E : public QObject {
     QFETCH(int, meterSent);
     QFETCH(QStringList, boxes);
     QFETCH(QList<int>, readBack);
+    QFETCH(bool, together);
 
     SimStation s({.clockSpeed = 8});
     QVERIFY2(s.started, qPrintable(s.error));
+    control<QCheckBox>(*s.w, "chkBothAtOnce")->setChecked(together);
     QVERIFY(s.prepare());
     HookedPort& port = s.port(instr);
-    QMetaObject::Connection pull;
     switch (fault) {
       case Fault::Silent:
         // Deaf to this one command only.
         port.beforeWrite = [&](int i, const QString&) { s.sim.setSilent(instr, i == at); };
         break;
       case Fault::Unplug:
-        // The reply is on its way when the cable goes: pulled as soon as the
-        // instrument holds the whole command, not after a guessed pause that
-        // a busy machine may not give it.
         port.beforeWrite = [&](int i, const QString& text) {
-          if (i != at) return;
-          s.sim.replyLate(instr, 1000);
-          const qsizetype whole = s.sim.received(instr).size() + text.size();
-          pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&, whole] {
-            if (s.sim.received(instr).size() < whole) return;
-            QObject::disconnect(pull);
-            s.sim.unplug(instr);
-          });
+          if (i == at) pullOnceHeld(s, instr, text);
         };
         break;
       case Fault::Garbage:
@@ -220,6 +239,61 @@ class TestFaultsE2E : public QObject {
                             int(CleanPath(op, Instr::Meter).size()), clean(op));
       QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("afterwards: ") + problem));
     }
+  }
+
+  // A port whose device went away opens again by itself once the device is
+  // back, while no operation runs, and the COMM tab says so; during a run it
+  // is never opened again behind the operation's back, only after its end.
+  void thePortComesBackByItself_data() {
+    QTest::addColumn<Instr>("instr");
+    QTest::addColumn<bool>("duringRun");
+    QTest::newRow("7K4, idle") << Instr::Transmitter << false;
+    QTest::newRow("9M2, idle") << Instr::Meter << false;
+    QTest::newRow("9M2, back while a match waits on it") << Instr::Meter << true;
+  }
+  void thePortComesBackByItself() {
+    QFETCH(Instr, instr);
+    QFETCH(bool, duringRun);
+    // In a run, the meter's whole 2 s limit: several tries fall within it.
+    SimStation s({.clockSpeed = duringRun ? 1 : 8});
+    QVERIFY2(s.started, qPrintable(s.error));
+    QVERIFY(s.prepare());
+    HookedPort& port = s.port(instr);
+    auto* state = control<QLabel>(*s.w, instr == Instr::Transmitter ? "lblPortState7K4" : "lblPortState9M2");
+    if (!duringRun) {
+      s.sim.unplug(instr);
+      QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(QStringLiteral("went away")), 5000);
+      QVERIFY(!port.PortOpen());
+      QTest::qWait(2 * core::PortReturn::kTryEveryMs);
+      QVERIFY(!port.PortOpen());  // nothing to open yet
+      QVERIFY(s.sim.plug(instr));
+    } else {
+      // Pulled once the meter holds the command, and plugged straight back:
+      // the match must not find its port open again under it.
+      port.beforeWrite = [&](int, const QString& text) {
+        pullOnceHeld(s, instr, text, [&] { s.sim.plug(instr); });
+      };
+      bool reopenedInRun = false;
+      bool sawLoss = false;
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        sawLoss = sawLoss || port.deviceLost();
+        if (sawLoss && s.w->operationRunning() && port.PortOpen()) reopenedInRun = true;
+      });
+      watch.start(5);
+      s.run(Op::Match);
+      watch.stop();
+      port.beforeWrite = {};
+      QVERIFY(sawLoss);
+      QVERIFY2(!reopenedInRun, "the port was opened again while the match ran");
+      QVERIFY2(s.boxes().join('\n').contains(kNotResponding9M2), qPrintable(s.boxes().join('\n')));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(port.PortOpen(), 5000);
+    QVERIFY2(state->text().contains(QStringLiteral("is back")), qPrintable(state->text()));
+    // And it works: the next operation runs clean, with no box.
+    s.forget();
+    s.run(Op::ReadSettings);
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.boxes().join('\n')));
   }
 };
 

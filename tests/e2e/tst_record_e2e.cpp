@@ -22,9 +22,9 @@
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 
-using vkrsim::Instr;
 using journal::Operation;
 using journal::Outcome;
+using vkrsim::Instr;
 
 namespace {
 
@@ -100,8 +100,8 @@ class TestRecordE2E : public QObject {
     QVERIFY(disk);
     for (const record::SessionRecord* r : {&mem, &*disk}) {
       QCOMPARE(r->operations.size(), std::size_t(5));
-      const Operation kinds[] = {Operation::ReadSettings, Operation::Zero, Operation::PointMatch,
-                                 Operation::ResetTable, Operation::ReadSettings};
+      const Operation kinds[] = {Operation::ReadSettings, Operation::Zero, Operation::PointMatch, Operation::ResetTable,
+                                 Operation::ReadSettings};
       for (int i = 0; i < 5; ++i) {
         QCOMPARE(r->operations[i].kind, kinds[i]);
         QCOMPARE(r->operations[i].outcome, std::optional(Outcome::Completed));
@@ -130,11 +130,13 @@ class TestRecordE2E : public QObject {
       // point as read back, and the default table.
       const record::OperationRecord& reset = r->operations[3];
       QVERIFY(reset.before && reset.written);
-      auto table = r->asFound->table;
-      for (const auto& rb : r->operations[2].readBacks) table[std::size_t(rb.reg - 43)] = rb.held;
-      QCOMPARE(reset.before->table, table);
-      QVERIFY(!reset.before->gain);  // only the table, which it overwrites
-      for (int e = 0; e < 20; ++e) QCOMPARE(reset.written->table[e], r->asLeft->table[e]);
+      auto table = *r->asFound;
+      for (const auto& rb : r->operations[2].readBacks) table.set(rb.reg, rb.held);
+      for (int i = 0; i < tx::kTableSize; ++i)
+        QCOMPARE(reset.before->value(tx::TableRegister(i)), table.value(tx::TableRegister(i)));
+      QVERIFY(!reset.before->value(tx::kRegGain));  // only the table, which it overwrites
+      for (int e = 0; e < 20; ++e)
+        QCOMPARE(reset.written->value(tx::TableRegister(e)), r->asLeft->value(tx::TableRegister(e)));
     }
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
     // Row 0 as left: what the last read found after the Reset, not the
@@ -143,9 +145,11 @@ class TestRecordE2E : public QObject {
     QCOMPARE(rows[0].leftX, record::tableValue(mem.operations[3].written, 0));
     QVERIFY(!rows[0].leftWritten);
 
-    // The Record tab, which the window shows after the three.
-    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 4);
+    // The Record tab, which the window shows after the three, and the
+    // Verify tab after it.
+    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 5);
     QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(3), QStringLiteral("Calibration Record"));
+    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(4), QStringLiteral("Verify"));
     RecordTab& tab = *control<RecordTab>(*s.w, "recordTab");
     control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
     QCOMPARE(tableCell(tab, 0, RecordTab::AvgFlow), QStringLiteral("300"));

@@ -131,7 +131,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(op.kind, Operation::PointMatch);
     QCOMPARE(op.outcome, std::optional(Outcome::SilentTransmitter));
     QVERIFY(op.before);
-    for (int reg : {43, 48, 53, 58}) QCOMPARE(op.before->table[std::size_t(reg - 43)], std::optional<QString>("5000"));
+    for (int reg : {43, 48, 53, 58}) QCOMPARE(op.before->value(reg), std::optional<QString>("5000"));
     QCOMPARE(op.readBacks.size(), std::size_t(4));
     QCOMPARE(op.readBacks[1].sent, QStringLiteral("5100"));
     QCOMPARE(op.readBacks[1].held, std::optional<QString>("5000"));
@@ -163,7 +163,8 @@ class TestWritesE2E : public QObject {
     QVERIFY(op.before);
     QCOMPARE(op.readBacks.size(), std::size_t(20));
     for (int i = 0; i < 20; ++i) {
-      QCOMPARE(op.before->table[std::size_t(i)], std::optional(QString::number((43 + i) * 100)));
+      QCOMPARE(op.before->value(tx::TableRegister(int(std::size_t(i)))),
+               std::optional(QString::number((43 + i) * 100)));
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
       QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), value);
@@ -172,7 +173,7 @@ class TestWritesE2E : public QObject {
     // Also what the store keeps.
     const auto disk = r.recorder.store().loadUid(r.recorder.session().info.uid);
     QVERIFY(disk);
-    QCOMPARE(disk->operations.back().before->table, op.before->table);
+    QCOMPARE(*disk->operations.back().before, *op.before);
     QCOMPARE(disk->operations.back().readBacks.size(), std::size_t(20));
 
     // The read-back is this session's knowledge: the next reset reads
@@ -229,7 +230,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(op.outcome, std::optional(Outcome::Completed));
     QCOMPARE(op.readBacks.size(), std::size_t(21));
     for (const auto& rb : op.readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
-    QCOMPARE(op.before->gain, std::optional<QString>("9876"));
+    QCOMPARE(op.before->value(tx::kRegGain), std::optional<QString>("9876"));
 
     // Run again, there is nothing left to write.
     s.forget();
@@ -318,7 +319,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(choices.size(), std::size_t(2));
     QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
     QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));
-    QCOMPARE(choices[0].snapshot.table[0], std::optional<QString>("5000"));
+    QCOMPARE(choices[0].snapshot.value(tx::TableRegister(int(0))), std::optional<QString>("5000"));
   }
 
   // Zero: the record notes whether the transmitter confirmed it; the

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include "core/LookupTables.h"
+#include "link/RegisterTable.h"
 #include "link/TransmitterCommands.h"
 
 class TestTransmitterCommands : public QObject {
@@ -137,6 +139,91 @@ class TestTransmitterCommands : public QObject {
     QCOMPARE(tx::DecodeDisplayCount("15000 ltr"), 15000.0);
     QCOMPARE(tx::DecodeTableValue("-12507.5"), std::optional<double>(-12508));
     QVERIFY(!tx::DecodeTableValue("12x"));
+  }
+
+  // Each register's one decoder, with its one set of limits.
+  void registerDecoding_data() {
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<double>("value");  // NaN: refused
+    QTest::addColumn<QString>("fault");
+    const double no = qQNaN();
+    QTest::newRow("gain") << 30 << "9876" << 0.9876 << "";
+    QTest::newRow("unit first") << 3 << "0" << 0.0 << "";
+    QTest::newRow("unit last") << 3 << "6" << 6.0 << "";
+    QTest::newRow("unit beyond") << 3 << "7" << no << "is outside 0..6";
+    QTest::newRow("unit negative") << 3 << "-1" << no << "is outside 0..6";
+    QTest::newRow("flow unit last") << 10 << "33" << 33.0 << "";
+    QTest::newRow("flow unit beyond") << 10 << "34" << no << "is outside 0..33";
+    QTest::newRow("decimals last") << 6 << "4" << 4.0 << "";
+    QTest::newRow("decimals beyond") << 6 << "5" << no << "is outside 0..4";
+    QTest::newRow("decimals no number") << 6 << "4x" << no << "is not a number";
+    QTest::newRow("packed") << 40 << "4660" << 4660.0 << "";
+    QTest::newRow("packed too wide") << 40 << "4294967296" << no << "does not fit 32 bits";
+    QTest::newRow("dp strict") << 4 << "-5000" << -5000.0 << "";
+    QTest::newRow("dp no number") << 5 << "5000 Pa" << no << "is not a number";
+    QTest::newRow("display leading") << 8 << "1500 x" << 1500.0 << "";
+    QTest::newRow("range list") << 32 << "1500,1500,1500" << 1500.0 << "";
+    QTest::newRow("table floored") << 62 << "25000.7" << 25000.0 << "";
+    QTest::newRow("table no number") << 43 << "OK" << no << "is not a number";
+    QTest::newRow("flag never read") << 2 << "1" << no << "is never read";
+  }
+  void registerDecoding() {
+    QFETCH(int, reg);
+    QFETCH(QString, line);
+    QFETCH(double, value);
+    QFETCH(QString, fault);
+    const tx::Decoded d = tx::Decode(reg, line);
+    QCOMPARE(d.value.has_value(), !qIsNaN(value));
+    if (d.value) QCOMPARE(*d.value, value);
+    QCOMPARE(d.fault, fault);
+  }
+
+  // The table lists each register once, each snapshot column once and
+  // named by its register; the index limits are the lookup lists' rows; a
+  // range model's texts write the registers the preset takes them for.
+  void registerTableAgreesWithItself() {
+    QSet<int> numbers;
+    QSet<QString> columns;
+    for (const tx::RegisterInfo& r : tx::AllRegisters()) {
+      QVERIFY2(!numbers.contains(r.number), qPrintable(QString::number(r.number)));
+      numbers << r.number;
+      if (!r.column) continue;
+      QCOMPARE(QString::fromLatin1(r.column), QStringLiteral("r") + tx::RegisterNumber(r.number));
+      columns << QString::fromLatin1(r.column);
+    }
+    QCOMPARE(int(tx::SnapshotRegisters().size()), tx::kSnapshotSize);
+    QCOMPARE(columns.size(), tx::kSnapshotSize);
+    core::LookupTables t;
+    t.fill();
+    QCOMPARE(tx::FindRegister(tx::kRegPressureUnit)->high, int(t.dpUnits.size()) - 1);
+    QCOMPARE(tx::FindRegister(tx::kRegDisplayUnit)->high, int(t.flowUnits.size()) - 1);
+    const int presetRegs[3] = {tx::kRegDpHigh, tx::kRegDpLow, tx::kRegRangeConstants};
+    for (const auto& row : t.modelPresets)
+      for (int e = 0; e < 3; ++e)
+        QVERIFY2(row[size_t(e)].startsWith(tx::WriteCommand(presetRegs[e], QString()).chopped(1)),
+                 qPrintable(row[size_t(e)]));
+  }
+
+  // Row -> point -> registers, and a snapshot reached by number.
+  void tableHelpers() {
+    const int x[10] = {43, 44, 45, 46, 47, 53, 54, 55, 56, 57};
+    const int pct[10] = {20, 40, 60, 80, 100, -20, -40, -60, -80, -100};
+    for (int row = 0; row < tx::kMatchRows; ++row) {
+      QCOMPARE(tx::RowXRegister(row), x[row]);
+      QCOMPARE(tx::RowYRegister(row), x[row] + 5);
+      QCOMPARE(tx::RowPercent(row), pct[row]);
+      QCOMPARE(tx::TableRegister(tx::TableIndex(x[row])), x[row]);
+    }
+    QCOMPARE(tx::TableIndex(42), -1);
+    QCOMPARE(tx::TableIndex(63), -1);
+    tx::Snapshot s;
+    QVERIFY(!s.holdsAny());
+    s.set(tx::kRegPresetFlagA, QStringLiteral("1"));  // not kept
+    QVERIFY(!s.holdsAny() && !s.slot(tx::kRegPresetFlagA));
+    s.set(62, QStringLiteral("25000"));
+    QCOMPARE(s.value(62), std::optional<QString>("25000"));
+    QVERIFY(s.holdsAnyOf(43, 62) && !s.holdsAnyOf(43, 61));
   }
 };
 

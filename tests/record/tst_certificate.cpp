@@ -81,23 +81,28 @@ class TestCertificate : public QObject {
     QVERIFY(t.contains(QStringLiteral("Page 1 of")));
   }
 
-  // A match is seldom followed by a read: the as-left table takes the
-  // answered writes after the last read, marked; an unanswered write is not
-  // taken, as the transmitter may not hold it.
+  // A match whose writes were not read back: the as-left table takes the
+  // answered writes, marked; an unanswered write is not taken, as the
+  // transmitter may not hold it.
   void asLeftTakesLaterWrites_data() {
     QTest::addColumn<bool>("answered");
     QTest::addColumn<QString>("leftX");
     QTest::addColumn<QString>("leftY");
-    QTest::newRow("answered") << true << "5120 \\*" << "5050 \\*";
-    QTest::newRow("no reply") << false << "5000" << "5000";
+    QTest::newRow("answered") << true << "5120 \\*"
+                              << "5050 \\*";
+    QTest::newRow("no reply") << false << "5000"
+                              << "5000";
   }
   void asLeftTakesLaterWrites() {
     QFETCH(bool, answered);
     QFETCH(QString, leftX);
     QFETCH(QString, leftY);
     record::SessionRecord s = sample::session();
-    s.asLeft = s.asFound;  // the read before the match is the last
-    for (journal::CommandSent& c : s.operations[0].commands) c.answered = answered;
+    record::OperationRecord& match = s.operations[2];
+    QVERIFY(match.match && match.written);
+    for (journal::CommandSent& c : match.commands) c.answered = answered;
+    match.readBacks.clear();  // the read-backs got no answer
+    if (!answered) match.written.reset();
     const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("left-%1.pdf").arg(answered)));
     const QString tables = t.section(QStringLiteral("Linearisation table"), 1);
     const QString found = tables.section(QStringLiteral("As left"), 0, 0);
@@ -124,6 +129,26 @@ class TestCertificate : public QObject {
     QVERIFY2(!empty.contains(QStringLiteral("0.0000")) && !empty.contains(QStringLiteral("OVERDUE")),
              qPrintable(empty));
     QVERIFY(empty.contains(QStringLiteral("no table recorded")));
+  }
+
+  // What the page shows is what its text holds: a direction override in a
+  // serial (which would print "SN4321" as "SN1234") and a character beyond
+  // U+FFFF both show as their codes, in the text layer too.
+  void identityTextsPrintAsTheyAre_data() {
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("right-to-left override") << QStringLiteral("SN\u202E4321") << QStringLiteral("SN[U+202E]4321");
+    QTest::newRow("isolate") << QStringLiteral("SN\u20674321\u2069") << QStringLiteral("SN[U+2067]4321[U+2069]");
+    QTest::newRow("beyond U+FFFF") << QStringLiteral("SN\U0001D7DC7") << QStringLiteral("SN[U+1D7DC]7");
+  }
+  void identityTextsPrintAsTheyAre() {
+    QFETCH(QString, serial);
+    QFETCH(QString, printed);
+    record::SessionRecord s = sample::session();
+    s.info.identity.serial = serial;
+    const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("%1.pdf").arg(QTest::currentDataTag())));
+    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Serial number\\s+") + QRegularExpression::escape(printed))),
+             qPrintable(t));
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include "record/Certificate.h"
 #include "record/CertificateStatements.h"
+#include "record/Verification.h"
 #include "support/SampleRecord.h"
 
 using namespace record;
@@ -39,6 +40,39 @@ SessionRecord signedSession() {
   s.approvals.push_back({Approval::Role::Approved, QStringLiteral("Bob Jones"), QStringLiteral("bob"), at.addSecs(600),
                          defaultMeaning(Approval::Role::Approved)});
   return s;
+}
+
+// A verification of the +20 % point (full scale 500) with the transmitter
+// at `xBits` through `table`, the reference reading 100.9 and 101.1 in turn.
+OperationRecord verification(double xBits, const QStringList& table, double mpe) {
+  OperationRecord op;
+  op.kind = journal::Operation::Verify;
+  op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 18), Qt::UTC);
+  op.outcome = journal::Outcome::Completed;
+  VerificationRun run;
+  run.setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
+  run.setup.mpe = mpe;
+  run.setup.permissibleError = QStringLiteral("%1 %").arg(mpe);
+  for (int i = 0; i < 20; ++i) run.setup.table[size_t(i)] = table[i];
+  for (int i = 0; i < 10; ++i) {
+    VerificationReading v;
+    v.reading.index = i + 1;
+    v.reading.flow = i % 2 ? 101.1 : 100.9;
+    v.reading.meterField = QString::number(v.reading.flow, 'f', 2);
+    v.reading.xBits = xBits;
+    v.indicated = indicationOf(run.setup, v.reading);
+    run.readings.push_back(v);
+  }
+  run.end = journal::VerificationEnd::Completed;
+  run.result = verificationResult(run.setup, run.readings, run.end);
+  op.verification = run;
+  return op;
+}
+
+QStringList straightTable() {
+  QStringList t;
+  for (int i = 0; i < 20; ++i) t << QString::number(5000 * (i % 5 + 1));
+  return t;
 }
 
 }  // namespace
@@ -88,6 +122,34 @@ class TestCertificateStatements : public QObject {
     QVERIFY(t.indexOf(QStringLiteral("End of certificate")) > t.indexOf(QStringLiteral("Annex: uncertainty budgets")));
   }
 
+  // As found before the match, as left after it: each with its error, U,
+  // the decision under the guarded rule and the TUR; and their budgets in
+  // the annex.
+  //   As found: X 5310 through the straight table is 106.2 ltr/min against
+  //   a mean of 101.0: +5.2 = +1.04 % FS; U = 2 x sqrt(0.2525^2 + 0.0029^2 +
+  //   0.0115^2 + 0.0333^2) = 0.510 ltr/min = 0.102 % FS: |e| - U = 0.94 <= 1
+  //   < |e|: conditional fail, TUR = 1 / 0.102 = 9.8.
+  //   As left: X 5120 through the table the match left (5120 -> 5050) is
+  //   101.0: error 0, PASS.
+  void verifiedPointsStateConformity() {
+    SessionRecord s = signedSession();
+    QStringList left = straightTable();
+    left[0] = QStringLiteral("5120");
+    left[5] = QStringLiteral("5050");
+    s.operations.insert(s.operations.begin(), verification(5310, straightTable(), 1.0));
+    s.operations.push_back(verification(5120, left, 1.0));
+    s.operations.back().start = QDateTime(QDate(2026, 12, 30), QTime(9, 40), Qt::UTC);
+    const QString t = certificate(s, QStringLiteral("verified.pdf"));
+    const QStringList expected = {"Statements of conformity", "+1.040", "conditional fail", "+0.000", "PASS",
+                                  "9.8", "see the statements of conformity",
+                                  "Point +20 %, as found: the error (indicated − reference), in ltr/min",
+                                  "Point +20 %, as left: the error (indicated − reference), in ltr/min"};
+    for (const QString& e : expected) QVERIFY2(t.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + t));
+    // The simple rule decides on |e| alone.
+    s.info.lab.rule = metrology::DecisionRule::Simple;
+    QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));
+  }
+
   // Unapproved and without the reference's data: a draft on every page
   // that says why, with no U, no k and no decision.
   void draftSaysWhatItLacks() {
@@ -97,7 +159,7 @@ class TestCertificateStatements : public QObject {
     s.info.reference.k.reset();
     const QString t = certificate(s, QStringLiteral("draft.pdf"));
     QVERIFY2(t.contains(QStringLiteral("DRAFT \u2014 not valid as a calibration certificate")), qPrintable(t));
-    QVERIFY2(t.contains(QStringLiteral("it has not been approved")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("it has not been approved since its last operation")), qPrintable(t));
     QVERIFY2(t.contains(QStringLiteral("the reference's data is missing (certificate number, coverage factor k of "
                                        "its uncertainty)")),
              qPrintable(t));
@@ -111,6 +173,12 @@ class TestCertificateStatements : public QObject {
     QVERIFY2(t.count(QStringLiteral("DRAFT")) >= pages + 1, qPrintable(t));
 
     QCOMPARE(draftReasons(signedSession()), QStringList());
+    // An approval given before a later operation signed another record.
+    SessionRecord later = signedSession();
+    later.operations.push_back(later.operations.front());
+    later.operations.back().start = later.approvals.back().at.addSecs(60);
+    later.operations.back().end = later.approvals.back().at.addSecs(120);
+    QCOMPARE(draftReasons(later), QStringList{QStringLiteral("it has not been approved since its last operation")});
     SessionRecord noLab = signedSession();
     noLab.info.lab.address.clear();
     QCOMPARE(draftReasons(noLab), QStringList{QStringLiteral("the lab's settings lack the laboratory address")});

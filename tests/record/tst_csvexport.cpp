@@ -55,6 +55,34 @@ QList<QHash<QString, QString>> linesOf(const QList<QStringList>& rows, const QSt
 class TestCsvExport : public QObject {
   Q_OBJECT
  private slots:
+  // A text that a spreadsheet would run as a formula is read as text; a
+  // number that starts the same way stays a number.
+  void formulasAreNeutralised_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("=") << "=HYPERLINK(\"http://x\",\"SN1\")"
+                       << "\"'=HYPERLINK(\"\"http://x\"\",\"\"SN1\"\")\"";
+    QTest::newRow("+") << "+cmd|'/C calc'!A0"
+                       << "'+cmd|'/C calc'!A0";
+    QTest::newRow("@") << "@SUM(1+1)"
+                       << "'@SUM(1+1)";
+    QTest::newRow("-, not a number") << "-2+3"
+                                     << "'-2+3";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("negative number") << "-200.25"
+                                     << "-200.25";
+    QTest::newRow("signed number") << "+5"
+                                   << "+5";
+    QTest::newRow("plain") << "SN4711"
+                           << "SN4711";
+  }
+  void formulasAreNeutralised() {
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QCOMPARE(record::csvField(field, QLatin1Char(',')), written);
+  }
+
   void roundTrip_data() {
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("tag");
@@ -76,7 +104,7 @@ class TestCsvExport : public QObject {
     // A single reading of a negative flow: no standard deviation.
     record::OperationRecord single =
         sample::matchRun(6, -195, -205, {-200.25}, {-10020}, journal::MatchResult::Accepted,
-                         {QStringLiteral("!SE 54 10020"), QStringLiteral("!SE 59 10012")});
+                         {{54, QStringLiteral("10020")}, {59, QStringLiteral("10012")}});
     single.match->stats->stdDev.reset();
     s.operations.push_back(single);
     record::SessionSummary earlier;

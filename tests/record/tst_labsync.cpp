@@ -266,7 +266,7 @@ class TestLabSync : public QObject {
     who.meterSerial = QStringLiteral("M9") + QChar(0) + QStringLiteral("2");
     rec.setIdentity(who);
     rec.operationStarted(journal::Operation::Preset);
-    rec.commandSent({QStringLiteral("!VE 30"), true, QStringLiteral("!VE 30\r") + QChar(0) + QStringLiteral("12\r")});
+    rec.commandSent({QStringLiteral("!VE 30"), true, QStringLiteral("!VE 30\r") + QChar(0) + QStringLiteral("12\r"), 0, QString()});
     rec.operationEnded(journal::Outcome::Completed, QString());
     journalscript::matchRun(rec, journalscript::setupRow0(3), {200.0, 5000.0, 200.5}, journal::MatchResult::Accepted);
     rec.endSession();

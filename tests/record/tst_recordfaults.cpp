@@ -82,7 +82,7 @@ int killedChild(const QString& path, int readings) {
     r.transmitterReply = QStringLiteral("M 0000 0000 0 %1").arg(10000 + i);
     rec.readingTaken(r);
   }
-  rec.commandSent({QStringLiteral("!SE 43 10001"), true, QStringLiteral("OK")});
+  rec.commandSent({QStringLiteral("!SE 43 10001"), true, QStringLiteral("OK"), 43, QStringLiteral("10001")});
   std::fflush(stdout);
   ::kill(::getpid(), SIGKILL);
   return 5;

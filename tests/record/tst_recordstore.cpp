@@ -113,7 +113,7 @@ class TestRecordStore : public QObject {
     journalscript::readSettings(rec, journalscript::snapshot({100, 200}), true);
     journalscript::readSettings(rec, journalscript::snapshot({111, 222}), true);
     auto partial = journalscript::snapshot({});
-    partial.displayHigh = QStringLiteral("2000");
+    partial.set(tx::kRegDisplayHigh, QStringLiteral("2000"));
     journalscript::readSettings(rec, partial, false);
     const SessionRecord memory = rec.session();
     rec.endSession();
@@ -122,11 +122,11 @@ class TestRecordStore : public QObject {
     const auto s = store.load(store.list()[0].id);
     QVERIFY(s);
     for (const SessionRecord* r : {&memory, &*s}) {
-      QCOMPARE(r->asFound->table[0], std::optional<QString>(QStringLiteral("100")));
-      QCOMPARE(r->asFound->displayHigh, std::optional<QString>(QStringLiteral("1000")));
-      QCOMPARE(r->asLeft->table[1], std::optional<QString>(QStringLiteral("222")));
-      QCOMPARE(r->asLeft->displayHigh, std::optional<QString>(QStringLiteral("2000")));
-      QVERIFY(!r->asLeft->table[2]);
+      QCOMPARE(r->asFound->value(tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
+      QCOMPARE(r->asFound->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
+      QCOMPARE(r->asLeft->value(tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
+      QCOMPARE(r->asLeft->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
+      QVERIFY(!r->asLeft->value(tx::TableRegister(int(2))));
     }
     QCOMPARE(s->operations.size(), std::size_t(3));
     QCOMPARE(s->operations[0].reads.size(), std::size_t(2));
@@ -249,6 +249,86 @@ class TestRecordStore : public QObject {
     std::vector<double> negated;
     for (double f : flows) negated.push_back(-f);
     QCOMPARE(isUnsteady(negative, flowStatistics(negated), journal::MatchResult(result)), unsteady);
+  }
+
+  // Every register of a snapshot holding a value of its own: each comes
+  // back in its own place, and each column named after its register holds
+  // that register's value (two registers swapped in the columns, the bind
+  // order or the reading fail it).
+  // The pair's skew over the readings that noted both replies; readings
+  // kept without their times are passed over.
+  void replySkew_data() {
+    QTest::addColumn<QList<double>>("meter");        // -1: not noted
+    QTest::addColumn<QList<double>>("transmitter");  // -1: not noted
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("largest");
+    QTest::newRow("none noted") << QList<double>{-1, -1} << QList<double>{-1, -1} << 0 << 0.0 << 0.0;
+    QTest::newRow("one after the other") << QList<double>{22, 23, 21} << QList<double>{125, 122, 124} << 3 << 101.6666666666667
+                                         << 103.0;
+    QTest::newRow("at once, either first") << QList<double>{30, 31} << QList<double>{29, 33.5} << 2 << 0.75 << 2.5;
+    QTest::newRow("some kept without times") << QList<double>{-1, 20, 20} << QList<double>{90, -1, 21} << 1 << 1.0
+                                             << 1.0;
+  }
+
+  void replySkew() {
+    QFETCH(QList<double>, meter);
+    QFETCH(QList<double>, transmitter);
+    QFETCH(int, count);
+    QFETCH(double, mean);
+    QFETCH(double, largest);
+    std::vector<RecordedReading> readings;
+    for (int i = 0; i < meter.size(); ++i) {
+      RecordedReading r;
+      if (meter[i] >= 0) r.meterReplyMs = meter[i];
+      if (transmitter[i] >= 0) r.transmitterReplyMs = transmitter[i];
+      readings.push_back(r);
+    }
+    const auto skew = record::replySkew(readings);
+    QCOMPARE(skew.has_value(), count > 0);
+    if (!skew) return;
+    QCOMPARE(skew->count, count);
+    QVERIFY(qAbs(skew->meanMs - mean) < 1e-9);
+    QCOMPARE(skew->largestMs, largest);
+  }
+
+  void everyRegisterRoundTrips_data() {
+    QTest::addColumn<int>("role");
+    QTest::newRow("after a read") << int(RecordStore::SnapshotRole::After);
+    QTest::newRow("held before writing") << int(RecordStore::SnapshotRole::Before);
+    QTest::newRow("written") << int(RecordStore::SnapshotRole::Written);
+  }
+  void everyRegisterRoundTrips() {
+    QFETCH(int, role);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rig()));
+    const QString uid = rec.session().info.uid;
+    // Register nn holds "nn0nn": distinct, and named by its own number.
+    auto valueOf = [](int reg) { return QStringLiteral("%1").arg(reg * 1000 + reg); };
+    journal::TransmitterSnapshot s;
+    const QList<int> regs = {3,  4,  5,  6,  7,  8,  10, 30, 32, 40, 43, 44, 45, 46, 47,
+                             48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+    for (int reg : regs) s.set(reg, valueOf(reg));
+    QVERIFY(rec.store().beginOperation(uid, 100, journal::Operation::ReadSettings, QDateTime::currentDateTimeUtc()));
+    QVERIFY2(rec.store().addSnapshot(uid, 101, 100, RecordStore::SnapshotRole(role), s, true),
+             qPrintable(rec.store().lastError()));
+    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM snapshots WHERE seq = 101")) && q.next());
+    for (int reg : regs) {
+      const QString column = QStringLiteral("r%1").arg(reg, 2, 10, QLatin1Char('0'));
+      QCOMPARE(q.value(column).toString(), valueOf(reg));
+    }
+    const auto loaded = rec.store().loadUid(uid);
+    QVERIFY(loaded);
+    const OperationRecord& op = loaded->operations.back();
+    const auto& back = role == int(RecordStore::SnapshotRole::After)    ? op.after
+                       : role == int(RecordStore::SnapshotRole::Before) ? op.before
+                                                                        : op.written;
+    QVERIFY(back);
+    for (int reg : regs) QCOMPARE(back->value(reg), std::optional(valueOf(reg)));
+    QCOMPARE(*back, s);
   }
 };
 

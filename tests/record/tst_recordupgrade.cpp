@@ -1,7 +1,7 @@
 // A store made by version 1 of the schema (fixtures/record-v1.sqlite: one
 // finished session with a read and an accepted run, one that died during a
 // run) opened by this program: upgraded in place step by step to the
-// current version, nothing lost.
+// current version, nothing lost, and what the later versions add takes rows.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -43,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 3);
+    QCOMPARE(rec.store().schemaVersion(), 6);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -59,7 +59,7 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(!h[1].interrupted && done->info.end);
     QCOMPARE(done->info.identity.tag, QStringLiteral("FT-101"));
     QCOMPARE(done->info.identity.meterDue, std::optional(QDate(2027, 1, 1)));
-    QCOMPARE(done->asFound->table[4], std::optional<QString>(QStringLiteral("5000")));
+    QCOMPARE(done->asFound->value(tx::TableRegister(4)), std::optional<QString>(QStringLiteral("5000")));
     const MatchRun& run = *done->operations[1].match;
     QCOMPARE(run.readings.size(), std::size_t(3));
     QCOMPARE(run.readings[2].flow, 201.5);
@@ -88,6 +88,77 @@ class TestRecordUpgrade : public QObject {
     // The old rows are all still unsent.
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
+
+    // What version 5 adds: an operation's note, a certificate's content and
+    // the number it replaces, empty on the old rows.
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM operations WHERE note = ''")) && q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+    QVERIFY(q.exec(QStringLiteral("SELECT content, replaces FROM certificates")));
+    QCOMPARE(done->operations[0].note, QString());
+
+    // What version 4 adds: a verification with its table and every
+    // reading pair, read back as written.
+    journal::VerificationSetup v;
+    v.point = {2, 60, 891, 909, 2, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
+    v.permissibleError = QStringLiteral("0.5 %");
+    v.mpe = 0.5;
+    for (int i = 0; i < 20; ++i) v.table[size_t(i)] = QString::number(5000 * (i % 5 + 1));
+    v.table[7] = QStringLiteral("15120");  // Y of +60 %: the table bends there
+    v.tableRead = true;
+    rec.operationStarted(journal::Operation::Verify);
+    rec.verificationStarted(v);
+    const QDateTime t = QDateTime::fromString(QStringLiteral("2026-12-31T10:00:00.000Z"), Qt::ISODateWithMs);
+    rec.readingTaken({1, t, QStringLiteral("  900.00"), 900, 15000, 15000, QStringLiteral("XBITS READING: 15000")});
+    rec.readingTaken({2, t.addSecs(1), QStringLiteral("  903.00"), 903, 15050, 15000, QStringLiteral("XBITS READING: 15000")});
+    rec.verificationEnded(journal::VerificationEnd::Completed);
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    const auto again = rec.store().loadUid(rec.session().info.uid);
+    QVERIFY(again);
+    const VerificationRun& back = *again->operations.back().verification;
+    QCOMPARE(back.setup.point.row, 2);
+    QCOMPARE(back.setup.permissibleError, QStringLiteral("0.5 %"));
+    QCOMPARE(back.setup.table, v.table);
+    QVERIFY(back.setup.tableRead);
+    QCOMPARE(back.readings.size(), std::size_t(2));
+    QCOMPARE(back.readings[1].reading.meterField, QStringLiteral("  903.00"));
+    // X 15000 is the +60 % point, whose Y the table holds as 15120.
+    QCOMPARE(*back.readings[1].indicated, 15120.0 / 25000 * 1500);
+    QVERIFY(back.result);
+    QCOMPARE(back.result->referenceMean, 901.5);
+    QVERIFY(qAbs(back.result->errorFs - 100.0 * (907.2 - 901.5) / 1500) < 1e-12);
+    QVERIFY(back.result->pass);  // 0.38 % FS is within 0.5 %
+    QVERIFY(q.exec(QStringLiteral("SELECT result, taken, pass, indicated_mean FROM verification_runs")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("completed"));
+    QCOMPARE(q.value(1).toInt(), 2);
+    QCOMPARE(q.value(2).toInt(), 1);
+    QCOMPARE(q.value(3).toDouble(), 907.2);
+
+    // What version 6 adds: the old readings have no reply times; new ones
+    // keep both, a match's and a verification's alike.
+    QVERIFY(!run.readings[2].meterReplyMs && !run.readings[2].transmitterReplyMs);
+    QVERIFY(!back.readings[1].reading.meterReplyMs);
+    rec.operationStarted(journal::Operation::Verify);
+    rec.verificationStarted(v);
+    journal::Reading timed{1, t, QStringLiteral("  900.00"), 900, 15000, 15000, QStringLiteral("XBITS READING: 15000")};
+    timed.meterReplyMs = 31.25;
+    timed.transmitterReplyMs = 118.5;
+    rec.readingTaken(timed);
+    rec.verificationEnded(journal::VerificationEnd::Completed);
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    journal::MatchSetup point{0, 20, 290, 310, 1, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
+    rec.operationStarted(journal::Operation::PointMatch);
+    rec.matchStarted(point);
+    rec.readingTaken(timed);
+    rec.matchEnded({journal::MatchResult::Failed, {}, {}, {}});
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    const auto timedBack = rec.store().loadUid(rec.session().info.uid);
+    const auto& ops = timedBack->operations;
+    const journal::Reading& verified = ops[ops.size() - 2].verification->readings[0].reading;
+    QCOMPARE(verified.meterReplyMs, std::optional(31.25));
+    QCOMPARE(verified.transmitterReplyMs, std::optional(118.5));
+    const RecordedReading& matched = ops.back().match->readings[0];
+    QCOMPARE(matched.meterReplyMs, std::optional(31.25));
+    QCOMPARE(matched.transmitterReplyMs, std::optional(118.5));
     QVERIFY(told.isEmpty());
   }
 

@@ -9,6 +9,8 @@
 #include "core/Faults.h"
 #include "core/Meter.h"
 #include "core/Rig.h"
+#include <cmath>
+#include <limits>
 #include "core/Simulator.h"
 #include "core/Transmitter.h"
 
@@ -86,6 +88,46 @@ class TstSimModels : public QObject {
     QVERIFY(t.xBitsAt(300) != 5000);  // not straight: the table has work to do
   }
 
+  // The documented raw response, changed part by part, and the indication
+  // the table the transmitter holds makes of it.
+  void curveAndIndication_data() {
+    QTest::addColumn<double>("bow");
+    QTest::addColumn<double>("gainNegative");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<int>("xBits");
+    QTest::newRow("as it starts, +20 %") << 0.03 << 0.985 << 0.0 << 300.0 << 5120;
+    QTest::newRow("as it starts, -100 %") << 0.03 << 0.985 << 0.0 << -1500.0 << -24625;
+    QTest::newRow("straight") << 0.0 << 1.0 << 0.0 << -450.0 << -7500;
+    QTest::newRow("an offset") << 0.0 << 1.0 << 0.5 << 750.0 << 12625;
+    QTest::newRow("beyond full scale: no bow") << 0.03 << 0.985 << 0.0 << 1800.0 << 30000;
+  }
+  void curveAndIndication() {
+    QFETCH(double, bow);
+    QFETCH(double, gainNegative);
+    QFETCH(double, offset);
+    QFETCH(double, flow);
+    QFETCH(int, xBits);
+    Transmitter t;
+    t.setZeroOffset(0);
+    Curve c;
+    c.bow = bow;
+    c.gainNegative = gainNegative;
+    c.offset = offset;
+    t.setCurve(c);
+    QCOMPARE(t.xBitsAt(flow), xBits);
+    // The default table: Y equal to X, so the indication is X at full scale.
+    QCOMPARE(*t.indicationAt(flow), xBits / 25000.0 * 1500);
+    // A matched +20 % point takes the error there away.
+    QCOMPARE(t.feed("!SE 43 " + QByteArray::number(t.xBitsAt(300)) + "\r").right(3), QByteArray("OK\r"));
+    QCOMPARE(t.feed("!SE 53 " + QByteArray::number(-t.xBitsAt(-300)) + "\r").right(3), QByteArray("OK\r"));
+    QCOMPARE(*t.indicationAt(300), 300.0);
+    QCOMPARE(*t.indicationAt(-300), -300.0);
+    // A table whose X points do not rise gives none.
+    t.feed("!SE 44 100\r");
+    QVERIFY(!t.indicationAt(300));
+  }
+
   void characteristicFollowsDisplayHigh() {
     Transmitter t;
     t.setZeroOffset(0);
@@ -132,6 +174,75 @@ class TstSimModels : public QObject {
       varied = varied || f != 100;
     }
     QVERIFY(varied);
+  }
+
+  // The true flow on a clock the test moves: a step with a time constant,
+  // a drift from the setting on, and changes of either midway that carry on
+  // from where the flow stands.
+  void rigFollowsItsSettingOverTime_data() {
+    QTest::addColumn<double>("tau");
+    QTest::addColumn<double>("drift");
+    QTest::addColumn<double>("at");  // seconds after the step from 0 to 100
+    QTest::addColumn<double>("expected");
+    const double e1 = 100 * (1 - std::exp(-1.0));
+    QTest::newRow("at once, no drift") << 0.0 << 0.0 << 0.0 << 100.0;
+    QTest::newRow("one time constant") << 2.0 << 0.0 << 2.0 << e1;
+    QTest::newRow("at the step") << 2.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("five time constants") << 2.0 << 0.0 << 10.0 << 100 * (1 - std::exp(-5.0));
+    QTest::newRow("drift alone") << 0.0 << 0.5 << 4.0 << 102.0;
+    QTest::newRow("drift downwards") << 0.0 << -0.25 << 8.0 << 98.0;
+    QTest::newRow("both") << 2.0 << 0.5 << 2.0 << e1 + 1.0;
+  }
+
+  void rigFollowsItsSettingOverTime() {
+    QFETCH(double, tau);
+    QFETCH(double, drift);
+    QFETCH(double, at);
+    QFETCH(double, expected);
+    double now = 50;
+    Rig rig;
+    rig.setClock([&now] { return now; });
+    rig.setTimeConstant(tau);
+    rig.setDrift(drift);
+    rig.setFlow(100);
+    QCOMPARE(rig.flow(), 100.0);  // the setting, not the flow now
+    now += at;
+    QVERIFY2(std::fabs(rig.trueFlow() - expected) < 1e-9, qPrintable(QString::number(rig.trueFlow(), 'g', 12)));
+    std::mt19937 rng(3);
+    QVERIFY(std::fabs(rig.sample(rng) - expected) < 1e-9);  // no noise: the flow itself
+  }
+
+  void rigChangesCarryOnFromTheFlowStanding() {
+    double now = 0;
+    Rig rig;
+    rig.setClock([&now] { return now; });
+    rig.setTimeConstant(1);
+    rig.setFlow(100);
+    now = 1;
+    const double standing = rig.trueFlow();
+    // A new time constant: no jump, then the rest of the step at the new pace.
+    rig.setTimeConstant(4);
+    QVERIFY(std::fabs(rig.trueFlow() - standing) < 1e-9);
+    now = 5;
+    QVERIFY(std::fabs(rig.trueFlow() - (100 - (100 - standing) * std::exp(-1.0))) < 1e-9);
+    // A drift that stops keeps what it crept.
+    rig.setTimeConstant(0);
+    rig.setDrift(1);
+    now = 7;
+    QVERIFY(std::fabs(rig.trueFlow() - 102) < 1e-6);
+    rig.setDrift(0);
+    now = 100;
+    QVERIFY(std::fabs(rig.trueFlow() - 102) < 1e-6);
+    // A new setting starts from where the flow stands.
+    rig.setTimeConstant(2);
+    rig.setFlow(0);
+    QVERIFY(std::fabs(rig.trueFlow() - 102) < 1e-6);
+    // Settings that are no numbers change nothing.
+    rig.setTimeConstant(-1);
+    rig.setTimeConstant(std::nan(""));
+    rig.setDrift(std::numeric_limits<double>::infinity());
+    QCOMPARE(rig.timeConstant(), 2.0);
+    QCOMPARE(rig.drift(), 0.0);
   }
 
   void shape_data() {
@@ -205,6 +316,11 @@ class TstSimModels : public QObject {
     QTest::newRow("store nothing, neither on nor off") << "nostore 7k4" << false;
     QTest::newRow("register, bad value") << "reg 08 2e4" << false;
     QTest::newRow("register out of range") << "reg 100" << false;
+    QTest::newRow("curve shown") << "curve" << true;
+    QTest::newRow("curve changed") << "curve bow 0.01 gain- 0.99 offset -0.1" << true;
+    QTest::newRow("curve, unknown part") << "curve tilt 2" << false;
+    QTest::newRow("curve, no value") << "curve bow" << false;
+    QTest::newRow("curve, no gain") << "curve gain+ 0" << false;
     QTest::newRow("unknown") << "fly 3" << false;
   }
 
@@ -242,6 +358,17 @@ class TstSimModels : public QObject {
     QVERIFY(!sim.isPlugged(Instr::Meter));
     QVERIFY(runCommand(sim, "plug 9m2").ok);
     QVERIFY(sim.isPlugged(Instr::Meter));
+    // The curve, and the indication and true error at the rig's flow.
+    QCOMPARE(runCommand(sim, "curve gain+ 1.01").lines,
+             QStringList({"curve bow 0.03 gain+ 1.01 gain- 0.985 offset 0", "ok"}));
+    QCOMPARE(sim.curve().gainPositive, 1.01);
+    sim.setZeroOffset(0);
+    runCommand(sim, "flow 750");
+    const QStringList status = runCommand(sim, "status").lines;
+    // At full scale 2000.0 (register 08 above): X = 25000 * 1.01 * 0.375 *
+    // (1 + 0.03 * 0.625) = 9646.1, measured as 9646, is 771.68 ltr/min
+    // through the default table: 21.68 high, 1.084 % of full scale.
+    QVERIFY2(status.contains("7k4 xbits 9646 indication 771.68 error 1.0840 %FS"), qPrintable(status.join('\n')));
     QVERIFY(runCommand(sim, "quit").quit);
   }
 };

@@ -17,24 +17,25 @@ journal::MatchSetup setupRow0(int readings) {
 
 journal::TransmitterSnapshot snapshot(const std::vector<int>& table) {
   journal::TransmitterSnapshot s;
-  s.gain = QStringLiteral("1");
-  s.pressureUnit = QStringLiteral("1");
-  s.pressureDecimals = QStringLiteral("2");
-  s.dpLow = QStringLiteral("0");
-  s.dpHigh = QStringLiteral("25000");
-  s.displayDecimals = QStringLiteral("0");
-  s.displayLow = QStringLiteral("0");
-  s.displayHigh = QStringLiteral("1000");
-  s.displayUnit = QStringLiteral("12");
-  s.rangeConstants = QStringLiteral("0");
-  for (std::size_t i = 0; i < table.size() && i < s.table.size(); ++i) s.table[i] = QString::number(table[i]);
+  s.set(tx::kRegGain, QStringLiteral("1"));
+  s.set(tx::kRegPressureUnit, QStringLiteral("1"));
+  s.set(tx::kRegPressureDecimals, QStringLiteral("2"));
+  s.set(tx::kRegDpLow, QStringLiteral("0"));
+  s.set(tx::kRegDpHigh, QStringLiteral("25000"));
+  s.set(tx::kRegDisplayDecimals, QStringLiteral("0"));
+  s.set(tx::kRegDisplayLow, QStringLiteral("0"));
+  s.set(tx::kRegDisplayHigh, QStringLiteral("1000"));
+  s.set(tx::kRegDisplayUnit, QStringLiteral("12"));
+  s.set(tx::kRegRangeConstants, QStringLiteral("0"));
+  for (std::size_t i = 0; i < table.size() && i < std::size_t(tx::kTableSize); ++i)
+    s.set(tx::TableRegister(int(i)), QString::number(table[i]));
   return s;
 }
 
 void readSettings(journal::IJournal& j, const journal::TransmitterSnapshot& s, bool fullRead) {
   j.operationStarted(journal::Operation::ReadSettings);
-  for (std::size_t i = 0; i < s.table.size(); ++i)
-    if (s.table[i]) j.registerRead({static_cast<int>(43 + i), *s.table[i], *s.table[i]});
+  for (int i = 0; i < tx::kTableSize; ++i)
+    if (const auto v = s.value(tx::TableRegister(i))) j.registerRead({tx::TableRegister(i), *v, *v});
   j.settingsRead(s, fullRead);
   j.operationEnded(journal::Outcome::Completed, QString());
 }

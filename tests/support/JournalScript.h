@@ -54,8 +54,8 @@ void matchRun(journal::IJournal& j, const journal::MatchSetup& setup, const std:
   }
   j.matchEnded(e);
   if (result == journal::MatchResult::Accepted) {
-    j.commandSent({QStringLiteral("!SE 43 10001"), true, QStringLiteral("OK")});
-    j.commandSent({QStringLiteral("!SE 48 5000"), true, QStringLiteral("OK")});
+    j.commandSent({QStringLiteral("!SE 43 10001"), true, QStringLiteral("OK"), 43, QStringLiteral("10001")});
+    j.commandSent({QStringLiteral("!SE 48 5000"), true, QStringLiteral("OK"), 48, QStringLiteral("5000")});
   }
   j.operationEnded(result == journal::MatchResult::Accepted ? journal::Outcome::Completed : journal::Outcome::Rejected,
                    QString());

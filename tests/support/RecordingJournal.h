@@ -38,8 +38,8 @@ class RecordingJournal final : public journal::IJournal {
   void snapshotBeforeWrite(const journal::TransmitterSnapshot& s) override {
     copies << s;
     QStringList held;
-    for (int reg : core::SnapshotRegisters())
-      if (const auto* v = core::SnapshotSlot(s, reg); v && *v) held << QStringLiteral("%1 \"%2\"").arg(reg).arg(**v);
+    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+      if (const auto v = s.value(r.number)) held << QStringLiteral("%1 \"%2\"").arg(r.number).arg(*v);
     calls << QStringLiteral("before ") + (held.isEmpty() ? QStringLiteral("(nothing)") : held.join(", "));
   }
   void readBack(const journal::ReadBack& r) override {

@@ -1,9 +1,9 @@
 #include "support/SampleRecord.h"
 
 #include <QStringList>
+#include <cmath>
 
 #include "record/RecordStore.h"
-#include <cmath>
 
 namespace sample {
 
@@ -11,17 +11,17 @@ namespace {
 
 journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
   journal::TransmitterSnapshot s;
-  if (!gain.isEmpty()) s.gain = gain;
-  s.pressureUnit = QStringLiteral("0");      // Pa
-  s.pressureDecimals = QStringLiteral("2");  // unit 0: two decimals
-  s.dpLow = QStringLiteral("-5000");         // -50 Pa: CZ scale
-  s.dpHigh = QStringLiteral("5000");
-  s.displayDecimals = QStringLiteral("1");
-  s.displayLow = QStringLiteral("-5000");  // -500
-  s.displayHigh = QStringLiteral("5000");  // 500
-  s.displayUnit = QStringLiteral("14");    // ltr/min
-  s.rangeConstants = QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0");
-  for (int i = 0; i < 20; ++i) s.table[size_t(i)] = table.value(i);
+  if (!gain.isEmpty()) s.set(tx::kRegGain, gain);
+  s.set(tx::kRegPressureUnit, QStringLiteral("0"));      // Pa
+  s.set(tx::kRegPressureDecimals, QStringLiteral("2"));  // unit 0: two decimals
+  s.set(tx::kRegDpLow, QStringLiteral("-5000"));         // -50 Pa: CZ scale
+  s.set(tx::kRegDpHigh, QStringLiteral("5000"));
+  s.set(tx::kRegDisplayDecimals, QStringLiteral("1"));
+  s.set(tx::kRegDisplayLow, QStringLiteral("-5000"));  // -500
+  s.set(tx::kRegDisplayHigh, QStringLiteral("5000"));  // 500
+  s.set(tx::kRegDisplayUnit, QStringLiteral("14"));    // ltr/min
+  s.set(tx::kRegRangeConstants, QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0"));
+  for (int i = 0; i < 20; ++i) s.set(tx::TableRegister(int(size_t(i))), table.value(i));
   return s;
 }
 
@@ -35,8 +35,7 @@ QStringList defaultTable() {
 }  // namespace
 
 record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, journal::MatchResult result,
-                                 const QStringList& writes) {
+                                 const std::vector<double>& xBits, journal::MatchResult result, const Writes& writes) {
   record::OperationRecord op;
   op.kind = journal::Operation::PointMatch;
   op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 20), Qt::UTC);
@@ -73,7 +72,14 @@ record::OperationRecord matchRun(int row, double low, double high, const std::ve
   stats.max = *std::max_element(flows.begin(), flows.end());
   run.stats = stats;
   run.end = journal::MatchEnd{result, {}, {}, {}};
-  for (const QString& w : writes) op.commands.push_back({w, true, QStringLiteral("OK")});
+  for (const auto& [reg, value] : writes) {
+    op.commands.push_back({tx::WriteCommand(reg, value).chopped(1), true, QStringLiteral("OK"), reg, value});
+    if (!op.written) op.written = journal::TransmitterSnapshot{};
+    op.written->set(reg, value);
+  }
+  if (!writes.empty())
+    for (const QString& c : {tx::SaveCommand(), tx::CommitCommand()})
+      op.commands.push_back({c.chopped(1), true, QStringLiteral("OK"), 0, QString()});
   op.match = run;
   op.outcome = result == journal::MatchResult::Accepted ? journal::Outcome::Completed : journal::Outcome::Rejected;
   return op;
@@ -96,13 +102,22 @@ record::SessionRecord session() {
                      QDate(2026, 12, 1),
                      true};
   s.asFound = snapshot(QString(), defaultTable());  // gain not read
-  QStringList left = defaultTable();
-  left[0] = QStringLiteral("5120");  // +20 % X as matched
-  left[5] = QStringLiteral("5050");  // +20 % Y
-  s.asLeft = snapshot(QStringLiteral("9876"), left);
-  s.operations.push_back(matchRun(
-      0, 95, 105, {100.5, 101.0, 101.5}, {5110, 5120, 5130}, journal::MatchResult::Accepted,
-      {QStringLiteral("!SE 43 5120"), QStringLiteral("!SE 48 5050"), QStringLiteral("!SU"), QStringLiteral("!SC")}));
+  s.asLeft = snapshot(QStringLiteral("9876"), defaultTable());
+  // The reads: as found, then one that also finds the gain.
+  for (const auto& found : {*s.asFound, *s.asLeft}) {
+    record::OperationRecord read;
+    read.kind = journal::Operation::ReadSettings;
+    read.start = QDateTime(QDate(2026, 12, 30), QTime(9, 16), Qt::UTC);
+    read.outcome = journal::Outcome::Completed;
+    read.after = found;
+    read.fullRead = s.operations.empty();
+    s.operations.push_back(read);
+  }
+  // +20 %: X 5120 and Y 5050 written and read back.
+  s.operations.push_back(matchRun(0, 95, 105, {100.5, 101.0, 101.5}, {5110, 5120, 5130}, journal::MatchResult::Accepted,
+                                  {{43, QStringLiteral("5120")}, {48, QStringLiteral("5050")}}));
+  for (const auto& [reg, value] : sample::Writes{{43, QStringLiteral("5120")}, {48, QStringLiteral("5050")}})
+    s.operations.back().readBacks.push_back({{reg, value, value}, 0});
   s.operations.push_back(
       matchRun(5, -95, -105, {-91.0, -91.2}, {-4400, -4410}, journal::MatchResult::RejectedOutsideWindow));
   return s;
@@ -123,7 +138,7 @@ bool writeSession(record::RecordStore& store, const QString& uid, const QString&
   ok = ok && store.beginOperation(uid, 1, journal::Operation::ReadSettings, start.addSecs(10)) &&
        store.addSnapshot(uid, 2, 1, record::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
        store.endOperation(uid, 1, start.addSecs(20), journal::Outcome::Completed, QString());
-  const record::MatchRun& run = *sample.operations[0].match;
+  const record::MatchRun& run = *sample.operations[2].match;  // the accepted +20 %
   ok = ok && store.beginOperation(uid, 3, journal::Operation::PointMatch, start.addSecs(30)) &&
        store.beginRun(uid, 4, 3, run.setup);
   qint64 seq = 5;
@@ -133,7 +148,12 @@ bool writeSession(record::RecordStore& store, const QString& uid, const QString&
   const QString x = QString::number(xBits);
   ok = ok && store.endRun(uid, 4, {journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
                           run.stats, false);
-  ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString()}) &&
+  // Written, read back holding it, and the answered write kept.
+  journal::TransmitterSnapshot written;
+  written.set(43, x);
+  ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString(), 43, x}) &&
+       store.addReadBack(uid, seq++, 3, {43, x, x}) &&
+       store.addSnapshot(uid, seq++, 3, record::RecordStore::SnapshotRole::Written, written, false) &&
        store.endOperation(uid, 3, start.addSecs(60), journal::Outcome::Completed, QString());
   return ok && store.endSession(uid, start.addSecs(3600));
 }

@@ -40,6 +40,9 @@ class ScriptedInputs final : public core::IInputs {
   int toleranceRow() const override { return tolerance; }
   QString toleranceText() const override { return toleranceCaption; }
   bool timesThousand() const override { return x1000; }
+  int permissibleErrorRow() const override { return mpe; }
+  QString permissibleErrorText() const override { return mpeCaption; }
+  core::ReadingOptions readingOptions() const override { return options; }
   void setModelRow(int row) override { model = row; }
   void setLhzScale(bool on) override { lhz = on; }
   void setFullScaleText(const QString& text) override { fullScale = text; }
@@ -55,4 +58,7 @@ class ScriptedInputs final : public core::IInputs {
   int tolerance = 9;
   QString toleranceCaption = QStringLiteral("1.0 %");
   bool x1000 = false;
+  int mpe = 4;
+  QString mpeCaption = QStringLiteral("1.0 %");
+  core::ReadingOptions options;  // all off
 };

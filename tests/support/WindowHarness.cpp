@@ -1,9 +1,9 @@
 #include "support/WindowHarness.h"
 
-WindowHarness::WindowHarness() {
+WindowHarness::WindowHarness(record::Recorder* recorder) {
   port7K4.taken = &taken;
   port9M2.taken = &taken;
-  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, recorder});
   w->setMessageSeam([this](const MessageBoxRequest& r) {
     messages << r;
     return answer ? answer(r) : true;

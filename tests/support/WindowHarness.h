@@ -12,7 +12,8 @@
 
 class WindowHarness {
  public:
-  WindowHarness();
+  // With a recorder, the window keeps the record of its runs in it.
+  explicit WindowHarness(record::Recorder* recorder = nullptr);
   ~WindowHarness();
 
   FakeClock clock;

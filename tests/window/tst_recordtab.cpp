@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 #include "record/Recorder.h"
@@ -176,6 +177,37 @@ class TestRecordTab : public QObject {
     QVERIFY(!rec.session().info.identity.meterDue);
     QVERIFY(!rec.session().info.identity.meterOverdue);
     QVERIFY(!tab.txtMeterDue->toolTip().isEmpty());
+  }
+
+  // Control and direction characters typed or pasted into the identity (or
+  // kept in the settings) are not taken, and the tab says so.
+  void hiddenCharactersNotTaken_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("right-to-left override") << QStringLiteral("SN\u202E4321") << "SN4321" << "U+202E";
+    QTest::newRow("isolate and mark") << QStringLiteral("\u2067SN\u200F42\u2069") << "SN42" << "U+2067";
+    QTest::newRow("NUL and escape") << QStringLiteral("SN") + QChar(0) + QStringLiteral("4\x1b" "2") << "SN42"
+                                    << "U+0000";
+  }
+  void hiddenCharactersNotTaken() {
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    MemorySettingsStore settings;
+    settings.SaveSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterSerial"), typed);
+    Recorder rec;
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), {}));
+    RecordTab tab(&settings);
+    tab.setRecorder(&rec);
+    QCOMPARE(rec.session().info.identity.meterSerial, taken);
+    tab.txtSerial->setText(typed);
+    emit tab.txtSerial->editingFinished();
+    QCOMPARE(rec.session().info.identity.serial, taken);
+    QCOMPARE(tab.txtSerial->text(), taken);
+    QCOMPARE(rec.store().loadUid(rec.session().info.uid)->info.identity.serial, taken);
+    QVERIFY2(tab.lblRecordState->text().contains(named), qPrintable(tab.lblRecordState->text()));
   }
 
   // The earlier sessions of the serial typed, newest first; one opens,

@@ -40,6 +40,7 @@
 #include "record/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
+#include "window/CalibrationDetails.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"
@@ -243,6 +244,14 @@ int main(int argc, char** argv) {
       !picture(1, QStringLiteral("7k4-settings.png")))
     return fail(run.error);
 
+  // The +20 % point verified as found, before anything is written.
+  const auto verify = [&](const QString& when) {
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(4);
+    control<QPushButton>(w, "btnVerify", 0)->click();
+    return run.expect({QStringLiteral("SET FLOW")}, when);
+  };
+  if (!verify(QStringLiteral("VERIFY + 20% as found"))) return fail(run.error);
+
   // Zero, then the +20 % point with the flow set inside its window.
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
   control<QPushButton>(w, "btnZero7K4")->click();
@@ -255,6 +264,9 @@ int main(int argc, char** argv) {
       !run.check(setFlowPictureTaken && runningPictureTaken, QStringLiteral("no picture of the running match")) ||
       !picture(2, QStringLiteral("match-flow.png")))
     return fail(run.error);
+
+  // The +20 % point verified again, as left.
+  if (!verify(QStringLiteral("VERIFY + 20% as left"))) return fail(run.error);
 
   // The simulator's flow rig, with what the match just wrote still marked.
   if (!run.save(unfocused(*rig), QStringLiteral("flow-rig.png"))) return fail(run.error);
@@ -285,6 +297,60 @@ int main(int argc, char** argv) {
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
+
+  // What the certificate states beside the measurements, entered through
+  // the tab's dialogs as the lab would: its settings, the reference's
+  // calibration data, the session's conditions; then a review and the
+  // approval by a second person.
+  auto* details = tab.findChild<CalibrationDetails*>();
+  if (!run.check(details != nullptr, QStringLiteral("the Record tab has no Lab/Reference/Approve buttons")))
+    return fail(run.error);
+  record::Approval signature{record::Approval::Role::Reviewed, QStringLiteral("R. Patel"), {}, {},
+                             record::defaultMeaning(record::Approval::Role::Reviewed)};
+  details->setDialogs(
+      {[](const record::LabSettings&) {
+         return std::optional(record::LabSettings{
+             QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("Unit 4, Weir Road, Quernvale QV1 2AB"),
+             QStringLiteral("FP-7 Calibration of differential-pressure flow transmitters"), QStringLiteral("C"),
+             record::metrology::DecisionRule::Guarded, true});
+       },
+       [](const ReferenceEntry& e) {
+         ReferenceEntry r = e;
+         r.due = QDate(2027, 3, 31);
+         r.data = {QStringLiteral("UKAS 0412-26-1187"), QDate(2026, 3, 31), 0.25, 0.05, 2, 0.05};
+         return std::optional(r);
+       },
+       [](const record::Conditions&) {
+         return std::optional(record::Conditions{QStringLiteral("Quernvale Water, Works Lane"),
+                                                 QStringLiteral("Good; no visible damage"), 20.8, 101.2, 46});
+       },
+       [&](const record::Approval&, const QString&) { return std::optional(signature); }});
+  details->editLab();
+  details->editReference();
+  details->editConditions();
+  // Each signature is confirmed in a box of its own.
+  answerer.start();
+  details->approve();
+  signature = {record::Approval::Role::Approved, QStringLiteral("R. Patel"), {}, {},
+               record::defaultMeaning(record::Approval::Role::Approved)};
+  details->approve();
+  answerer.stop();
+  int verifications = 0;
+  for (const record::OperationRecord& op : recorder.session().operations)
+    if (op.verification && op.verification->result) ++verifications;
+  if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
+                  QStringLiteral("review and approval")) ||
+      !run.check(verifications == 2, QStringLiteral("the +20 % point was not verified twice")) ||
+      !run.check(recorder.session().approvals.size() == 2 && recorder.session().info.reference.k,
+                 QStringLiteral("the review, the approval or the reference's data did not reach the record")))
+    return fail(run.error);
+  tab.refresh();
+  tab.selectRow(0);
+  QWidget* budget = details->openBudget();
+  if (!run.check(budget != nullptr, QStringLiteral("no budget window"))) return fail(run.error);
+  budget->resize(760, 720);
+  if (!run.save(unfocused(*budget), QStringLiteral("budget.png"))) return fail(run.error);
+  budget->close();
   recorder.endSession();
 
   // "Traffic…" on the Record tab: the session's exchanges, the last "!M"

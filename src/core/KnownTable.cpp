@@ -1,0 +1,31 @@
+#include "core/KnownTable.h"
+
+#include "core/Station.h"
+#include "link/RegisterTable.h"
+
+namespace core {
+
+// What the session knows live, as the record's answer to what the
+// transmitter holds (record/Holdings.h) tells it afterwards: the reads and
+// read-backs. A write not read back is not known here; its register is read.
+std::array<std::optional<QString>, 20> TableTheTransmitterHolds(const Station& station) {
+  std::array<std::optional<QString>, 20> table;
+  for (int i = 0; i < tx::kTableSize; ++i) table[size_t(i)] = station.known().value(tx::TableRegister(i));
+  return table;
+}
+
+int ReadTheUnknownTable(Station& s) {
+  int read = 0;
+  for (int i = 0; i < tx::kTableSize; ++i) {
+    const int reg = tx::TableRegister(i);
+    if (s.known().value(reg)) continue;
+    s.lastReply = s.exchange(s.transmitter(), tx::ReadCommand(reg), 2, 2);
+    if (s.lastReply == kBadCommsReading) return -1;
+    s.setKnown(reg, s.lastReply);
+    s.journal().registerRead({reg, s.lastReply, QString()});
+    ++read;
+  }
+  return read;
+}
+
+}  // namespace core

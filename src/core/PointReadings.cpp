@@ -1,0 +1,177 @@
+#include "core/PointReadings.h"
+
+#include <QDateTime>
+
+#include "common/Numbers.h"
+#include "core/Inputs.h"
+#include "core/MeterReading.h"
+#include "link/ReferenceReading.h"
+#include "link/TransmitterCommands.h"
+
+namespace core {
+
+namespace {
+
+using Field = Model::Field;
+
+const QString kCRLF = QStringLiteral("\r\n");
+constexpr double kFullScaleBits = 25000;
+
+// The x1000 step: the reading times 1000, brought to the field's 8
+// characters. A short text is padded with blanks, never zeros, because the
+// caption is read back as the reading's flow and zeros behind a whole
+// number ("12345" from 12.345) would multiply it.
+QString timesThousand(const QString& caption) {
+  const QString text = num::General(num::LeadingNumber(caption) * 1000);
+  if (text.size() >= 8) return text.left(8);
+  return text.leftJustified(8, QLatin1Char(' '));
+}
+
+QString corruptMeasurementText(const QString& reply) {
+  return QStringLiteral(
+             "The VKR7K4 sent \"%1\" for its X bits, which is not a whole number.\n"
+             "The readings stopped here; nothing was written to the transmitter.")
+      .arg(tx::ReadableReply(reply));
+}
+
+}  // namespace
+
+PointReadings::PointReadings(Station& station, Station::Run& run, int row, Captions captions)
+    : s_(station), run_(run), row_(row), negative_(IsNegativeRow(row)), captions_(captions) {}
+
+bool PointReadings::refusedBeforeThePrompt(const QString& title, const QString& doing) {
+  const IInputs& in = s_.inputs();
+  const QString fs = s_.model().text(Field::DisplayHigh);
+  fsLead_ = num::LeadingNumber(fs);
+  const std::optional<double> fsStrict = num::StrictNumber(fs);
+  QString why;
+  if (!fsStrict || *fsStrict == 0 || fsLead_ == 0)
+    why = QStringLiteral("The full scale flow (Display High) is empty, not a number or zero.") + kCRLF + kCRLF +
+          QStringLiteral(
+              "Please read the 7K4 settings with 'Get 7K4 Settings' on the '7K4 Settings' tab "
+              "before %1.")
+              .arg(doing);
+  else if (in.readingsRow() < 0)
+    why = QStringLiteral("Please choose the Number of Readings to Average before %1.").arg(doing);
+  else if (in.toleranceRow() < 0)
+    why = QStringLiteral("Please choose a Flow Tollerence (FSD) before %1.").arg(doing);
+  if (why.isEmpty()) {
+    fsStrict_ = *fsStrict;
+    return false;
+  }
+  s_.tell(why, title);
+  run_.setOutcome(journal::Outcome::Refused);
+  return true;
+}
+
+bool PointReadings::operatorSetsTheFlow() {
+  const int p = CalibrationPercent(row_);
+  const double t = num::LeadingNumber(s_.inputs().toleranceText().left(3));
+  lowerLimit_ = (p / 100.0) * fsLead_ - fsStrict_ * (t / 100.0);
+  upperLimit_ = (p / 100.0) * fsLead_ + fsStrict_ * (t / 100.0);
+  if (negative_) {
+    lowerLimit_ = -lowerLimit_;
+    upperLimit_ = -upperLimit_;
+  }
+  const QString units = s_.model().text(Field::DisplayUnit);
+  const bool go = s_.ask(QStringLiteral("Please set a flow between ") + num::General(lowerLimit_) + QLatin1Char(' ') +
+                             units + QStringLiteral("  and  ") + num::General(upperLimit_) + QLatin1Char(' ') + units,
+                         QStringLiteral("SET FLOW"));
+  if (!go) run_.setOutcome(journal::Outcome::Refused);
+  return go;
+}
+
+int PointReadings::fixTheReadings() {
+  options_ = s_.inputs().readingOptions();
+  n_ = s_.inputs().readingsRow() + 1;
+  if (n_ < 1) {
+    n_ = 0;
+    run_.setOutcome(journal::Outcome::Refused);
+  }
+  return n_;
+}
+
+journal::MatchSetup PointReadings::setup() const {
+  const IInputs& in = s_.inputs();
+  return {row_, negative_ ? -CalibrationPercent(row_) : CalibrationPercent(row_), lowerLimit_, upperLimit_, n_,
+          in.toleranceText(), fsStrict_, s_.model().text(Field::DisplayUnit), in.timesThousand()};
+}
+
+double PointReadings::shown(const std::optional<Model::Field>& f, double value) {
+  if (!f) return value;
+  setCaption(*f, num::General(value));
+  return num::LeadingNumber(caption(*f));
+}
+
+PointReadings::Result PointReadings::take(int i) {
+  Model& m = s_.model();
+  m.setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(i).arg(n_));
+  const qint64 startNs = s_.nowNs();
+  const auto msSince = [startNs](qint64 ns) { return double(ns - startNs) / 1e6; };
+  std::optional<double> meterMs, transmitterMs;
+  QString transmitterReply;
+  std::optional<QString> field;
+  if (options_.bothAtOnce) {
+    // The same two requests, written together; the meter's silence is
+    // judged first, as when it is asked first.
+    PairedExchange meterSide{&s_.meter(), meter::kRequest, 1, 1, {}, -1, -1};
+    PairedExchange transmitterSide{&s_.transmitter(), tx::MeasureCommand(), 2, 2, {}, -1, -1};
+    s_.exchangeTogether(meterSide, transmitterSide);
+    s_.lastReply = meterSide.result;
+    if (s_.lastReply != kBadCommsReading) {
+      field = meter::FlowField(s_.lastReply, negative_);
+      meterMs = msSince(meterSide.doneNs);
+      transmitterReply = transmitterSide.result;
+      transmitterMs = msSince(transmitterSide.doneNs);
+    }
+  } else {
+    field = TakeReferenceReading(s_, negative_);
+    meterMs = msSince(s_.nowNs());
+  }
+  if (!field) {
+    run_.setOutcome(s_.failure());
+    return Result::Failed;
+  }
+  const QString meterField = *field;
+  setCaption(captions_.flow, meterField);
+  if (s_.inputs().timesThousand()) setCaption(captions_.flow, timesThousand(caption(captions_.flow)));
+
+  const double flow = num::LeadingNumber(caption(captions_.flow));
+  // Divide first, then scale, then floor (toward minus infinity).
+  const double y = num::Floor((flow / num::LeadingNumber(m.text(Field::DisplayHigh))) * kFullScaleBits);
+  lastY_ = shown(captions_.y, y);
+
+  if (options_.bothAtOnce) {
+    s_.lastReply = transmitterReply;
+  } else {
+    s_.lastReply = s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2);
+    transmitterMs = msSince(s_.nowNs());
+  }
+  if (s_.lastReply == kBadCommsReading) {
+    run_.setOutcome(s_.failure());
+    return Result::Failed;
+  }
+  const QDateTime time = QDateTime::currentDateTimeUtc();
+  const std::optional<double> xBits = tx::MeasuredXBits(s_.lastReply);
+  if (!xBits) {
+    // A corrupt reply must not be averaged into a point.
+    s_.tell(corruptMeasurementText(s_.lastReply), QStringLiteral("BAD 7K4 READING!"));
+    s_.lastReply = kBadCommsReading;
+    run_.setOutcome(journal::Outcome::BadReply);
+    return Result::Failed;
+  }
+  lastX_ = shown(captions_.x, *xBits);
+  last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply, meterMs, transmitterMs};
+  s_.journal().readingTaken(last_);
+
+  if (s_.abortRequested) {
+    s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
+    s_.abortRequested = false;
+    s_.lastReply = kBadCommsReading;
+    run_.setOutcome(journal::Outcome::Aborted);
+    return Result::Aborted;
+  }
+  return Result::Taken;
+}
+
+}  // namespace core

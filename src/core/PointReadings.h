@@ -1,0 +1,85 @@
+#pragma once
+// What a match and a verification of one calibration point share: the
+// refusal before the prompt, the point's flow window and the operator's
+// prompt to set the flow into it, and the readings themselves: N times a
+// reference reading ("T") and a measurement ("!M"), each value shown in the
+// row's captions and read back from their text, ABORT tested after each.
+
+#include <QString>
+#include <optional>
+
+#include "core/Inputs.h"
+#include "core/Journal.h"
+#include "core/Model.h"
+#include "core/Station.h"
+
+namespace core {
+
+// Row i: 0..4 are +20..+100 %, 5..9 are -20..-100 %.
+inline constexpr int kFirstNegativeRow = 5;
+inline bool IsNegativeRow(int row) { return row >= kFirstNegativeRow; }
+inline int CalibrationPercent(int row) { return IsNegativeRow(row) ? 20 * (row - 4) : 20 * (row + 1); }
+
+class PointReadings {
+ public:
+  // Where a reading is shown: the flow caption is the reading's working
+  // store (the x1000 step goes through its text); the Y and X captions are
+  // too where a row has them.
+  struct Captions {
+    Model::Field counter;
+    Model::Field flow;
+    std::optional<Model::Field> y;
+    std::optional<Model::Field> x;
+  };
+  PointReadings(Station& station, Station::Run& run, int row, Captions captions);
+
+  // A full scale of zero or no number gives no window and no Y bits;
+  // without a tolerance it would read as 0 %, a window of one exact flow.
+  // `title` heads the message ("CANNOT MATCH!"), `doing` ends it
+  // ("matching").
+  bool refusedBeforeThePrompt(const QString& title, const QString& doing);
+  // The point's flow window; "SET FLOW" asks the operator to set the flow
+  // into it. False when the operator did not confirm.
+  bool operatorSetsTheFlow();
+  // N, fixed here; a later change of the list does not reach this run. 0
+  // when the choice vanished while the prompt was shown.
+  int fixTheReadings();
+  // The point as it is journalled when its readings begin.
+  journal::MatchSetup setup() const;
+
+  enum class Result { Taken, Failed, Aborted };
+  // Reading i of N. A failed or aborted one has set the run's outcome and
+  // told the operator; it leaves lastReply "BAD COMMS READING".
+  Result take(int i);
+  // The reading just taken, as journalled.
+  const journal::Reading& last() const { return last_; }
+  // Its Y and X bits read back from their captions (the values where the
+  // row has no such caption).
+  double lastY() const { return lastY_; }
+  double lastX() const { return lastX_; }
+
+  int row() const { return row_; }
+  bool negative() const { return negative_; }
+  int readings() const { return n_; }
+  double lowerLimit() const { return lowerLimit_; }
+  double upperLimit() const { return upperLimit_; }
+
+ private:
+  QString caption(Model::Field f) const { return s_.model().text(f, row_); }
+  void setCaption(Model::Field f, const QString& text) { s_.model().setText(f, text, row_); }
+  // Shown and read back, where the row has the caption.
+  double shown(const std::optional<Model::Field>& f, double value);
+
+  Station& s_;
+  Station::Run& run_;
+  const int row_;
+  const bool negative_;
+  const Captions captions_;
+  double fsLead_ = 0, fsStrict_ = 0, lowerLimit_ = 0, upperLimit_ = 0;
+  int n_ = 0;
+  ReadingOptions options_;  // fixed with N
+  journal::Reading last_;
+  double lastY_ = 0, lastX_ = 0;
+};
+
+}  // namespace core

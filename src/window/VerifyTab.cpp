@@ -1,0 +1,222 @@
+#include "window/VerifyTab.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "common/AppInfo.h"
+#include "record/Recorder.h"
+#include "record/Verification.h"
+#include "window/SettingsStore.h"
+
+namespace {
+
+using Field = core::Model::Field;
+
+const QString kSection = QStringLiteral("Verify");
+const QString kKey = QStringLiteral("PERMISSIBLE");
+const QString kDefault = QStringLiteral("1.0 %");
+
+const char* const kPoints[10] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%",
+                                 "- 20%", "- 40%", "- 60%", "- 80%", "- 100%"};
+
+QString flowText(double v) { return QString::number(v, 'f', 3); }
+QString errorText(double v) { return QString::number(v, 'f', 3).replace(QRegularExpression(QStringLiteral("^-(0\\.0+)$")), QStringLiteral("\\1")); }
+
+QLabel* valueLabel(QWidget* parent, const QString& name, int i) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setMinimumWidth(58);
+  return l;
+}
+
+}  // namespace
+
+QStringList VerifyTab::permissibleErrors() {
+  return {QStringLiteral("0.1 %"), QStringLiteral("0.2 %"), QStringLiteral("0.25 %"), QStringLiteral("0.5 %"),
+          QStringLiteral("0.75 %"), QStringLiteral("1.0 %"), QStringLiteral("1.5 %"), QStringLiteral("2.0 %"),
+          QStringLiteral("2.5 %"), QStringLiteral("5.0 %")};
+}
+
+VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
+    : QWidget(parent), settings_(settings), choices_(std::move(choices)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  auto* note = new QLabel(
+      tr("VERIFY measures the VKR7K4's error at a point and writes nothing to it. Set the flow as for SET; the "
+         "readings are taken as for a match. The VKR7K4 sends no reading of its output: its indicated flow is "
+         "computed from its X bits (\"!M\") through the linearisation table it holds (registers 43 to 62)."),
+      this);
+  note->setObjectName(QStringLiteral("lblVerifyNote"));
+  note->setWordWrap(true);
+  layout->addWidget(note);
+
+  auto* choiceRow = new QGridLayout;
+  auto* mpeLabel = new QLabel(tr("Permissible Error (FSD)"), this);
+  lstPermissibleError = new QComboBox(this);
+  lstPermissibleError->setObjectName(QStringLiteral("lstPermissibleError"));
+  lstPermissibleError->addItems(permissibleErrors());
+  mpeLabel->setBuddy(lstPermissibleError);
+  lstPermissibleError->setAccessibleName(mpeLabel->text());
+  lblChoices = new QLabel(this);
+  lblChoices->setObjectName(QStringLiteral("lblVerifyChoices"));
+  lblChoices->setWordWrap(true);
+  choiceRow->addWidget(mpeLabel, 0, 0);
+  choiceRow->addWidget(lstPermissibleError, 0, 1);
+  choiceRow->addWidget(lblChoices, 1, 0, 1, 3);
+  choiceRow->setColumnStretch(2, 1);
+  layout->addLayout(choiceRow);
+  connect(lstPermissibleError, &QComboBox::currentIndexChanged, this, [this] {
+    if (!restoring_ && settings_)
+      settings_->SaveSetting(kApplicationTitle, kSection, kKey, lstPermissibleError->currentText());
+    refresh();
+  });
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(3);
+  const QStringList heads = {tr("Point"), QString(), tr("Reference"), tr("Indicated"), tr("Error\n% FS"),
+                             tr("Result"), tr("Stage")};
+  for (int c = 0; c < heads.size(); ++c) {
+    auto* h = new QLabel(heads[c], this);
+    h->setAlignment(Qt::AlignCenter);
+    grid->addWidget(h, 0, c);
+  }
+  for (int i = 0; i < 10; ++i) {
+    lblVerifyPoint[size_t(i)] = new QLabel(QString::fromLatin1(kPoints[i]), this);
+    lblVerifyPoint[size_t(i)]->setObjectName(QStringLiteral("lblVerifyPoint_%1").arg(i));
+    auto* b = btnVerify[size_t(i)] = new QPushButton(tr("VERIFY"), this);
+    b->setObjectName(QStringLiteral("btnVerify_%1").arg(i));
+    b->setAccessibleName(tr("VERIFY %1").arg(QString::fromLatin1(kPoints[i])));
+    connect(b, &QPushButton::clicked, this, [this, i] { emit verifyClicked(i); });
+    strReference[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyReference"), i);
+    strIndicated[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyIndicated"), i);
+    strError[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyError"), i);
+    strResult[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyResult"), i);
+    strStage[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyStage"), i);
+    strResult[size_t(i)]->setAlignment(Qt::AlignCenter);
+    strStage[size_t(i)]->setAlignment(Qt::AlignCenter);
+    QWidget* cells[] = {lblVerifyPoint[size_t(i)], b, strReference[size_t(i)], strIndicated[size_t(i)],
+                        strError[size_t(i)], strResult[size_t(i)], strStage[size_t(i)]};
+    for (int c = 0; c < 7; ++c) grid->addWidget(cells[c], i + 1, c);
+  }
+  layout->addLayout(grid);
+
+  auto* runRow = new QHBoxLayout;
+  lblVerifyCounter = new QLabel(this);
+  lblVerifyCounter->setObjectName(QStringLiteral("lblVerifyCounter"));
+  btnVerifyAbort = new QPushButton(tr("ABORT"), this);
+  btnVerifyAbort->setObjectName(QStringLiteral("btnVerifyAbort"));
+  connect(btnVerifyAbort, &QPushButton::clicked, this, &VerifyTab::abortClicked);
+  runRow->addWidget(lblVerifyCounter, 1);
+  runRow->addWidget(btnVerifyAbort);
+  layout->addLayout(runRow);
+  layout->addStretch(1);
+  lblVerifyCounter->hide();
+  btnVerifyAbort->hide();
+}
+
+void VerifyTab::restoreChoice() {
+  const QString stored =
+      settings_ ? settings_->GetSetting(kApplicationTitle, kSection, kKey, kDefault) : kDefault;
+  int row = lstPermissibleError->findText(stored);
+  if (row < 0) row = lstPermissibleError->findText(kDefault);
+  restoring_ = true;
+  lstPermissibleError->setCurrentIndex(row);
+  restoring_ = false;
+}
+
+void VerifyTab::setModel(const core::Model* model) { model_ = model; }
+
+void VerifyTab::setRecorder(record::Recorder* recorder) {
+  if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
+  recorder_ = recorder;
+  if (recorder_) connect(recorder_, &record::Recorder::changed, this, &VerifyTab::refresh);
+  refresh();
+}
+
+int VerifyTab::permissibleErrorRow() const { return lstPermissibleError->currentIndex(); }
+QString VerifyTab::permissibleErrorText() const { return lstPermissibleError->currentText(); }
+
+void VerifyTab::showChange(Field field, int index) {
+  if (!model_) return;
+  switch (field) {
+    case Field::VerifyCounter:
+      lblVerifyCounter->setText(model_->text(field));
+      break;
+    case Field::VerifyRun:
+      showRun(index);
+      break;
+    case Field::VerifyFlow:
+      strReference[size_t(index)]->setText(model_->text(field, index).trimmed());
+      break;
+    case Field::VerifyIndicated: {
+      const QString t = model_->text(field, index);
+      strIndicated[size_t(index)]->setText(t.isEmpty() ? QString() : flowText(t.toDouble()));
+      break;
+    }
+    case Field::NegativeCovered:
+      // On the LHZ scale the flow has no negative side.
+      for (int i = 5; i < 10; ++i) btnVerify[size_t(i)]->setEnabled(!model_->flag(field));
+      break;
+    default:
+      break;
+  }
+}
+
+void VerifyTab::showRun(int row) {
+  lblVerifyCounter->setVisible(row >= 0);
+  btnVerifyAbort->setVisible(row >= 0);
+  if (row < 0) {
+    refresh();
+    return;
+  }
+  for (QLabel* l : {strError[size_t(row)], strResult[size_t(row)], strStage[size_t(row)]}) l->clear();
+  strResult[size_t(row)]->setText(tr("reading"));
+}
+
+void VerifyTab::refresh() {
+  if (choices_)
+    lblChoices->setText(tr("%1 (chosen on the Match Flow tab). A point passes when the magnitude of its mean error "
+                           "is at most the permissible error.")
+                            .arg(choices_()));
+  const int running = model_ ? model_->verifyRunRow() : -1;
+  const record::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
+  for (int i = 0; i < 10; ++i) {
+    if (i == running) continue;
+    std::size_t at = 0;
+    const record::VerificationRun* run = session ? record::latestVerificationOfRow(*session, i, &at) : nullptr;
+    QString reference, indicated, error, result, stage;
+    if (run) {
+      stage = record::stageText(record::verificationStage(*session, at));
+      if (const auto& r = run->result) {
+        reference = flowText(r->referenceMean);
+        indicated = flowText(r->indicatedMean);
+        error = errorText(r->errorFs);
+        result = r->pass ? tr("PASS") : tr("FAIL");
+      } else {
+        result = !run->end ? tr("interrupted")
+                 : *run->end == journal::VerificationEnd::Aborted ? tr("aborted")
+                                                                  : tr("failed");
+      }
+    }
+    strReference[size_t(i)]->setText(reference);
+    strIndicated[size_t(i)]->setText(indicated);
+    strError[size_t(i)]->setText(error);
+    strResult[size_t(i)]->setText(result);
+    strStage[size_t(i)]->setText(stage);
+    strResult[size_t(i)]->setStyleSheet(result == tr("FAIL") ? QStringLiteral("color: #b00000; font-weight: bold")
+                                                             : QString());
+  }
+}
+
+void VerifyTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();
+}

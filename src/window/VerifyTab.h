@@ -1,0 +1,68 @@
+#pragma once
+// The "Verify" tab: the transmitter's error at each point, measured without
+// writing anything. Ten rows like the Match Flow tab's, each with its VERIFY
+// button, the latest run's reference mean, indicated mean, error in % of
+// full scale, result against the permissible error, and whether it is as
+// found, intermediate or as left. While a run reads, its row shows the
+// latest reading. The results come from the recorder's session; the tab
+// never talks to the instruments itself.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "core/Model.h"
+
+class ISettingsStore;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace record {
+class Recorder;
+}
+
+class VerifyTab : public QWidget {
+  Q_OBJECT
+ public:
+  // `settings` keeps the permissible error for the next start; `choices`
+  // says which readings and tolerance the Match Flow tab has chosen.
+  VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent = nullptr);
+
+  // Restores the stored permissible error (1.0 % when none or unknown).
+  void restoreChoice();
+  void setModel(const core::Model* model);
+  void setRecorder(record::Recorder* recorder);
+  // A change of the station's model that this tab shows.
+  void showChange(core::Model::Field field, int index);
+  void refresh();
+
+  int permissibleErrorRow() const;
+  QString permissibleErrorText() const;
+
+  // The entries of the permissible error's list, in % of full scale.
+  static QStringList permissibleErrors();
+
+ signals:
+  void verifyClicked(int row);
+  void abortClicked();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void showRun(int row);
+
+  ISettingsStore* settings_;
+  std::function<QString()> choices_;
+  const core::Model* model_ = nullptr;
+  record::Recorder* recorder_ = nullptr;
+  bool restoring_ = false;
+  QComboBox* lstPermissibleError = nullptr;
+  QLabel* lblChoices = nullptr;
+  QLabel* lblVerifyCounter = nullptr;
+  QPushButton* btnVerifyAbort = nullptr;
+  std::array<QLabel*, 10> lblVerifyPoint{};
+  std::array<QPushButton*, 10> btnVerify{};
+  std::array<QLabel*, 10> strReference{}, strIndicated{}, strError{}, strResult{}, strStage{};
+};

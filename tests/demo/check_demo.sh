@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# tools/demo.sh run twice on a build folder whose program is a stand-in
+# (the simulator is the real one, its rig window offscreen): both runs get
+# the same settings and record folders, BUILD_DIR/demo/config and data,
+# apart from the user's own; what the first run stored the second finds;
+# the folder is printed at start; a record an earlier demo kept in
+# BUILD_DIR/demo-data moves in.
+#   check_demo.sh DEMO_SH VKR_SIM
+set -euo pipefail
+DEMO_SH=${1:?usage: check_demo.sh DEMO_SH VKR_SIM}
+SIM=${2:?usage: check_demo.sh DEMO_SH VKR_SIM}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vkr-demo-check.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT INT TERM
+fail() { echo "check_demo: $*" >&2; exit 1; }
+
+BUILD=$WORK/build
+mkdir -p "$BUILD/src" "$BUILD/sim" "$BUILD/demo-data/vkr7k4-flowmatch" "$WORK/home/.config"
+ln -s "$SIM" "$BUILD/sim/vkr-sim"
+echo "an earlier demo's record" >"$BUILD/demo-data/vkr7k4-flowmatch/record.sqlite"
+# The user's own folders, which the demo must leave alone but for reading
+# where the documents folder is.
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
+echo 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The program: says where it keeps things and that its ports are there,
+# reads back what the first run stored, stores the reference meter.
+cat >"$BUILD/src/vkr7k4-flowmatch" <<'STUB'
+#!/bin/sh
+[ -e "$VKR7K4_COM1" ] && [ -e "$VKR7K4_COM2" ] || { echo "no ports"; exit 3; }
+echo "config=$XDG_CONFIG_HOME data=$XDG_DATA_HOME"
+cat "$XDG_CONFIG_HOME/7K4 Quernvale.conf" 2>/dev/null || echo "no settings"
+grep -H . "$XDG_CONFIG_HOME/user-dirs.dirs"
+printf '[Record]\nMeterSerial=M-0815\n' >"$XDG_CONFIG_HOME/7K4 Quernvale.conf"
+STUB
+chmod +x "$BUILD/src/vkr7k4-flowmatch"
+
+FIRST=$("$DEMO_SH" "$BUILD" 2>"$WORK/first.err" </dev/null) || { cat "$WORK/first.err" >&2; fail "the first demo failed"; }
+SECOND=$("$DEMO_SH" "$BUILD" 2>"$WORK/second.err" </dev/null) || { cat "$WORK/second.err" >&2; fail "the second demo failed"; }
+
+WHERE="config=$BUILD/demo/config data=$BUILD/demo/data"
+grep -qxF "$WHERE" <<<"$FIRST" || fail "the first demo's folders: $FIRST"
+grep -qxF "$WHERE" <<<"$SECOND" || fail "the second demo's folders: $SECOND"
+grep -qxF "no settings" <<<"$FIRST" || fail "the first demo found settings: $FIRST"
+grep -qxF "MeterSerial=M-0815" <<<"$SECOND" || fail "the second demo lost the first's settings: $SECOND"
+grep -qF 'Dokumente' <<<"$FIRST" || fail "the demo does not know the user's documents folder: $FIRST"
+grep -qF "demo: settings and record in $BUILD/demo " "$WORK/first.err" || fail "the folder is not printed: $(cat "$WORK/first.err")"
+[ "$(cat "$BUILD/demo/data/vkr7k4-flowmatch/record.sqlite")" = "an earlier demo's record" ] ||
+  fail "the earlier demo's record did not move in"
+[ ! -e "$BUILD/demo-data" ] || fail "the earlier demo's folder is still there"
+# The user's own settings and data are untouched.
+[ "$(ls -A "$XDG_CONFIG_HOME")" = "user-dirs.dirs" ] || fail "the user's settings folder changed: $(ls -A "$XDG_CONFIG_HOME")"
+[ ! -e "$XDG_DATA_HOME" ] || fail "the demo wrote into the user's data folder"
+echo "check_demo: both demos kept their settings and record in $BUILD/demo"
