@@ -4,8 +4,9 @@
 // point. RFC 4180: a header line, CRLF line ends, fields quoted when they
 // hold the separator, a quote or a line break; UTF-8; "." as the decimal
 // point; times in ISO 8601, UTC. Every line has every column; the first,
-// "kind", says which of the three a line is (reading, point, history), and
-// a column that does not apply, or a value the record lacks, is empty.
+// "kind", says which a line is (reading, point, verification, its
+// verification_reading pairs, history), and a column that does not apply,
+// or a value the record lacks, is empty.
 
 #include <QByteArray>
 #include <QChar>
