@@ -16,7 +16,8 @@
 //
 // Requests and answers (one line each, fields separated by tabs):
 //   tab TITLE        -> ok                   (the tab the operator clicks on)
-//   read|reset|match -> done <fields>        (one click of the operation)
+//   read|reset|match|verify -> done <fields> (one click of the operation;
+//                    match and verify: row 0)
 //   silent           -> done <fields>        (one exchange with a silent transmitter)
 //   quit
 // The fields of "done": wall_ns, the exchanges and characters of each port,
@@ -191,6 +192,8 @@ class Driver {
       measure([this] { w_->btnResetLin_Click(); });
     } else if (verb == QLatin1String("match")) {
       measure([this] { w_->btnSet_Click(0); });
+    } else if (verb == QLatin1String("verify")) {
+      measure([this] { w_->btnVerify_Click(0); });
     } else if (verb == QLatin1String("silent")) {
       measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
     } else {
