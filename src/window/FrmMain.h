@@ -28,6 +28,7 @@ class ISettingsStore;
 class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
+class RecordWindow;
 class VerifyTab;
 namespace record {
 class Recorder;
@@ -253,4 +254,5 @@ class FrmMain : public QWidget {
   DialogSeam dialogSeam_;
   std::unique_ptr<WindowBinding> binding_;
   std::unique_ptr<core::Station> station_;
+  RecordWindow* recordWindow_ = nullptr;  // made when first opened
 };
