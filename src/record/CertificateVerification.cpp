@@ -29,10 +29,9 @@ QString verificationResults(const SessionRecord& s) {
       "bits of \"!M\") through the linearisation table it held at the time (registers 43 to 62), and compared with "
       "the reference meter's flow, reading by reading. Error = indicated \u2212 reference, the mean of the readings, "
       "in % of full scale. <i>As found</i>: verified before any adjustment in this session; <i>as left</i>: after "
-      "the last one. A point passes when the magnitude of its error is within the permissible error.</p>");
-  QString rows = row({QStringLiteral("Point"), QStringLiteral("As found<br/>error % FS"),
-                      QStringLiteral("Permissible<br/>% FS"), QStringLiteral("Decision"),
-                      QStringLiteral("As left<br/>error % FS"), QStringLiteral("Permissible<br/>% FS"),
+      "the last one. A point passes when the magnitude of its error is within the permissible error (MPE).</p>");
+  QString rows = row({QStringLiteral("Point"), QStringLiteral("As found<br/>error % FS"), QStringLiteral("MPE % FS"),
+                      QStringLiteral("Decision"), QStringLiteral("As left<br/>error % FS"), QStringLiteral("MPE % FS"),
                       QStringLiteral("Decision")},
                      QStringLiteral("th"));
   for (int r = 0; r < 10; ++r) {

@@ -75,7 +75,7 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
   font.setPixelSize(std::max(1, int(unit * 7)));
   p.setFont(font);
   const QFontMetricsF fm(font);
-  const QRectF area = rect.adjusted(unit * 46, unit * 8, -unit * 76, -unit * 30);
+  const QRectF area = rect.adjusted(unit * 46, unit * 8, -unit * 104, -unit * 30);
   double step = 0;
   const double reach = errorReach(d, &step);
   const auto map = [&](QPointF v) {

@@ -116,8 +116,12 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   grid->addLayout(errorColumn, 1, 0, 1, 2);
   grid->setRowStretch(0, 1);
   grid->setRowStretch(1, 1);
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 3);
+  // All ten points in view; the plots take the rest.
+  const int tableHeight = tblPoints->horizontalHeader()->sizeHint().height() +
+                          10 * tblPoints->verticalHeader()->defaultSectionSize() + 2 * tblPoints->frameWidth() + 4;
+  tblPoints->setMinimumHeight(tableHeight);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
 
   connect(&tab_, &RecordTab::sessionShown, this, &RecordWindow::refresh);
   resize(1000, 760);
