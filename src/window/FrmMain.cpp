@@ -31,7 +31,6 @@
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
 #include "window/RecordTab.h"
-#include "window/RecordWindow.h"
 #include "window/VerifyTab.h"
 #include "window/SettingsStore.h"
 #include "window/TrafficWindow.h"
@@ -217,15 +216,6 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
-  // The record in a window of its own: room for every point, plot and session.
-  connect(recordTab->addButton(QStringLiteral("btnRecordWindow"), QStringLiteral("Window...")), &QPushButton::clicked,
-          this, [this] {
-            if (!recordWindow_) recordWindow_ = new RecordWindow(*recordTab, this);
-            recordWindow_->refresh();
-            recordWindow_->show();
-            recordWindow_->raise();
-            recordWindow_->activateWindow();
-          });
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   // The fifth: the transmitter's error measured, nothing written.
   verifyTab = new VerifyTab(settings, [this] {

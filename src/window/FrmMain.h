@@ -28,7 +28,6 @@ class ISettingsStore;
 class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
-class RecordWindow;
 class VerifyTab;
 namespace record {
 class Recorder;
@@ -254,5 +253,4 @@ class FrmMain : public QWidget {
   DialogSeam dialogSeam_;
   std::unique_ptr<WindowBinding> binding_;
   std::unique_ptr<core::Station> station_;
-  RecordWindow* recordWindow_ = nullptr;  // made when first opened
 };
