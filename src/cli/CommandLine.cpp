@@ -24,8 +24,11 @@ struct Verb {
 const Verb kVerbs[] = {
     {"list-records", nullptr, "List the recorded sessions, newest first, one a line, tab-separated.", false,
      listRecords},
-    {"export-certificate", "ID", "Write the calibration certificate of session ID as a PDF to --output.", true,
-     exportCertificate},
+    {"export-certificate", "ID",
+     "Write the calibration certificate of session ID as a PDF to --output: a reprint under the same number while "
+     "the session is unchanged, else a new number that replaces the last. ID may also be a certificate number, "
+     "to reprint that certificate.",
+     true, exportCertificate},
     {"export-csv", "ID", "Write the readings, point results and the serial's history of session ID as CSV to --output.",
      false, exportCsv},
     {"export-traffic", "ID", "Write the serial traffic of session ID to --output, for vkr-sim --replay.", false,
@@ -41,6 +44,7 @@ struct Modifier {
 
 const Modifier kModifiers[] = {
     {"output", "FILE", "The file an export writes (replaced only once complete)."},
+    {"record", "FILE", "The calibration record to read (default: the program's own, in the data folder)."},
     {"serial", "S", "With --list-records: only the sessions of the transmitter with serial number S."},
     {"separator", "SEP", "With --export-csv: the field separator, \",\" (the default) or \";\"."},
     {"paper", "SIZE", "With --export-certificate: A4 or Letter (default: as the locale measures)."},

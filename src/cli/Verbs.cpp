@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "record/Certificate.h"
+#include "record/CertificateNumbers.h"
 #include "record/Exports.h"
 #include "record/RecordStore.h"
 #include "record/TrafficExport.h"
@@ -33,8 +34,13 @@ void complain(const QString& message) {
   std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), message.toLocal8Bit().constData());
 }
 
-std::unique_ptr<record::RecordStore> openStore(record::RecordStore::Access access) {
-  const QString path = record::RecordStore::defaultPath();
+QString storePath(const QCommandLineParser& parser) {
+  const QString given = parser.value(QStringLiteral("record"));
+  return given.isEmpty() ? record::RecordStore::defaultPath() : given;
+}
+
+std::unique_ptr<record::RecordStore> openStore(const QCommandLineParser& parser, record::RecordStore::Access access) {
+  const QString path = storePath(parser);
   if (!QFileInfo(path).isFile()) {
     complain(QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path)));
     return nullptr;
@@ -76,7 +82,13 @@ std::optional<QString> outputPath(const QCommandLineParser& parser) {
 }
 
 int listRecords(const QCommandLineParser& parser, const QString&) {
-  const std::unique_ptr<record::RecordStore> store = openStore(record::RecordStore::Access::ReadOnly);
+  // No record yet is no fault: nothing has been recorded. Nothing is made.
+  if (const QString path = storePath(parser); !QFileInfo::exists(path)) {
+    print(QStringLiteral("No session is recorded: there is no calibration record at %1\n")
+              .arg(QDir::toNativeSeparators(path)));
+    return kDone;
+  }
+  const std::unique_ptr<record::RecordStore> store = openStore(parser, record::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
   std::optional<QString> serial;
   if (parser.isSet(QStringLiteral("serial"))) serial = parser.value(QStringLiteral("serial"));
@@ -107,7 +119,7 @@ int exportSession(const QCommandLineParser& parser, const QString& id, record::R
                   Write write) {
   const std::optional<QString> path = outputPath(parser);
   if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore(access);
+  const std::unique_ptr<record::RecordStore> store = openStore(parser, access);
   if (!store) return kFailed;
   const std::optional<record::SessionRecord> session = loadSession(*store, id);
   if (!session) return kFailed;
@@ -117,6 +129,45 @@ int exportSession(const QCommandLineParser& parser, const QString& id, record::R
   }
   return kDone;
 }
+
+namespace {
+
+int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper) {
+  const std::optional<QString> path = outputPath(parser);
+  if (!path) return kUsage;
+  const std::unique_ptr<record::RecordStore> store = openStore(parser, record::RecordStore::Access::Existing);
+  if (!store) return kFailed;
+  const std::optional<record::IssuedCertificate> issued = record::issuedCertificate(*store, number);
+  if (!issued) {
+    complain(QStringLiteral("\"%1\" is neither a record ID nor a certificate number of this record").arg(number));
+    return kFailed;
+  }
+  const std::optional<record::SessionRecord> session = store->loadUid(issued->sessionUid);
+  if (!session) {
+    complain(QStringLiteral("the session of certificate %1 is not in the record").arg(number));
+    return kFailed;
+  }
+  if (record::certificateContent(*session) != issued->content) {
+    const auto all = record::issuedCertificates(*store, issued->sessionUid);
+    complain(QStringLiteral("certificate %1 cannot be reprinted: session %2 has changed since it was issued%3; "
+                            "--export-certificate %2 gives its current certificate")
+                 .arg(number)
+                 .arg(session->info.id)
+                 .arg(!all.empty() && all.back().number != number
+                          ? QStringLiteral(" (certificate %1 replaces it)").arg(all.back().number)
+                          : QString()));
+    return kFailed;
+  }
+  const record::ExportResult result = record::saveCertificate(*store, *session, *path, paper);
+  if (!result.ok) {
+    complain(result.error);
+    return kFailed;
+  }
+  print(result.number + QLatin1Char('\n'));
+  return kDone;
+}
+
+}  // namespace
 
 int exportCertificate(const QCommandLineParser& parser, const QString& id) {
   QPageSize paper = record::defaultPaper();
@@ -128,6 +179,11 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
     }
     paper = QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
   }
+  // A certificate number in place of an ID: that certificate, reprinted,
+  // while its session is as it was when it was issued.
+  bool isId = false;
+  id.trimmed().toLongLong(&isId);
+  if (!isId) return reprintCertificate(parser, id.trimmed(), paper);
   // The number it issues is kept in the record.
   return exportSession(parser, id, record::RecordStore::Access::Existing,
                        [&](record::RecordStore& store, const record::SessionRecord& session,

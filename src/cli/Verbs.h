@@ -20,10 +20,12 @@ inline constexpr int kUsage = 2;   // the command line itself is wrong
 
 // Shared by the verbs.
 void complain(const QString& message);
+// The record the verb reads: --record FILE, or the program's own.
+QString storePath(const QCommandLineParser& parser);
 // The record store, opened for the verb; nullptr (and a complaint) when it
 // cannot be read. It is never made where there is none, and a damaged one
 // is left where it is.
-std::unique_ptr<record::RecordStore> openStore(record::RecordStore::Access access);
+std::unique_ptr<record::RecordStore> openStore(const QCommandLineParser& parser, record::RecordStore::Access access);
 // The session of an ID given on the command line, or a complaint.
 std::optional<record::SessionRecord> loadSession(const record::RecordStore& store, const QString& id);
 // The value of --output, or a complaint.

@@ -133,6 +133,9 @@ class IJournal {
   virtual void matchEnded(const MatchEnd&) {}
   virtual void verificationStarted(const VerificationSetup&) {}
   virtual void verificationEnded(VerificationEnd) {}
+  // What the running operation works from, in words (a Restore: the
+  // recorded snapshot it writes back).
+  virtual void operationNote(const QString& note) { (void)note; }
   // message: the text shown to the operator at the end, if any.
   virtual void operationEnded(Outcome, const QString& message) { (void)message; }
 };

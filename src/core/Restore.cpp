@@ -51,9 +51,11 @@ const QList<int>& RestorableRegisters() {
   return regs;
 }
 
-void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm) {
+void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm,
+             const QString& source) {
   Station::Run run(s, journal::Operation::Restore);
   if (!run) return;
+  if (!source.isEmpty()) s.journal().operationNote(source);
 
   QList<RestoreLine> lines;
   for (int reg : RestorableRegisters())

@@ -32,6 +32,9 @@ const QList<int>& RestorableRegisters();
 using ConfirmRestore = std::function<bool(const QList<RestoreLine>& lines)>;
 
 // Without `confirm` the operator is asked through the station, in a text.
-void Restore(Station& station, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm = {});
+// `source` names the recorded snapshot for the record ("As found, this
+// session (...)").
+void Restore(Station& station, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm = {},
+             const QString& source = QString());
 
 }  // namespace core

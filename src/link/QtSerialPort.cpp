@@ -227,6 +227,7 @@ bool QtSerialPort::PortOpen() const { return port_.isOpen() && !closePending_; }
 
 bool QtSerialPort::setPortOpen(bool open) {
   if (!open) {
+    lost_ = false;
     closeNow();
     return true;
   }
@@ -284,6 +285,7 @@ bool QtSerialPort::setPortOpen(bool open) {
   }
   heldPath_ = key;
   error_.clear();
+  lost_ = false;
   lineModeRefused_ = false;  // perhaps another device: its pace is measured afresh
   lastArrivalNs_ = lastWriteNs_ = clock_.nsecsElapsed();
   return true;
@@ -307,6 +309,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
   // stays "open": close it (not inside the signal) and wake any waiter.
   if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && port_.isOpen() && !closePending_) {
     closePending_ = true;
+    lost_ = true;
     error_ = QStringLiteral("%1: the device was disconnected").arg(path_);
     QTimer::singleShot(0, this, [this] {
       if (closePending_) closeNow();

@@ -27,6 +27,7 @@ class QtSerialPort final : public ISerialPort {
   qint64 charactersWaiting() const override;
   QString errorString() const override { return error_; }
   void releaseHeldInput() override;
+  bool deviceLost() const override { return lost_ && !PortOpen(); }
 
   // Whether the port now wakes its reader once a line (see QtSerialPort.cpp).
   bool linesAtOnce() const { return lineMode_; }
@@ -55,6 +56,7 @@ class QtSerialPort final : public ISerialPort {
   QString heldPath_;  // canonical path registered as held by this process
   QString error_;
   bool closePending_ = false;
+  bool lost_ = false;  // closed because the device went away
 
   // Line-at-a-time delivery, and what earns it: characters that have come
   // no faster than the baud rate allows.

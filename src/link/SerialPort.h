@@ -50,6 +50,11 @@ class ISerialPort : public QObject {
   // the record.
   virtual QString devicePath() const { return QString(); }
 
+  // True while the port is closed because its device went away (a pulled
+  // USB adapter, a cable) and was not closed or opened since: setPortOpen(true)
+  // may bring it back once the device is there again.
+  virtual bool deviceLost() const { return false; }
+
   // Hands out at once what the port has received but holds back until a
   // line is complete (a port that wakes its reader once a line), so that a
   // waiter whose time ran out sees everything that came in time.

@@ -22,6 +22,7 @@ struct CertificateIssue {
   QDate issued;     // date of issue
   QString program;  // the issuing program's name
   QString version;  // and version
+  QString replaces;  // the number of the certificate of the session it replaces; "" for the first
 };
 
 // An issue by this program, today unless told.

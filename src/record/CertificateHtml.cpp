@@ -27,7 +27,12 @@ QString title(const SessionRecord& s, const CertificateIssue& issue) {
   html += QStringLiteral("<p align=\"center\">VKR7K4 differential-pressure flow transmitter</p>");
   html += table(row({QStringLiteral("<b>Certificate number</b>"), esc(issue.number)}) +
                 row({QStringLiteral("<b>Date of calibration</b>"), date(calibrationDate(s.info))}) +
-                row({QStringLiteral("<b>Date of issue</b>"), date(issue.issued)}));
+                row({QStringLiteral("<b>Date of issue</b>"), date(issue.issued)}) +
+                (issue.replaces.isEmpty()
+                     ? QString()
+                     : row({QStringLiteral("<b>Replaces</b>"),
+                            QStringLiteral("certificate %1 of the same session, which is withdrawn")
+                                .arg(esc(issue.replaces))})));
   return html;
 }
 
@@ -77,6 +82,25 @@ QString written(const std::optional<WrittenValue>& w) {
   return w->answered ? esc(w->value) : esc(w->value) + QStringLiteral(" (no reply)");
 }
 
+QString utcTime(const QDateTime& t) {
+  return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" UTC") : kMissing;
+}
+
+QString operationName(journal::Operation kind) {
+  switch (kind) {
+    case journal::Operation::Restore:
+      return QStringLiteral("the restore");
+    case journal::Operation::ResetTable:
+      return QStringLiteral("the reset of the table");
+    case journal::Operation::Preset:
+      return QStringLiteral("the preset");
+    case journal::Operation::PointMatch:
+      return QStringLiteral("a match");
+    default:
+      return QStringLiteral("an operation");
+  }
+}
+
 QString pointRow(const PointResult& p) {
   const QString point = (p.percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(p.percent);
   if (p.decision == Decision::NotMatched)
@@ -84,11 +108,15 @@ QString pointRow(const PointResult& p) {
   const QString window =
       p.windowLow && p.windowHigh ? number(p.windowLow) + QStringLiteral(" .. ") + number(p.windowHigh) : kMissing;
   const QString error = p.errorPercentFs ? num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
-  QString decision = decisionText(p.decision);
-  if (p.decision == Decision::Pass && p.unsteady) decision += QStringLiteral(" (unsteady)");
+  QString decision = QStringLiteral("<b>%1</b>").arg(decisionText(p.decision));
+  if (p.decision == Decision::Pass && p.unsteady) decision = QStringLiteral("<b>PASS</b> (unsteady)");
+  // Accepted, then written over: what it wrote is not what was left.
+  if (p.decision == Decision::Replaced && p.replacedBy)
+    decision = QStringLiteral("accepted, then <b>replaced</b> by %1 of %2: not left")
+                   .arg(operationName(p.replacedBy->kind), utcTime(p.replacedBy->start));
   return row({point, number(p.nominal), window, esc(p.tolerance), p.readings ? QString::number(*p.readings) : kMissing,
               significant(p.mean, 7), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
-              QStringLiteral("<b>%1</b>").arg(decision)});
+              decision});
 }
 
 QString points(const SessionRecord& s) {
@@ -98,14 +126,49 @@ QString points(const SessionRecord& s) {
     if (!p.units.isEmpty()) units = p.units;
   QString html = heading(QStringLiteral("Results at each point"));
   if (!units.isEmpty())
-    html += QStringLiteral("<p>Flows in %1; error of the average in % of full scale.</p>").arg(esc(units));
+    html += QStringLiteral("<p>Flows in %1; set-flow deviation: the average flow set less the nominal, in % of full "
+                           "scale.</p>")
+                .arg(esc(units));
   QString rows =
       row({QStringLiteral("Point"), QStringLiteral("Nominal"), QStringLiteral("Flow window"), QStringLiteral("Tol."),
-           QStringLiteral("N"), QStringLiteral("Average"), QStringLiteral("s"), QStringLiteral("Error %FS"),
+           QStringLiteral("N"), QStringLiteral("Average"), QStringLiteral("s"),
+           QStringLiteral("Set-flow deviation, % FS"),
            QStringLiteral("X bits"), QStringLiteral("Y bits"), QStringLiteral("Decision")},
           QStringLiteral("th"));
   for (const PointResult& p : results) rows += pointRow(p);
   return html + table(rows);
+}
+
+// Each Restore of the session: when, from which recorded snapshot, which
+// registers it wrote and what they held when read back.
+QString restores(const SessionRecord& s) {
+  QString rows;
+  for (const OperationRecord& op : s.operations) {
+    if (op.kind != journal::Operation::Restore) continue;
+    QStringList regs;
+    for (const auto& rb : op.readBacks) {
+      if (rb.sent.isEmpty()) continue;
+      const QString held = rb.held ? (rb.held->trimmed() == rb.sent.trimmed() ? QStringLiteral("held")
+                                                                               : QStringLiteral("holds ") + esc(*rb.held))
+                                   : QStringLiteral("not read back");
+      regs << QStringLiteral("%1 = %2 (%3)").arg(tx::RegisterNumber(rb.reg), esc(rb.sent), held);
+    }
+    const QString outcome = !op.outcome                                    ? QStringLiteral("interrupted")
+                            : *op.outcome == journal::Outcome::Completed    ? QStringLiteral("completed")
+                            : *op.outcome == journal::Outcome::Refused      ? QStringLiteral("nothing written")
+                            : *op.outcome == journal::Outcome::WriteNotKept ? QStringLiteral("a write not kept")
+                                                                            : QStringLiteral("stopped");
+    rows += row({utcTime(op.start), op.note.isEmpty() ? kMissing : esc(op.note),
+                 regs.isEmpty() ? QStringLiteral("none") : regs.join(QStringLiteral(", ")), outcome});
+  }
+  if (rows.isEmpty()) return QString();
+  return heading(QStringLiteral("Restores")) +
+         QStringLiteral("<p>Recorded values written back into the transmitter during the session; the "
+                        "as-left table below includes them.</p>") +
+         table(row({QStringLiteral("When"), QStringLiteral("Recorded snapshot"), QStringLiteral("Registers written"),
+                    QStringLiteral("Outcome")},
+                   QStringLiteral("th")) +
+               rows);
 }
 
 QString linearTable(const QString& caption, const SettingsText& text, const std::array<bool, 20>& written = {}) {
@@ -170,7 +233,8 @@ QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, c
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
          certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
-         certificate::verificationResults(s) + linearisation(s, lookups) + signOff(s, issue) + certificate::signatures(s) + notes(s) +
+         restores(s) + certificate::verificationResults(s) + linearisation(s, lookups) + signOff(s, issue) +
+         certificate::signatures(s) + notes(s) +
          certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+#include "record/SessionRecord.h"
+
 namespace record {
 
 class RecordStore;
@@ -23,5 +25,35 @@ QString certificatePrefix(const QString& serial, const QDate& issued, const QStr
 // when the store cannot be written.
 std::optional<QString> issueCertificateNumber(RecordStore& store, const QString& sessionUid, const QString& serial,
                                               const QDate& issued, const QString& host, QString* error = nullptr);
+
+// A number means one certificate: the content it was issued for is kept
+// with it (a SHA-256 of the certificate without its number and dates).
+QString certificateContent(const SessionRecord& session);
+
+// Why the session cannot be certified ("it has no serial number", "it has
+// no finished point run"), or nothing.
+std::optional<QString> whyNotCertifiable(const SessionRecord& session);
+
+struct IssuedCertificate {
+  QString number;
+  QString sessionUid;
+  QDate issued;      // the date of issue, local
+  QString content;   // certificateContent() when issued
+  QString replaces;  // the number it replaces; "" for the first
+  bool reprint = false;  // issued before, for the same content
+};
+
+// The certificates issued for the session, oldest first.
+std::vector<IssuedCertificate> issuedCertificates(const RecordStore& store, const QString& sessionUid);
+// The certificate that bears `number`, if any.
+std::optional<IssuedCertificate> issuedCertificate(const RecordStore& store, const QString& number);
+
+// The number for the session's certificate: the latest one issued when its
+// content is the session's content now (a reprint, nothing written), or a
+// new number that replaces the latest, kept in the store with the content
+// (inside the caller's transaction, which commits it only with the file).
+std::optional<IssuedCertificate> certificateNumberFor(RecordStore& store, const SessionRecord& session,
+                                                      const QDate& today, const QString& host,
+                                                      QString* error = nullptr);
 
 }  // namespace record

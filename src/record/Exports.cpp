@@ -12,6 +12,7 @@
 #include "record/CertificateNumbers.h"
 #include "record/PointResults.h"
 #include "record/RecordStore.h"
+#include "record/SessionRecord.h"
 
 namespace record {
 
@@ -23,51 +24,67 @@ QString cannotWrite(const QString& path, const QString& why) {
 
 }  // namespace
 
-ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
-                             const QPageSize& paper, const QString& host) {
+ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, const QString& host,
+                              const ProduceCertificate& produce) {
   ExportResult result;
-  // The number and the file are one step: the number is issued in a
-  // transaction that commits only once the certificate that bears it is on
-  // the disk, and the file takes the target's place only once the number is
-  // committed. A failed write issues no number.
+  if (const std::optional<QString> why = whyNotCertifiable(session)) {
+    result.error = *why;
+    return result;
+  }
+  // A new number and its certificate are one step: the number is issued in
+  // a transaction that commits only once the certificate that bears it is
+  // made (a file: on the disk, just before it takes the target's place). A
+  // failed certificate issues no number. A reprint writes nothing.
   QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
   if (!db.transaction()) {
     result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(db.lastError().text());
     return result;
   }
   QString why;
-  const QDate today = QDate::currentDate();
-  const std::optional<QString> number =
-      issueCertificateNumber(store, session.info.uid, session.info.identity.serial, today,
-                             host.isEmpty() ? QSysInfo::machineHostName() : host, &why);
-  if (!number) {
+  const std::optional<IssuedCertificate> issued = certificateNumberFor(
+      store, session, QDate::currentDate(), host.isEmpty() ? QSysInfo::machineHostName() : host, &why);
+  if (!issued) {
     db.rollback();
     result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(why);
     return result;
   }
-  QByteArray pdf;
-  QBuffer buffer(&pdf);
-  buffer.open(QIODevice::WriteOnly);
-  if (!writeCertificatePdf(buffer, session, issueByThisProgram(*number, today), paper)) {
-    db.rollback();
-    result.error = QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
-    return result;
-  }
+  CertificateIssue issue = issueByThisProgram(issued->number, issued->issued);
+  issue.replaces = issued->replaces;
   bool committed = false;
   std::optional<QString> numberFailed;
-  const std::optional<QString> failed = files::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> {
+  const std::optional<QString> failed = produce(issue, [&]() -> std::optional<QString> {
     if ((committed = db.commit())) return std::nullopt;
     numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(db.lastError().text());
     return numberFailed;
   });
-  if (failed) {
+  if (failed || !committed) {
     if (!committed) db.rollback();
-    result.error = numberFailed ? *numberFailed : cannotWrite(path, *failed);
+    result.error = numberFailed ? *numberFailed : failed.value_or(QStringLiteral("the certificate was not made"));
     return result;
   }
-  result.number = *number;
+  result.number = issued->number;
+  result.replaces = issued->replaces;
+  result.reprint = issued->reprint;
   result.ok = true;
   return result;
+}
+
+ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
+                             const QPageSize& paper, const QString& host) {
+  return issueCertificate(
+      store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        if (!writeCertificatePdf(buffer, session, issue, paper))
+          return QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
+        std::optional<QString> numberFailed;
+        const std::optional<QString> failed = files::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> {
+          return numberFailed = commit();
+        });
+        if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
+        return std::nullopt;
+      });
 }
 
 std::vector<HistoryEntry> earlierSessions(const RecordStore& store, const SessionRecord& session) {

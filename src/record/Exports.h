@@ -6,6 +6,7 @@
 
 #include <QPageSize>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,12 +19,30 @@ class RecordStore;
 
 struct ExportResult {
   bool ok = false;
-  QString error;   // why not, for the operator or standard error
-  QString number;  // the certificate's number, when one was issued
+  QString error;     // why not, for the operator or standard error
+  QString number;    // the certificate's number, when one was issued or reprinted
+  QString replaces;  // the number it replaces, if any
+  bool reprint = false;  // the number was issued before, for the same content
 };
 
-// Issues a number in the store (unique there) and writes the certificate.
-// `host` is the rig's name in the number (the machine's own when empty).
+struct CertificateIssue;
+
+// Commits a new number (nothing for a reprint); why it failed, or nothing.
+using CommitNumber = std::function<std::optional<QString>()>;
+// Makes the certificate that bears `issue`: calls `commit` once it is made
+// and just before it is handed over, and returns why it failed, or nothing.
+using ProduceCertificate =
+    std::function<std::optional<QString>(const CertificateIssue& issue, const CommitNumber& commit)>;
+
+// A certificate of the session under one number: a session that has not
+// changed since its last certificate reprints that number and date; a
+// changed one gets a new number that names the one it replaces. A session
+// without a serial or a finished point run is refused. `host` is the rig's
+// name in a new number (the machine's own when empty).
+ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, const QString& host,
+                              const ProduceCertificate& produce);
+
+// The certificate as a PDF file, under issueCertificate()'s rules.
 ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
                              const QPageSize& paper, const QString& host = QString());
 

@@ -83,6 +83,8 @@ QString decisionText(Decision d) {
       return QStringLiteral("no reply");
     case Decision::Interrupted:
       return QStringLiteral("interrupted");
+    case Decision::Replaced:
+      return QStringLiteral("replaced");
   }
   return QString();
 }
@@ -94,13 +96,30 @@ const OperationRecord* resultRun(const SessionRecord& session, int row) {
 
 int rowPercent(int row) { return tx::RowPercent(row); }
 
+bool wroteRegister(const OperationRecord& op, int reg) {
+  if (op.written && op.written->value(reg)) return true;
+  for (const auto& rb : op.readBacks)
+    if (rb.reg == reg && !rb.sent.isEmpty()) return true;
+  return false;
+}
+
 std::array<PointResult, 10> pointResults(const SessionRecord& session) {
   std::array<PointResult, 10> points;
   for (int row = 0; row < 10; ++row) {
     PointResult& p = points[size_t(row)];
     p.row = row;
     p.percent = rowPercent(row);
-    if (const OperationRecord* op = chosenRun(session, row, p.runs)) fillFromRun(*op, p);
+    const OperationRecord* op = chosenRun(session, row, p.runs);
+    if (!op) continue;
+    fillFromRun(*op, p);
+    if (p.decision != Decision::Pass) continue;
+    // A later write of the point's registers leaves something else there.
+    for (const OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size(); ++later)
+      if (wroteRegister(*later, tx::RowXRegister(row)) || wroteRegister(*later, tx::RowYRegister(row))) {
+        p.decision = Decision::Replaced;
+        p.replacedBy = later;
+        break;
+      }
   }
   return points;
 }
@@ -109,12 +128,10 @@ std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& sessio
   const Holdings held = transmitterHolds(session);
   std::array<std::optional<QString>, 10> x;
   for (const PointResult& p : pointResults(session)) {
-    const int reg = tx::RowXRegister(p.row);
-    const OperationRecord* by = held.setBy(session, reg);
     // Only what a match of the point left: a value a later Reset or Restore
-    // put there is no result of it.
-    if (p.decision != Decision::Pass || !by || !by->match || by->match->setup.row != p.row) continue;
-    if (const std::optional<QString> v = held.value(reg)) x[size_t(p.row)] = v->trimmed();
+    // put there (a replaced point) is no result of it.
+    if (p.decision != Decision::Pass) continue;
+    if (const std::optional<QString> v = held.value(tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
   }
   return x;
 }

@@ -2,7 +2,9 @@
 // The result of each of the ten calibration points of a session, as the
 // certificate and the exports report it. A point's result is its last
 // accepted run (what the transmitter was left holding); a point never
-// accepted shows its last run; a point never run is "not matched".
+// accepted shows its last run; a point never run is "not matched". An
+// accepted point whose registers a later operation wrote again (a Restore,
+// a Reset) is "replaced": what it wrote is not what was left.
 
 #include <QString>
 #include <array>
@@ -12,7 +14,7 @@
 
 namespace record {
 
-enum class Decision { NotMatched, Pass, Fail, Aborted, NoReply, Interrupted };
+enum class Decision { NotMatched, Pass, Fail, Aborted, NoReply, Interrupted, Replaced };
 
 QString decisionText(Decision);
 
@@ -26,6 +28,9 @@ struct PointResult {
   int percent = 0;  // +20..+100, -20..-100
   Decision decision = Decision::NotMatched;
   int runs = 0;  // how many runs the point had in the session
+  // Replaced: the operation that wrote the point's registers after its
+  // accepted run (into the session given).
+  const OperationRecord* replacedBy = nullptr;
   // All below are empty for a point never run, and each is empty when
   // the run ended before it was known.
   std::optional<double> nominal;  // percent of full scale, signed
@@ -51,6 +56,9 @@ std::array<PointResult, 10> pointResults(const SessionRecord& session);
 // The run a point's result is taken from (its last accepted run, else its
 // last run); null for a point never run.
 const OperationRecord* resultRun(const SessionRecord& session, int row);
+
+// Whether `op` wrote register `reg` (sent it, answered or not).
+bool wroteRegister(const OperationRecord& op, int reg);
 
 // The X bits the transmitter holds for each point that a match of the
 // point left there, per row; empty where no accepted run left them (never

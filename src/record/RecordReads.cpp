@@ -120,7 +120,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     return run("load session", s);
   };
   QSqlQuery ops(db);
-  if (!select(ops, QStringLiteral("SELECT seq, kind, started_utc, ended_utc, outcome, message, full_read "
+  if (!select(ops, QStringLiteral("SELECT seq, kind, started_utc, ended_utc, outcome, message, full_read, note "
                                   "FROM operations WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (ops.next()) {
@@ -132,6 +132,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     if (!ops.value(4).isNull()) op.outcome = codes::outcomeFrom(ops.value(4).toString());
     op.message = ops.value(5).toString();
     op.fullRead = ops.value(6).toInt() != 0;
+    op.note = ops.value(7).toString();
     opAt[op.id] = rec.operations.size();
     rec.operations.push_back(std::move(op));
   }

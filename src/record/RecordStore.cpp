@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 #include <utility>
@@ -63,13 +64,15 @@ void RecordStore::closeConnection() {
   delete st_;
   st_ = nullptr;
   syncEach_ = true;  // what a new connection starts with
-  if (connection_.isEmpty()) return;
-  {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    db.close();
+  if (!connection_.isEmpty()) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(connection_, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+    connection_.clear();
   }
-  QSqlDatabase::removeDatabase(connection_);
-  connection_.clear();
+  copy_.reset();  // after its connection
 }
 
 int RecordStore::schemaVersion() const {
@@ -124,7 +127,8 @@ OpenStatus RecordStore::open(const QString& path, Access access) {
     // were written for the version the file has now. Only the window's own
     // store takes them; a verb leaves the folder as it is.
     if (existed && access == Access::Own) replayPending();
-    // Read only, an older store is read as it is.
+    // Read only, an older store is read from an upgraded copy of it.
+    if (access == Access::ReadOnly && version < schema::kCurrentVersion) return openUpgradedCopy(path);
     if (access != Access::ReadOnly && !upgrade()) opened = Opened::Failed;
     status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
   }
@@ -134,6 +138,27 @@ OpenStatus RecordStore::open(const QString& path, Access access) {
     close();
   }
   log_ = access == Access::ReadOnly ? LogFile{} : logFileOf(path_);
+  return status;
+}
+
+OpenStatus RecordStore::openUpgradedCopy(const QString& path) {
+  OpenStatus status;
+  auto dir = std::make_unique<QTemporaryDir>();
+  const QString copy = dir->filePath(QStringLiteral("record.sqlite"));
+  {
+    // A consistent copy, also while a window writes the store.
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(copy);
+    if (!dir->isValid() || !q.exec()) {
+      status.error = QStringLiteral("cannot copy the record %1 to read it: %2").arg(path, q.lastError().text());
+      close();
+      return status;
+    }
+  }
+  status = open(copy, Access::Own);
+  copy_ = std::move(dir);
+  if (status.usable()) status.result = OpenStatus::Result::Opened;
   return status;
 }
 

@@ -24,6 +24,7 @@
 #include "record/SessionRecord.h"
 
 class QSqlQuery;
+class QTemporaryDir;
 
 namespace record {
 
@@ -138,6 +139,7 @@ class RecordStore {
 
   // `seq` numbers the session's rows; one counter for all of them.
   bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
+  bool setOperationNote(const QString& uid, qint64 opSeq, const QString& note);
   bool endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
                     const QString& message);
   bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& read);
@@ -170,6 +172,7 @@ class RecordStore {
   struct Statements;
   enum class Opened { Ok, Damaged, Failed };
   Opened openConnection(Access access);
+  OpenStatus openUpgradedCopy(const QString& path);
   QString moveAside(const QString& path);
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
@@ -190,6 +193,8 @@ class RecordStore {
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
   LogFile log_;
+  // Read only, a store of an older version is read from an upgraded copy.
+  std::unique_ptr<QTemporaryDir> copy_;
   bool deferring_ = false;
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;

@@ -182,6 +182,17 @@ bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operat
   return run("begin operation", q);
 }
 
+bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(str(note));
+  q.addBindValue(str(uid));
+  q.addBindValue(opSeq);
+  return run("operation note", q);
+}
+
 bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;

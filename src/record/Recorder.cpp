@@ -363,6 +363,13 @@ void Recorder::verificationEnded(journal::VerificationEnd end) {
   write([&] { return store_.endVerification(session_.info.uid, runSeq_, end, run.result); });
 }
 
+void Recorder::operationNote(const QString& note) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->note = note;
+  write([&] { return store_.setOperationNote(session_.info.uid, op->id, note); });
+}
+
 void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;

@@ -84,6 +84,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void matchEnded(const journal::MatchEnd&) override;
   void verificationStarted(const journal::VerificationSetup&) override;
   void verificationEnded(journal::VerificationEnd) override;
+  void operationNote(const QString& note) override;
   void operationEnded(journal::Outcome, const QString& message) override;
 
  signals:

@@ -294,6 +294,15 @@ QStringList version4() {
   return s;
 }
 
+// Version 5: what an operation worked from (a Restore: the snapshot it
+// wrote back), and what a certificate number stands for: the content it
+// was issued for, and the number it replaces.
+QStringList version5() {
+  return {QStringLiteral("ALTER TABLE operations ADD COLUMN note TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN content TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE certificates ADD COLUMN replaces TEXT NOT NULL DEFAULT ''")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -308,6 +317,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version3();
     case 4:
       return version4();
+    case 5:
+      return version5();
     default:
       return {};
   }

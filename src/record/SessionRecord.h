@@ -93,6 +93,7 @@ struct OperationRecord {
   std::optional<QDateTime> end;
   std::optional<journal::Outcome> outcome;  // none: interrupted
   QString message;
+  QString note;           // what it worked from (a Restore: the snapshot's caption)
   bool fullRead = false;  // Read settings only
   std::vector<Recorded<journal::RegisterRead>> reads;
   // From the store, a command's reg and value are not filled: a write's

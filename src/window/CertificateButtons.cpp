@@ -94,7 +94,15 @@ void CertificateButtons::saveCertificate() {
   const QString path = dialogs_.chooseFile(suggested);
   if (path.isEmpty()) return;
   const record::ExportResult result = record::saveCertificate(*store, *session, path, record::defaultPaper());
-  if (result.ok)
+  if (result.ok && result.reprint)
+    tell_(tr("Certificate %1 saved as %2 (a reprint: the session has not changed since it was issued)")
+              .arg(result.number, QDir::toNativeSeparators(path)),
+          kTitle);
+  else if (result.ok && !result.replaces.isEmpty())
+    tell_(tr("Certificate %1 saved as %2; it replaces certificate %3, as the session has changed since")
+              .arg(result.number, QDir::toNativeSeparators(path), result.replaces),
+          kTitle);
+  else if (result.ok)
     tell_(tr("Certificate %1 saved as %2").arg(result.number, QDir::toNativeSeparators(path)), kTitle);
   else
     tell_(tr("The certificate was not saved: %1").arg(result.error), kTitle);
@@ -107,16 +115,16 @@ void CertificateButtons::printCertificate() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(record::defaultPaper());
   if (!dialogs_.choosePrinter(printer)) return;
-  QString why;
-  const std::optional<QString> number =
-      record::issueCertificateNumber(*store, session->info.uid, session->info.identity.serial, QDate::currentDate(),
-                                     QSysInfo::machineHostName(), &why);
-  if (!number) {
-    tell_(tr("The certificate was not printed: no number could be issued in the record: %1").arg(why), kTitle);
-    return;
-  }
-  if (!record::renderCertificate(printer, *session, record::issueByThisProgram(*number)))
-    tell_(tr("Certificate %1 could not be printed.").arg(*number), kTitle);
+  // The same rules as a saved certificate: the number is kept only once
+  // the certificate has gone to the printer.
+  const record::ExportResult result = record::issueCertificate(
+      *store, *session, QString(),
+      [&](const record::CertificateIssue& issue, const record::CommitNumber& commit) -> std::optional<QString> {
+        if (!record::renderCertificate(printer, *session, issue))
+          return tr("certificate %1 could not be printed").arg(issue.number);
+        return commit();
+      });
+  if (!result.ok) tell_(tr("The certificate was not printed: %1").arg(result.error), kTitle);
 }
 
 void CertificateButtons::exportCsv() {

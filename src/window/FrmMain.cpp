@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "common/Version.h"
 #include "record/Recorder.h"
 #include "core/Operations.h"
+#include "core/PortReturn.h"
 #include "link/CommsClock.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
@@ -231,6 +233,8 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
 
   binding_ = std::make_unique<WindowBinding>(*this);
   station_ = std::make_unique<core::Station>(core::Station::Ports{MSComm7K4, MSComm9M2, clock_}, *binding_, *binding_);
+  watchPortReturn(MSComm7K4, lblPortState7K4, true);
+  watchPortReturn(MSComm9M2, lblPortState9M2, false);
   bindToTheModel();
   verifyTab->setModel(&station_->model());
   if (recorder_) {
@@ -287,6 +291,36 @@ void FrmMain::buildCommTab(QWidget* page) {
   // The only option of its group: once chosen it stays chosen.
   (new QButtonGroup(this))->addButton(optTimesTen);
   place(optTimesTen, 3660, 2580, 2850, 285);
+  for (auto [state, box, name, height] : {std::tuple{&lblPortState7K4, Frame4, "lblPortState7K4", 900},
+                                          std::tuple{&lblPortState9M2, Frame1, "lblPortState9M2", 600}}) {
+    *state = label(box, QString::fromLatin1(name), QString(), uiFont(8.25));
+    (*state)->setWordWrap(true);
+    place(*state, 3660, 1650, 2850, height);
+  }
+}
+
+void FrmMain::watchPortReturn(ISerialPort* port, QLabel* state, bool transmitter) {
+  auto* watch = new core::PortReturn(*port, [this] { return operationRunning(); }, this);
+  const auto com = [port] { return QStringLiteral("COM%1").arg(port->CommPort()); };
+  connect(watch, &core::PortReturn::lost, this, [state, com](const QString& why) {
+    state->setText(tr("%1 went away; it opens again by itself when the device is back.").arg(com()));
+    state->setToolTip(why);
+    state->setStyleSheet(QStringLiteral("color: #b00000;"));
+  });
+  connect(watch, &core::PortReturn::back, this, [this, port, state, com, transmitter](bool reopened) {
+    state->setStyleSheet(QString());
+    state->setToolTip(port->devicePath());
+    if (!reopened) {
+      state->clear();
+      return;
+    }
+    state->setText(tr("%1 is back: opened again at %2.")
+                       .arg(com(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    // Another transmitter may be on it now: what this session read of the
+    // one before is not taken for it.
+    if (transmitter) station().forgetKnown();
+    notePorts();
+  });
 }
 
 void FrmMain::buildSettingsTab(QWidget* page) {

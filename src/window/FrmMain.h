@@ -104,6 +104,7 @@ class FrmMain : public QWidget {
 
   // The ports each instrument is on now, for the record.
   void notePorts();
+  void watchPortReturn(ISerialPort* port, QLabel* state, bool transmitter);
   // The lab database the Calibration Record tab reports on; none: no line.
   void setLab(record::LabRecord* lab);
 
@@ -129,6 +130,9 @@ class FrmMain : public QWidget {
   QLabel* Label2 = nullptr;
   QComboBox* Comm9M2 = nullptr;
   QLabel* Label17 = nullptr;
+  // Whether an instrument's port went away and came back by itself.
+  QLabel* lblPortState7K4 = nullptr;
+  QLabel* lblPortState9M2 = nullptr;
   QRadioButton* optTimesTen = nullptr;
 
   // 7K4 Settings

@@ -2,6 +2,7 @@
 // and the match's tolerance and number of readings.
 
 #include <QComboBox>
+#include <QLabel>
 
 #include "core/Station.h"
 #include "link/SerialPort.h"
@@ -27,6 +28,8 @@ void FrmMain::ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const Q
     return;
   }
   const int n = list->currentIndex() + 1;
+  // Chosen by the operator: whatever the port's state said is over.
+  if (QLabel* state = &port == f.MSComm7K4 ? f.lblPortState7K4 : f.lblPortState9M2) state->clear();
   port.setPortOpen(false);
   port.setCommPort(n);
   port.setPortOpen(true);

@@ -23,9 +23,12 @@ void FrmMain::btnRestore_Click() {
   const record::SessionRecord& session = recorder_ ? recorder_->session() : recordTab->shownSession();
   RestoreDialog choosing(RestoreChoices(session, store), station_->known(), this);
   if (!runDialog(choosing) || !choosing.chosen()) return;
-  const journal::TransmitterSnapshot snapshot = choosing.chosen()->snapshot;
-  core::Restore(*station_, snapshot, [this](const QList<core::RestoreLine>& lines) {
-    RestoreDialog confirming(lines, this);
-    return runDialog(confirming);
-  });
+  const RestoreChoice chosen = *choosing.chosen();
+  core::Restore(
+      *station_, chosen.snapshot,
+      [this](const QList<core::RestoreLine>& lines) {
+        RestoreDialog confirming(lines, this);
+        return runDialog(confirming);
+      },
+      chosen.caption);
 }

@@ -13,8 +13,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
+#include "core/PortReturn.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
@@ -43,6 +47,21 @@ QString corruptX(const QString& shownPattern) {
          literal(
              "\" for its X bits, which is not a whole number.\n"
              "The readings stopped here; nothing was written to the transmitter.");
+}
+
+// The cable pulled while the reply to `text` is on its way: as soon as the
+// instrument holds the whole command, not after a guessed pause that a busy
+// machine may not give it. `after` runs right after the pull.
+void pullOnceHeld(SimStation& s, Instr instr, const QString& text, std::function<void()> after = {}) {
+  s.sim.replyLate(instr, 1000);
+  const qsizetype whole = s.sim.received(instr).size() + text.size();
+  auto pull = std::make_shared<QMetaObject::Connection>();
+  *pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&s, instr, whole, pull, after] {
+    if (s.sim.received(instr).size() < whole) return;
+    QObject::disconnect(*pull);
+    s.sim.unplug(instr);
+    if (after) after();
+  });
 }
 
 qint64 threadCpuNs() {
@@ -155,25 +174,14 @@ class TestFaultsE2E : public QObject {
     QVERIFY2(s.started, qPrintable(s.error));
     QVERIFY(s.prepare());
     HookedPort& port = s.port(instr);
-    QMetaObject::Connection pull;
     switch (fault) {
       case Fault::Silent:
         // Deaf to this one command only.
         port.beforeWrite = [&](int i, const QString&) { s.sim.setSilent(instr, i == at); };
         break;
       case Fault::Unplug:
-        // The reply is on its way when the cable goes: pulled as soon as the
-        // instrument holds the whole command, not after a guessed pause that
-        // a busy machine may not give it.
         port.beforeWrite = [&](int i, const QString& text) {
-          if (i != at) return;
-          s.sim.replyLate(instr, 1000);
-          const qsizetype whole = s.sim.received(instr).size() + text.size();
-          pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&, whole] {
-            if (s.sim.received(instr).size() < whole) return;
-            QObject::disconnect(pull);
-            s.sim.unplug(instr);
-          });
+          if (i == at) pullOnceHeld(s, instr, text);
         };
         break;
       case Fault::Garbage:
@@ -220,6 +228,61 @@ class TestFaultsE2E : public QObject {
                             int(CleanPath(op, Instr::Meter).size()), clean(op));
       QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("afterwards: ") + problem));
     }
+  }
+
+  // A port whose device went away opens again by itself once the device is
+  // back, while no operation runs, and the COMM tab says so; during a run it
+  // is never opened again behind the operation's back, only after its end.
+  void thePortComesBackByItself_data() {
+    QTest::addColumn<Instr>("instr");
+    QTest::addColumn<bool>("duringRun");
+    QTest::newRow("7K4, idle") << Instr::Transmitter << false;
+    QTest::newRow("9M2, idle") << Instr::Meter << false;
+    QTest::newRow("9M2, back while a match waits on it") << Instr::Meter << true;
+  }
+  void thePortComesBackByItself() {
+    QFETCH(Instr, instr);
+    QFETCH(bool, duringRun);
+    // In a run, the meter's whole 2 s limit: several tries fall within it.
+    SimStation s({.clockSpeed = duringRun ? 1 : 8});
+    QVERIFY2(s.started, qPrintable(s.error));
+    QVERIFY(s.prepare());
+    HookedPort& port = s.port(instr);
+    auto* state = control<QLabel>(*s.w, instr == Instr::Transmitter ? "lblPortState7K4" : "lblPortState9M2");
+    if (!duringRun) {
+      s.sim.unplug(instr);
+      QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(QStringLiteral("went away")), 5000);
+      QVERIFY(!port.PortOpen());
+      QTest::qWait(2 * core::PortReturn::kTryEveryMs);
+      QVERIFY(!port.PortOpen());  // nothing to open yet
+      QVERIFY(s.sim.plug(instr));
+    } else {
+      // Pulled once the meter holds the command, and plugged straight back:
+      // the match must not find its port open again under it.
+      port.beforeWrite = [&](int, const QString& text) {
+        pullOnceHeld(s, instr, text, [&] { s.sim.plug(instr); });
+      };
+      bool reopenedInRun = false;
+      bool sawLoss = false;
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        sawLoss = sawLoss || port.deviceLost();
+        if (sawLoss && s.w->operationRunning() && port.PortOpen()) reopenedInRun = true;
+      });
+      watch.start(5);
+      s.run(Op::Match);
+      watch.stop();
+      port.beforeWrite = {};
+      QVERIFY(sawLoss);
+      QVERIFY2(!reopenedInRun, "the port was opened again while the match ran");
+      QVERIFY2(s.boxes().join('\n').contains(kNotResponding9M2), qPrintable(s.boxes().join('\n')));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(port.PortOpen(), 5000);
+    QVERIFY2(state->text().contains(QStringLiteral("is back")), qPrintable(state->text()));
+    // And it works: the next operation runs clean, with no box.
+    s.forget();
+    s.run(Op::ReadSettings);
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.boxes().join('\n')));
   }
 };
 

@@ -1,13 +1,39 @@
 // Certificate numbers from a real store file: never the same twice, on one
-// rig, on two rigs sharing the file, and past a number taken meanwhile.
+// rig, on two rigs sharing the file, and past a number taken meanwhile; a
+// number is one certificate: reprinted while the session stands, replaced
+// once it changed; a session that cannot be certified gets none.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QProcess>
+
 #include "record/CertificateNumbers.h"
+#include "record/Exports.h"
+#include "record/Recorder.h"
 #include "record/RecordStore.h"
+#include "support/JournalScript.h"
+
+namespace {
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+  return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+}
+
+// A recorder's session: a read, then an accepted +20 % run.
+void readAndMatch(record::Recorder& rec) {
+  std::vector<int> table(20);
+  for (int i = 0; i < 20; ++i) table[size_t(i)] = 1000 * (i + 1);
+  journalscript::readSettings(rec, journalscript::snapshot(table), true);
+  journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+}
+
+}  // namespace
 
 class TestCertificateNumbers : public QObject {
   Q_OBJECT
@@ -72,6 +98,85 @@ class TestCertificateNumbers : public QObject {
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT number) FROM certificates")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
     QCOMPARE(q.value(1).toInt(), 4);
+  }
+
+  void oneNumberOneCertificate() {
+    record::Recorder rec;
+    QVERIFY(rec.beginSession(dir_.filePath(QStringLiteral("one.sqlite")), record::SessionInfo{}));
+    record::Identity id;
+    id.serial = QStringLiteral("SN9");
+    rec.setIdentity(id);
+    readAndMatch(rec);
+    auto save = [&](const QString& name) {
+      const auto session = rec.store().loadUid(rec.session().info.uid);
+      return session ? record::saveCertificate(rec.store(), *session, dir_.filePath(name), QPageSize(QPageSize::A4),
+                                               QStringLiteral("rig"))
+                     : record::ExportResult{};
+    };
+    const record::ExportResult first = save(QStringLiteral("first.pdf"));
+    QVERIFY2(first.ok, qPrintable(first.error));
+    QVERIFY(!first.reprint && first.replaces.isEmpty());
+    // The same session again: the same number, the same certificate.
+    const record::ExportResult again = save(QStringLiteral("again.pdf"));
+    QVERIFY2(again.ok && again.reprint, qPrintable(again.error));
+    QCOMPARE(again.number, first.number);
+    const QString firstText = pdfText(dir_.filePath(QStringLiteral("first.pdf")));
+    QVERIFY(firstText.contains(first.number) && !firstText.contains(QStringLiteral("Replaces")));
+    QCOMPARE(pdfText(dir_.filePath(QStringLiteral("again.pdf"))), firstText);
+    QCOMPARE(record::issuedCertificates(rec.store(), rec.session().info.uid).size(), std::size_t(1));
+
+    // One more run: a new number that names the one it replaces.
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, journal::MatchResult::Accepted);
+    const record::ExportResult changed = save(QStringLiteral("changed.pdf"));
+    QVERIFY2(changed.ok && !changed.reprint, qPrintable(changed.error));
+    QVERIFY(changed.number != first.number);
+    QCOMPARE(changed.replaces, first.number);
+    const QString text = pdfText(dir_.filePath(QStringLiteral("changed.pdf")));
+    QVERIFY2(text.contains(changed.number) && text.contains(QStringLiteral("Replaces certificate ") + first.number),
+             qPrintable(text));
+    const auto issued = record::issuedCertificates(rec.store(), rec.session().info.uid);
+    QCOMPARE(issued.size(), std::size_t(2));
+    QCOMPARE(issued.back().replaces, first.number);
+    QCOMPARE(record::issuedCertificate(rec.store(), first.number)->content, issued.front().content);
+    // And that one is reprinted in turn.
+    QCOMPARE(save(QStringLiteral("changed-again.pdf")).number, changed.number);
+  }
+
+  // Refused with what is missing: no number, no file.
+  void refusedWithoutSerialOrFinishedRun_data() {
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("result");  // of the one run; -1: no run
+    QTest::addColumn<QStringList>("missing");
+    const QString serial = QStringLiteral("no serial number");
+    const QString run = QStringLiteral("no finished point run");
+    QTest::newRow("no serial") << "" << int(journal::MatchResult::Accepted) << QStringList{serial};
+    QTest::newRow("no run") << "SN9" << -1 << QStringList{run};
+    QTest::newRow("only an aborted run") << "SN9" << int(journal::MatchResult::Aborted) << QStringList{run};
+    QTest::newRow("neither") << "  " << -1 << QStringList{serial, run};
+  }
+  void refusedWithoutSerialOrFinishedRun() {
+    QFETCH(QString, serial);
+    QFETCH(int, result);
+    QFETCH(QStringList, missing);
+    QTemporaryDir dir;
+    record::Recorder rec;
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), record::SessionInfo{}));
+    record::Identity id;
+    id.serial = serial;
+    rec.setIdentity(id);
+    std::vector<int> table(20, 5000);
+    journalscript::readSettings(rec, journalscript::snapshot(table), true);
+    if (result >= 0)
+      journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, journal::MatchResult(result));
+    const auto session = rec.store().loadUid(rec.session().info.uid);
+    QVERIFY(session);
+    const QString path = dir.filePath(QStringLiteral("c.pdf"));
+    const record::ExportResult r = record::saveCertificate(rec.store(), *session, path, QPageSize(QPageSize::A4));
+    QVERIFY(!r.ok && r.number.isEmpty());
+    for (const QString& m : missing) QVERIFY2(r.error.contains(m), qPrintable(r.error));
+    QCOMPARE(r.error.contains(QStringLiteral("serial")), missing.contains(QStringLiteral("no serial number")));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(record::issuedCertificates(rec.store(), session->info.uid).empty());
   }
 };
 

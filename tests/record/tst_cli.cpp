@@ -71,6 +71,11 @@ class TestCli : public QObject {
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-earlier"), QStringLiteral("SN4711"), day.addDays(-365), 5101));
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-other"), QStringLiteral("SN9999"), day.addDays(-1), 5000));
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-now"), QStringLiteral("SN4711"), day, 5120));
+    // A store of the first version, as an older program left it.
+    QDir().mkpath(dir_.filePath(QStringLiteral("old/vkr7k4-flowmatch")));
+    const QString old = dir_.filePath(QStringLiteral("old")) + storeFile_;
+    QVERIFY(QFile::copy(QStringLiteral(VKR_RECORD_FIXTURES "/record-v1.sqlite"), old));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
     // A store that is no database at all.
     QDir().mkpath(dir_.filePath(QStringLiteral("damaged/vkr7k4-flowmatch")));
     QFile junk(dir_.filePath(QStringLiteral("damaged")) + storeFile_);
@@ -88,7 +93,23 @@ class TestCli : public QObject {
     QTest::newRow("help") << QStringList{"--help"} << "good" << 0 << "--export-certificate <ID>";
     QTest::newRow("version") << QStringList{"--version"} << "good" << 0 << "vkr7k4-flowmatch 1.2";
     QTest::newRow("list") << QStringList{"--list-records"} << "good" << 0 << "SN9999";
-    QTest::newRow("list, no store") << QStringList{"--list-records"} << "none" << 1 << "no calibration record";
+    // No record yet: nothing recorded, where it looked, and nothing made.
+    QTest::newRow("list, no store") << QStringList{"--list-records"} << "none" << 0
+                                    << "No session is recorded: there is no calibration record at " +
+                                           dir_.filePath(QStringLiteral("none")) + storeFile_;
+    QTest::newRow("list, another store") << QStringList{"--list-records", "--record", data_ + storeFile_} << "none"
+                                         << 0 << "SN9999";
+    QTest::newRow("list, another store missing")
+        << QStringList{"--list-records", "--record", out + "/nothing.sqlite"} << "good" << 0
+        << "there is no calibration record at " + out + "/nothing.sqlite";
+    QTest::newRow("csv, another store missing")
+        << QStringList{"--export-csv", "3", "--record", out + "/nothing.sqlite", "--output", out + "/z.csv"} << "good"
+        << 1 << "there is no calibration record at " + out + "/nothing.sqlite";
+    QTest::newRow("record without a verb") << QStringList{"--record", data_ + storeFile_} << "good" << 2
+                                           << "--record belongs to a verb";
+    QTest::newRow("certificate, unknown number")
+        << QStringList{"--export-certificate", "SN4711-20200101-X-9", "--output", out + "/n.pdf"} << "good" << 1
+        << "neither a record ID nor a certificate number";
     QTest::newRow("list, damaged store") << QStringList{"--list-records"} << "damaged" << 1 << "is damaged";
     QTest::newRow("csv") << QStringList{"--export-csv", "3", "--output", out + "/s.csv"} << "good" << 0 << "";
     QTest::newRow("csv ;") << QStringList{"--export-csv", "3", "--output", out + "/t.csv", "--separator", ";"} << "good"
@@ -118,6 +139,10 @@ class TestCli : public QObject {
                                            << "--output belongs to a verb";
     QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
     QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
+    // An older store is read as it is, and left so.
+    QTest::newRow("list, older store") << QStringList{"--list-records"} << "old" << 0 << "7K4-0042";
+    QTest::newRow("csv, older store") << QStringList{"--export-csv", "1", "--output", out + "/old.csv"} << "old" << 0
+                                      << "";
     QTest::newRow("csv, damaged store") << QStringList{"--export-csv", "1", "--output", out + "/y.csv"} << "damaged"
                                         << 1 << "is damaged";
     QTest::newRow("certificate, damaged store")
@@ -213,6 +238,26 @@ class TestCli : public QObject {
     } else {
       QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
+  }
+
+  // An unchanged session's certificate is reprinted under its number, by
+  // its ID or by the number itself; nothing new is issued.
+  void reprintsAnIssuedNumber() {
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    const Result first = program({"--export-certificate", "3", "--output", out + "/r1.pdf"}, data_);
+    QVERIFY2(first.status == 0, qPrintable(first.err));
+    const QString number = first.out.trimmed();
+    const int issued = certificatesIssued();
+    const Result again = program({"--export-certificate", "3", "--output", out + "/r2.pdf"}, data_);
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    QCOMPARE(again.out.trimmed(), number);
+    const Result byNumber = program({"--export-certificate", number, "--output", out + "/r3.pdf"}, data_);
+    QVERIFY2(byNumber.status == 0, qPrintable(byNumber.err));
+    QCOMPARE(byNumber.out.trimmed(), number);
+    QCOMPARE(certificatesIssued(), issued);
+    QFile a(out + "/r1.pdf"), b(out + "/r3.pdf");
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(a.size(), b.size());
   }
 
   void listsBySerial() {

@@ -43,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 4);
+    QCOMPARE(rec.store().schemaVersion(), 5);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -88,6 +88,13 @@ class TestRecordUpgrade : public QObject {
     // The old rows are all still unsent.
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
+
+    // What version 5 adds: an operation's note, a certificate's content and
+    // the number it replaces, empty on the old rows.
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM operations WHERE note = ''")) && q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+    QVERIFY(q.exec(QStringLiteral("SELECT content, replaces FROM certificates")));
+    QCOMPARE(done->operations[0].note, QString());
 
     // What version 4 adds: a verification with its table and every
     // reading pair, read back as written.

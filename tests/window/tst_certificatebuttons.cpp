@@ -104,8 +104,8 @@ class TestCertificateButtons : public QObject {
     busy_ = false;
   }
 
-  // Saved and printed: each names its own number in the PDF, and the two
-  // numbers differ.
+  // Saved and printed: the session has not changed in between, so the print
+  // is the same certificate under the same number.
   void savesAndPrintsTheShownSession() {
     CertificateButtons* buttons = buttons_;
     QCOMPARE(buttons->saveButton()->text(), QStringLiteral("Save Certificate\u2026"));
@@ -124,12 +124,9 @@ class TestCertificateButtons : public QObject {
     printedTo_ = dir_.filePath(QStringLiteral("printed.pdf"));
     buttons->printButton()->click();
     QCOMPARE(told_.size(), 1);  // a print that worked says nothing
-    const QStringList numbers = issued();
-    QCOMPARE(numbers.size(), 2);
-    QCOMPARE(numbers[0], saved);
-    QVERIFY(numbers[1] != saved);
+    QCOMPARE(issued(), QStringList{saved});
     text = pdfText(printedTo_);
-    QVERIFY2(text.contains(numbers[1]) && text.contains(QStringLiteral("SN4711")), qPrintable(text));
+    QVERIFY2(text.contains(saved) && text.contains(QStringLiteral("SN4711")), qPrintable(text));
   }
 
   // The CSV of the shown session, with the separator chosen, which the
