@@ -35,6 +35,7 @@ class RigWindow : public QWidget {
   // What the transmitter indicates at the rig's flow, and its true error.
   void refreshIndication();
   void setCurve();
+  void refreshTrueFlow();
   void showRegister(int reg, bool highlight);
   void onReceived(Instr instr, const QByteArray& bytes, qint64 usec);
   double fullScale() const;
@@ -45,6 +46,9 @@ class RigWindow : public QWidget {
   QDoubleSpinBox* flow_ = nullptr;
   QSlider* slider_ = nullptr;
   QDoubleSpinBox* noise_ = nullptr;
+  QDoubleSpinBox* settle_ = nullptr;
+  QDoubleSpinBox* drift_ = nullptr;
+  QLabel* trueFlow_ = nullptr;
   QLabel* scale_ = nullptr;
   QLabel* ports_ = nullptr;
   QLabel* zero_ = nullptr;

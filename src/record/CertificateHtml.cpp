@@ -233,7 +233,8 @@ QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, c
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
          certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
-         restores(s) + certificate::verificationResults(s) + linearisation(s, lookups) + signOff(s, issue) +
+         certificate::conformity(s) + restores(s) + certificate::verificationResults(s) + linearisation(s, lookups) +
+         signOff(s, issue) +
          certificate::signatures(s) + notes(s) +
          certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }

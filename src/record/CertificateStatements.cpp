@@ -7,6 +7,7 @@
 #include "record/DecisionRule.h"
 #include "record/PointResults.h"
 #include "record/RunBudget.h"
+#include "record/VerificationBudget.h"
 
 namespace record {
 
@@ -179,9 +180,11 @@ QString resultsWithUncertainty(const SessionRecord& s) {
     }
     const Budget& budget = b->budget;
     const QString y = p.yWritten ? esc(p.yWritten->value) : kMissing;
+    const PointConformity verified = pointConformity(s, r);
     const QString conformity =
-        refMissing ? QStringLiteral("no decision: the reference's data is missing")
-                   : QStringLiteral("none: the point was matched, not verified");
+        verified.asFoundRun || verified.asLeftRun ? QStringLiteral("see the statements of conformity")
+        : refMissing ? QStringLiteral("no decision: the reference's data is missing")
+                     : QStringLiteral("none: the point was matched, not verified");
     if (budget.expanded) {
       ks.push_back(*budget.k);
       rows += row({pointName(p.percent), significant(p.mean, 7), y, uncertainty(*budget.expanded),
@@ -212,6 +215,44 @@ QString resultsWithUncertainty(const SessionRecord& s) {
   return html;
 }
 
+QString conformity(const SessionRecord& s) {
+  const bool refMissing = !referenceMissing(s).isEmpty();
+  QString html = heading(QStringLiteral("Statements of conformity"));
+  html += QStringLiteral(
+      "<p>At each point verified, the transmitter's error (indicated \u2212 reference, in % of full scale) as "
+      "found and as left, its expanded uncertainty U, the decision under the rule stated above against the "
+      "permissible error (MPE), and the test uncertainty ratio TUR = MPE / U.</p>");
+  QString rows = row({QStringLiteral("Point"), QStringLiteral("MPE %FS"), QStringLiteral("As found error"),
+                      QStringLiteral("U"), QStringLiteral("Decision"), QStringLiteral("TUR"),
+                      QStringLiteral("As left error"), QStringLiteral("U"), QStringLiteral("Decision"),
+                      QStringLiteral("TUR")},
+                     QStringLiteral("th"));
+  const auto cells = [&](const std::optional<ErrorStatement>& e, bool verified) -> QStringList {
+    if (!verified) return {QStringLiteral("not verified"), kMissing, kMissing, kMissing};
+    if (!e) return {QStringLiteral("no result"), kMissing, kMissing, kMissing};
+    const QString error = QString::asprintf("%+.3f", e->errorFs);
+    if (!e->expandedFs)
+      return {error, kMissing,
+              refMissing ? QStringLiteral("no decision: the reference's data is missing") : kMissing, kMissing};
+    QString tur = e->tur ? QString::number(*e->tur, 'f', 1) : kMissing;
+    if (e->lowTur) tur = QStringLiteral("<b>%1 (below %2)</b>").arg(tur).arg(metrology::kMinimumTur);
+    return {error, uncertainty(*e->expandedFs),
+            QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision)), tur};
+  };
+  bool any = false;
+  for (int r = 0; r < 10; ++r) {
+    const PointConformity p = pointConformity(s, r);
+    if (!p.asFoundRun && !p.asLeftRun) continue;
+    any = true;
+    const VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
+    QStringList line{pointName(rowPercent(r)), num::General(run->setup.mpe)};
+    line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
+    rows += row(line);
+  }
+  if (!any) return html + QStringLiteral("<p>No point was verified: there is no statement of conformity.</p>");
+  return html + table(rows);
+}
+
 QString signatures(const SessionRecord& s) {
   QString html = heading(QStringLiteral("Review and approval"));
   if (s.approvals.empty()) return html + QStringLiteral("<p><b>Not reviewed and not approved.</b></p>");
@@ -231,16 +272,11 @@ QString signatures(const SessionRecord& s) {
 
 QString budgetAnnex(const SessionRecord& s) {
   QString html = QStringLiteral("<h2>Annex: uncertainty budgets</h2>");
-  const QString units = unitsOf(s);
+  const QString units = esc(unitsOf(s));
   bool any = false;
-  const auto results = pointResults(s);
-  for (int r = 0; r < 10; ++r) {
-    const auto b = results[size_t(r)].decision == Decision::Pass ? pointBudget(s, r) : std::nullopt;
-    if (!b) continue;
+  const auto add = [&](const QString& title, const Budget& budget) {
     any = true;
-    const Budget& budget = b->budget;
-    html += heading(QStringLiteral("Point %1: the reference flow assigned to the X bits written, in %2")
-                        .arg(pointName(rowPercent(r)), esc(units)));
+    html += heading(title);
     QString rows = row({QStringLiteral("Component"), QStringLiteral("Value"), QStringLiteral("Distribution"),
                         QStringLiteral("Divisor"), QStringLiteral("c<sub>i</sub>"),
                         QStringLiteral("u<sub>i</sub>"), QStringLiteral("\u03bd<sub>i</sub>")},
@@ -259,11 +295,30 @@ QString budgetAnnex(const SessionRecord& s) {
     QStringList notes;
     for (const QString& n : budget.notes) notes << n.toHtmlEscaped();
     if (!notes.isEmpty()) html += QStringLiteral("<p><i>%1</i></p>").arg(notes.join(QStringLiteral("<br/>")));
+  };
+  const auto results = pointResults(s);
+  for (int r = 0; r < 10; ++r) {
+    const QString point = pointName(rowPercent(r));
+    if (results[size_t(r)].decision == Decision::Pass)
+      if (const auto b = pointBudget(s, r))
+        add(QStringLiteral("Point %1, matched: the reference flow assigned to the X bits written, in %2").arg(point, units),
+            b->budget);
+    const PointConformity p = pointConformity(s, r);
+    if (p.asFound && p.asFoundRun != p.asLeftRun)
+      add(QStringLiteral("Point %1, as found: the error (indicated \u2212 reference), in %2").arg(point, units),
+          p.asFound->budget);
+    if (p.asLeft)
+      add(QStringLiteral("Point %1, %2: the error (indicated \u2212 reference), in %3")
+              .arg(point, p.asFoundRun == p.asLeftRun ? QStringLiteral("as found and as left") : QStringLiteral("as left"),
+                   units),
+          p.asLeft->budget);
   }
-  if (!any) html += QStringLiteral("<p>No point was written: there is no budget.</p>");
+  if (!any) html += QStringLiteral("<p>No point was written or verified: there is no budget.</p>");
   html += QStringLiteral(
-      "<p>One X bit is worth the run's mean flow over its mean X bits; the pairs' differences are each "
-      "reading's X bits at that worth less the reference's flow.</p>");
+      "<p>Matched points: one X bit is worth the run's mean flow over its mean X bits; the pairs' differences "
+      "are each reading's X bits at that worth less the reference's flow. Verified points: one X bit is taken "
+      "through the table the indication was computed with, at the run's mean X bits; the reference enters "
+      "the error with c = \u22121.</p>");
   return html;
 }
 

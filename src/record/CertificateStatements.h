@@ -24,6 +24,7 @@ QString draftBanner(const SessionRecord& s);       // "" when not a draft
 QString customerAndConditions(const SessionRecord& s);
 QString referenceTraceability(const SessionRecord& s);
 QString resultsWithUncertainty(const SessionRecord& s);
+QString conformity(const SessionRecord& s);  // each verified point's error, U, decision and TUR
 QString signatures(const SessionRecord& s);
 QString budgetAnnex(const SessionRecord& s);
 QString closing();                                  // the last words, and the end mark

@@ -7,6 +7,7 @@
 
 #include "record/PointResults.h"
 #include "record/RunBudget.h"
+#include "record/VerificationBudget.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ BudgetTable::BudgetTable(QWidget* parent) : QTableWidget(0, 7, parent) {
   setHorizontalHeaderLabels({tr("Component"), tr("Value"), tr("Distribution"), tr("Divisor"), tr("c\u1d62"),
                              tr("u\u1d62"), tr("\u03bd\u1d62")});
   verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
@@ -54,29 +56,59 @@ QWidget* openBudgetWindow(const record::SessionRecord& session, int row, QWidget
   const int percent = record::rowPercent(row);
   w->setWindowTitle(QObject::tr("Uncertainty budget: the %1%2 % point").arg(percent > 0 ? "+" : "").arg(percent));
   auto* layout = new QVBoxLayout(w);
-  auto* caption = new QLabel(w);
-  caption->setObjectName(QStringLiteral("lblBudget"));
-  caption->setWordWrap(true);
-  layout->addWidget(caption);
-  auto* table = new BudgetTable(w);
-  layout->addWidget(table, 1);
-  const auto b = row >= 0 && row < 10 ? record::pointBudget(session, row) : std::nullopt;
-  if (!b) {
-    caption->setText(QObject::tr("This point has no run: there is no budget."));
-  } else {
-    table->showBudget(b->budget);
-    QStringList lines{QObject::tr("The flow the reference assigned to the X bits of the run, in %1.")
-                          .arg(b->budget.unit.isEmpty() ? QObject::tr("flow units") : b->budget.unit)};
+  int shown = 0;
+  // One caption and table a budget: the match, then the verifications.
+  const auto add = [&](const QString& what, const record::metrology::Budget& budget, const QString& result) {
+    auto* caption = new QLabel(w);
+    caption->setObjectName(shown == 0 ? QStringLiteral("lblBudget") : QStringLiteral("lblBudget_%1").arg(shown));
+    caption->setWordWrap(true);
+    QStringList lines{what.arg(budget.unit.isEmpty() ? QObject::tr("flow units") : budget.unit)};
+    if (!result.isEmpty()) lines << result;
+    lines << budget.notes;
+    caption->setText(lines.join(u'\n'));
+    layout->addWidget(caption);
+    auto* table = new BudgetTable(w);
+    if (shown > 0) table->setObjectName(QStringLiteral("tblBudget_%1").arg(shown));
+    table->showBudget(budget);
+    layout->addWidget(table, 1);
+    ++shown;
+  };
+  if (const auto b = row >= 0 && row < 10 ? record::pointBudget(session, row) : std::nullopt) {
+    QString result;
     if (b->budget.expanded)
-      lines << QObject::tr("U = %1 (k = %2), %3 % of full scale, %4 Y bits.")
+      result = QObject::tr("U = %1 (k = %2), %3 % of full scale, %4 Y bits.")
                    .arg(value(*b->budget.expanded))
                    .arg(*b->budget.k, 0, 'f', 2)
                    .arg(value(b->expandedPercentFs.value_or(0)))
                    .arg(value(b->expandedYBits.value_or(0)));
-    lines << b->budget.notes;
-    caption->setText(lines.join(u'\n'));
+    add(QObject::tr("Matched: the flow the reference assigned to the X bits of the run, in %1."), b->budget, result);
   }
-  w->resize(640, 300);
+  const record::PointConformity p = row >= 0 && row < 10 ? record::pointConformity(session, row) : record::PointConformity{};
+  const auto addVerification = [&](const QString& stage, const std::optional<record::ErrorStatement>& e) {
+    if (!e) return;
+    QString result;
+    if (e->expandedFs)
+      result = QObject::tr("Error %1 % FS, U = %2 % FS (k = %3): %4 against %5 % FS, TUR %6%7.")
+                   .arg(e->errorFs, 0, 'f', 3)
+                   .arg(value(*e->expandedFs))
+                   .arg(*e->budget.k, 0, 'f', 2)
+                   .arg(record::metrology::conformityText(*e->decision))
+                   .arg(value(e->mpe))
+                   .arg(e->tur ? QString::number(*e->tur, 'f', 1) : QStringLiteral("\u2014"))
+                   .arg(e->lowTur ? QObject::tr(" (below 4)") : QString());
+    add(QObject::tr("Verified %1: the error (indicated \u2212 reference), in %2.").arg(stage, QStringLiteral("%1")),
+        e->budget, result);
+  };
+  if (p.asFoundRun != p.asLeftRun) addVerification(QObject::tr("as found"), p.asFound);
+  addVerification(p.asFoundRun == p.asLeftRun ? QObject::tr("as found and as left") : QObject::tr("as left"), p.asLeft);
+  if (shown == 0) {
+    auto* caption = new QLabel(QObject::tr("This point has no run: there is no budget."), w);
+    caption->setObjectName(QStringLiteral("lblBudget"));
+    layout->addWidget(caption);
+    auto* empty = new BudgetTable(w);
+    layout->addWidget(empty, 1);
+  }
+  w->resize(720, 260 + 200 * std::max(0, shown - 1));
   w->show();
   return w;
 }

@@ -11,6 +11,7 @@
 
 #include "record/Certificate.h"
 #include "record/CertificateStatements.h"
+#include "record/Verification.h"
 #include "support/SampleRecord.h"
 
 using namespace record;
@@ -39,6 +40,39 @@ SessionRecord signedSession() {
   s.approvals.push_back({Approval::Role::Approved, QStringLiteral("Bob Jones"), QStringLiteral("bob"), at.addSecs(600),
                          defaultMeaning(Approval::Role::Approved)});
   return s;
+}
+
+// A verification of the +20 % point (full scale 500) with the transmitter
+// at `xBits` through `table`, the reference reading 100.9 and 101.1 in turn.
+OperationRecord verification(double xBits, const QStringList& table, double mpe) {
+  OperationRecord op;
+  op.kind = journal::Operation::Verify;
+  op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 18), Qt::UTC);
+  op.outcome = journal::Outcome::Completed;
+  VerificationRun run;
+  run.setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
+  run.setup.mpe = mpe;
+  run.setup.permissibleError = QStringLiteral("%1 %").arg(mpe);
+  for (int i = 0; i < 20; ++i) run.setup.table[size_t(i)] = table[i];
+  for (int i = 0; i < 10; ++i) {
+    VerificationReading v;
+    v.reading.index = i + 1;
+    v.reading.flow = i % 2 ? 101.1 : 100.9;
+    v.reading.meterField = QString::number(v.reading.flow, 'f', 2);
+    v.reading.xBits = xBits;
+    v.indicated = indicationOf(run.setup, v.reading);
+    run.readings.push_back(v);
+  }
+  run.end = journal::VerificationEnd::Completed;
+  run.result = verificationResult(run.setup, run.readings, run.end);
+  op.verification = run;
+  return op;
+}
+
+QStringList straightTable() {
+  QStringList t;
+  for (int i = 0; i < 20; ++i) t << QString::number(5000 * (i % 5 + 1));
+  return t;
 }
 
 }  // namespace
@@ -86,6 +120,34 @@ class TestCertificateStatements : public QObject {
     QVERIFY2(!t.contains(QStringLiteral("DRAFT")), qPrintable(t));
     // The end mark comes last, after the annex.
     QVERIFY(t.indexOf(QStringLiteral("End of certificate")) > t.indexOf(QStringLiteral("Annex: uncertainty budgets")));
+  }
+
+  // As found before the match, as left after it: each with its error, U,
+  // the decision under the guarded rule and the TUR; and their budgets in
+  // the annex.
+  //   As found: X 5310 through the straight table is 106.2 ltr/min against
+  //   a mean of 101.0: +5.2 = +1.04 % FS; U = 2 x sqrt(0.2525^2 + 0.0029^2 +
+  //   0.0115^2 + 0.0333^2) = 0.510 ltr/min = 0.102 % FS: |e| - U = 0.94 <= 1
+  //   < |e|: conditional fail, TUR = 1 / 0.102 = 9.8.
+  //   As left: X 5120 through the table the match left (5120 -> 5050) is
+  //   101.0: error 0, PASS.
+  void verifiedPointsStateConformity() {
+    SessionRecord s = signedSession();
+    QStringList left = straightTable();
+    left[0] = QStringLiteral("5120");
+    left[5] = QStringLiteral("5050");
+    s.operations.insert(s.operations.begin(), verification(5310, straightTable(), 1.0));
+    s.operations.push_back(verification(5120, left, 1.0));
+    s.operations.back().start = QDateTime(QDate(2026, 12, 30), QTime(9, 40), Qt::UTC);
+    const QString t = certificate(s, QStringLiteral("verified.pdf"));
+    const QStringList expected = {"Statements of conformity", "+1.040", "conditional fail", "+0.000", "PASS",
+                                  "9.8", "see the statements of conformity",
+                                  "Point +20 %, as found: the error (indicated − reference), in ltr/min",
+                                  "Point +20 %, as left: the error (indicated − reference), in ltr/min"};
+    for (const QString& e : expected) QVERIFY2(t.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + t));
+    // The simple rule decides on |e| alone.
+    s.info.lab.rule = metrology::DecisionRule::Simple;
+    QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));
   }
 
   // Unapproved and without the reference's data: a draft on every page

@@ -10,6 +10,7 @@
 #include "record/DecisionRule.h"
 #include "record/RunBudget.h"
 #include "record/StudentT.h"
+#include "record/VerificationBudget.h"
 
 using namespace record;
 using namespace record::metrology;
@@ -261,6 +262,65 @@ class TestMetrology : public QObject {
     in.referenceMissing = QStringList{QStringLiteral("certificate number")};
     const ErrorStatement none = errorStatement(in, 0.9, 1.0, 100, DecisionRule::Guarded);
     QVERIFY(!none.expandedFs && !none.decision && !none.tur);
+  }
+
+  // A verification of the +20 % point of a 1500 L/min transmitter holding
+  // the straight table (X = Y at 5000, 10000, ... 25000): the reference
+  // reads 299.9 and 300.1 in turn (one decimal), the transmitter 5010 X
+  // bits, indicated 5010 / 25000 x 1500 = 300.6: errors +0.7 and +0.5,
+  // mean +0.6 L/min = +0.04 % FS.
+  //   reference 0.5 % x 300 = 1.5, / 2 = 0.75, c = -1
+  //   resolution 0.1 / 2 = 0.05, / sqrt3 = 0.0289, c = -1
+  //   one X bit through the table: 1500 / 25000 = 0.06, / sqrt3 = 0.0346
+  //   pairs' s = 0.1 sqrt(30/29), / sqrt30 = 0.1 / sqrt29 = 0.0186, nu = 29
+  //   u_c = sqrt(0.5625 + 0.000833 + 0.0012 + 0.000345) = 0.7516, nu_eff huge, k = 2.00
+  //   U = 1.503 L/min = 0.100 % FS; against MPE 1 % FS: TUR 9.98, guarded PASS;
+  //   against MPE 0.1: |e| + U = 0.140 > 0.1 >= |e|: conditional pass, TUR 1.00 (flagged).
+  void verificationRunStatement() {
+    VerificationRun run;
+    run.setup.point = {0, 20, 285, 315, 30, QStringLiteral("1.0%"), 1500, QStringLiteral("L/min"), false};
+    run.setup.mpe = 1.0;
+    for (int i = 0; i < 20; ++i) run.setup.table[size_t(i)] = QString::number(5000 * (i % 5 + 1));
+    for (int i = 0; i < 30; ++i) {
+      VerificationReading v;
+      v.reading.index = i + 1;
+      v.reading.flow = i % 2 ? 300.1 : 299.9;
+      v.reading.meterField = i % 2 ? QStringLiteral("300.1") : QStringLiteral("299.9");
+      v.reading.xBits = 5010;
+      v.indicated = indicationOf(run.setup, v.reading);
+      run.readings.push_back(v);
+    }
+    run.end = journal::VerificationEnd::Completed;
+    run.result = verificationResult(run.setup, run.readings, run.end);
+    QVERIFY(run.result);
+    SessionInfo info = withReference();
+    info.lab.rule = DecisionRule::Guarded;
+    const auto e = verificationStatement(run, info);
+    QVERIFY(e);
+    const Budget& b = e->budget;
+    QCOMPARE(sig3(find(b, QStringLiteral("Reference meter, its calibration"))->value), 1.5);
+    QCOMPARE(find(b, QStringLiteral("Reference meter, its calibration"))->sensitivity, -1.0);
+    QCOMPARE(sig3(find(b, QStringLiteral("Reference meter, resolution"))->value), 0.05);
+    QCOMPARE(sig3(find(b, QStringLiteral("Transmitter, resolution"))->value), 0.06);
+    QCOMPARE(sig3(find(b, QStringLiteral("Repeatability"))->standard()), 0.0186);
+    QCOMPARE(sig3(*b.combined), 0.752);
+    QCOMPARE(sig3(*b.k), 2.0);
+    QCOMPARE(sig3(e->errorFs), 0.04);
+    QCOMPARE(sig3(*e->expandedFs), 0.1);
+    QCOMPARE(e->decision, std::optional(Conformity::Pass));
+    QCOMPARE(sig3(*e->tur), 9.98);
+    QVERIFY(!e->lowTur);
+
+    run.setup.mpe = 0.1;
+    run.result = verificationResult(run.setup, run.readings, run.end);
+    const auto tight = verificationStatement(run, info);
+    QCOMPARE(tight->decision, std::optional(Conformity::ConditionalPass));
+    QVERIFY(tight->lowTur);
+    info.lab.rule = DecisionRule::Simple;
+    QCOMPARE(verificationStatement(run, info)->decision, std::optional(Conformity::Pass));
+
+    run.result.reset();  // an aborted run has no result and so no statement
+    QVERIFY(!verificationStatement(run, info));
   }
 
   void turAndRuleTexts() {

@@ -344,8 +344,13 @@ int main(int argc, char** argv) {
                record::defaultMeaning(record::Approval::Role::Approved)};
   details->approve();
   answerer.stop();
+  // +20 % and +40 %, each as found and as left.
+  int verifications = 0;
+  for (const record::OperationRecord& op : recorder.session().operations)
+    if (op.verification && op.verification->result) ++verifications;
   if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
                   QStringLiteral("review and approval")) ||
+      !run.check(verifications == 4, QStringLiteral("the +20 % and +40 % points were not verified twice each")) ||
       !run.check(recorder.session().approvals.size() == 2 && recorder.session().info.reference.k,
                  QStringLiteral("the review, the approval or the reference's data did not reach the record")))
     return fail(run.error);
@@ -353,7 +358,7 @@ int main(int argc, char** argv) {
   tab.selectRow(0);
   QWidget* budget = details->openBudget();
   if (!run.check(budget != nullptr, QStringLiteral("no budget window"))) return fail(run.error);
-  budget->resize(760, 330);
+  budget->resize(760, 720);
   if (!run.save(unfocused(*budget), QStringLiteral("budget.png"))) return fail(run.error);
   budget->close();
 
