@@ -42,6 +42,7 @@
 
 #include "Measures.h"
 #include "Report.h"
+#include "ReadingsCost.h"
 #include "TrafficCost.h"
 #include "Variants.h"
 #include "support/PgServer.h"
@@ -170,6 +171,7 @@ struct Options {
   int repeat = 3;
   QStringList variants;
   bool xvfb = true;
+  bool readingOptionsOnly = false;  // only the table of the reading options
 };
 
 QString expectBoxes(const Sample& s, const QStringList& allowed) {
@@ -421,6 +423,8 @@ std::optional<Options> parse(int argc, char** argv) {
       opt.quick = true;
     else if (a == "--no-xvfb")
       opt.xvfb = false;
+    else if (a == "--reading-options")
+      opt.readingOptionsOnly = true;
     else if (a == "--repeat" && i + 1 < argc)
       repeat = std::max(1, QByteArray(argv[++i]).toInt());
     else if (a == "--variant" && i + 1 < argc)
@@ -439,11 +443,15 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> parsed = parse(argc, argv);
   if (!parsed) {
-    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--output FILE]\n");
+    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--reading-options] [--output FILE]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
   Options opt = *parsed;
+  if (opt.readingOptionsOnly) {
+    std::fputs(qPrintable(readingOptionsReport(opt.quick)), stdout);
+    return 0;
+  }
   if (opt.output.isEmpty())
     opt.output = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vkr-bench-figures.md"));
 
@@ -502,11 +510,14 @@ int main(int argc, char** argv) {
   report.spin = bench.runProgram(displays.back(), spin, 1);
   progress(QStringLiteral("plain pyserial script..."));
   report.script = bench.runScript(report.program.front().run, opt.repeat);
+  progress(QStringLiteral("the reading options, in process..."));
+  const QString readingOptions = readingOptionsReport(opt.quick);
   report.load = loadAverage();
   sim.stop();
   QString text;
   const int status = report.print(&text);
   text += trafficCostReport() + u'\n';
+  text += readingOptions;
   std::fputs(qPrintable(text), stdout);
   std::fflush(stdout);
   QFile figures(opt.output);

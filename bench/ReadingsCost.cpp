@@ -1,0 +1,244 @@
+#include "ReadingsCost.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+
+#include "core/Inputs.h"
+#include "core/Operations.h"
+#include "core/Operator.h"
+#include "core/Station.h"
+#include "core/Meter.h"
+#include "core/Simulator.h"
+#include "core/Transmitter.h"
+#include "link/CommsClock.h"
+#include "link/QtSerialPort.h"
+#include "record/ReadingsTarget.h"
+#include "record/Recorder.h"
+#include "record/RunBudget.h"
+
+namespace {
+
+using vkrsim::Instr;
+
+constexpr double kFullScale = 1500;
+constexpr double kPoint = 300;      // +20 %, window 285..315 at 1.0 %
+constexpr double kTargetFs = 0.05;  // U wanted, % of full scale
+constexpr double kNoise = 0.6;      // ± ltr/min, uniform
+constexpr double kSettleS = 1.5;    // the rig's time constant after the step
+constexpr int kHabitN = 30;         // what an operator takes without a target
+
+class Inputs final : public core::IInputs {
+ public:
+  int modelRow() const override { return 0; }
+  bool lhzScale() const override { return true; }
+  QString fullScaleText() const override { return QStringLiteral("1500"); }
+  int decimalsRow() const override { return 0; }
+  int unitRow() const override { return 14; }
+  int readingsRow() const override { return n - 1; }
+  int toleranceRow() const override { return 9; }
+  QString toleranceText() const override { return QStringLiteral("1.0 %"); }
+  bool timesThousand() const override { return false; }
+  int permissibleErrorRow() const override { return 4; }
+  QString permissibleErrorText() const override { return QStringLiteral("1.0 %"); }
+  core::ReadingOptions readingOptions() const override { return options; }
+  void setModelRow(int) override {}
+  void setLhzScale(bool) override {}
+  void setFullScaleText(const QString&) override {}
+  void setUnitRow(int) override {}
+  void setDecimalsRow(int) override {}
+  int n = kHabitN;
+  core::ReadingOptions options;
+};
+
+// Says OK to everything; at "SET FLOW" the rig's flow is stepped to the
+// point, as the operator turns the valve before pressing OK.
+class Operator final : public core::IOperator {
+ public:
+  bool show(const core::Message& m) override {
+    titles << m.title;
+    if (onShow) onShow(m);
+    return true;
+  }
+  QStringList titles;
+  std::function<void(const core::Message&)> onShow;
+};
+
+struct Bed {
+  Bed() : sim(simOptions()) {
+    ok = sim.start(&why);
+    if (!ok) return;
+    for (auto [port, instr, com, settings] :
+         {std::tuple{&tx, Instr::Transmitter, 1, "2400,N,8,1"}, std::tuple{&meter, Instr::Meter, 2, "9600,N,8,1"}}) {
+      port->setCommPort(com);
+      port->setSettings(QLatin1String(settings));
+      port->setInputLen(1);
+      port->setRThreshold(0);
+      ok = ok && port->setPortOpen(true);
+      (void)instr;
+    }
+    if (!ok) why = tx.errorString() + meter.errorString();
+    station.model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1500"));
+    station.model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
+    record::SessionInfo info;
+    ok = ok && recorder.beginSession(dir.filePath(QStringLiteral("bench.sqlite")), info);
+    record::Identity id;
+    id.meterSerial = QStringLiteral("9M2-BENCH");
+    id.meterDue = QDate::currentDate().addYears(1);
+    recorder.setIdentity(id);
+    // A reference of 0.2 % of reading at k = 2: alone U is 0.040 % of
+    // full scale at the point, so the target of 0.05 % leaves room for
+    // the scatter of the readings.
+    recorder.setReference({QStringLiteral("C-BENCH"), QDate::currentDate().addMonths(-3), 0.2, 0.0, 2.0, std::nullopt});
+    station.setJournal(&recorder);
+    station.setReadingsEstimator(record::budgetEstimator(recorder));
+  }
+  static vkrsim::SimulatorOptions simOptions() {
+    vkrsim::SimulatorOptions o;
+    o.pacing = true;
+    o.seed = 26;
+    return o;
+  }
+  QString path(int com) const { return sim.hostPath(com == 1 ? Instr::Transmitter : Instr::Meter); }
+
+  vkrsim::Simulator sim;
+  QTemporaryDir dir;
+  QtSerialPort tx{[this](int com) { return path(com); }};
+  QtSerialPort meter{[this](int com) { return path(com); }};
+  EventLoopClock clock;
+  Operator op;
+  Inputs inputs;
+  core::Station station{core::Station::Ports{&tx, &meter, &clock}, op, inputs};
+  record::Recorder recorder;
+  bool ok = false;
+  QString why;
+};
+
+struct ToAccepted {
+  double seconds = 0;  // from the first OK to the accepted point's end
+  int runs = 0;
+  int counted = 0;   // readings counted, over the runs
+  int settling = 0;  // readings of the waits
+  std::optional<double> uFs;
+  bool accepted = false;
+};
+
+// The flow stands at 0, settled; at the first OK it steps to the point and
+// settles with the time constant. The operator presses SET again after a
+// rejected or failed run, until a point is accepted (at most five runs).
+ToAccepted toAccepted(Bed& b, const core::ReadingOptions& options) {
+  vkrsim::Rig& rig = b.sim.rig();
+  rig.setTimeConstant(0);
+  rig.setDrift(0);
+  rig.setNoise(kNoise);
+  b.sim.setFlow(0);
+  rig.setTimeConstant(kSettleS);
+  b.inputs.options = options;
+  b.inputs.options.largestN = 30;
+  QElapsedTimer t;
+  bool stepped = false;
+  b.op.onShow = [&](const core::Message& m) {
+    if (m.title != QLatin1String("SET FLOW") || stepped) return;
+    stepped = true;
+    t.start();
+    b.sim.setFlow(kPoint);
+  };
+  ToAccepted r;
+  while (r.runs < 5 && !r.accepted) {
+    core::MatchPoint(b.station, 0);
+    ++r.runs;
+    const auto& op = b.recorder.session().operations.back();
+    if (!op.match) break;
+    r.counted += int(op.match->readings.size());
+    r.settling += int(op.match->settling.size());
+    r.accepted = op.match->end && op.match->end->result == journal::MatchResult::Accepted;
+    if (r.accepted)
+      if (const auto budget = record::matchRunBudget(*op.match, b.recorder.session().info))
+        r.uFs = budget->expandedPercentFs;
+  }
+  r.seconds = t.isValid() ? double(t.nsecsElapsed()) / 1e9 : 0;
+  b.op.onShow = {};
+  return r;
+}
+
+// Seconds a reading takes on a steady flow: the span of n readings' reply
+// times over n - 1.
+double perReading(Bed& b, bool together, int n) {
+  vkrsim::Rig& rig = b.sim.rig();
+  rig.setTimeConstant(0);
+  rig.setNoise(0);
+  b.sim.setFlow(kPoint);
+  b.inputs.options = {};
+  b.inputs.options.bothAtOnce = together;
+  b.inputs.n = n;
+  core::MatchPoint(b.station, 0);
+  b.inputs.n = kHabitN;
+  const auto& op = b.recorder.session().operations.back();
+  if (!op.match || int(op.match->readings.size()) != n) return 0;
+  const auto& rs = op.match->readings;
+  return double(rs.front().time.msecsTo(rs.back().time)) / 1000.0 / (n - 1);
+}
+
+QString row(const QString& name, const ToAccepted& r) {
+  return QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+      .arg(name)
+      .arg(r.accepted ? QString::number(r.seconds, 'f', 1) : QStringLiteral("not accepted in %1 runs").arg(r.runs))
+      .arg(r.runs)
+      .arg(r.counted)
+      .arg(r.settling)
+      .arg(r.uFs ? QString::number(*r.uFs, 'f', 4) : QStringLiteral("-"));
+}
+
+}  // namespace
+
+QString readingOptionsReport(bool quick) {
+  Bed b;
+  if (!b.ok) return QStringLiteral("reading options: not measured (%1)\n").arg(b.why);
+  core::ReadingOptions off;
+  core::ReadingOptions together;
+  together.bothAtOnce = true;
+  core::ReadingOptions steady;
+  steady.waitSteady = true;
+  steady.observationSeconds = 2;
+  core::ReadingOptions target;
+  target.targetUFs = kTargetFs;
+  core::ReadingOptions all = steady;
+  all.bothAtOnce = true;
+  all.targetUFs = kTargetFs;
+
+  QString out = QStringLiteral(
+                    "\nreading options: the +20 % point (window 285..315 ltr/min) after a step from 0 with a time "
+                    "constant of %1 s, noise ±%2 ltr/min; target U %3 % FS (the operator's habit without it: N = %4; "
+                    "the steady wait observes 2 s)\n\n"
+                    "| options | OK to accepted, s | runs | readings counted | settling readings | U, % FS |\n"
+                    "|---|---|---|---|---|---|\n")
+                    .arg(kSettleS)
+                    .arg(kNoise)
+                    .arg(kTargetFs)
+                    .arg(kHabitN);
+  for (const auto& [name, options] : {std::pair{QStringLiteral("all off"), off},
+                                      std::pair{QStringLiteral("both at once"), together},
+                                      std::pair{QStringLiteral("wait for a steady flow"), steady},
+                                      std::pair{QStringLiteral("N from the target"), target},
+                                      std::pair{QStringLiteral("all three"), all}})
+    out += row(name, toAccepted(b, options));
+
+  const int n = quick ? 10 : 30;
+  const double seq = perReading(b, false, n), both = perReading(b, true, n);
+  // The wire's time of one reading: the meter's "T" and its reply line
+  // with CR LF at 9600 baud, the transmitter's "!M" CR, its echo and its
+  // reply at 2400 baud.
+  const double meterWire = double(1 + vkrsim::Meter::formatLine(kPoint).size() + 2) * 10 / 9600;
+  const double txWire = double(3 + 3 + vkrsim::Transmitter::measureHeader().size() + 6 + 1) * 10 / 2400;
+  out += QStringLiteral(
+             "\none reading (%1 readings on a steady flow): one after the other %2 ms (wire bound %3 ms, the sum "
+             "of both exchanges), both at once %4 ms (wire bound %5 ms, the longer exchange)\n")
+             .arg(n)
+             .arg(seq * 1000, 0, 'f', 1)
+             .arg((meterWire + txWire) * 1000, 0, 'f', 1)
+             .arg(both * 1000, 0, 'f', 1)
+             .arg(std::max(meterWire, txWire) * 1000, 0, 'f', 1);
+  return out;
+}
