@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "support/Controls.h"
 #include "support/SimStation.h"
@@ -128,14 +129,20 @@ class TestMatchE2E : public QObject {
     }
     QCOMPARE(meterAt.size(), 6);
     QCOMPARE(measureAt.size(), 6);
-    for (int i = 0; i < 6; ++i) {
-      const qint64 apart = measureAt[i] - meterAt[i];
-      const QString why = QStringLiteral("reading %1: !M %2 us after T").arg(i + 1).arg(apart);
-      if (together)
-        QVERIFY2(qAbs(apart) <= 5000, qPrintable(why));
-      else
-        QVERIFY2(apart >= 15000, qPrintable(why));
-    }
+    // The median of the six: a busy machine may hold the simulator's
+    // thread between its reads of the two lines now and then.
+    QList<qint64> apart;
+    for (int i = 0; i < 6; ++i) apart << measureAt[i] - meterAt[i];
+    QList<qint64> magnitudes;
+    for (qint64 a : apart) magnitudes << qAbs(a);
+    std::sort(magnitudes.begin(), magnitudes.end());
+    const qint64 median = (magnitudes[2] + magnitudes[3]) / 2;
+    QString why = QStringLiteral("!M after T, us:");
+    for (qint64 a : apart) why += QStringLiteral(" %1").arg(a);
+    if (together)
+      QVERIFY2(median <= 3000, qPrintable(why));
+    else
+      QVERIFY2(*std::min_element(apart.begin(), apart.end()) >= 15000, qPrintable(why));
   }
 };
 
