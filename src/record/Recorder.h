@@ -81,6 +81,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void readBack(const journal::ReadBack&) override;
   void matchStarted(const journal::MatchSetup&) override;
   void readingTaken(const journal::Reading&) override;
+  void settlingReading(const journal::SettlingReading&) override;
   void matchEnded(const journal::MatchEnd&) override;
   void verificationStarted(const journal::VerificationSetup&) override;
   void verificationEnded(journal::VerificationEnd) override;
@@ -90,6 +91,9 @@ class Recorder final : public QObject, public journal::IJournal {
  signals:
   // The session changed: an operation ended, identity or ports were set.
   void changed();
+  // Rows of the running operation went into the database, in the wait for
+  // a reply: a moment where other writes of the record cost nothing.
+  void committed();
 
  private:
   QDateTime now() const;
