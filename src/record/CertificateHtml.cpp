@@ -7,6 +7,7 @@
 #include "common/Numbers.h"
 #include "link/RegisterTable.h"
 #include "record/Certificate.h"
+#include "record/CertificateVerification.h"
 #include "record/CertificateMarkup.h"
 #include "record/CertificatePlot.h"
 #include "record/CertificateStatements.h"
@@ -24,14 +25,14 @@ QDate calibrationDate(const SessionInfo& info) { return info.start.toOffsetFromU
 QString title(const SessionRecord& s, const CertificateIssue& issue) {
   QString html = QStringLiteral("<h1 align=\"center\">Calibration Certificate</h1>");
   html += QStringLiteral("<p align=\"center\">VKR7K4 differential-pressure flow transmitter</p>");
-  html += table(
-      row({QStringLiteral("<b>Certificate number</b>"), esc(issue.number)}) +
-      row({QStringLiteral("<b>Date of calibration</b>"), date(calibrationDate(s.info))}) +
-      row({QStringLiteral("<b>Date of issue</b>"), date(issue.issued)}) +
-      (issue.replaces.isEmpty()
-           ? QString()
-           : row({QStringLiteral("<b>Replaces</b>"),
-                  QStringLiteral("certificate %1 of the same session, which is withdrawn").arg(esc(issue.replaces))})));
+  html += table(row({QStringLiteral("<b>Certificate number</b>"), esc(issue.number)}) +
+                row({QStringLiteral("<b>Date of calibration</b>"), date(calibrationDate(s.info))}) +
+                row({QStringLiteral("<b>Date of issue</b>"), date(issue.issued)}) +
+                (issue.replaces.isEmpty()
+                     ? QString()
+                     : row({QStringLiteral("<b>Replaces</b>"),
+                            QStringLiteral("certificate %1 of the same session, which is withdrawn")
+                                .arg(esc(issue.replaces))})));
   return html;
 }
 
@@ -111,9 +112,8 @@ QString pointRow(const PointResult& p) {
   if (p.decision == Decision::Pass && p.unsteady) decision = QStringLiteral("<b>PASS</b> (unsteady)");
   // Accepted, then written over: what it wrote is not what was left.
   if (p.decision == Decision::Replaced && p.replacedBy)
-    decision =
-        QStringLiteral("<b>replaced</b> by %1 at %2 UTC")
-            .arg(operationName(p.replacedBy->kind), p.replacedBy->start.toUTC().toString(QStringLiteral("hh:mm:ss")));
+    decision = QStringLiteral("accepted, then <b>replaced</b> by %1 of %2: not left")
+                   .arg(operationName(p.replacedBy->kind), utcTime(p.replacedBy->start));
   return row({point, number(p.nominal), window, esc(p.tolerance), p.readings ? QString::number(*p.readings) : kMissing,
               significant(p.mean, 7), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
               decision});
@@ -126,15 +126,15 @@ QString points(const SessionRecord& s) {
     if (!p.units.isEmpty()) units = p.units;
   QString html = heading(QStringLiteral("Results at each point"));
   if (!units.isEmpty())
-    html += QStringLiteral(
-                "<p>Flows in %1; set-flow deviation: the average flow set less the nominal, in % of full "
-                "scale.</p>")
+    html += QStringLiteral("<p>Flows in %1; set-flow deviation: the average flow set less the nominal, in % of full "
+                           "scale.</p>")
                 .arg(esc(units));
-  QString rows = row(
-      {QStringLiteral("Point"), QStringLiteral("Nominal"), QStringLiteral("Flow window"), QStringLiteral("Tol."),
-       QStringLiteral("N"), QStringLiteral("Average"), QStringLiteral("s"), QStringLiteral("Set-flow deviation, % FS"),
-       QStringLiteral("X bits"), QStringLiteral("Y bits"), QStringLiteral("Decision")},
-      QStringLiteral("th"));
+  QString rows =
+      row({QStringLiteral("Point"), QStringLiteral("Nominal"), QStringLiteral("Flow window"), QStringLiteral("Tol."),
+           QStringLiteral("N"), QStringLiteral("Average"), QStringLiteral("s"),
+           QStringLiteral("Set-flow deviation, % FS"),
+           QStringLiteral("X bits"), QStringLiteral("Y bits"), QStringLiteral("Decision")},
+          QStringLiteral("th"));
   for (const PointResult& p : results) rows += pointRow(p);
   return html + table(rows);
 }
@@ -148,13 +148,12 @@ QString restores(const SessionRecord& s) {
     QStringList regs;
     for (const auto& rb : op.readBacks) {
       if (rb.sent.isEmpty()) continue;
-      const QString held = rb.held
-                               ? (rb.held->trimmed() == rb.sent.trimmed() ? QStringLiteral("held")
-                                                                          : QStringLiteral("holds ") + esc(*rb.held))
-                               : QStringLiteral("not read back");
+      const QString held = rb.held ? (rb.held->trimmed() == rb.sent.trimmed() ? QStringLiteral("held")
+                                                                               : QStringLiteral("holds ") + esc(*rb.held))
+                                   : QStringLiteral("not read back");
       regs << QStringLiteral("%1 = %2 (%3)").arg(tx::RegisterNumber(rb.reg), esc(rb.sent), held);
     }
-    const QString outcome = !op.outcome                                     ? QStringLiteral("interrupted")
+    const QString outcome = !op.outcome                                    ? QStringLiteral("interrupted")
                             : *op.outcome == journal::Outcome::Completed    ? QStringLiteral("completed")
                             : *op.outcome == journal::Outcome::Refused      ? QStringLiteral("nothing written")
                             : *op.outcome == journal::Outcome::WriteNotKept ? QStringLiteral("a write not kept")
@@ -164,9 +163,8 @@ QString restores(const SessionRecord& s) {
   }
   if (rows.isEmpty()) return QString();
   return heading(QStringLiteral("Restores")) +
-         QStringLiteral(
-             "<p>Recorded values written back into the transmitter during the session; the "
-             "as-left table below includes them.</p>") +
+         QStringLiteral("<p>Recorded values written back into the transmitter during the session; the "
+                        "as-left table below includes them.</p>") +
          table(row({QStringLiteral("When"), QStringLiteral("Recorded snapshot"), QStringLiteral("Registers written"),
                     QStringLiteral("Outcome")},
                    QStringLiteral("th")) +
@@ -235,9 +233,10 @@ QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, c
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
          certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
-         certificate::conformity(s) + restores(s) + linearisation(s, lookups) + signOff(s, issue) +
-         certificate::signatures(s) + notes(s) + certificate::budgetAnnex(s) + certificate::closing() +
-         QStringLiteral("</body></html>");
+         certificate::conformity(s) + restores(s) + certificate::verificationResults(s) + linearisation(s, lookups) +
+         signOff(s, issue) +
+         certificate::signatures(s) + notes(s) +
+         certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }
 
 }  // namespace record
