@@ -122,6 +122,36 @@ QWidget* RigWindow::buildFlow() {
   noiseRow->addWidget(noise_);
   grid->addLayout(noiseRow, 2, 3);
 
+  // How the flow behaves: it follows a change with a time constant and
+  // creeps by the drift; the true flow now stands beside.
+  settle_ = new QDoubleSpinBox;
+  settle_->setObjectName(QStringLiteral("settle"));
+  settle_->setDecimals(1);
+  settle_->setRange(0, 3600);
+  settle_->setSuffix(QStringLiteral(" s"));
+  settle_->setValue(sim_.rig().timeConstant());
+  drift_ = new QDoubleSpinBox;
+  drift_->setObjectName(QStringLiteral("drift"));
+  drift_->setDecimals(4);
+  drift_->setRange(-1e6, 1e6);
+  drift_->setSuffix(QStringLiteral(" /s"));
+  drift_->setValue(sim_.rig().drift());
+  trueFlow_ = new QLabel;
+  trueFlow_->setObjectName(QStringLiteral("trueFlow"));
+  auto* behaviour = new QHBoxLayout;
+  behaviour->addWidget(new QLabel(QStringLiteral("Settles in")));
+  behaviour->addWidget(settle_);
+  behaviour->addWidget(new QLabel(QStringLiteral("Drift")));
+  behaviour->addWidget(drift_);
+  behaviour->addWidget(trueFlow_, 1);
+  grid->addLayout(behaviour, 3, 0, 1, 4);
+  auto* tick = new QTimer(this);
+  connect(tick, &QTimer::timeout, this, &RigWindow::refreshTrueFlow);
+  tick->start(250);
+  refreshTrueFlow();
+  connect(settle_, &QDoubleSpinBox::valueChanged, this, [this](double s) { sim_.rig().setTimeConstant(s); });
+  connect(drift_, &QDoubleSpinBox::valueChanged, this, [this](double d) { sim_.rig().setDrift(d); });
+
   connect(flow_, &QDoubleSpinBox::valueChanged, this, &RigWindow::setFlow);
   connect(slider_, &QSlider::valueChanged, this, [this](int v) { setFlow(fullScale() * double(v) / kSliderSteps); });
   connect(noise_, &QDoubleSpinBox::valueChanged, this, [this](double a) { sim_.setNoise(a); });
@@ -277,6 +307,10 @@ void RigWindow::refreshPorts() {
                       sim_.hostPresent(instr) ? QStringLiteral("connected") : QStringLiteral("not connected"));
   }
   ports_->setText(lines.join(u'\n'));
+}
+
+void RigWindow::refreshTrueFlow() {
+  trueFlow_->setText(QStringLiteral("True flow now: %1").arg(QString::number(sim_.rig().trueFlow(), 'f', 3)));
 }
 
 void RigWindow::refreshZero() {

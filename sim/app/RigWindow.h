@@ -32,6 +32,7 @@ class RigWindow : public QWidget {
   void refreshScale();
   void refreshPorts();
   void refreshZero();
+  void refreshTrueFlow();
   void showRegister(int reg, bool highlight);
   void onReceived(Instr instr, const QByteArray& bytes, qint64 usec);
   double fullScale() const;
@@ -42,6 +43,9 @@ class RigWindow : public QWidget {
   QDoubleSpinBox* flow_ = nullptr;
   QSlider* slider_ = nullptr;
   QDoubleSpinBox* noise_ = nullptr;
+  QDoubleSpinBox* settle_ = nullptr;
+  QDoubleSpinBox* drift_ = nullptr;
+  QLabel* trueFlow_ = nullptr;
   QLabel* scale_ = nullptr;
   QLabel* ports_ = nullptr;
   QLabel* zero_ = nullptr;

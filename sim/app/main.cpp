@@ -72,6 +72,12 @@ int main(int argc, char** argv) {
                                 QStringLiteral("value"), QStringLiteral("0"));
   const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Noise amplitude of every reading."),
                                  QStringLiteral("value"), QStringLiteral("0"));
+  const QCommandLineOption settle(QStringLiteral("settle"),
+                                  QStringLiteral("Time constant of the flow after a change, in seconds."),
+                                  QStringLiteral("seconds"), QStringLiteral("0"));
+  const QCommandLineOption drift(QStringLiteral("drift"),
+                                 QStringLiteral("Display units per second the flow creeps by after a change."),
+                                 QStringLiteral("value"), QStringLiteral("0"));
   const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the noise and garbage."),
                                 QStringLiteral("n"), QStringLiteral("1"));
   const QCommandLineOption com7k4(QStringLiteral("com7k4"),
@@ -85,7 +91,8 @@ int main(int argc, char** argv) {
                      "each request is answered as recorded; one that departs from the recording ends the replay."),
       QStringLiteral("file"));
   p.addOptions(
-      {noPacing, turnaround, linkDir, env, control, noStdin, rig, log, quiet, flow, noise, seed, com7k4, com9m2});
+      {noPacing, turnaround, linkDir, env, control, noStdin, rig, log, quiet, flow, noise, settle, drift, seed, com7k4,
+                 com9m2});
   p.addOption(replay);
   p.process(*app);
   if (!p.positionalArguments().isEmpty())
@@ -96,10 +103,12 @@ int main(int argc, char** argv) {
     *out = p.value(o).toDouble(&ok);
     return ok && *out >= lo && *out <= hi;
   };
-  double turnaroundMs, flow0, noise0, seedValue, comT, comM;
+  double turnaroundMs, flow0, noise0, settle0, drift0, seedValue, comT, comM;
   if (!number(turnaround, 0, 60000, &turnaroundMs)) return fail(QStringLiteral("--turnaround takes 0..60000 ms"));
   if (!number(flow, -1e9, 1e9, &flow0)) return fail(QStringLiteral("--flow takes a number"));
   if (!number(noise, 0, 1e9, &noise0)) return fail(QStringLiteral("--noise takes a number of 0 or more"));
+  if (!number(settle, 0, 3600, &settle0)) return fail(QStringLiteral("--settle takes 0..3600 s"));
+  if (!number(drift, -1e9, 1e9, &drift0)) return fail(QStringLiteral("--drift takes a number"));
   if (!number(seed, 0, 4294967295.0, &seedValue)) return fail(QStringLiteral("--seed takes a whole number"));
   if (!number(com7k4, 1, 255, &comT) || !number(com9m2, 1, 255, &comM) || int(comT) == int(comM))
     return fail(QStringLiteral("--com7k4 and --com9m2 take two different numbers 1..255"));
@@ -120,6 +129,8 @@ int main(int argc, char** argv) {
   Simulator sim(options);
   sim.setFlow(flow0);
   sim.setNoise(noise0);
+  sim.rig().setTimeConstant(settle0);
+  sim.rig().setDrift(drift0);
 
   ReceiveLogger logger;
   if (!p.isSet(quiet)) {

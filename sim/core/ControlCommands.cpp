@@ -109,6 +109,16 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
     sim.setNoise(needNumber(args, 1, "noise amplitude"));
     return out;
   }
+  if (cmd == u"settle") {
+    const double tau = needNumber(args, 1, "time constant in seconds");
+    if (tau < 0 || tau > 3600) throw Failure{QStringLiteral("time constant out of range 0..3600 s")};
+    sim.rig().setTimeConstant(tau);
+    return out;
+  }
+  if (cmd == u"drift") {
+    sim.rig().setDrift(needNumber(args, 1, "drift per second"));
+    return out;
+  }
   if (cmd == u"silent") {
     sim.setSilent(needInstr(args, 1), needOnOff(args, 2));
     return out;
@@ -217,6 +227,10 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
                .arg(sim.flow())
                .arg(sim.noise())
                .arg(sim.pacing() ? QStringLiteral("on") : QStringLiteral("off"));
+    out << QStringLiteral("rig true flow %1 settle %2 s drift %3 /s")
+               .arg(sim.rig().trueFlow(), 0, 'g', 10)
+               .arg(sim.rig().timeConstant())
+               .arg(sim.rig().drift());
     for (Instr instr : {Instr::Transmitter, Instr::Meter}) {
       const QString where = sim.isPlugged(instr) ? sim.hostPath(instr) : QStringLiteral("unplugged");
       QString faults = faultText(sim.faults(instr));
@@ -262,6 +276,8 @@ QStringList helpLines() {
   return {
       QStringLiteral("flow <value>              rig flow, in the transmitter's display units"),
       QStringLiteral("noise <amplitude>         each reading within flow +- amplitude"),
+      QStringLiteral("settle <seconds>          time constant of the flow after a change (0: at once)"),
+      QStringLiteral("drift <units per second>  the flow creeps by this after each change"),
       QStringLiteral("silent <7k4|9m2> on|off   the instrument neither hears nor answers"),
       QStringLiteral("delay <7k4|9m2> <ms>      wait before every reply"),
       QStringLiteral("pieces <7k4|9m2> on|off   replies in small chunks with pauses"),

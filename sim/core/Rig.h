@@ -1,34 +1,64 @@
 #pragma once
 // The flow rig both instruments hang on: one true flow, in the
-// transmitter's display units, and a noise amplitude. Read by the I/O
-// thread, set by whoever controls the simulator, hence atomics.
+// transmitter's display units, that follows a new setting with a time
+// constant and may creep (drift), and a noise amplitude that each reading
+// adds on its own. Read by the I/O thread, set by whoever controls the
+// simulator, hence the lock.
 
-#include <atomic>
+#include <functional>
+#include <mutex>
 #include <random>
 
 namespace vkrsim {
 
 class Rig {
  public:
-  // A flow that is no finite number is ignored.
-  void setFlow(double flow) {
-    if (flow - flow == 0.0) flow_.store(flow);
-  }
-  double flow() const { return flow_.load(); }
+  Rig();
 
-  // Each sample() lies within flow ± amplitude (uniformly); 0 is exact.
-  void setNoise(double amplitude) {
-    if (amplitude - amplitude == 0.0) noise_.store(amplitude < 0 ? -amplitude : amplitude);
-  }
-  double noise() const { return noise_.load(); }
+  // The flow the rig is set to. The true flow moves from where it stands
+  // towards it with the time constant; from the setting on it creeps by the
+  // drift. A flow that is no finite number is ignored.
+  void setFlow(double flow);
+  double flow() const;
+
+  // Each sample() lies within the true flow ± amplitude (uniformly); 0 is
+  // exact.
+  void setNoise(double amplitude);
+  double noise() const;
+
+  // Seconds for the true flow to close 63 % of a step; 0 (the default)
+  // steps at once. A negative or non-finite value is ignored.
+  void setTimeConstant(double seconds);
+  double timeConstant() const;
+  // Flow units per second the true flow creeps by after each setting; 0 by
+  // default. Non-finite values are ignored.
+  void setDrift(double unitsPerSecond);
+  double drift() const;
+
+  // The rig's flow at this moment, without noise.
+  double trueFlow() const;
 
   // The flow as one instrument sees it at this moment; each instrument
   // brings its own generator so that both stay reproducible.
   double sample(std::mt19937& rng) const;
 
+  // Seconds on a clock that only moves forward; tests set their own.
+  void setClock(std::function<double()> seconds);
+
  private:
-  std::atomic<double> flow_{0.0};
-  std::atomic<double> noise_{0.0};
+  // Under the lock.
+  double trueFlowAt(double t) const;
+  void rebase(double t);
+
+  mutable std::mutex mutex_;
+  std::function<double()> now_;
+  double setpoint_ = 0;   // the flow set
+  double target_ = 0;     // where it settles, what crept before a rebase kept
+  double from_ = 0;       // the true flow when it was set
+  double setAt_ = 0;      // when
+  double tau_ = 0;
+  double drift_ = 0;
+  double noise_ = 0;
 };
 
 }  // namespace vkrsim

@@ -8,6 +8,14 @@
 
 namespace core {
 
+// How a point's readings are taken, each off unless the operator turned it
+// on (kept in the settings).
+struct ReadingOptions {
+  // Each reading sends the meter's "T" and the transmitter's "!M" together
+  // and waits for both replies, instead of one after the other.
+  bool bothAtOnce = false;
+};
+
 class IInputs {
  public:
   virtual ~IInputs() = default;
@@ -28,6 +36,9 @@ class IInputs {
   // The verification's limit for the transmitter's error, % of full scale.
   virtual int permissibleErrorRow() const = 0;
   virtual QString permissibleErrorText() const = 0;  // e.g. "1.0 %"
+
+  // How the readings are taken; asked once when a run's readings begin.
+  virtual ReadingOptions readingOptions() const { return {}; }
 
   // What a full Read settings puts into the preset's inputs, in this order.
   virtual void setModelRow(int row) = 0;

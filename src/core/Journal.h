@@ -88,6 +88,10 @@ struct Reading {
   double yBits = 0;
   double xBits = 0;
   QString transmitterReply;  // the "!M" reply line
+  // When each reply's last CR was taken, in ms from the reading's first
+  // request; with both asked at once their difference is the pair's skew.
+  std::optional<double> meterReplyMs;
+  std::optional<double> transmitterReplyMs;
 };
 
 struct MatchEnd {

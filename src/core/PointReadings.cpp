@@ -5,6 +5,7 @@
 #include "common/Numbers.h"
 #include "core/Inputs.h"
 #include "core/MeterReading.h"
+#include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
 
 namespace core {
@@ -81,6 +82,7 @@ bool PointReadings::operatorSetsTheFlow() {
 }
 
 int PointReadings::fixTheReadings() {
+  options_ = s_.inputs().readingOptions();
   n_ = s_.inputs().readingsRow() + 1;
   if (n_ < 1) {
     n_ = 0;
@@ -104,7 +106,28 @@ double PointReadings::shown(const std::optional<Model::Field>& f, double value) 
 PointReadings::Result PointReadings::take(int i) {
   Model& m = s_.model();
   m.setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(i).arg(n_));
-  const std::optional<QString> field = TakeReferenceReading(s_, negative_);
+  const qint64 startNs = s_.nowNs();
+  const auto msSince = [startNs](qint64 ns) { return double(ns - startNs) / 1e6; };
+  std::optional<double> meterMs, transmitterMs;
+  QString transmitterReply;
+  std::optional<QString> field;
+  if (options_.bothAtOnce) {
+    // The same two requests, written together; the meter's silence is
+    // judged first, as when it is asked first.
+    PairedExchange meterSide{&s_.meter(), meter::kRequest, 1, 1, {}, -1, -1};
+    PairedExchange transmitterSide{&s_.transmitter(), tx::MeasureCommand(), 2, 2, {}, -1, -1};
+    s_.exchangeTogether(meterSide, transmitterSide);
+    s_.lastReply = meterSide.result;
+    if (s_.lastReply != kBadCommsReading) {
+      field = meter::FlowField(s_.lastReply, negative_);
+      meterMs = msSince(meterSide.doneNs);
+      transmitterReply = transmitterSide.result;
+      transmitterMs = msSince(transmitterSide.doneNs);
+    }
+  } else {
+    field = TakeReferenceReading(s_, negative_);
+    meterMs = msSince(s_.nowNs());
+  }
   if (!field) {
     run_.setOutcome(s_.failure());
     return Result::Failed;
@@ -118,7 +141,12 @@ PointReadings::Result PointReadings::take(int i) {
   const double y = num::Floor((flow / num::LeadingNumber(m.text(Field::DisplayHigh))) * kFullScaleBits);
   lastY_ = shown(captions_.y, y);
 
-  s_.lastReply = s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2);
+  if (options_.bothAtOnce) {
+    s_.lastReply = transmitterReply;
+  } else {
+    s_.lastReply = s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2);
+    transmitterMs = msSince(s_.nowNs());
+  }
   if (s_.lastReply == kBadCommsReading) {
     run_.setOutcome(s_.failure());
     return Result::Failed;
@@ -133,7 +161,7 @@ PointReadings::Result PointReadings::take(int i) {
     return Result::Failed;
   }
   lastX_ = shown(captions_.x, *xBits);
-  last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply};
+  last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply, meterMs, transmitterMs};
   s_.journal().readingTaken(last_);
 
   if (s_.abortRequested) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/Inputs.h"
 #include "core/Journal.h"
 #include "core/Model.h"
 #include "core/Station.h"
@@ -76,6 +77,7 @@ class PointReadings {
   const Captions captions_;
   double fsLead_ = 0, fsStrict_ = 0, lowerLimit_ = 0, upperLimit_ = 0;
   int n_ = 0;
+  ReadingOptions options_;  // fixed with N
   journal::Reading last_;
   double lastY_ = 0, lastX_ = 0;
 };

@@ -36,15 +36,27 @@ bool Station::ask(const QString& prompt, const QString& title) {
 
 QString Station::exchange(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
   const QString reply = ::GetCommsReading(comms_, port, command, lineCount, wantedLine);
-  if (reply == kBadCommsReading) {
-    // Named by port number, as the not-responding message names it.
-    const bool transmitter = port.CommPort() == ports_.transmitter->CommPort();
-    failure_ = closing_      ? journal::Outcome::Aborted
-               : transmitter ? journal::Outcome::SilentTransmitter
-                             : journal::Outcome::SilentMeter;
-  }
+  if (reply == kBadCommsReading) noteFailure(port);
   return reply;
 }
+
+void Station::noteFailure(ISerialPort& port) {
+  // Named by port number, as the not-responding message names it.
+  const bool transmitter = port.CommPort() == ports_.transmitter->CommPort();
+  failure_ = closing_      ? journal::Outcome::Aborted
+             : transmitter ? journal::Outcome::SilentTransmitter
+                           : journal::Outcome::SilentMeter;
+}
+
+void Station::exchangeTogether(PairedExchange& first, PairedExchange& second) {
+  ::GetCommsReadingsTogether(comms_, first, second);
+  if (first.result == kBadCommsReading)
+    noteFailure(*first.port);
+  else if (second.result == kBadCommsReading)
+    noteFailure(*second.port);
+}
+
+qint64 Station::nowNs() const { return ports_.clock ? ports_.clock->nowNs() : 0; }
 
 std::optional<QString> Station::readBack(int reg) {
   // Two lines of a late reply (echo and answer), and some to spare.

@@ -55,6 +55,11 @@ class Station {
   // A command to the transmitter, journalled with its answer. Returns the
   // wanted line, or "BAD COMMS READING" when it was not answered.
   QString send(const QString& command, qint16 lineCount = 2, qint16 wantedLine = 2);
+  // Two exchanges at once (see link/GetCommsReading.h); a failure is kept
+  // for the journal as exchange() keeps it.
+  void exchangeTogether(PairedExchange& first, PairedExchange& second);
+  // The station's monotonic clock, in nanoseconds.
+  qint64 nowNs() const;
   // The same for a write of `value` to register `reg`, which the journal is
   // given as such.
   QString send(const QString& command, int reg, const QString& value, qint16 lineCount = 2, qint16 wantedLine = 2);
@@ -123,6 +128,7 @@ class Station {
   journal::TransmitterSnapshot known_;
   bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
+  void noteFailure(ISerialPort& port);
   bool running_ = false;
   bool closing_ = false;
 };

@@ -1,6 +1,8 @@
 #include "link/GetCommsReading.h"
 
 #include <QCoreApplication>
+#include <optional>
+#include <utility>
 
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
@@ -31,10 +33,10 @@ struct TransactionMarks {
   bool ended = false;
 };
 
-}  // namespace
-
-QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
-                        qint16 wantedLine) {
+// The lines of one exchange whose command has gone out (when there was
+// one); line 1's limit counts from firstStartNs when it is given, else
+// from now. doneNs: when the last line's CR was taken.
+QString collect(CommsContext& ctx, ISerialPort& port, qint16 lineCount, qint16 wantedLine, TransactionMarks& marks, std::optional<qint64> firstStartNs, qint64* doneNs) {
   const auto isClosing = [&] { return ctx.closing && ctx.closing(); };
   const auto processEvents = [&] {
     if (ctx.processEvents)
@@ -44,15 +46,8 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
   };
 
   QString result;
-  if (isClosing()) return kBadCommsReading;
-
-  TransactionMarks marks(port, lineCount);
-  // A failed write is ignored: the wait below then ends in a time-out. An
-  // empty command only collects lines.
-  if (!command.isEmpty()) port.setOutput(command);
-
   for (int k = 1; k <= lineCount; ++k) {
-    const qint64 startNs = ctx.clock->nowNs();
+    const qint64 startNs = k == 1 && firstStartNs ? *firstStartNs : ctx.clock->nowNs();
     const qint64 deadlineNs = startNs + kLineLimitNs;
     QString line;
     bool complete = false;
@@ -88,10 +83,60 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
       return kBadCommsReading;
     }
     marks.linesDone = k;
+    if (doneNs) *doneNs = ctx.clock->nowNs();
     if (k == wantedLine) {
       line.chop(1);
       result = line;
     }
   }
   return result;
+}
+
+void writeCommand(ISerialPort& port, const QString& command) {
+  // A failed write is ignored: the wait then ends in a time-out. An empty
+  // command only collects lines.
+  if (!command.isEmpty()) port.setOutput(command);
+}
+
+bool closingNow(CommsContext& ctx) { return ctx.closing && ctx.closing(); }
+
+}  // namespace
+
+QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
+                        qint16 wantedLine) {
+  if (closingNow(ctx)) return kBadCommsReading;
+  TransactionMarks marks(port, lineCount);
+  writeCommand(port, command);
+  return collect(ctx, port, lineCount, wantedLine, marks, std::nullopt, nullptr);
+}
+
+void GetCommsReadingsTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& second) {
+  first.result = second.result = kBadCommsReading;
+  first.doneNs = second.doneNs = -1;
+  if (closingNow(ctx)) return;
+  // Both transactions begin, and both commands go out, before either waits.
+  TransactionMarks firstMarks(*first.port, first.lineCount);
+  TransactionMarks secondMarks(*second.port, second.lineCount);
+  first.sentNs = ctx.clock->nowNs();
+  writeCommand(*first.port, first.command);
+  second.sentNs = ctx.clock->nowNs();
+  writeCommand(*second.port, second.command);
+
+  first.result = collect(ctx, *first.port, first.lineCount, first.wantedLine, firstMarks,
+                         first.sentNs, &first.doneNs);
+  if (first.result == kBadCommsReading) {
+    // The first one's silence is what the operator is told, as if the
+    // second had not been asked; its reply is still taken off the line so
+    // that it cannot lead the next exchange on that port.
+    if (closingNow(ctx)) return;
+    auto tell = std::exchange(ctx.showNotResponding, nullptr);
+    collect(ctx, *second.port, second.lineCount, second.wantedLine, secondMarks, second.sentNs,
+            &second.doneNs);
+    ctx.showNotResponding = std::move(tell);
+    second.result = kBadCommsReading;
+    second.doneNs = -1;
+    return;
+  }
+  second.result = collect(ctx, *second.port, second.lineCount, second.wantedLine, secondMarks,
+                          second.sentNs, &second.doneNs);
 }

@@ -29,3 +29,22 @@ struct CommsContext {
 // collects lines (the rest of a reply whose first line was taken).
 QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
                         qint16 wantedLine);
+
+// One side of two exchanges run together (see GetCommsReadingsTogether).
+struct PairedExchange {
+  ISerialPort* port = nullptr;
+  QString command;
+  qint16 lineCount = 1;
+  qint16 wantedLine = 1;
+  QString result;       // as GetCommsReading returns it
+  qint64 sentNs = -1;   // on ctx.clock: when the command was written
+  qint64 doneNs = -1;   // when its last line's CR was taken; -1: it failed
+};
+
+// Two exchanges on two ports at once: both commands are written one right
+// after the other, then each port's lines are collected as GetCommsReading
+// collects them, each line 1's 2 s counted from its own command. When the
+// first fails, its not-responding message is the one shown, the second's
+// lines are still taken off its port without a message, and both results
+// are "BAD COMMS READING"; otherwise the second is judged on its own.
+void GetCommsReadingsTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& second);

@@ -241,7 +241,7 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
   }
   q.prepare(
       QStringLiteral("SELECT run_seq, reading_index, time_utc, meter_field, flow, y_bits, x_bits, "
-                     "transmitter_reply FROM readings WHERE session_uid = ? ORDER BY seq"));
+                     "transmitter_reply, meter_reply_ms, transmitter_reply_ms FROM readings WHERE session_uid = ? ORDER BY seq"));
   q.addBindValue(uid);
   if (!run("load readings", q)) return false;
   while (q.next()) {
@@ -249,7 +249,8 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     if (it == runAt.end()) continue;
     it->second->readings.push_back({q.value(1).toInt(), codes::timeFrom(q.value(2).toString()), q.value(3).toString(),
                                     q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(),
-                                    q.value(7).toString()});
+                                    q.value(7).toString(), store::optNumber(q.value(8)),
+                                    store::optNumber(q.value(9))});
   }
   return true;
 }

@@ -62,7 +62,8 @@ bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 
   int at = 0;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)),
                             str(r.meterField), QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits),
-                            number(p.indicated), str(r.transmitterReply)})
+                            number(p.indicated), str(r.transmitterReply), number(r.meterReplyMs),
+                            number(r.transmitterReplyMs)})
     q.bindValue(at++, v);
   return run("verification reading", q);
 }
@@ -118,8 +119,8 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
     runAt[q.value(0).toLongLong()] = &*op.verification;
   }
   q.prepare(QStringLiteral(
-      "SELECT run_seq, reading_index, time_utc, meter_field, flow, y_bits, x_bits, indicated, transmitter_reply "
-      "FROM verification_readings WHERE session_uid = ? ORDER BY seq"));
+      "SELECT run_seq, reading_index, time_utc, meter_field, flow, y_bits, x_bits, indicated, transmitter_reply, "
+      "meter_reply_ms, transmitter_reply_ms FROM verification_readings WHERE session_uid = ? ORDER BY seq"));
   q.addBindValue(uid);
   if (!run("load verification readings", q)) return false;
   while (q.next()) {
@@ -127,7 +128,8 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
     if (it == runAt.end()) continue;
     it->second->readings.push_back({{q.value(1).toInt(), codes::timeFrom(q.value(2).toString()),
                                      q.value(3).toString(), q.value(4).toDouble(), q.value(5).toDouble(),
-                                     q.value(6).toDouble(), q.value(8).toString()},
+                                     q.value(6).toDouble(), q.value(8).toString(), optNumber(q.value(9)),
+                                     optNumber(q.value(10))},
                                     optNumber(q.value(7))});
   }
   for (auto& [seq, v] : runAt) v->result = verificationResult(v->setup, v->readings, v->end);

@@ -23,10 +23,11 @@ bool RecordStore::prepareStatements() {
   st_ = new Statements(QSqlDatabase::database(connection_, false));
   if (st_->reading.prepare(QStringLiteral(
           "INSERT INTO readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, y_bits, "
-          "x_bits, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+          "x_bits, transmitter_reply, meter_reply_ms, transmitter_reply_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
       st_->verificationReading.prepare(QStringLiteral(
           "INSERT INTO verification_readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, "
-          "y_bits, x_bits, indicated, transmitter_reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+          "y_bits, x_bits, indicated, transmitter_reply, meter_reply_ms, transmitter_reply_ms) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
     return true;
   lastError_ = st_->reading.lastError().isValid() ? st_->reading.lastError().text()
                                                   : st_->verificationReading.lastError().text();
@@ -290,7 +291,8 @@ bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, cons
   int at = 0;
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
-        QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply)})
+        QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply), number(r.meterReplyMs),
+        number(r.transmitterReplyMs)})
     q.bindValue(at++, v);
   return run("reading", q);
 }

@@ -329,7 +329,8 @@ void Recorder::readingTaken(const journal::Reading& r) {
     writeReading([&] { return store_.addVerificationReading(session_.info.uid, seq, runSeq_, pair); });
     return;
   }
-  op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply});
+  op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
+                                  r.meterReplyMs, r.transmitterReplyMs});
   writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); });
 }
 

@@ -303,6 +303,16 @@ QStringList version5() {
           QStringLiteral("ALTER TABLE certificates ADD COLUMN replaces TEXT NOT NULL DEFAULT ''")};
 }
 
+// Version 6: when each reply of a reading came, in ms from the reading's
+// first request (NULL: a reading kept before they were noted).
+QStringList version6() {
+  QStringList s;
+  for (const char* t : {"readings", "verification_readings"})
+    for (const char* c : {"meter_reply_ms", "transmitter_reply_ms"})
+      s << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 DOUBLE PRECISION").arg(QLatin1String(t), QLatin1String(c));
+  return s;
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -319,6 +329,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version4();
     case 5:
       return version5();
+    case 6:
+      return version6();
     default:
       return {};
   }

@@ -57,6 +57,9 @@ struct RecordedReading {
   double yBits = 0;
   double xBits = 0;
   QString transmitterReply;
+  // ms from the reading's first request to each reply (none: not noted).
+  std::optional<double> meterReplyMs;
+  std::optional<double> transmitterReplyMs;
 };
 
 // Statistics of a run's flow readings (none when it has no reading).

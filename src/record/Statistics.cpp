@@ -35,4 +35,19 @@ bool isUnsteady(const journal::MatchSetup& setup, const std::optional<FlowStatis
   return *stats->stdError > unsteadyLimit(setup);
 }
 
+std::optional<ReplySkew> replySkew(const std::vector<RecordedReading>& readings) {
+  ReplySkew k;
+  double sum = 0;
+  for (const RecordedReading& r : readings) {
+    if (!r.meterReplyMs || !r.transmitterReplyMs) continue;
+    const double d = *r.transmitterReplyMs - *r.meterReplyMs;
+    sum += d;
+    k.largestMs = std::max(k.largestMs, std::fabs(d));
+    ++k.count;
+  }
+  if (k.count == 0) return std::nullopt;
+  k.meanMs = sum / k.count;
+  return k;
+}
+
 }  // namespace record

@@ -20,4 +20,14 @@ bool isUnsteady(const journal::MatchSetup& setup, const std::optional<FlowStatis
 // A quarter of the window's half-width, the limit of the standard error.
 double unsteadyLimit(const journal::MatchSetup& setup);
 
+// How far apart in time the two replies of a run's readings came: the
+// transmitter's arrival less the meter's, over the readings that noted both
+// (none when no reading did).
+struct ReplySkew {
+  int count = 0;
+  double meanMs = 0;     // mean of the differences
+  double largestMs = 0;  // the largest magnitude
+};
+std::optional<ReplySkew> replySkew(const std::vector<RecordedReading>& readings);
+
 }  // namespace record

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "window/FrmMain.h"
+#include "window/ReadingOptions.h"
 #include "window/VerifyTab.h"
 
 using Field = core::Model::Field;
@@ -35,6 +36,7 @@ QString WindowBinding::toleranceText() const { return w_.lstFlowTol->currentText
 bool WindowBinding::timesThousand() const { return w_.optTimesTen->isChecked(); }
 int WindowBinding::permissibleErrorRow() const { return w_.verifyTab->permissibleErrorRow(); }
 QString WindowBinding::permissibleErrorText() const { return w_.verifyTab->permissibleErrorText(); }
+core::ReadingOptions WindowBinding::readingOptions() const { return w_.readingOptions->options(); }
 
 void WindowBinding::setModelRow(int row) { w_.setListIndex(w_.cbo7K4Model, row); }
 void WindowBinding::setLhzScale(bool lhz) {

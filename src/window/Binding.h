@@ -24,6 +24,7 @@ class WindowBinding final : public core::IOperator, public core::IInputs {
   bool timesThousand() const override;
   int permissibleErrorRow() const override;
   QString permissibleErrorText() const override;
+  core::ReadingOptions readingOptions() const override;
 
   void setModelRow(int row) override;
   void setLhzScale(bool lhz) override;

@@ -32,6 +32,7 @@
 #include "window/HistoryXBits.h"
 #include "window/InstructionPanel.h"
 #include "window/InstructionTexts.h"
+#include "window/ReadingOptions.h"
 #include "window/RecordTab.h"
 #include "window/VerifyTab.h"
 #include "window/SettingsStore.h"
@@ -217,6 +218,9 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
       [this] { return operationRunning(); });
   calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
+  readingOptions = new ReadingOptionsBox(settings);
+  readingOptions->setObjectName(QStringLiteral("readingOptions"));
+  recordTab->addDetailWidget(readingOptions);
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   // The fifth: the transmitter's error measured, nothing written.

@@ -28,6 +28,7 @@ class ISettingsStore;
 class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
+class ReadingOptionsBox;
 class VerifyTab;
 namespace record {
 class Recorder;
@@ -201,6 +202,7 @@ class FrmMain : public QWidget {
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
+  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
 
   // Verify
   VerifyTab* verifyTab = nullptr;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "record/Points.h"
+#include "record/Statistics.h"
 
 namespace recordcharts {
 
@@ -38,11 +39,17 @@ QValueAxis* axis(QChart* chart, const QString& title, Qt::Alignment where, doubl
 QChart* runChart(const record::MatchRun* run) {
   if (!run) return bareChart(QObject::tr("No run selected"));
   const auto& m = run->setup;
-  QChart* chart = bareChart(QObject::tr("Row %1 (%2 %), %3 of %4 readings")
-                                .arg(m.row + 1)
-                                .arg(m.percent)
-                                .arg(run->readings.size())
-                                .arg(m.readings));
+  QString title = QObject::tr("Row %1 (%2 %), %3 of %4 readings")
+                      .arg(m.row + 1)
+                      .arg(m.percent)
+                      .arg(run->readings.size())
+                      .arg(m.readings);
+  // How far apart the pair's two replies came: some 100 ms one after the
+  // other, a few with both instruments read at once.
+  if (const auto skew = record::replySkew(run->readings))
+    title += QObject::tr("; 7K4 reply %1 ms after the 9M2's (at most %2 ms)")
+                 .arg(QString::number(skew->meanMs, 'f', 1), QString::number(skew->largestMs, 'f', 1));
+  QChart* chart = bareChart(title);
   const double n = std::max<double>(1, run->readings.size());
   const double lo = std::min(m.lowerLimit, m.upperLimit);
   const double hi = std::max(m.lowerLimit, m.upperLimit);

@@ -118,6 +118,11 @@ QPushButton* RecordTab::addDetailButton(const QString& objectName, const QString
   return b;
 }
 
+void RecordTab::addDetailWidget(QWidget* widget) {
+  widget->setParent(this);
+  details->insertWidget(0, widget);
+}
+
 void RecordTab::setMeterDue(const QString& due) {
   if (txtMeterDue->text() == due) return;
   txtMeterDue->setText(due);

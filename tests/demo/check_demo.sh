@@ -45,6 +45,8 @@ grep -qxF "no settings" <<<"$FIRST" || fail "the first demo found settings: $FIR
 grep -qxF "MeterSerial=M-0815" <<<"$SECOND" || fail "the second demo lost the first's settings: $SECOND"
 grep -qF 'Dokumente' <<<"$FIRST" || fail "the demo does not know the user's documents folder: $FIRST"
 grep -qF "demo: settings and record in $BUILD/demo " "$WORK/first.err" || fail "the folder is not printed: $(cat "$WORK/first.err")"
+grep -qF -- "--record $BUILD/demo/data/vkr7k4-flowmatch/record.sqlite --list-records" "$WORK/first.err" ||
+  fail "the command line that lists the demo's sessions is not printed: $(cat "$WORK/first.err")"
 [ "$(cat "$BUILD/demo/data/vkr7k4-flowmatch/record.sqlite")" = "an earlier demo's record" ] ||
   fail "the earlier demo's record did not move in"
 [ ! -e "$BUILD/demo-data" ] || fail "the earlier demo's folder is still there"

@@ -10,6 +10,7 @@
 
 #include <time.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -84,11 +85,19 @@ class TestFaultsE2E : public QObject {
     QTest::addColumn<int>("meterSent");  // and the meter
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QList<int>>("readBack");  // registers read back after a write group that stopped
+    QTest::addColumn<bool>("together");        // the match reads both instruments at once
     const Instr T = Instr::Transmitter;
     const Instr M = Instr::Meter;
     const auto row = [](const char* name, Op op, Fault fault, Instr instr, int at, int tx, int meter,
                         const QStringList& boxes, const QList<int>& readBack = {}) {
-      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes << readBack;
+      QTest::newRow(name) << op << fault << instr << at << tx << meter << boxes << readBack << false;
+      if (op != Op::Match) return;
+      // Both at once, every match row ends as it does one after the other:
+      // the same messages, the same commands; only a meter that fails has
+      // had its reading's "!M" sent beside its "T".
+      const int txTogether = instr == Instr::Meter && (fault == Fault::Silent || fault == Fault::Unplug) ? tx + 1 : tx;
+      QTest::newRow(qPrintable(QString::fromLatin1(name) + QStringLiteral(" (both at once)")))
+          << op << fault << instr << at << txTogether << meter << boxes << readBack << true;
     };
 
     // Unanswered at the first, a middle and the last command; and where a
@@ -169,9 +178,11 @@ class TestFaultsE2E : public QObject {
     QFETCH(int, meterSent);
     QFETCH(QStringList, boxes);
     QFETCH(QList<int>, readBack);
+    QFETCH(bool, together);
 
     SimStation s({.clockSpeed = 8});
     QVERIFY2(s.started, qPrintable(s.error));
+    control<QCheckBox>(*s.w, "chkBothAtOnce")->setChecked(together);
     QVERIFY(s.prepare());
     HookedPort& port = s.port(instr);
     switch (fault) {

@@ -2,6 +2,7 @@
 // layer, against the simulated instruments on their pseudo-terminals at the
 // instruments' baud rates.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -87,6 +88,54 @@ class TestMatchE2E : public QObject {
     QCOMPARE(s.sim.received(Instr::Transmitter), QByteArrayLiteral("!M\r!M\r"));
     QCOMPARE(s.sim.registers(), before);
     QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral(" ----------"));
+  }
+
+  // Both instruments at once: each reading's "T" and "!M" reach the
+  // instruments together (read from the simulator's byte log, whose time
+  // stamps are the moments it read them), the texts are those sent one
+  // after the other, and the point is matched the same way. One after the
+  // other the "!M" only goes once the meter's reply, some 20 ms at 9600
+  // baud, has come.
+  void bothAtOnceSendsEachPairTogether_data() {
+    QTest::addColumn<bool>("together");
+    QTest::newRow("one after the other") << false;
+    QTest::newRow("both at once") << true;
+  }
+
+  void bothAtOnceSendsEachPairTogether() {
+    QFETCH(bool, together);
+    Station s;
+    QVERIFY2(s.started, qPrintable(s.error));
+    control<QCheckBox>(*s.w, "chkBothAtOnce")->setChecked(together);
+    control<QComboBox>(*s.w, "lst7K4Averages")->setCurrentIndex(5);  // 6 readings
+    s.sim.setFlow(300);
+    s.sim.clearLog();
+    control<QPushButton>(*s.w, "btnSet", 0)->click();
+    QCOMPARE(s.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral("300"));
+    const QByteArray x = control<QLabel>(*s.w, "strXBits", 0)->text().toLatin1();
+    QCOMPARE(s.sim.received(Instr::Transmitter),
+             QByteArray("!M\r").repeated(6) + "!SE 43 " + x + "\r!SE 48 5000\r!SE 53 " + x +
+                 "\r!SE 58 5000\r!SU\r!SC\r!VE 43\r!VE 48\r!VE 53\r!VE 58\r");
+    QCOMPARE(s.sim.received(Instr::Meter), QByteArray("TTTTTT"));
+
+    QList<qint64> meterAt, measureAt;
+    for (const vkrsim::LogEntry& e : s.sim.byteLog()) {
+      if (e.instr == Instr::Meter)
+        for (char c : e.bytes)
+          if (c == 'T') meterAt << e.usec;
+      if (e.instr == Instr::Transmitter && e.bytes.startsWith("!M")) measureAt << e.usec;
+    }
+    QCOMPARE(meterAt.size(), 6);
+    QCOMPARE(measureAt.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+      const qint64 apart = measureAt[i] - meterAt[i];
+      const QString why = QStringLiteral("reading %1: !M %2 us after T").arg(i + 1).arg(apart);
+      if (together)
+        QVERIFY2(qAbs(apart) <= 5000, qPrintable(why));
+      else
+        QVERIFY2(apart >= 15000, qPrintable(why));
+    }
   }
 };
 

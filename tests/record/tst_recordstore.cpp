@@ -255,6 +255,43 @@ class TestRecordStore : public QObject {
   // back in its own place, and each column named after its register holds
   // that register's value (two registers swapped in the columns, the bind
   // order or the reading fail it).
+  // The pair's skew over the readings that noted both replies; readings
+  // kept without their times are passed over.
+  void replySkew_data() {
+    QTest::addColumn<QList<double>>("meter");        // -1: not noted
+    QTest::addColumn<QList<double>>("transmitter");  // -1: not noted
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("largest");
+    QTest::newRow("none noted") << QList<double>{-1, -1} << QList<double>{-1, -1} << 0 << 0.0 << 0.0;
+    QTest::newRow("one after the other") << QList<double>{22, 23, 21} << QList<double>{125, 122, 124} << 3 << 101.6666666666667
+                                         << 103.0;
+    QTest::newRow("at once, either first") << QList<double>{30, 31} << QList<double>{29, 33.5} << 2 << 0.75 << 2.5;
+    QTest::newRow("some kept without times") << QList<double>{-1, 20, 20} << QList<double>{90, -1, 21} << 1 << 1.0
+                                             << 1.0;
+  }
+
+  void replySkew() {
+    QFETCH(QList<double>, meter);
+    QFETCH(QList<double>, transmitter);
+    QFETCH(int, count);
+    QFETCH(double, mean);
+    QFETCH(double, largest);
+    std::vector<RecordedReading> readings;
+    for (int i = 0; i < meter.size(); ++i) {
+      RecordedReading r;
+      if (meter[i] >= 0) r.meterReplyMs = meter[i];
+      if (transmitter[i] >= 0) r.transmitterReplyMs = transmitter[i];
+      readings.push_back(r);
+    }
+    const auto skew = record::replySkew(readings);
+    QCOMPARE(skew.has_value(), count > 0);
+    if (!skew) return;
+    QCOMPARE(skew->count, count);
+    QVERIFY(qAbs(skew->meanMs - mean) < 1e-9);
+    QCOMPARE(skew->largestMs, largest);
+  }
+
   void everyRegisterRoundTrips_data() {
     QTest::addColumn<int>("role");
     QTest::newRow("after a read") << int(RecordStore::SnapshotRole::After);

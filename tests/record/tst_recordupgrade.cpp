@@ -43,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 5);
+    QCOMPARE(rec.store().schemaVersion(), 6);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -132,6 +132,33 @@ class TestRecordUpgrade : public QObject {
     QCOMPARE(q.value(1).toInt(), 2);
     QCOMPARE(q.value(2).toInt(), 1);
     QCOMPARE(q.value(3).toDouble(), 907.2);
+
+    // What version 6 adds: the old readings have no reply times; new ones
+    // keep both, a match's and a verification's alike.
+    QVERIFY(!run.readings[2].meterReplyMs && !run.readings[2].transmitterReplyMs);
+    QVERIFY(!back.readings[1].reading.meterReplyMs);
+    rec.operationStarted(journal::Operation::Verify);
+    rec.verificationStarted(v);
+    journal::Reading timed{1, t, QStringLiteral("  900.00"), 900, 15000, 15000, QStringLiteral("XBITS READING: 15000")};
+    timed.meterReplyMs = 31.25;
+    timed.transmitterReplyMs = 118.5;
+    rec.readingTaken(timed);
+    rec.verificationEnded(journal::VerificationEnd::Completed);
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    journal::MatchSetup point{0, 20, 290, 310, 1, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
+    rec.operationStarted(journal::Operation::PointMatch);
+    rec.matchStarted(point);
+    rec.readingTaken(timed);
+    rec.matchEnded({journal::MatchResult::Failed, {}, {}, {}});
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    const auto timedBack = rec.store().loadUid(rec.session().info.uid);
+    const auto& ops = timedBack->operations;
+    const journal::Reading& verified = ops[ops.size() - 2].verification->readings[0].reading;
+    QCOMPARE(verified.meterReplyMs, std::optional(31.25));
+    QCOMPARE(verified.transmitterReplyMs, std::optional(118.5));
+    const RecordedReading& matched = ops.back().match->readings[0];
+    QCOMPARE(matched.meterReplyMs, std::optional(31.25));
+    QCOMPARE(matched.transmitterReplyMs, std::optional(118.5));
     QVERIFY(told.isEmpty());
   }
 

@@ -9,6 +9,8 @@
 #include "core/Faults.h"
 #include "core/Meter.h"
 #include "core/Rig.h"
+#include <cmath>
+#include <limits>
 #include "core/Simulator.h"
 #include "core/Transmitter.h"
 
@@ -172,6 +174,75 @@ class TstSimModels : public QObject {
       varied = varied || f != 100;
     }
     QVERIFY(varied);
+  }
+
+  // The true flow on a clock the test moves: a step with a time constant,
+  // a drift from the setting on, and changes of either midway that carry on
+  // from where the flow stands.
+  void rigFollowsItsSettingOverTime_data() {
+    QTest::addColumn<double>("tau");
+    QTest::addColumn<double>("drift");
+    QTest::addColumn<double>("at");  // seconds after the step from 0 to 100
+    QTest::addColumn<double>("expected");
+    const double e1 = 100 * (1 - std::exp(-1.0));
+    QTest::newRow("at once, no drift") << 0.0 << 0.0 << 0.0 << 100.0;
+    QTest::newRow("one time constant") << 2.0 << 0.0 << 2.0 << e1;
+    QTest::newRow("at the step") << 2.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("five time constants") << 2.0 << 0.0 << 10.0 << 100 * (1 - std::exp(-5.0));
+    QTest::newRow("drift alone") << 0.0 << 0.5 << 4.0 << 102.0;
+    QTest::newRow("drift downwards") << 0.0 << -0.25 << 8.0 << 98.0;
+    QTest::newRow("both") << 2.0 << 0.5 << 2.0 << e1 + 1.0;
+  }
+
+  void rigFollowsItsSettingOverTime() {
+    QFETCH(double, tau);
+    QFETCH(double, drift);
+    QFETCH(double, at);
+    QFETCH(double, expected);
+    double now = 50;
+    Rig rig;
+    rig.setClock([&now] { return now; });
+    rig.setTimeConstant(tau);
+    rig.setDrift(drift);
+    rig.setFlow(100);
+    QCOMPARE(rig.flow(), 100.0);  // the setting, not the flow now
+    now += at;
+    QVERIFY2(std::fabs(rig.trueFlow() - expected) < 1e-9, qPrintable(QString::number(rig.trueFlow(), 'g', 12)));
+    std::mt19937 rng(3);
+    QVERIFY(std::fabs(rig.sample(rng) - expected) < 1e-9);  // no noise: the flow itself
+  }
+
+  void rigChangesCarryOnFromTheFlowStanding() {
+    double now = 0;
+    Rig rig;
+    rig.setClock([&now] { return now; });
+    rig.setTimeConstant(1);
+    rig.setFlow(100);
+    now = 1;
+    const double standing = rig.trueFlow();
+    // A new time constant: no jump, then the rest of the step at the new pace.
+    rig.setTimeConstant(4);
+    QVERIFY(std::fabs(rig.trueFlow() - standing) < 1e-9);
+    now = 5;
+    QVERIFY(std::fabs(rig.trueFlow() - (100 - (100 - standing) * std::exp(-1.0))) < 1e-9);
+    // A drift that stops keeps what it crept.
+    rig.setTimeConstant(0);
+    rig.setDrift(1);
+    now = 7;
+    QVERIFY(std::fabs(rig.trueFlow() - 102) < 1e-6);
+    rig.setDrift(0);
+    now = 100;
+    QVERIFY(std::fabs(rig.trueFlow() - 102) < 1e-6);
+    // A new setting starts from where the flow stands.
+    rig.setTimeConstant(2);
+    rig.setFlow(0);
+    QVERIFY(std::fabs(rig.trueFlow() - 102) < 1e-6);
+    // Settings that are no numbers change nothing.
+    rig.setTimeConstant(-1);
+    rig.setTimeConstant(std::nan(""));
+    rig.setDrift(std::numeric_limits<double>::infinity());
+    QCOMPARE(rig.timeConstant(), 2.0);
+    QCOMPARE(rig.drift(), 0.0);
   }
 
   void shape_data() {

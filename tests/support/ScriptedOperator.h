@@ -42,6 +42,7 @@ class ScriptedInputs final : public core::IInputs {
   bool timesThousand() const override { return x1000; }
   int permissibleErrorRow() const override { return mpe; }
   QString permissibleErrorText() const override { return mpeCaption; }
+  core::ReadingOptions readingOptions() const override { return options; }
   void setModelRow(int row) override { model = row; }
   void setLhzScale(bool on) override { lhz = on; }
   void setFullScaleText(const QString& text) override { fullScale = text; }
@@ -59,4 +60,5 @@ class ScriptedInputs final : public core::IInputs {
   bool x1000 = false;
   int mpe = 4;
   QString mpeCaption = QStringLiteral("1.0 %");
+  core::ReadingOptions options;  // all off
 };
