@@ -1,5 +1,7 @@
 #include "link/TrafficTransactions.h"
 
+#include <utility>
+
 namespace traffic {
 
 QString Transaction::command() const {
@@ -54,7 +56,7 @@ void add(Transaction& t, const Entry& e) {
       break;
     case Kind::End:
     case Kind::TimeOut:
-      t.linesDone = e.lines;
+      t.linesDone = t.linesBefore + e.lines;
       t.timedOut = e.kind == Kind::TimeOut;
       t.finished = true;
       t.endNs = e.monoNs;
@@ -66,12 +68,13 @@ template <typename Container>
 std::vector<Transaction> group(const Container& entries) {
   TransactionGrouper g;
   for (const Entry& e : entries) g.add(e);
+  g.placeHeld();
   return {std::make_move_iterator(g.all().begin()), std::make_move_iterator(g.all().end())};
 }
 
 }  // namespace
 
-std::size_t TransactionGrouper::add(const Entry& e) {
+std::size_t TransactionGrouper::open(const Entry& e) {
   qint64& at = open_[int(e.line)];
   Transaction* open = at >= dropped_ ? &all_[std::size_t(at - dropped_)] : nullptr;
   if (beginsNew(e, open)) {
@@ -81,6 +84,37 @@ std::size_t TransactionGrouper::add(const Entry& e) {
   const std::size_t i = std::size_t(at - dropped_);
   ::traffic::add(all_[i], e);
   return i;
+}
+
+std::size_t TransactionGrouper::add(const Entry& e) {
+  const int line = int(e.line);
+  const qint64 at = open_[line];
+  Transaction* last = at >= dropped_ ? &all_[std::size_t(at - dropped_)] : nullptr;
+  if (e.kind == Kind::Begin) {
+    if (const Entry* held = std::exchange(pendingBegin_[line], nullptr)) open(*held);
+    // Only a transaction that sent something can be continued.
+    if (!last || !last->finished || last->sent.isEmpty()) return open(e);
+    pendingBegin_[line] = &e;
+    return all_.size();
+  }
+  const Entry* held = std::exchange(pendingBegin_[line], nullptr);
+  if (!held) return open(e);
+  if (e.kind == Kind::Out || !last) {
+    open(*held);
+    return open(e);
+  }
+  // Nothing sent: the exchange goes on with the one before.
+  last->entries.push_back(held);
+  last->finished = false;
+  last->linesBefore = last->linesDone;
+  if (last->linesAwaited >= 0) last->linesAwaited += held->lines;
+  ::traffic::add(*last, e);
+  return std::size_t(at - dropped_);
+}
+
+void TransactionGrouper::placeHeld() {
+  for (const Entry*& held : pendingBegin_)
+    if (held) open(*std::exchange(held, nullptr));
 }
 
 void TransactionGrouper::dropFirst() {
@@ -93,6 +127,7 @@ void TransactionGrouper::clear() {
   all_.clear();
   dropped_ = 0;
   open_[0] = open_[1] = -1;
+  pendingBegin_[0] = pendingBegin_[1] = nullptr;
 }
 
 std::vector<Transaction> transactions(const std::deque<Entry>& entries) { return group(entries); }

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include "common/Numbers.h"
+#include "link/RegisterTable.h"
+#include "record/Holdings.h"
 #include "record/PointResults.h"
 
 namespace record {
@@ -36,6 +38,13 @@ enum Column {
   XWritten,
   YWritten,
   Result,
+  FlowUnit,
+  TolerancePercent,
+  WorkOrder,
+  ReferenceSerial,
+  ReferenceDue,
+  XLeft,
+  YLeft,
   ColumnCount
 };
 
@@ -44,7 +53,8 @@ const char* const kHeader[ColumnCount] = {
     "point_percent",  "run",        "reading",           "time",         "meter_field",  "flow",
     "y_bits",         "x_bits",     "transmitter_reply", "nominal_flow", "window_low",   "window_high",
     "tolerance",      "n",          "average_flow",      "std_dev",      "error_pct_fs", "x_bits_written",
-    "y_bits_written", "result",
+    "y_bits_written", "result",     "flow_unit",         "tolerance_pct", "work_order",   "reference_serial",
+    "reference_due",  "x_bits_left", "y_bits_left",
 };
 
 using Line = std::array<QString, ColumnCount>;
@@ -63,6 +73,35 @@ Line sessionLine(const QString& kind, qint64 id, const QDateTime& start, const Q
   return l;
 }
 
+// A line of the session itself: with its work order and reference.
+Line sessionLine(const QString& kind, const SessionRecord& s) {
+  const Identity& id = s.info.identity;
+  Line l = sessionLine(kind, s.info.id, s.info.start, id.serial, id.tag);
+  l[WorkOrder] = id.workOrder;
+  l[ReferenceSerial] = id.meterSerial;
+  if (id.meterDue && id.meterDue->isValid()) l[ReferenceDue] = id.meterDue->toString(Qt::ISODate);
+  return l;
+}
+
+// The figures of a point's result or of one run.
+void addResult(Line& l, const PointResult& p) {
+  l[Nominal] = number(p.nominal);
+  l[WindowLow] = number(p.windowLow);
+  l[WindowHigh] = number(p.windowHigh);
+  l[Tolerance] = p.tolerance;
+  // "1.0%" as the number it is; empty when the text holds none.
+  if (const std::optional<double> t = num::StrictNumber(QString(p.tolerance).remove(QLatin1Char('%'))))
+    l[TolerancePercent] = number(*t);
+  l[FlowUnit] = p.units;
+  l[N] = p.readings ? QString::number(*p.readings) : QString();
+  l[Average] = number(p.mean);
+  l[StdDev] = number(p.stdDev);
+  l[ErrorFs] = number(p.errorPercentFs);
+  l[XWritten] = p.xWritten ? p.xWritten->value : QString();
+  l[YWritten] = p.yWritten ? p.yWritten->value : QString();
+  l[Result] = decisionText(p.decision);
+}
+
 void addRow(Line& l, int row) {
   l[Row] = QString::number(row);
   l[Percent] = QString::number(rowPercent(row));
@@ -74,10 +113,10 @@ void readings(const SessionRecord& s, std::vector<Line>& out) {
     if (op.kind != journal::Operation::PointMatch || !op.match) continue;
     ++run;
     for (const RecordedReading& r : op.match->readings) {
-      Line l =
-          sessionLine(QStringLiteral("reading"), s.info.id, s.info.start, s.info.identity.serial, s.info.identity.tag);
+      Line l = sessionLine(QStringLiteral("reading"), s);
       addRow(l, op.match->setup.row);
       l[Run] = QString::number(run);
+      l[FlowUnit] = op.match->setup.units;
       l[ReadingNo] = QString::number(r.index);
       l[Time] = iso(r.time);
       l[MeterField] = r.meterField;
@@ -90,21 +129,35 @@ void readings(const SessionRecord& s, std::vector<Line>& out) {
   }
 }
 
+// Every run of a match, rejected and aborted ones included, in order.
+void runs(const SessionRecord& s, std::vector<Line>& out) {
+  int run = 0;
+  for (const OperationRecord& op : s.operations) {
+    if (op.kind != journal::Operation::PointMatch || !op.match) continue;
+    ++run;
+    Line l = sessionLine(QStringLiteral("run"), s);
+    const PointResult r = runResult(op);
+    addRow(l, r.row);
+    l[Run] = QString::number(run);
+    l[Time] = iso(op.start);
+    addResult(l, r);
+    out.push_back(l);
+  }
+}
+
+// Each point's result, and what the transmitter holds for it.
 void points(const SessionRecord& s, std::vector<Line>& out) {
+  const Holdings held = transmitterHolds(s);
   for (const PointResult& p : pointResults(s)) {
-    Line l = sessionLine(QStringLiteral("point"), s.info.id, s.info.start, s.info.identity.serial, s.info.identity.tag);
+    Line l = sessionLine(QStringLiteral("point"), s);
     addRow(l, p.row);
-    l[Nominal] = number(p.nominal);
-    l[WindowLow] = number(p.windowLow);
-    l[WindowHigh] = number(p.windowHigh);
-    l[Tolerance] = p.tolerance;
-    l[N] = p.readings ? QString::number(*p.readings) : QString();
-    l[Average] = number(p.mean);
-    l[StdDev] = number(p.stdDev);
-    l[ErrorFs] = number(p.errorPercentFs);
-    l[XWritten] = p.xWritten ? p.xWritten->value : QString();
-    l[YWritten] = p.yWritten ? p.yWritten->value : QString();
-    l[Result] = decisionText(p.decision);
+    addResult(l, p);
+    auto left = [&](int reg) {
+      const std::optional<QString> v = held.value(reg);
+      return v ? v->trimmed() + (held.unconfirmed(reg) ? QStringLiteral("*") : QString()) : QString();
+    };
+    l[XLeft] = left(tx::RowXRegister(p.row));
+    l[YLeft] = left(tx::RowYRegister(p.row));
     out.push_back(l);
   }
 }
@@ -146,6 +199,7 @@ QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEnt
   for (int c = 0; c < ColumnCount; ++c) header[size_t(c)] = QString::fromLatin1(kHeader[c]);
   lines.push_back(header);
   readings(session, lines);
+  runs(session, lines);
   points(session, lines);
   history(entries, lines);
   QString text;

@@ -1,11 +1,15 @@
 #pragma once
-// A session as one CSV table for a spreadsheet: every reading, each point's
-// result, and the X bits earlier sessions of the same serial left at each
-// point. RFC 4180: a header line, CRLF line ends, fields quoted when they
-// hold the separator, a quote or a line break; UTF-8; "." as the decimal
-// point; times in ISO 8601, UTC. Every line has every column; the first,
-// "kind", says which of the three a line is (reading, point, history), and
-// a column that does not apply, or a value the record lacks, is empty.
+// A session as one CSV table for a spreadsheet: every reading, every match
+// run (rejected ones too), each point's result with what the transmitter
+// holds for it (x_bits_left, y_bits_left; "*": written, not read back), and
+// the X bits earlier sessions of the same serial left at each point. The
+// session's lines carry its work order and the reference meter's serial and
+// due date; result lines the flow unit and the tolerance as a number (% of
+// full scale). RFC 4180: a header line, CRLF line ends, fields quoted when
+// they hold the separator, a quote or a line break; UTF-8; "." as the
+// decimal point; times in ISO 8601, UTC. Every line has every column; the
+// first, "kind", says which a line is (reading, run, point, history), and a
+// column that does not apply, or a value the record lacks, is empty.
 
 #include <QByteArray>
 #include <QChar>

@@ -69,6 +69,16 @@ void fillFromRun(const OperationRecord& op, PointResult& p) {
 
 }  // namespace
 
+PointResult runResult(const OperationRecord& op) {
+  PointResult p;
+  if (!op.match) return p;
+  p.row = op.match->setup.row;
+  p.percent = rowPercent(p.row);
+  p.runs = 1;
+  fillFromRun(op, p);
+  return p;
+}
+
 QString decisionText(Decision d) {
   switch (d) {
     case Decision::NotMatched:

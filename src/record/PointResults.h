@@ -53,6 +53,9 @@ int rowPercent(int row);
 
 std::array<PointResult, 10> pointResults(const SessionRecord& session);
 
+// One point match run on its own (its decision is its own result).
+PointResult runResult(const OperationRecord& op);
+
 // The run a point's result is taken from (its last accepted run, else its
 // last run); null for a point never run.
 const OperationRecord* resultRun(const SessionRecord& session, int row);

@@ -128,7 +128,9 @@ QLabel* textPanel(QWidget* parent, const QString& name, const QString& text, con
 // A box's text is laid out in lines whose leading blanks indent them; left
 // to itself the box wraps long lines at half the screen's width and the
 // indents land mid-line. The label is made as wide as the longest line
-// (within the screen) and reads from the left.
+// (within the screen) and reads from the left; a line wider than that (a
+// long reason from the lab's server) wraps rather than running off the
+// screen's edge.
 void keepLinesWhole(QMessageBox& box, const QString& text) {
   auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   if (!label) return;
@@ -139,6 +141,7 @@ void keepLinesWhole(QMessageBox& box, const QString& text) {
   const QScreen* screen = box.screen();
   const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
   label->setMinimumWidth(qMin(widest + 4, room));
+  label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 

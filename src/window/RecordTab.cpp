@@ -21,6 +21,7 @@
 #include "record/Statistics.h"
 #include "window/SettingsStore.h"
 #include "window/RecordCharts.h"
+#include "window/WrappingToolTip.h"
 
 namespace {
 
@@ -64,8 +65,11 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   tblPoints->setObjectName(QStringLiteral("tblRecordPoints"));
   // Two-line captions keep the eleven columns within the tab's width.
   tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found\nX"), tr("Found\nY"), tr("Left\nX"), tr("Left\nY"),
-                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Error\n%FS"), tr("Result"),
-                                        tr("Note")});
+                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Set-flow\ndev. % FS"),
+                                        tr("Result"), tr("Note")});
+  // The deviation of the flow set from the point, not the transmitter's error.
+  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(tr("Set-flow deviation, % FS: the average flow set at the "
+                                                          "point less the nominal flow, in % of full scale"));
   tblPoints->verticalHeader()->hide();
   tblPoints->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
   tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -91,6 +95,7 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   lblStore->setObjectName(QStringLiteral("lblStore"));
   lblStore->setWordWrap(true);
   lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  WrappingToolTip::install(lblStore);
   layout->addWidget(lblStore);
   details = new QHBoxLayout;
   details->setSpacing(4);

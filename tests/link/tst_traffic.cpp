@@ -107,6 +107,52 @@ class TestTraffic : public QObject {
     QCOMPARE(ts[1].linesDone, 1);
   }
 
+  // A read-back takes its echo and its value line in exchanges of their own
+  // (the second sends nothing): one transaction, as every other exchange;
+  // the next command is a transaction of its own; a value that never comes
+  // is the read-back's time-out. The log read whole and entry by entry agree.
+  void readBackIsOneExchange() {
+    Rig r;
+    int writes = 0;
+    r.rawTransmitter.onWrite = [&](ScriptedPort& p, const QString& text) {
+      ++writes;
+      if (text.startsWith(QLatin1String("!VE 43"))) p.deliver(QStringLiteral("!VE 43\r5000\r"), 1, 1);
+      if (text.startsWith(QLatin1String("!M"))) p.deliver(QStringLiteral("!M\rM 1\r"), 1, 1);
+      if (text.startsWith(QLatin1String("!VE 48"))) p.deliver(QStringLiteral("!VE 48\r"), 1, 1);
+    };
+    r.ctx.showNotResponding = [](const QString&) {};
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 43\r"), 1), QStringLiteral("!VE 43"));
+    QCOMPARE(r.call(r.transmitter, QString(), 1), QStringLiteral("5000"));
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!M\r"), 2), QStringLiteral("M 1"));
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 48\r"), 1), QStringLiteral("!VE 48"));
+    QCOMPARE(r.call(r.transmitter, QString(), 1), kBadCommsReading);
+    QCOMPARE(writes, 3);
+
+    const std::vector<Transaction> ts = transactions(r.log.entries());
+    QCOMPARE(int(ts.size()), 3);
+    QCOMPARE(ts[0].command(), QStringLiteral("!VE 43"));
+    QCOMPARE(ts[0].replyLines(), (QStringList{"!VE 43", "5000"}));
+    QCOMPARE(ts[0].linesAwaited, 2);
+    QCOMPARE(ts[0].linesDone, 2);
+    QVERIFY(ts[0].finished && !ts[0].timedOut);
+    QCOMPARE(int(ts[0].entries.size()), 7);  // both exchanges' marks and bytes
+    QCOMPARE(ts[1].command(), QStringLiteral("!M"));
+    QCOMPARE(ts[1].replyLines(), (QStringList{"!M", "M 1"}));
+    QCOMPARE(ts[2].command(), QStringLiteral("!VE 48"));
+    QCOMPARE(ts[2].replyLines(), QStringList{"!VE 48"});
+    QVERIFY(ts[2].finished && ts[2].timedOut);
+    QCOMPARE(ts[2].linesAwaited, 2);
+    QCOMPARE(ts[2].linesDone, 1);
+
+    TransactionGrouper live;
+    for (const Entry& e : r.log.entries()) live.add(e);
+    QCOMPARE(int(live.all().size()), 3);
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(live.all()[size_t(i)].replyLines(), ts[size_t(i)].replyLines());
+      QCOMPARE(live.all()[size_t(i)].linesDone, ts[size_t(i)].linesDone);
+    }
+  }
+
   void failedWriteIsNotLogged() {
     Rig r;
     r.rawTransmitter.setPortOpen(false);

@@ -146,8 +146,38 @@ class TestCsvExport : public QObject {
     QCOMPARE(points[1]["average_flow"], QString());  // never matched
     QCOMPARE(points[1]["result"], QStringLiteral("not matched"));
 
+    // What the transmitter holds for each point: +20 % read back, -40 %
+    // written and not read back.
+    QCOMPARE(points[0]["x_bits_left"], QStringLiteral("5120"));
+    QCOMPARE(points[0]["y_bits_left"], QStringLiteral("5050"));
+    QCOMPARE(points[6]["x_bits_left"], QStringLiteral("10020*"));
+    QCOMPARE(points[1]["x_bits_left"], QStringLiteral("10000"));  // as read
+    // The session's own lines carry its work order, reference and units.
+    for (const auto& l : {points[0], readings[0]}) {
+      QCOMPARE(l["work_order"], QStringLiteral("WO-2026-88"));
+      QCOMPARE(l["reference_serial"], QStringLiteral("M9-0042"));
+      QCOMPARE(l["reference_due"], QStringLiteral("2026-12-01"));
+      QCOMPARE(l["flow_unit"], QStringLiteral("ltr/min"));
+    }
+    QCOMPARE(points[0]["tolerance"], QStringLiteral("1.0 %"));
+    QCOMPARE(points[0]["tolerance_pct"], QStringLiteral("1"));
+
+    // One line a run, the rejected one included, with its own result.
+    const auto runs = linesOf(rows, QStringLiteral("run"));
+    QCOMPARE(runs.size(), 3);
+    const QStringList results = {"PASS", "FAIL", "PASS"};
+    const QStringList runRows = {"0", "5", "6"};
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(runs[i]["run"], QString::number(i + 1));
+      QCOMPARE(runs[i]["row"], runRows[i]);
+      QCOMPARE(runs[i]["result"], results[i]);
+    }
+    QCOMPARE(runs[1]["average_flow"], QStringLiteral("-91.1"));
+    QCOMPARE(runs[1]["x_bits_written"], QString());
+
     const auto history = linesOf(rows, QStringLiteral("history"));
     QCOMPARE(history.size(), 10);
+    QCOMPARE(history[0]["work_order"], QString());  // an earlier session's is not this one's
     QCOMPARE(history[0]["session_start"], QStringLiteral("2025-12-29T14:00:05.250Z"));
     QCOMPARE(history[0]["x_bits_written"], QStringLiteral("5101"));
     QCOMPARE(history[1]["x_bits_written"], QString());

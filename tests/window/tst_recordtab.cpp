@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QToolTip>
 #include <QtTest>
 
 #include "record/Recorder.h"
@@ -251,6 +252,33 @@ class TestRecordTab : public QObject {
     QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("2"));
     tab.show();
     QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("3"));
+  }
+
+  // The store's tooltip (the lab database's reason for an outage can be
+  // long) wraps within the screen; what the tooltip holds stays its text.
+  void aLongStoreToolTipWrapsWithinTheScreen() {
+    MemorySettingsStore settings;
+    RecordTab tab(&settings);
+    tab.resize(475, 520);
+    tab.show();
+    QString reason = QStringLiteral("The lab database lab.example cannot be reached (could not connect <to> server:");
+    for (int i = 0; i < 80; ++i) reason += QStringLiteral(" word%1").arg(i);
+    reason += QStringLiteral(").\nRows waiting to be sent: 3.");
+    tab.lblStore->setText(QStringLiteral("short"));
+    tab.lblStore->setToolTip(reason);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), tab.lblStore->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(tab.lblStore, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(tab.lblStore->toolTip(), reason);
+    QVERIFY(Qt::mightBeRichText(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;to&gt;")));
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    QVERIFY(tip);
+    const int screen = tip->screen()->availableGeometry().width();
+    QVERIFY2(tip->width() <= screen, qPrintable(QStringLiteral("%1 > %2").arg(tip->width()).arg(screen)));
+    QToolTip::hideText();
   }
 };
 

@@ -215,6 +215,46 @@ class TestWindowLook : public QObject {
     QVERIFY(!(alignment & Qt::AlignHCenter));
     QCOMPARE(linesDrawn, 4);  // three lines and the empty one, none broken
   }
+
+  // A line far wider than the screen wraps inside it: every word is shown,
+  // none beyond the screen's edge.
+  void aLongLineWrapsWithinTheScreen() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    w.setMessageSeam({});
+    QString text = QStringLiteral("The lab database cannot be reached:");
+    for (int i = 0; i < 60; ++i) text += QStringLiteral(" word%1").arg(i);
+    text += QStringLiteral(" END");
+    int screenWidth = 0, boxRight = 0, labelHeight = 0, lineSpacing = 1;
+    bool wraps = false, allShown = false;
+    QTimer hand;
+    hand.setInterval(5);
+    connect(&hand, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      hand.stop();
+      screenWidth = box->screen()->availableGeometry().width();
+      boxRight = box->frameGeometry().width();
+      for (auto* l : box->findChildren<QLabel*>())
+        if (l->text() == text) {
+          wraps = l->wordWrap();
+          labelHeight = l->height();
+          lineSpacing = l->fontMetrics().lineSpacing();
+          // What the label needs at its width, against what it has.
+          const QRect needed =
+              l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 100000),
+                                            wraps ? int(Qt::TextWordWrap) : 0, text);
+          allShown = needed.width() <= l->contentsRect().width() && needed.height() <= l->contentsRect().height() &&
+                     l->mapTo(box, QPoint(l->width(), 0)).x() <= box->width();
+        }
+      box->button(QMessageBox::Ok)->click();
+    });
+    hand.start();
+    QVERIFY(w.MsgBox(text, MsgButtons::Ok, QStringLiteral("CALIBRATION RECORD")));
+    QVERIFY(wraps && allShown);
+    QVERIFY2(boxRight <= screenWidth, qPrintable(QStringLiteral("%1 > %2").arg(boxRight).arg(screenWidth)));
+    QVERIFY2(labelHeight >= 2 * lineSpacing, qPrintable(QString::number(labelHeight)));  // on more than one line
+  }
 };
 
 QTEST_MAIN(TestWindowLook)
