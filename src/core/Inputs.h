@@ -14,6 +14,15 @@ struct ReadingOptions {
   // Each reading sends the meter's "T" and the transmitter's "!M" together
   // and waits for both replies, instead of one after the other.
   bool bothAtOnce = false;
+  // After OK, read the meter alone until the flow is inside the point's
+  // window and steady over the last observation time, and only then count
+  // (core/Settling.h).
+  bool waitSteady = false;
+  double observationSeconds = 5;   // M
+  double sdLimit = 0.1;            // the standard deviation's limit, a fraction of the window's width
+  double driftLimit = 0.1;         // the drift's (slope x M) limit, the same
+  double timeoutSeconds = 120;     // the run ends when not steady by then
+  double paceSeconds = 0.25;       // between two settling readings
 };
 
 class IInputs {

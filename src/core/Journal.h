@@ -34,6 +34,7 @@ enum class Outcome {
   Aborted,            // the operator pressed ABORT
   Rejected,           // a point match whose average failed the acceptance test
   WriteNotKept,       // a read-back after writing found a register differing
+  NotSteady,          // the flow was not steady by the waiting's time-out
 };
 
 enum class MatchResult { Accepted, RejectedOutsideWindow, RejectedWrongSign, Aborted, Failed };
@@ -94,6 +95,15 @@ struct Reading {
   std::optional<double> transmitterReplyMs;
 };
 
+// A reading of the meter alone while the program waits for a steady flow
+// before it counts: kept apart from the counted readings.
+struct SettlingReading {
+  int index = 0;       // 1.. from the OK
+  double seconds = 0;  // since the waiting began
+  QString meterField;  // the field text as taken
+  double flow = 0;     // after the x1000 step
+};
+
 struct MatchEnd {
   MatchResult result = MatchResult::Failed;
   // The averages as shown (texts of the row's captions); empty when the run
@@ -134,6 +144,7 @@ class IJournal {
   virtual void matchStarted(const MatchSetup&) {}
   // Called after both instruments answered, before the next request.
   virtual void readingTaken(const Reading&) {}
+  virtual void settlingReading(const SettlingReading&) {}
   virtual void matchEnded(const MatchEnd&) {}
   virtual void verificationStarted(const VerificationSetup&) {}
   virtual void verificationEnded(VerificationEnd) {}

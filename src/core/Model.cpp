@@ -145,4 +145,9 @@ void Model::showVerifyRun(int row) {
   emit changed(Field::VerifyRun, row);
 }
 
+void Model::setSettling(const Settling& settling) {
+  settling_ = settling;
+  emit settlingChanged();
+}
+
 }  // namespace core

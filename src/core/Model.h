@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace core {
 
@@ -45,6 +46,18 @@ class Model : public QObject {
 
   explicit Model(QObject* parent = nullptr);
 
+  // The wait for a steady flow before a run counts its readings: the
+  // latest flow, how it stands against the limits, and the flows so far.
+  struct Settling {
+    bool active = false;
+    QString flow;    // the latest, as text with the units
+    QString state;   // standard deviation and drift against their limits, time left
+    std::vector<double> trace;
+    double lower = 0, upper = 0;  // the point's window
+  };
+  const Settling& settling() const { return settling_; }
+  void setSettling(const Settling& settling);
+
   QString text(Field field, int index = 0) const;
   void setText(Field field, const QString& text, int index = 0);
   int value(Field field) const;
@@ -63,6 +76,7 @@ class Model : public QObject {
 
  signals:
   void changed(core::Model::Field field, int index);
+  void settlingChanged();
 
  private:
   QString* slot(Field field, int index);
@@ -75,6 +89,7 @@ class Model : public QObject {
   std::array<QString, 10> verifyFlow_, verifyIndicated_;
   int readProgress_ = 0, presetProgress_ = 0, resetProgress_ = 0;
   int matchRow_ = -1;
+  Settling settling_;
   int verifyRow_ = -1;
   bool abortShown_ = false, matchCovered_ = true, negativeCovered_ = false, presetPanel_ = false;
 };

@@ -1,10 +1,12 @@
 #include "core/PointReadings.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "common/Numbers.h"
 #include "core/Inputs.h"
 #include "core/MeterReading.h"
+#include "core/Settling.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
 
@@ -103,8 +105,73 @@ double PointReadings::shown(const std::optional<Model::Field>& f, double value) 
   return num::LeadingNumber(caption(*f));
 }
 
+double PointReadings::flowOf(const QString& field) const {
+  // The x1000 step as a counted reading takes it.
+  return num::LeadingNumber(s_.inputs().timesThousand() ? timesThousand(field) : field);
+}
+
+PointReadings::Result PointReadings::waitForSteadyFlow() {
+  Model& m = s_.model();
+  SettlingJudge judge({lowerLimit_, upperLimit_, options_.observationSeconds, options_.sdLimit, options_.driftLimit});
+  const QString units = m.text(Field::DisplayUnit);
+  Model::Settling shown;
+  shown.active = true;
+  shown.lower = lowerLimit_;
+  shown.upper = upperLimit_;
+  const qint64 startNs = s_.nowNs();
+  const auto done = [&](Result r) {
+    m.setSettling({});
+    return r;
+  };
+  m.setText(captions_.counter, QStringLiteral("Settling >"));
+  for (int i = 1;; ++i) {
+    const qint64 readingNs = s_.nowNs();
+    const std::optional<QString> field = TakeReferenceReading(s_, negative_);
+    if (!field) {
+      run_.setOutcome(s_.failure());
+      return done(Result::Failed);
+    }
+    const double seconds = double(s_.nowNs() - startNs) / 1e9;
+    const double flow = flowOf(*field);
+    setCaption(captions_.flow, *field);
+    s_.journal().settlingReading({i, seconds, *field, flow});
+    const SettlingState st = judge.add(seconds, flow);
+    constexpr size_t kTracePoints = 400;
+    if (shown.trace.size() >= kTracePoints) shown.trace.erase(shown.trace.begin());
+    shown.trace.push_back(flow);
+    shown.flow = num::General(flow) + (units.isEmpty() ? QString() : QLatin1Char(' ') + units);
+    shown.state = QStringLiteral("s %1 (limit %2), drift %3 (limit %4) over %5 s; %6 s left")
+                      .arg(QString::number(st.sd, 'g', 3), QString::number(st.sdLimit, 'g', 3),
+                           QString::number(st.drift, 'g', 3), QString::number(st.driftLimit, 'g', 3),
+                           num::General(options_.observationSeconds),
+                           QString::number(std::max(0.0, options_.timeoutSeconds - seconds), 'f', 0));
+    if (!st.inside) shown.state = QStringLiteral("outside the window; ") + shown.state;
+    m.setSettling(shown);
+    if (s_.abortRequested) {
+      s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
+      s_.abortRequested = false;
+      s_.lastReply = kBadCommsReading;
+      run_.setOutcome(journal::Outcome::Aborted);
+      return done(Result::Aborted);
+    }
+    if (st.steady) return done(Result::Taken);
+    if (seconds >= options_.timeoutSeconds) {
+      s_.tell(QStringLiteral("The flow did not settle within %1 s, so no reading was counted. %2\n"
+                             "Nothing was written to the transmitter.")
+                  .arg(num::General(options_.timeoutSeconds), judge.whatIsNotSteady(units)),
+              QStringLiteral("FLOW NOT STEADY!"));
+      s_.lastReply = kBadCommsReading;
+      run_.setOutcome(journal::Outcome::NotSteady);
+      return done(Result::Failed);
+    }
+    s_.pause(readingNs + qint64(options_.paceSeconds * 1e9));
+  }
+}
+
 PointReadings::Result PointReadings::take(int i) {
   Model& m = s_.model();
+  if (i == 1 && options_.waitSteady)
+    if (const Result r = waitForSteadyFlow(); r != Result::Taken) return r;
   m.setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(i).arg(n_));
   const qint64 startNs = s_.nowNs();
   const auto msSince = [startNs](qint64 ns) { return double(ns - startNs) / 1e6; };

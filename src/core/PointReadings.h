@@ -49,7 +49,9 @@ class PointReadings {
 
   enum class Result { Taken, Failed, Aborted };
   // Reading i of N. A failed or aborted one has set the run's outcome and
-  // told the operator; it leaves lastReply "BAD COMMS READING".
+  // told the operator; it leaves lastReply "BAD COMMS READING". With the
+  // wait for a steady flow on, the first one waits for it (an ABORT, a
+  // silent meter or the time-out end the run there).
   Result take(int i);
   // The reading just taken, as journalled.
   const journal::Reading& last() const { return last_; }
@@ -69,6 +71,8 @@ class PointReadings {
   void setCaption(Model::Field f, const QString& text) { s_.model().setText(f, text, row_); }
   // Shown and read back, where the row has the caption.
   double shown(const std::optional<Model::Field>& f, double value);
+  double flowOf(const QString& meterField) const;
+  Result waitForSteadyFlow();
 
   Station& s_;
   Station::Run& run_;

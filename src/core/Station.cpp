@@ -56,6 +56,19 @@ void Station::exchangeTogether(PairedExchange& first, PairedExchange& second) {
     noteFailure(*second.port);
 }
 
+void Station::pause(qint64 untilNs) {
+  if (!ports_.clock) return;
+  while (!closing_ && !abortRequested && ports_.clock->nowNs() < untilNs) {
+    // The wait ends early when characters wait on the port it watches:
+    // watch one that has none, or stop waiting.
+    ISerialPort* quiet = ports_.meter->charactersWaiting() <= 0         ? ports_.meter
+                         : ports_.transmitter->charactersWaiting() <= 0 ? ports_.transmitter
+                                                                        : nullptr;
+    if (!quiet) return;
+    ports_.clock->waitForInput(*quiet, untilNs);
+  }
+}
+
 qint64 Station::nowNs() const { return ports_.clock ? ports_.clock->nowNs() : 0; }
 
 std::optional<QString> Station::readBack(int reg) {

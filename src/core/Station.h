@@ -60,6 +60,8 @@ class Station {
   void exchangeTogether(PairedExchange& first, PairedExchange& second);
   // The station's monotonic clock, in nanoseconds.
   qint64 nowNs() const;
+  // Waits in the event loop until untilNs, or sooner on ABORT or closing.
+  void pause(qint64 untilNs);
   // The same for a write of `value` to register `reg`, which the journal is
   // given as such.
   QString send(const QString& command, int reg, const QString& value, qint16 lineCount = 2, qint16 wantedLine = 2);

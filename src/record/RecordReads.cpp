@@ -252,6 +252,23 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
                                     q.value(7).toString(), store::optNumber(q.value(8)),
                                     store::optNumber(q.value(9))});
   }
+  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<journal::SettlingReading>* {
+    const auto it = runAt.find(runSeq);
+    return it == runAt.end() ? nullptr : &it->second->settling;
+  });
+}
+
+bool RecordStore::loadSettling(const QString& uid,
+                               const std::function<std::vector<journal::SettlingReading>*(qint64)>& runOf) const {
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT run_seq, reading_index, seconds, meter_field, flow FROM settling_readings "
+                           "WHERE session_uid = ? ORDER BY seq"));
+  q.addBindValue(uid);
+  if (!run("load settling readings", q)) return false;
+  while (q.next())
+    if (auto* into = runOf(q.value(0).toLongLong()))
+      into->push_back({q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toString(), q.value(4).toDouble()});
   return true;
 }
 

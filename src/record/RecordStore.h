@@ -152,6 +152,8 @@ class RecordStore {
                    const journal::TransmitterSnapshot& snapshot, bool fullRead);
   bool beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& setup);
   bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& reading);
+  // A reading taken while run runSeq waited for a steady flow.
+  bool addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::SettlingReading& reading);
   bool endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& end,
               const std::optional<FlowStatistics>& stats, bool unsteady);
   bool addTraffic(const TrafficChunk& chunk);
@@ -177,6 +179,10 @@ class RecordStore {
   bool upgrade();
   bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
   bool loadVerifications(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
+  // The settling readings of the session into the run runOf gives (none:
+  // passed over).
+  bool loadSettling(const QString& uid,
+                    const std::function<std::vector<journal::SettlingReading>*(qint64 runSeq)>& runOf) const;
   bool prepareStatements();
   bool run(const char* what, QSqlQuery& q) const;
   // A write: deferred while deferring, else run at once.

@@ -133,7 +133,10 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
                                     optNumber(q.value(7))});
   }
   for (auto& [seq, v] : runAt) v->result = verificationResult(v->setup, v->readings, v->end);
-  return true;
+  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<journal::SettlingReading>* {
+    const auto it = runAt.find(runSeq);
+    return it == runAt.end() ? nullptr : &it->second->settling;
+  });
 }
 
 }  // namespace record

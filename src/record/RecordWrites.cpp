@@ -297,6 +297,19 @@ bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, cons
   return run("reading", q);
 }
 
+bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq,
+                                     const journal::SettlingReading& r) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO settling_readings (session_uid, seq, run_seq, reading_index, seconds, meter_field, flow) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), QVariant(r.seconds),
+                            str(r.meterField), QVariant(r.flow)})
+    q.addBindValue(v);
+  return run("settling reading", q);
+}
+
 bool RecordStore::endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& e,
                          const std::optional<FlowStatistics>& stats, bool unsteady) {
   if (!st_) return false;

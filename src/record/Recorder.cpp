@@ -334,6 +334,17 @@ void Recorder::readingTaken(const journal::Reading& r) {
   writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); });
 }
 
+void Recorder::settlingReading(const journal::SettlingReading& r) {
+  OperationRecord* op = currentOperation();
+  if (!op || !(op->verification || op->match)) return;
+  if (op->verification)
+    op->verification->settling.push_back(r);
+  else
+    op->match->settling.push_back(r);
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addSettlingReading(session_.info.uid, seq, runSeq_, r); });
+}
+
 void Recorder::matchEnded(const journal::MatchEnd& e) {
   OperationRecord* op = currentOperation();
   if (!op || !op->match) return;

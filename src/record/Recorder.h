@@ -81,6 +81,7 @@ class Recorder final : public QObject, public journal::IJournal {
   void readBack(const journal::ReadBack&) override;
   void matchStarted(const journal::MatchSetup&) override;
   void readingTaken(const journal::Reading&) override;
+  void settlingReading(const journal::SettlingReading&) override;
   void matchEnded(const journal::MatchEnd&) override;
   void verificationStarted(const journal::VerificationSetup&) override;
   void verificationEnded(journal::VerificationEnd) override;

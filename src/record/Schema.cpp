@@ -313,6 +313,24 @@ QStringList version6() {
   return s;
 }
 
+// Version 7: the readings of the meter alone taken while a run waited for
+// a steady flow, apart from the counted ones; run_seq is the seq of the
+// match_runs or verification_runs row.
+QStringList version7() {
+  return {QStringLiteral("CREATE TABLE settling_readings (\n"
+                         "  session_uid TEXT NOT NULL,\n"
+                         "  seq INTEGER NOT NULL,\n"
+                         "  run_seq INTEGER NOT NULL,\n"
+                         "  reading_index INTEGER NOT NULL,\n"
+                         "  seconds DOUBLE PRECISION NOT NULL,\n"
+                         "  meter_field TEXT NOT NULL,\n"
+                         "  flow DOUBLE PRECISION NOT NULL,\n" VKR_SYNC_COLUMNS
+                         ",\n"
+                         "  PRIMARY KEY (session_uid, seq)\n)"),
+          QStringLiteral("CREATE INDEX settling_readings_unsent ON settling_readings (revision) "
+                         "WHERE sent_revision < revision")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -331,6 +349,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version5();
     case 6:
       return version6();
+    case 7:
+      return version7();
     default:
       return {};
   }
@@ -341,7 +361,7 @@ QStringList tables() {
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
           QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
-          QStringLiteral("verification_readings")};
+          QStringLiteral("verification_readings"), QStringLiteral("settling_readings")};
 }
 
 QStringList sessionRowTables() {

@@ -16,7 +16,7 @@ class QVariant;
 namespace record::schema {
 
 // The version a store made by this program has.
-inline constexpr int kCurrentVersion = 6;
+inline constexpr int kCurrentVersion = 7;
 
 enum class Dialect { SQLite, PostgreSQL };
 

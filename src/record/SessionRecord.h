@@ -75,6 +75,8 @@ struct FlowStatistics {
 struct MatchRun {
   journal::MatchSetup setup;
   std::vector<RecordedReading> readings;
+  // Taken while it waited for a steady flow, before the counted ones.
+  std::vector<journal::SettlingReading> settling;
   std::optional<journal::MatchEnd> end;  // none: interrupted
   std::optional<FlowStatistics> stats;
   // Accepted while its standard error exceeded a quarter of the window's

@@ -48,6 +48,8 @@ struct VerificationResult {
 struct VerificationRun {
   journal::VerificationSetup setup;
   std::vector<VerificationReading> readings;
+  // Taken while it waited for a steady flow, before the counted ones.
+  std::vector<journal::SettlingReading> settling;
   std::optional<journal::VerificationEnd> end;  // none: it never ended
   std::optional<VerificationResult> result;     // a completed run's, with every indication
 };

@@ -19,6 +19,7 @@
 
 #include "window/FrmMain.h"
 #include "window/ReadingOptions.h"
+#include "window/SettlingView.h"
 #include "window/VerifyTab.h"
 
 using Field = core::Model::Field;
@@ -49,7 +50,12 @@ void WindowBinding::setFullScaleText(const QString& text) { w_.showFullScaleFlow
 void WindowBinding::setUnitRow(int row) { w_.setListIndex(w_.cboFlowUnits, row); }
 void WindowBinding::setDecimalsRow(int row) { w_.setListIndex(w_.cboDecPoint, row); }
 
-void FrmMain::bindToTheModel() { connect(&station_->model(), &core::Model::changed, this, &FrmMain::showChange); }
+void FrmMain::bindToTheModel() {
+  connect(&station_->model(), &core::Model::changed, this, &FrmMain::showChange);
+  settlingView = new SettlingView(this);
+  connect(&station_->model(), &core::Model::settlingChanged, this,
+          [this] { settlingView->show(station_->model().settling()); });
+}
 
 // A change of the model, shown at once in its control. Painting is left to
 // the event loop, which runs in the next exchange's wait.

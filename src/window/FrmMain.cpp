@@ -223,7 +223,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   new HistoryXBits(recordTab);  // owned by the tab
   readingOptions = new ReadingOptionsBox(settings);
   readingOptions->setObjectName(QStringLiteral("readingOptions"));
-  recordTab->addDetailWidget(readingOptions);
+  recordTab->addRow(readingOptions);
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   // The fifth: the transmitter's error measured, nothing written.

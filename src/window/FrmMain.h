@@ -29,6 +29,7 @@ class CalibrationDetails;
 class CertificateButtons;
 class RecordTab;
 class ReadingOptionsBox;
+class SettlingView;
 class VerifyTab;
 namespace record {
 class Recorder;
@@ -203,6 +204,7 @@ class FrmMain : public QWidget {
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
   ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
+  SettlingView* settlingView = nullptr;               // while a run waits for a steady flow
 
   // Verify
   VerifyTab* verifyTab = nullptr;

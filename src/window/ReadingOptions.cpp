@@ -1,36 +1,85 @@
 #include "window/ReadingOptions.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QLabel>
 
 #include "window/SettingsStore.h"
 
 namespace {
+
 bool on(const QString& text) { return text.trimmed() == QLatin1String("1"); }
+
+// A stored fraction within (0, 1], else the default.
+double fraction(const QString& text, double defaultValue) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  return ok && v > 0 && v <= 1 ? v : defaultValue;
+}
+
 }  // namespace
 
+QString ReadingOptionsBox::stored(const QString& key, const QString& defaultValue) const {
+  return settings_ ? settings_->GetSetting(kApplicationTitle, readingkeys::kGroup, key, defaultValue) : defaultValue;
+}
+
+void ReadingOptionsBox::store(const QString& key, const QString& value) {
+  if (settings_) settings_->SaveSetting(kApplicationTitle, readingkeys::kGroup, key, value);
+}
+
 ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+  const core::ReadingOptions defaults;
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  chkBothAtOnce = new QCheckBox(tr("Read both instruments at &once"), this);
-  chkBothAtOnce->setObjectName(QStringLiteral("chkBothAtOnce"));
-  chkBothAtOnce->setToolTip(
-      tr("Each reading sends the meter's and the transmitter's requests together, so the pair refers to the same "
-         "moment and a reading takes the longer exchange, not both one after the other."));
-  chkBothAtOnce->setAccessibleName(tr("Read both instruments at once"));
-  if (settings_)
-    chkBothAtOnce->setChecked(
-        on(settings_->GetSetting(kApplicationTitle, readingkeys::kGroup, readingkeys::kBothAtOnce, QStringLiteral("0"))));
-  connect(chkBothAtOnce, &QCheckBox::toggled, this, [this](bool checked) {
-    if (settings_)
-      settings_->SaveSetting(kApplicationTitle, readingkeys::kGroup, readingkeys::kBothAtOnce,
-                             checked ? QStringLiteral("1") : QStringLiteral("0"));
-  });
-  layout->addWidget(chkBothAtOnce);
+  layout->setSpacing(4);
+  const auto check = [&](QCheckBox*& box, const char* name, const QString& caption, const QString& key,
+                         const QString& tip) {
+    box = new QCheckBox(caption, this);
+    box->setObjectName(QLatin1String(name));
+    box->setToolTip(tip);
+    box->setChecked(on(stored(key, QStringLiteral("0"))));
+    connect(box, &QCheckBox::toggled, this,
+            [this, key](bool c) { store(key, c ? QStringLiteral("1") : QStringLiteral("0")); });
+    layout->addWidget(box);
+  };
+  const auto seconds = [&](QDoubleSpinBox*& spin, const char* name, double lo, double hi, const QString& key,
+                           double defaultValue, const QString& accessible) {
+    spin = new QDoubleSpinBox(this);
+    spin->setObjectName(QLatin1String(name));
+    spin->setDecimals(1);
+    spin->setRange(lo, hi);
+    spin->setSuffix(QStringLiteral(" s"));
+    spin->setAccessibleName(accessible);
+    bool ok = false;
+    const double v = stored(key, QString::number(defaultValue)).toDouble(&ok);
+    spin->setValue(ok && v >= lo && v <= hi ? v : defaultValue);
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, key](double v) { store(key, QString::number(v)); });
+    layout->addWidget(spin);
+  };
+  check(chkBothAtOnce, "chkBothAtOnce", tr("Read both instruments at &once"), readingkeys::kBothAtOnce,
+        tr("Each reading sends the meter's and the transmitter's requests together, so the pair refers to the same "
+           "moment and a reading takes the longer exchange, not both one after the other."));
+  check(chkWaitSteady, "chkWaitSteady", tr("Wait for a &steady flow over"), readingkeys::kWaitSteady,
+        tr("After OK the meter is read until the flow is inside the point's window and steady over the "
+           "observation time; only then are the readings counted."));
+  seconds(spnSteadySeconds, "spnSteadySeconds", 0.5, 600, readingkeys::kObservation, defaults.observationSeconds,
+          tr("Observation time of a steady flow"));
+  auto* atMost = new QLabel(tr("at most"), this);
+  layout->addWidget(atMost);
+  seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, readingkeys::kTimeout, defaults.timeoutSeconds,
+          tr("Longest wait for a steady flow"));
+  sdLimit_ = fraction(stored(readingkeys::kSdLimit, QString()), defaults.sdLimit);
+  driftLimit_ = fraction(stored(readingkeys::kDriftLimit, QString()), defaults.driftLimit);
 }
 
 core::ReadingOptions ReadingOptionsBox::options() const {
   core::ReadingOptions o;
   o.bothAtOnce = chkBothAtOnce->isChecked();
+  o.waitSteady = chkWaitSteady->isChecked();
+  o.observationSeconds = spnSteadySeconds->value();
+  o.timeoutSeconds = spnSteadyTimeout->value();
+  o.sdLimit = sdLimit_;
+  o.driftLimit = driftLimit_;
   return o;
 }

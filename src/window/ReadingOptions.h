@@ -10,10 +10,20 @@
 
 class ISettingsStore;
 class QCheckBox;
+class QDoubleSpinBox;
 
 namespace readingkeys {
 inline const QString kGroup = QStringLiteral("Readings");
-inline const QString kBothAtOnce = QStringLiteral("BothAtOnce");  // "1" on, "0" off (the default)
+// "1" on, "0" off (the default).
+inline const QString kBothAtOnce = QStringLiteral("BothAtOnce");
+inline const QString kWaitSteady = QStringLiteral("WaitSteady");
+// Seconds: the observation time M (5) and the time-out (120).
+inline const QString kObservation = QStringLiteral("SteadySeconds");
+inline const QString kTimeout = QStringLiteral("SteadyTimeout");
+// Fractions of the point's window width: the standard deviation's and the
+// drift's limits (0.1 each); kept only in the settings.
+inline const QString kSdLimit = QStringLiteral("SteadySdLimit");
+inline const QString kDriftLimit = QStringLiteral("SteadyDriftLimit");
 }  // namespace readingkeys
 
 class ReadingOptionsBox : public QWidget {
@@ -23,7 +33,13 @@ class ReadingOptionsBox : public QWidget {
   core::ReadingOptions options() const;
 
   QCheckBox* chkBothAtOnce = nullptr;
+  QCheckBox* chkWaitSteady = nullptr;
+  QDoubleSpinBox* spnSteadySeconds = nullptr;
+  QDoubleSpinBox* spnSteadyTimeout = nullptr;
 
  private:
+  QString stored(const QString& key, const QString& defaultValue) const;
+  void store(const QString& key, const QString& value);
   ISettingsStore* settings_;
+  double sdLimit_, driftLimit_;
 };

@@ -123,9 +123,9 @@ QPushButton* RecordTab::addDetailButton(const QString& objectName, const QString
   return b;
 }
 
-void RecordTab::addDetailWidget(QWidget* widget) {
+void RecordTab::addRow(QWidget* widget) {
   widget->setParent(this);
-  details->insertWidget(0, widget);
+  static_cast<QVBoxLayout*>(layout())->addWidget(widget);
 }
 
 void RecordTab::setMeterDue(const QString& due) {

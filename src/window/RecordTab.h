@@ -66,8 +66,8 @@ class RecordTab : public QWidget {
   // A button in the tab's row of actions (left to right in the order
   // added), for what works on the shown session: exports, restores.
   QPushButton* addButton(const QString& objectName, const QString& caption);
-  // A control of its own in the row of the detail buttons, before them.
-  void addDetailWidget(QWidget* widget);
+  // A row of controls of its own, below the buttons.
+  void addRow(QWidget* widget);
   // A button in a second row, above the first: what is entered for the
   // certificate (lab, reference, conditions, approval).
   QPushButton* addDetailButton(const QString& objectName, const QString& caption);

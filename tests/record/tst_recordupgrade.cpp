@@ -43,7 +43,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 6);
+    QCOMPARE(rec.store().schemaVersion(), 7);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -159,6 +159,25 @@ class TestRecordUpgrade : public QObject {
     const RecordedReading& matched = ops.back().match->readings[0];
     QCOMPARE(matched.meterReplyMs, std::optional(31.25));
     QCOMPARE(matched.transmitterReplyMs, std::optional(118.5));
+
+    // What version 7 adds: the settling readings of a run, apart from its
+    // counted ones; the old runs have none.
+    QVERIFY(run.settling.empty());
+    rec.operationStarted(journal::Operation::PointMatch);
+    rec.matchStarted(point);
+    rec.settlingReading({1, 0.0, QStringLiteral("  150.00"), 150});
+    rec.settlingReading({2, 0.25, QStringLiteral("  290.50"), 290.5});
+    rec.readingTaken(timed);
+    rec.matchEnded({journal::MatchResult::Failed, {}, {}, {}});
+    rec.operationEnded(journal::Outcome::Completed, QString());
+    const auto settledBack = rec.store().loadUid(rec.session().info.uid);
+    const MatchRun& settled = *settledBack->operations.back().match;
+    QCOMPARE(settled.readings.size(), std::size_t(1));
+    QCOMPARE(settled.settling.size(), std::size_t(2));
+    QCOMPARE(settled.settling[1].seconds, 0.25);
+    QCOMPARE(settled.settling[1].meterField, QStringLiteral("  290.50"));
+    QCOMPARE(settled.settling[1].flow, 290.5);
+    QVERIFY(settledBack->operations[settledBack->operations.size() - 2].match->settling.empty());
     QVERIFY(told.isEmpty());
   }
 

@@ -1,0 +1,49 @@
+#pragma once
+// Whether a flow has settled: over the readings of the last observation
+// time M, the mean inside the point's window, and both the standard
+// deviation and the drift (the least-squares slope times M) within their
+// limits, each a fraction of the window's width. Pure arithmetic, so that
+// the judgement is tested on its own.
+
+#include <QString>
+#include <deque>
+#include <optional>
+
+namespace core {
+
+struct SettlingLimits {
+  double lower = 0, upper = 0;  // the point's window (by magnitude, as the acceptance test)
+  double observationSeconds = 5;
+  double sdFraction = 0.1;
+  double driftFraction = 0.1;
+};
+
+struct SettlingState {
+  bool covered = false;  // the readings span the whole observation time
+  int count = 0;         // readings within it
+  double mean = 0;
+  double sd = 0;       // sample standard deviation (0 for one reading)
+  double drift = 0;    // slope x M, flow units
+  bool inside = false;  // the mean lies inside the window
+  bool steady = false;  // all four hold
+  double sdLimit = 0, driftLimit = 0;
+};
+
+class SettlingJudge {
+ public:
+  explicit SettlingJudge(const SettlingLimits& limits);
+  // A reading at `seconds` (non-decreasing); returns the state over the
+  // last observation time.
+  SettlingState add(double seconds, double flow);
+  const SettlingState& state() const { return state_; }
+  // What was not steady and by how much, for the time-out's message.
+  QString whatIsNotSteady(const QString& units) const;
+
+ private:
+  SettlingLimits limits_;
+  std::deque<std::pair<double, double>> window_;  // (seconds, flow)
+  SettlingState state_;
+  double first_ = 0;  // the first reading's time
+};
+
+}  // namespace core
