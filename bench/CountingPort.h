@@ -34,12 +34,14 @@ class CountingPort final : public ForwardingPort {
     // taken: what the exchange's waiting cost.
     double cpuAtWriteS = 0;
     double cpuAtLastCrS = -1;
+    // The whole process's processor time at the write and at the
+    // transaction's end, and when it ended (-1: not yet).
+    double processCpuAtWriteS = 0;
+    double processCpuAtEndS = -1;
+    qint64 endNs = -1;
   };
-  static double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-  }
+  static double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+  static double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
   // Told every command as it goes out.
   std::function<void(const QString&)> onWrite;
 
@@ -55,9 +57,17 @@ class CountingPort final : public ForwardingPort {
     ++counts_.exchanges;
     counts_.requestBytes += text.size();
     counts_.replyBytes -= leftover;
-    exchanges_.push_back({clock_.nsecsElapsed(), -1, text.size(), -leftover, threadCpuSeconds(), -1});
+    exchanges_.push_back(
+        {clock_.nsecsElapsed(), -1, text.size(), -leftover, threadCpuSeconds(), -1, processCpuSeconds(), -1, -1});
     if (onWrite) onWrite(text);
     return inner_.setOutput(text);
+  }
+  void transactionEnds(int linesDone, bool timedOut) override {
+    if (!exchanges_.empty() && exchanges_.back().endNs < 0) {
+      exchanges_.back().endNs = clock_.nsecsElapsed();
+      exchanges_.back().processCpuAtEndS = processCpuSeconds();
+    }
+    inner_.transactionEnds(linesDone, timedOut);
   }
   std::optional<QString> Input() override {
     std::optional<QString> got = inner_.Input();
@@ -73,6 +83,11 @@ class CountingPort final : public ForwardingPort {
   }
 
  private:
+  static double cpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
   const QElapsedTimer& clock_;
   Counts counts_;
   std::vector<Exchange> exchanges_;

@@ -33,6 +33,17 @@ struct Sample {
   // event, and how many events it handled (-1: no window).
   double windowHoldMs = 0;
   qint64 windowEvents = -1;
+  double windowHoldMedianMs = 0, windowHoldP99Ms = 0;
+  QString windowLongest;  // the longest hold's event and receiver
+  // The first transmitter exchange's wait alone, from its command to its
+  // end, and the process's processor time in it.
+  double waitS = 0, waitCpuS = 0;
+  // From the click to the first command, and from the last reply to the
+  // operation's return.
+  double beforeS = 0, afterS = 0;
+  // The gaps from a reply's last character to the next command.
+  int gaps = 0;
+  double gapMedianMs = 0, gapP99Ms = 0;
   // The last four transmitter exchanges: a match's read-back after "!SC".
   double tailS = 0;
   qint64 tailChars = 0;

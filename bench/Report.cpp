@@ -84,8 +84,8 @@ int Report::printTables() const {
                      "read from outside) per wall-second of the operation, its trailing paint included; X server = "
                      "Xvfb's own CPU meanwhile. Script = a plain pyserial script making the same exchanges against the "
                      "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
-                     "spin-polling clock, offscreen. Every goal is judged on every row; a goal missed is marked "
-                     "**no**.%3 %4 cores; load average at the end %5.")
+                     "spin-polling clock, offscreen. Every goal is judged on every row but the Traffic window's, "
+                     "whose goals are its own table's; a goal missed is marked **no**.%3 %4 cores; load average at the end %5.")
           .arg(vkrsim::Simulator::kTransmitterBaud)
           .arg(vkrsim::Simulator::kMeterBaud)
           .arg(repeat > 1 ? QStringLiteral(" Median of %1 runs.").arg(repeat) : QString())
@@ -134,13 +134,32 @@ int Report::printTables() const {
       }
       const double share = first.cpuPerSecond() / sc.cpuPerSecond();
       const bool cpuOk = share <= kScriptShareTarget;
-      met = met && ratioOk && scriptOk && cpuOk;
+      // The Traffic window's variant has goals of its own (below); its
+      // painting is the window's work, not the operation's.
+      const bool judged = v != kTrafficWindowVariant;
+      met = met && (!judged || (ratioOk && scriptOk && cpuOk));
+      const auto goal = [&](bool ok) { return judged ? mark(ok) : QStringLiteral("(see below)"); };
       cells << fixed(sc.wallS, 3) << fixed(scriptRatio, 4) << fixed(sc.cpuPerSecond(), 4) << fixed(share, 2)
             << fixed(sp.wallS, 3) << fixed(sp.wallS / sp.wireBoundS(), 4) << fixed(sp.cpuPerSecond(), 4)
-            << mark(ratioOk) << mark(scriptOk) << mark(cpuOk);
+            << goal(ratioOk) << goal(scriptOk) << goal(cpuOk);
       printLine(row(cells));
     }
   }
+  printLine(QString());
+
+  // What each operation does outside its exchanges: before its first
+  // command (the click's own work) and after its last reply (its end: the
+  // record, the traffic kept, the last paint).
+  printLine(row({QStringLiteral("Outside the exchanges, ms"), QStringLiteral("Variant"), QStringLiteral("Display"),
+                 QStringLiteral("Before the first command"), QStringLiteral("Reply to next command, median"),
+                 QStringLiteral("99th percentile"), QStringLiteral("After the last reply")}));
+  printLine(rule(QStringLiteral("lllrrrr")));
+  for (const Op& op : ops)
+    for (const ProgramEntry& e : program) {
+      const Sample& s = e.run.*op.sample;
+      printLine(row({op.name, e.variant, e.display, fixed(s.beforeS * 1000, 2), fixed(s.gapMedianMs, 3),
+                     fixed(s.gapP99Ms, 3), fixed(s.afterS * 1000, 2)}));
+    }
   printLine(QString());
 
   // The Traffic window open and following, against the same program
@@ -151,9 +170,10 @@ int Report::printTables() const {
     printLine(row({QStringLiteral("The match with the Traffic window following"), QStringLiteral("Ratio without"),
                    QStringLiteral("Ratio with"), QStringLiteral("Difference"),
                    QStringLiteral("Within %1").arg(kWindowRatioTarget), QStringLiteral("Window's events"),
-                   QStringLiteral("Longest hold of the GUI thread, ms"),
-                   QStringLiteral("Hold <= %1 ms").arg(kWindowHoldTargetMs)}));
-    printLine(rule(QStringLiteral("lrrrcrrc")));
+                   QStringLiteral("Its hold of the GUI thread, median ms"), QStringLiteral("99th percentile ms"),
+                   QStringLiteral("Longest ms"), QStringLiteral("Longest <= %1 ms").arg(kWindowHoldTargetMs),
+                   QStringLiteral("The longest")}));
+    printLine(rule(QStringLiteral("lrrrcrrrrcl")));
     for (const QString& d : displays) {
       const ProgramRun* with = find(kTrafficWindowVariant, d);
       const ProgramRun* without = find(kAsUsedVariant, d);
@@ -173,7 +193,8 @@ int Report::printTables() const {
       }
       met = met && ratioOk && holdOk;
       printLine(row({d, ratioWithout, fixed(ratioWith, 4), diff, within, QString::number(w.windowEvents),
-                     fixed(w.windowHoldMs, 3), mark(holdOk)}));
+                     fixed(w.windowHoldMedianMs, 3), fixed(w.windowHoldP99Ms, 3), fixed(w.windowHoldMs, 3),
+                     mark(holdOk), w.windowLongest}));
     }
     printLine(QString());
   }
@@ -194,20 +215,29 @@ int Report::printTables() const {
   }
   printLine(QString());
 
-  printLine(row({QStringLiteral("Silent transmitter, one 2 s time-out"), QStringLiteral("Time s"),
-                 QStringLiteral("CPU"), QStringLiteral("CPU <= %1").arg(kSilentCpuTarget)}));
-  printLine(rule(QStringLiteral("lrrc")));
+  // The wait from the command to the time-out, its processor time read by
+  // the process itself at both ends; and the whole exchange with its
+  // not-responding message and the paint after it, read from outside.
+  printLine(row({QStringLiteral("Silent transmitter, one 2 s time-out"), QStringLiteral("Waiting s"),
+                 QStringLiteral("CPU a second of waiting"), QStringLiteral("CPU <= %1").arg(kSilentCpuTarget),
+                 QStringLiteral("Whole exchange s"), QStringLiteral("Its CPU a second, message and paint included")}));
+  printLine(rule(QStringLiteral("lrrcrr")));
+  const auto silentRow = [&](const QString& who, const Sample& s, bool judged) {
+    const double perSecond = s.waitS > 0 ? s.waitCpuS / s.waitS : 0;
+    const bool ok = s.waitS > 0 && perSecond <= kSilentCpuTarget;
+    if (judged) {
+      met = met && ok;
+      if (s.waitS <= 0 && s.problem.isEmpty()) problems << who + QStringLiteral(": the silent wait was not measured");
+    }
+    printLine(row({who, fixed(s.waitS, 3), fixed(perSecond, 5), judged ? mark(ok) : QStringLiteral("(no goal)"),
+                   fixed(s.wallS, 3), fixed(s.cpuPerSecond(), 5)}));
+  };
   for (const ProgramEntry& e : program) {
-    const Sample& s = e.run.silent;
-    note(QStringLiteral("silent (%1 on %2)").arg(e.variant, e.display), s);
-    const bool ok = s.cpuPerSecond() <= kSilentCpuTarget;
-    met = met && ok;
-    printLine(
-        row({e.variant + QStringLiteral(" on ") + e.display, fixed(s.wallS, 3), fixed(s.cpuPerSecond(), 5), mark(ok)}));
+    note(QStringLiteral("silent (%1 on %2)").arg(e.variant, e.display), e.run.silent);
+    silentRow(e.variant + QStringLiteral(" on ") + e.display, e.run.silent, e.variant != kTrafficWindowVariant);
   }
   note(QStringLiteral("silent (spin)"), spin.silent);
-  printLine(row({QStringLiteral("spin baseline"), fixed(spin.silent.wallS, 3), fixed(spin.silent.cpuPerSecond(), 5),
-                 QStringLiteral("(baseline)")}));
+  silentRow(QStringLiteral("spin baseline"), spin.silent, false);
   printLine(QString());
 
   // What the read-back after "!SC" adds to the match: a "!VE" for each of

@@ -316,10 +316,23 @@ class Bench {
     s.committed = commit.value(0).toInt();
     s.commitMedianMs = commit.value(1).toDouble() * 1e-6;
     s.commitP99Ms = commit.value(2).toDouble() * 1e-6;
+    const QStringList outside = get("outside").split(u',');
+    s.beforeS = outside.value(0).toDouble() * 1e-9;
+    s.afterS = outside.value(1).toDouble() * 1e-9;
+    const QStringList gaps = get("gaps").split(u',');
+    s.gaps = gaps.value(0).toInt();
+    s.gapMedianMs = gaps.value(1).toDouble() * 1e-6;
+    s.gapP99Ms = gaps.value(2).toDouble() * 1e-6;
+    const QStringList wait = get("wait").split(u',');
+    s.waitS = wait.value(0).toDouble() * 1e-9;
+    s.waitCpuS = wait.value(1).toDouble() * 1e-9;
     const QStringList window = get("window").split(u',');
-    if (window.size() == 2) {
+    if (window.size() == 4) {
       s.windowHoldMs = window[0].toDouble() * 1e-6;
       s.windowEvents = window[1].toLongLong();
+      s.windowHoldMedianMs = window[2].toDouble() * 1e-6;
+      s.windowHoldP99Ms = window[3].toDouble() * 1e-6;
+      s.windowLongest = get("window_longest");
     }
     const QStringList tail = get("tail").split(u',');
     s.tailS = tail.value(0).toDouble() * 1e-9;
@@ -367,6 +380,8 @@ class Bench {
       if (s.problem.isEmpty() && s.xbits0.startsWith(u'-')) s.problem = QStringLiteral("the point was not accepted");
       return s;
     });
+    child.send(QStringLiteral("settle"));
+    child.line();
     sim_.setSilent(Instr::Transmitter, true);
     run.silent = operation(child, display, QStringLiteral("silent"));
     sim_.setSilent(Instr::Transmitter, false);

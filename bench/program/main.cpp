@@ -17,6 +17,7 @@
 // Requests and answers (one line each, fields separated by tabs):
 //   tab TITLE        -> ok                   (the tab the operator clicks on)
 //   read|reset|match -> done <fields>        (one click of the operation)
+//   settle           -> ok                   (once the lab database has sent what came before)
 //   silent           -> done <fields>        (one exchange with a silent transmitter)
 //   quit
 // The fields of "done": wall_ns, the exchanges and characters of each port,
@@ -26,8 +27,13 @@
 // each), commit (the same of committing each into the database, in the
 // wait after it) and record (ok or failed); with the Traffic window,
 // window: the longest the window held the GUI thread in one event (its
-// updates, paints and layouts), ns, and how many events it handled; tail:
-// the last four transmitter
+// updates, paints and layouts), ns, how many events it handled, and the
+// holds' median and 99th percentile, ns; window_longest: that event's type
+// and receiver; tail:
+// outside: ns from the click to the first command and from the last reply
+// to the operation's return; gaps: how many gaps from a reply's last
+// character to the next command, their median and 99th percentile, ns; wait: the first transmitter exchange's time from its command to its end
+// and the whole process's processor time meanwhile, ns; tail: the last four transmitter
 // exchanges (a match's read-back) as ns from the reply before them to their
 // last character, and their characters.
 
@@ -36,6 +42,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTabWidget>
@@ -53,6 +60,7 @@
 #include "link/TrafficTap.h"
 #include "link/TransmitterCommands.h"
 #include "record/LabRecord.h"
+#include "record/LabSync.h"
 #include "record/LabTarget.h"
 #include "record/Recorder.h"
 #include "record/TrafficRecord.h"
@@ -84,16 +92,31 @@ class TimingApplication final : public QApplication {
  public:
   using QApplication::QApplication;
   void watch(QObject* window) { watched_ = window; }
-  void resetHold() { longestNs_ = events_ = 0; }
+  void resetHold() {
+    longestNs_ = events_ = 0;
+    holds_.clear();
+  }
   qint64 longestHoldNs() const { return longestNs_; }
   qint64 events() const { return events_; }
+  // The holds' median and 99th percentile, ns.
+  std::pair<qint64, qint64> holdSpread() const {
+    std::vector<qint64> h = holds_;
+    std::sort(h.begin(), h.end());
+    if (h.empty()) return {0, 0};
+    return {h[h.size() / 2], h[std::min(h.size() - 1, std::size_t(0.99 * double(h.size())))]};
+  }
   bool notify(QObject* receiver, QEvent* event) override {
     if (!watched_ || inside_ || !belongs(receiver)) return QApplication::notify(receiver, event);
     inside_ = true;
     QElapsedTimer t;
     t.start();
     const bool done = QApplication::notify(receiver, event);
+    if (t.nsecsElapsed() > longestNs_)
+      longestWhat_ = QStringLiteral("%1 of %2")
+                         .arg(QLatin1String(QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type())),
+                              QLatin1String(receiver->metaObject()->className()));
     longestNs_ = std::max(longestNs_, t.nsecsElapsed());
+    holds_.push_back(t.nsecsElapsed());
     ++events_;
     inside_ = false;
     return done;
@@ -109,6 +132,10 @@ class TimingApplication final : public QApplication {
   bool inside_ = false;
   qint64 longestNs_ = 0;
   qint64 events_ = 0;
+  std::vector<qint64> holds_;
+
+ public:
+  QString longestWhat_;
 };
 
 class Driver {
@@ -191,6 +218,11 @@ class Driver {
       measure([this] { w_->btnResetLin_Click(); });
     } else if (verb == QLatin1String("match")) {
       measure([this] { w_->btnSet_Click(0); });
+    } else if (verb == QLatin1String("settle")) {
+      // The lab database's sending of what came before is its own work,
+      // not the next measurement's: it is let finish first.
+      settleLab();
+      say(QStringLiteral("ok"));
     } else if (verb == QLatin1String("silent")) {
       measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
     } else {
@@ -199,6 +231,15 @@ class Driver {
   }
 
  private:
+  void settleLab() {
+    if (!lab_ || !lab_->sync()) return;
+    QElapsedTimer t;
+    t.start();
+    while (lab_->sync()->status().state != record::LabStatus::State::UpToDate && t.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    drainEvents();
+  }
+
   void log(const QString& port, const QString& command) {
     // Transmitter commands await their echo and a reply line, "!Z" its echo
     // only; the meter's request one line.
@@ -236,7 +277,47 @@ class Driver {
                         recorder_->recording() && !recorder_->session().info.incomplete ? QStringLiteral("ok")
                                                                                         : QStringLiteral("failed"));
     }
-    if (traffic_) record += QStringLiteral("\twindow=%1,%2").arg(app_.longestHoldNs()).arg(app_.events());
+    if (traffic_)
+      record += QStringLiteral("\twindow=%1,%2,%3,%4")
+                    .arg(app_.longestHoldNs())
+                    .arg(app_.events())
+                    .arg(app_.holdSpread().first)
+                    .arg(app_.holdSpread().second) +
+                QStringLiteral("\twindow_longest=") + app_.longestWhat_;
+    // Before the first command and after the last reply: what the
+    // operation does outside its exchanges.
+    {
+      qint64 firstWrite = -1, lastInput = -1;
+      for (const CountingPort* p : {&c7K4_, &c9M2_})
+        for (const CountingPort::Exchange& x : p->exchanges()) {
+          if (firstWrite < 0 || x.writeNs < firstWrite) firstWrite = x.writeNs;
+          lastInput = std::max(lastInput, x.lastInputNs);
+        }
+      if (firstWrite >= 0 && lastInput >= 0)
+        record += QStringLiteral("\toutside=%1,%2").arg(firstWrite - t0).arg(t0 + wall - lastInput);
+      // Each gap from a reply's last character to the next command, on
+      // either line: what the program does in the critical path.
+      std::vector<std::pair<qint64, qint64>> marks;  // write, last input
+      for (const CountingPort* p : {&c7K4_, &c9M2_})
+        for (const CountingPort::Exchange& x : p->exchanges()) marks.emplace_back(x.writeNs, x.lastInputNs);
+      std::sort(marks.begin(), marks.end());
+      std::vector<qint64> gaps;
+      for (std::size_t i = 1; i < marks.size(); ++i)
+        if (marks[i - 1].second >= 0 && marks[i].first > marks[i - 1].second)
+          gaps.push_back(marks[i].first - marks[i - 1].second);
+      std::sort(gaps.begin(), gaps.end());
+      if (!gaps.empty())
+        record += QStringLiteral("\tgaps=%1,%2,%3")
+                      .arg(gaps.size())
+                      .arg(gaps[gaps.size() / 2])
+                      .arg(gaps[std::min(gaps.size() - 1, std::size_t(0.99 * double(gaps.size())))]);
+    }
+    // The first exchange's wait alone: from its command to its end.
+    const auto& first = c7K4_.exchanges();
+    if (!first.empty() && first.front().endNs >= 0)
+      record += QStringLiteral("\twait=%1,%2")
+                    .arg(first.front().endNs - first.front().writeNs)
+                    .arg(qint64((first.front().processCpuAtEndS - first.front().processCpuAtWriteS) * 1e9));
     constexpr std::size_t kTail = 4;
     const auto& x = c7K4_.exchanges();
     QString tail;

@@ -12,6 +12,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,9 +27,11 @@ constexpr char kMagic[8] = {'V', 'K', 'R', 'P', 'E', 'N', 'D', '1'};
 constexpr qsizetype kHeaderSize = 16;       // magic, schema version, generation
 constexpr qsizetype kRowHeaderSize = 12;    // size, CRC-32 of what follows, generation
 constexpr quint32 kMostRowBytes = 16 * 1024 * 1024;
-// Made this large at once: a row written within it changes no block of the
-// file system, only the page it lands on.
-constexpr off_t kPreallocated = 256 * 1024;
+// Made this large at once and mapped: a row written within it is a copy
+// into the page cache, no call of the system, no block of the file system
+// changed. The pages are the file's: a killed process leaves them to the
+// kernel, which writes them out.
+constexpr qsizetype kMapped = 256 * 1024;
 
 const std::array<quint32, 256>& crcTable() {
   static const std::array<quint32, 256> table = [] {
@@ -115,6 +118,7 @@ std::vector<PendingRows::Row> rowsOf(const QByteArray& bytes) {
 
 PendingRows::~PendingRows() {
 #ifdef Q_OS_UNIX
+  if (map_) ::munmap(map_, size_t(kMapped));
   if (fd_ >= 0) ::close(fd_);
 #endif
 }
@@ -145,7 +149,12 @@ bool PendingRows::create(const QString& database, int schemaVersion, QString* er
     ::unlink(QFile::encodeName(path_).constData());
     return false;
   }
-  ::posix_fallocate(fd, 0, kPreallocated);  // where it cannot, rows extend the file
+  // Where the space cannot be had or mapped, each row is written to the
+  // file instead.
+  if (::posix_fallocate(fd, 0, kMapped) == 0) {
+    void* map = ::mmap(nullptr, size_t(kMapped), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) map_ = static_cast<char*>(map);
+  }
   fd_ = fd;
   end_ = kHeaderSize;
   return true;
@@ -173,6 +182,11 @@ bool PendingRows::append(const Row& row, QString* error) {
   qToLittleEndian(size, record.data());
   qToLittleEndian(generation_, record.data() + 8);
   qToLittleEndian(crc32(record.constData() + 8, size + 4), record.data() + 4);
+  if (map_ && end_ + record.size() <= kMapped) {
+    std::memcpy(map_ + end_, record.constData(), size_t(record.size()));
+    end_ += record.size();
+    return true;
+  }
   if (writeAll(fd_, record.constData(), record.size(), end_)) {
     end_ += record.size();
     return true;
@@ -192,6 +206,12 @@ bool PendingRows::clear(QString* error) {
   // A new generation: the rows after the header no longer count, and the
   // next ones are written over them.
   const QByteArray g = generationBytes(generation_ + 1);
+  if (map_) {
+    std::memcpy(map_ + 12, g.constData(), 4);
+    ++generation_;
+    end_ = kHeaderSize;
+    return true;
+  }
   if (writeAll(fd_, g.constData(), g.size(), 12)) {
     ++generation_;
     end_ = kHeaderSize;
@@ -208,6 +228,8 @@ void PendingRows::remove() {
 #ifdef Q_OS_UNIX
   if (fd_ < 0) return;
   ::unlink(QFile::encodeName(path_).constData());
+  if (map_) ::munmap(map_, size_t(kMapped));
+  map_ = nullptr;
   ::close(fd_);
   fd_ = -1;
 #endif

@@ -1,7 +1,7 @@
 #pragma once
-// Rows on their way into the record's database: each is appended to a file
-// of its own beside the database with one write(), which the kernel keeps
-// when the process is killed, and committed to the database a moment later,
+// Rows on their way into the record's database: each is put in a file of
+// its own beside the database at once, where the kernel keeps it when the
+// process is killed, and committed to the database a moment later,
 // in the wait for the next reply. A program that was killed in between
 // leaves the file; the next open of the store replays what it holds.
 //
@@ -12,8 +12,8 @@
 // row is its length, a CRC-32, the generation and the row, so that a torn or
 // damaged tail is recognised and nothing after it is guessed. Emptying the
 // file counts the generation up and writes the next rows over the old ones,
-// in blocks allocated once: a row's write changes no block of the file
-// system.
+// in blocks allocated and mapped once: a row is copied into pages of the
+// file, which the kernel keeps when the process dies.
 
 #include <QString>
 #include <QVariantList>
@@ -42,7 +42,7 @@ class PendingRows {
   bool create(const QString& database, int schemaVersion, QString* error);
   bool isOpen() const { return fd_ >= 0; }
   QString path() const { return path_; }
-  // One write of the row; false with `error` (the row is then not kept).
+  // Puts the row in the file; false with `error` (the row is then not kept).
   bool append(const Row& row, QString* error);
   // Forgets the rows appended so far: they are in the database.
   bool clear(QString* error);
@@ -61,7 +61,8 @@ class PendingRows {
  private:
   int fd_ = -1;
   QString path_;
-  qint64 end_ = 0;  // where the next row goes
+  char* map_ = nullptr;  // the file's first blocks, shared
+  qint64 end_ = 0;       // where the next row goes
   quint32 generation_ = 1;
 };
 

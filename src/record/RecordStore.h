@@ -188,6 +188,8 @@ class RecordStore {
   // A write: deferred while deferring, else run at once.
   bool run(const char* what, QSqlQuery& q);
   bool exec(const PendingRows::Row& row);
+  // The statement for `sql`, prepared once for the connection's life.
+  QSqlQuery& statement(const QString& sql);
   void closeConnection();
   int replayPending();
   bool touchSession(const QString& uid, const char* what, QSqlQuery& q);

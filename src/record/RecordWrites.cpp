@@ -1,6 +1,6 @@
 // The store's writes. Each is one statement and so one transaction of its
-// own, committed before it returns. The statement for a reading, the one in
-// the loop of a match, is prepared once.
+// own, committed before it returns (or deferred, RecordStore.h). The
+// statements an operation writes are prepared once each and kept.
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,6 +18,31 @@ namespace record {
 using store::number;
 using store::str;
 using store::text;
+
+namespace {
+
+// Binds by place: a statement kept prepared is bound afresh each time,
+// whether it runs or is deferred.
+class Binder {
+ public:
+  explicit Binder(QSqlQuery& q) : q_(q) {}
+  void add(const QVariant& v) { q_.bindValue(at_++, v); }
+
+ private:
+  QSqlQuery& q_;
+  int at_ = 0;
+};
+
+}  // namespace
+
+QSqlQuery& RecordStore::statement(const QString& sql) {
+  auto it = st_->bySql.find(sql);
+  if (it == st_->bySql.end()) {
+    it = st_->bySql.emplace(sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
+    it->second.prepare(sql);  // a failure shows when it runs
+  }
+  return it->second;
+}
 
 bool RecordStore::prepareStatements() {
   st_ = new Statements(QSqlDatabase::database(connection_, false));
@@ -174,12 +199,12 @@ bool RecordStore::addApproval(const QString& uid, const Approval& a) {
 
 bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)"));
-  q.addBindValue(str(uid));
-  q.addBindValue(seq);
-  q.addBindValue(codes::operation(kind));
-  q.addBindValue(str(codes::time(start)));
+  QSqlQuery& q = statement(QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)"));
+  Binder qb(q);
+  qb.add(str(uid));
+  qb.add(seq);
+  qb.add(codes::operation(kind));
+  qb.add(str(codes::time(start)));
   return run("begin operation", q);
 }
 
@@ -197,49 +222,49 @@ bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QStri
 bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(
+  QSqlQuery& q = statement(
       QStringLiteral("UPDATE operations SET ended_utc = ?, outcome = ?, message = ?, "
                      "revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
-  q.addBindValue(str(codes::time(end)));
-  q.addBindValue(codes::outcome(outcome));
-  q.addBindValue(str(message));
-  q.addBindValue(str(uid));
-  q.addBindValue(opSeq);
+  Binder qb(q);
+  qb.add(str(codes::time(end)));
+  qb.add(codes::outcome(outcome));
+  qb.add(str(message));
+  qb.add(str(uid));
+  qb.add(opSeq);
   return run("end operation", q);
 }
 
 bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& r) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(
+  QSqlQuery& q = statement(
       QStringLiteral("INSERT INTO register_reads (session_uid, seq, op_seq, reg, received, shown) "
                      "VALUES (?, ?, ?, ?, ?, ?)"));
+  Binder qb(q);
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.received), str(r.shown)})
-    q.addBindValue(v);
+    qb.add(v);
   return run("register read", q);
 }
 
 bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& c) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(
+  QSqlQuery& q = statement(
       QStringLiteral("INSERT INTO commands (session_uid, seq, op_seq, command, answered, reply) "
                      "VALUES (?, ?, ?, ?, ?, ?)"));
+  Binder qb(q);
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(opSeq), str(c.command), QVariant(c.answered ? 1 : 0), str(c.reply)})
-    q.addBindValue(v);
+    qb.add(v);
   return run("command", q);
 }
 
 bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& r) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(
+  QSqlQuery& q = statement(
       QStringLiteral("INSERT INTO read_backs (session_uid, seq, op_seq, reg, sent_value, held) "
                      "VALUES (?, ?, ?, ?, ?, ?)"));
-  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.sent)}) q.addBindValue(v);
-  q.addBindValue(text(r.held));
+  Binder qb(q);
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.sent)}) qb.add(v);
+  qb.add(text(r.held));
   return run("read-back", q);
 }
 
@@ -263,20 +288,19 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
   for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
-  QSqlQuery op(QSqlDatabase::database(connection_, false));
-  op.prepare(
+  QSqlQuery& op = statement(
       QStringLiteral("UPDATE operations SET full_read = ?, revision = revision + 1 "
                      "WHERE session_uid = ? AND seq = ?"));
-  op.addBindValue(fullRead ? 1 : 0);
-  op.addBindValue(str(uid));
-  op.addBindValue(opSeq);
+  Binder opb(op);
+  opb.add(fullRead ? 1 : 0);
+  opb.add(str(uid));
+  opb.add(opSeq);
   return run("snapshot's operation", op);
 }
 
 bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& m) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(QStringLiteral(
+  QSqlQuery& q = statement(QStringLiteral(
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
       "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(v);
@@ -313,24 +337,24 @@ bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runS
 bool RecordStore::endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& e,
                          const std::optional<FlowStatistics>& stats, bool unsteady) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(QStringLiteral(
+  QSqlQuery& q = statement(QStringLiteral(
       "UPDATE match_runs SET result = ?, average_flow = ?, average_y = ?, average_x = ?, taken = ?, mean_flow = ?, "
       "std_dev = ?, std_error = ?, min_flow = ?, max_flow = ?, unsteady = ?, revision = revision + 1 "
       "WHERE session_uid = ? AND seq = ?"));
-  q.addBindValue(codes::matchResult(e.result));
-  q.addBindValue(str(e.averageFlow));
-  q.addBindValue(str(e.averageY));
-  q.addBindValue(str(e.averageX));
-  q.addBindValue(stats ? stats->count : 0);
-  q.addBindValue(number(stats ? std::optional(stats->mean) : std::nullopt));
-  q.addBindValue(number(stats ? stats->stdDev : std::nullopt));
-  q.addBindValue(number(stats ? stats->stdError : std::nullopt));
-  q.addBindValue(number(stats ? std::optional(stats->min) : std::nullopt));
-  q.addBindValue(number(stats ? std::optional(stats->max) : std::nullopt));
-  q.addBindValue(unsteady ? 1 : 0);
-  q.addBindValue(str(uid));
-  q.addBindValue(runSeq);
+  Binder qb(q);
+  qb.add(codes::matchResult(e.result));
+  qb.add(str(e.averageFlow));
+  qb.add(str(e.averageY));
+  qb.add(str(e.averageX));
+  qb.add(stats ? stats->count : 0);
+  qb.add(number(stats ? std::optional(stats->mean) : std::nullopt));
+  qb.add(number(stats ? stats->stdDev : std::nullopt));
+  qb.add(number(stats ? stats->stdError : std::nullopt));
+  qb.add(number(stats ? std::optional(stats->min) : std::nullopt));
+  qb.add(number(stats ? std::optional(stats->max) : std::nullopt));
+  qb.add(unsteady ? 1 : 0);
+  qb.add(str(uid));
+  qb.add(runSeq);
   return run("end run", q);
 }
 

@@ -160,6 +160,7 @@ void Recorder::commitPending() {
   if (reading) store_.syncInBackground();
   if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
   wrote(ok);
+  emit committed();
 }
 
 void Recorder::contextChanged() {
@@ -397,20 +398,19 @@ void Recorder::operationEnded(journal::Outcome outcome, const QString& message) 
   op->outcome = outcome;
   op->message = message;
   const bool outer = opStack_.size() == 1;
-  if (outer && deferred_) {
-    // Every row into the database, then the end, on its way to the disk
-    // while the operator reads the result.
+  const bool endDeferred = outer && deferred_;
+  if (endDeferred) {
+    // Every row into the database, then the end; they and what the
+    // operation's end adds (its traffic) reach the disk on the disk's
+    // thread while the operator reads the result.
     commitPending();
     store_.setDeferring(false);
     deferred_ = false;
     store_.setSyncEachCommit(false);
     write([&] {
       const bool disk = store_.waitForDisk();
-      const bool ok = store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
-      store_.syncInBackground();
-      return ok;
+      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
     });
-    store_.setSyncEachCommit(true);
   } else {
     if (outer) store_.setSyncEachCommit(true);
     write([&] {
@@ -422,6 +422,10 @@ void Recorder::operationEnded(journal::Outcome outcome, const QString& message) 
   if (opStack_.empty()) {
     flushMessages();
     emit changed();
+  }
+  if (endDeferred && store_.isOpen()) {
+    store_.syncInBackground();
+    store_.setSyncEachCommit(true);
   }
 }
 

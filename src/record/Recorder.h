@@ -91,6 +91,9 @@ class Recorder final : public QObject, public journal::IJournal {
  signals:
   // The session changed: an operation ended, identity or ports were set.
   void changed();
+  // Rows of the running operation went into the database, in the wait for
+  // a reply: a moment where other writes of the record cost nothing.
+  void committed();
 
  private:
   QDateTime now() const;

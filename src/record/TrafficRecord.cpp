@@ -106,7 +106,17 @@ void TrafficRecorder::beginSession(const QString& uid, qint64 after) {
 
 bool TrafficRecorder::flush(QString* error) {
   if (uid_.isEmpty()) return true;
+  return write(log_.since(written_), error);
+}
+
+bool TrafficRecorder::flushSettled(QString* error) {
+  if (uid_.isEmpty()) return true;
   std::vector<traffic::Entry> fresh = log_.since(written_);
+  if (!fresh.empty()) fresh.pop_back();
+  return write(std::move(fresh), error);
+}
+
+bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
   if (fresh.empty()) return true;
   const qint64 last = fresh.back().seq;
   qint64 cost = cost_;
@@ -137,22 +147,30 @@ bool TrafficRecorder::flush(QString* error) {
 SessionTraffic::SessionTraffic(const traffic::TrafficLog& log, Recorder& recorder)
     : log_(log), recorder_(recorder), traffic_(log, recorder.store()) {
   connection_ = QObject::connect(&recorder_, &Recorder::changed, [this] { flush(); });
+  settled_ = QObject::connect(&recorder_, &Recorder::committed, [this] {
+    if (follows()) traffic_.flushSettled();
+  });
   if (recorder_.recording()) traffic_.beginSession(recorder_.session().info.uid, 0);
 }
 
 SessionTraffic::~SessionTraffic() {
   QObject::disconnect(connection_);
+  QObject::disconnect(settled_);
   flush();
 }
 
-void SessionTraffic::flush() {
-  if (!recorder_.recording()) return;
+bool SessionTraffic::follows() {
+  if (!recorder_.recording()) return false;
   const QString& uid = recorder_.session().info.uid;
   // A session begun since the last flush owns what is not yet written.
   if (uid != traffic_.sessionUid()) traffic_.beginSession(uid, traffic_.writtenUpTo());
+  return true;
+}
+
+void SessionTraffic::flush() {
   // A refused write stays in the log for the next flush; the recorder has
   // told the operator already when its store fails.
-  traffic_.flush();
+  if (follows()) traffic_.flush();
 }
 
 }  // namespace record

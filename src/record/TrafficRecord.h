@@ -33,8 +33,10 @@ std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store,
 inline constexpr qint64 kSessionTrafficBound = 4 * 1024 * 1024;
 
 // Keeps the record up to date with a log: flush() writes what was added
-// since the last flush. Flushed between exchanges only: every exchange ends
-// with a mark, so an entry that was written never grows afterwards.
+// since the last flush. Only the log's newest entry can still grow (bytes
+// join the entry before them only when it is the newest), so a flush
+// during an exchange leaves that one for later: an entry that was written
+// never grows afterwards.
 class TrafficRecorder {
  public:
   TrafficRecorder(const traffic::TrafficLog& log, RecordStore& store, qint64 bound = kSessionTrafficBound)
@@ -47,6 +49,8 @@ class TrafficRecorder {
   // tried again at the next flush. Once the session's bound is reached,
   // later entries are left out and counted.
   bool flush(QString* error = nullptr);
+  // The same, leaving the newest entry: safe at any moment.
+  bool flushSettled(QString* error = nullptr);
   qint64 writtenUpTo() const { return written_; }
   // Bytes of the session's traffic the bound kept out of the record.
   qint64 leftOutBytes() const { return leftOut_; }
@@ -56,6 +60,8 @@ class TrafficRecorder {
   RecordStore& store_;
   qint64 bound_;
   QString uid_;
+  bool write(std::vector<traffic::Entry> fresh, QString* error);
+
   qint64 written_ = 0;
   qint64 cost_ = 0;
   qint64 leftOut_ = 0;
@@ -65,7 +71,8 @@ class TrafficRecorder {
 class Recorder;
 
 // Keeps `traffic` with the recorder's session: it follows the session the
-// recorder begins and flushes whenever the recorder reports a change (an
+// recorder begins, writes what has settled whenever the recorder committed
+// rows in the wait for a reply, and flushes whenever it reports a change (an
 // operation ended, identity or ports set) and when it is destroyed. The
 // session's traffic then sits in the recorder's store beside its readings.
 class SessionTraffic {
@@ -80,10 +87,13 @@ class SessionTraffic {
   const traffic::TrafficLog& log() const { return log_; }
 
  private:
+  // The session's uid, when it is being recorded; the traffic follows it.
+  bool follows();
   const traffic::TrafficLog& log_;
   Recorder& recorder_;
   TrafficRecorder traffic_;
   QMetaObject::Connection connection_;
+  QMetaObject::Connection settled_;
 };
 
 }  // namespace record

@@ -109,6 +109,9 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(split, 1);
   lblSummary = new QLabel(this);
   lblSummary->setObjectName(QStringLiteral("lblSummary"));
+  // Its text changes a few times a second while following: its width must
+  // not lay the whole window out again each time.
+  lblSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(lblSummary);
   resize(760, 480);
 

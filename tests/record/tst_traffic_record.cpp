@@ -105,6 +105,32 @@ class TestTrafficRecord : public QObject {
     compareEntries(*back, f.log.since(4));
   }
 
+  // In the middle of an exchange what has settled is written, and the
+  // newest entry, which may still grow, is left for later: each entry goes
+  // in once, whole.
+  void writesWhatSettledDuringAnExchange() {
+    Fixture f;
+    QVERIFY(f.open());
+    record::TrafficRecorder rec(f.log, f.store);
+    rec.beginSession(kUid, 0);
+    f.log.mark(Line::Transmitter, Kind::Begin, 2);
+    f.log.data(Line::Transmitter, Kind::Out, "!M\r", 3);
+    f.clock.advanceMs(30);
+    f.log.data(Line::Transmitter, Kind::In, "!M", 2);
+    QVERIFY(rec.flushSettled());
+    QCOMPARE(f.rows(), 2);
+    f.log.data(Line::Transmitter, Kind::In, "\rM 1\r", 5);  // joins the newest entry
+    QVERIFY(rec.flushSettled());
+    QCOMPARE(f.rows(), 2);
+    f.log.mark(Line::Transmitter, Kind::End, 2);
+    QVERIFY(rec.flush());
+    QString error;
+    const auto back = record::loadTraffic(f.store, kUid, &error);
+    QVERIFY2(back, qPrintable(error));
+    compareEntries(*back, f.log.since(0));
+    QCOMPARE(back->at(2).bytes, QByteArray("!M\rM 1\r"));
+  }
+
   // The recorder's session owns the traffic from its start: it is written
   // when an operation ends, and what is left when the keeper goes.
   void keepsTheTrafficWithTheRecordersSession() {
