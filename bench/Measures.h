@@ -64,7 +64,7 @@ inline Sample median(std::vector<Sample> runs) {
 
 // What one program process gave: each operation, start-up and memory.
 struct ProgramRun {
-  Sample read, reset, match, silent;
+  Sample read, reset, match, verify, silent;
   double spawnToReadyS = 0, startupS = 0;
   long peakKiB = -1;
   QString problem;  // the process itself failed

@@ -59,7 +59,8 @@ int Report::printTables() const {
 
   const std::vector<Op> ops = {{QStringLiteral("Read settings"), &ProgramRun::read},
                                {QStringLiteral("Reset"), &ProgramRun::reset},
-                               {QStringLiteral("Match, %1 readings").arg(readings), &ProgramRun::match}};
+                               {QStringLiteral("Match, %1 readings").arg(readings), &ProgramRun::match},
+                               {QStringLiteral("Verification, %1 readings").arg(readings), &ProgramRun::verify}};
   QStringList displays, variants;
   for (const ProgramEntry& e : program) {
     if (!displays.contains(e.display)) displays << e.display;
@@ -75,7 +76,7 @@ int Report::printTables() const {
     return r ? *r : program.front().run;
   };
 
-  printLine(QStringLiteral("## vkr-bench: Read settings, Reset and a match against the wire limit"));
+  printLine(QStringLiteral("## vkr-bench: Read settings, Reset, a match and a verification against the wire limit"));
   printLine(QString());
   printLine(
       QStringLiteral("The program in its own process (the real window, QtSerialPort on the simulator's ptys), the "

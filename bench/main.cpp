@@ -5,13 +5,15 @@
 // the whole process's, all threads, read from outside over the whole
 // operation. In the same run and against the same simulator: a plain
 // pyserial script making the very same exchanges, and the spin-polling
-// baseline. For a full Read settings, a Reset and a match it prints the time
+// baseline. For a full Read settings, a Reset, a match and a verification of
+// the point just matched (the same readings, nothing written) it prints the time
 // taken, the wire-time lower bound of the bytes exchanged, their ratio and
 // the processor time per second; the simulator's lateness per character; a
 // silent instrument's 2 s wait; start-up time and peak memory.
 //
 //   vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb]
-//     --quick    5 readings in the match instead of 50, each operation once
+//     --quick    5 readings in the match and the verification instead of 50,
+//                each operation once
 //     --repeat   run each operation N times and report the run of median
 //                time (default 3, 1 with --quick)
 //     --variant  measure only the named program variants (bench/Variants.h)
@@ -251,6 +253,7 @@ class Bench {
     run.read = repeated(repeat, [&] { return one(QStringLiteral("read"), model.read); });
     run.reset = repeated(repeat, [&] { return one(QStringLiteral("reset"), model.reset); });
     run.match = repeated(repeat, [&] { return one(QStringLiteral("match"), model.match); });
+    run.verify = repeated(repeat, [&] { return one(QStringLiteral("verify"), model.verify); });
     child.stop();
     return run;
   }
@@ -267,7 +270,7 @@ class Bench {
 
   void prepare(const QString& name, double fullScale) {
     // The match's row 0 asks for 20 % of the full scale; the rig gives it.
-    if (name == QLatin1String("match")) sim_.setFlow(0.2 * fullScale);
+    if (name == QLatin1String("match") || name == QLatin1String("verify")) sim_.setFlow(0.2 * fullScale);
     QThread::msleep(20);  // the previous exchange's last characters settle
     sim_.clearLog();
     sim_.clearLateness();
@@ -378,6 +381,21 @@ class Bench {
         s.problem = QStringLiteral("%1 readings instead of %2").arg(s.meterExchanges).arg(readings());
       if (s.problem.isEmpty()) s.problem = expectBoxes(s, {QStringLiteral("SET FLOW")});
       if (s.problem.isEmpty() && s.xbits0.startsWith(u'-')) s.problem = QStringLiteral("the point was not accepted");
+      return s;
+    });
+    child.send(QStringLiteral("settle"));
+    child.line();
+    // The point just matched, verified: its readings and nothing else (the
+    // table is known from the match's read-back).
+    tab(QStringLiteral("Verify"));
+    run.verify = repeated(repeat, [&] {
+      Sample s = operation(child, display, QStringLiteral("verify"));
+      if (s.problem.isEmpty() && (s.meterExchanges != readings() || s.txExchanges != readings()))
+        s.problem = QStringLiteral("%1 and %2 exchanges instead of %3 readings")
+                        .arg(s.meterExchanges)
+                        .arg(s.txExchanges)
+                        .arg(readings());
+      if (s.problem.isEmpty()) s.problem = expectBoxes(s, {QStringLiteral("SET FLOW")});
       return s;
     });
     child.send(QStringLiteral("settle"));

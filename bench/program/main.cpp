@@ -16,7 +16,8 @@
 //
 // Requests and answers (one line each, fields separated by tabs):
 //   tab TITLE        -> ok                   (the tab the operator clicks on)
-//   read|reset|match -> done <fields>        (one click of the operation)
+//   read|reset|match|verify -> done <fields> (one click of the operation;
+//                    match and verify: row 0)
 //   settle           -> ok                   (once the lab database has sent what came before)
 //   silent           -> done <fields>        (one exchange with a silent transmitter)
 //   quit
@@ -218,6 +219,8 @@ class Driver {
       measure([this] { w_->btnResetLin_Click(); });
     } else if (verb == QLatin1String("match")) {
       measure([this] { w_->btnSet_Click(0); });
+    } else if (verb == QLatin1String("verify")) {
+      measure([this] { w_->btnVerify_Click(0); });
     } else if (verb == QLatin1String("settle")) {
       // The lab database's sending of what came before is its own work,
       // not the next measurement's: it is let finish first.

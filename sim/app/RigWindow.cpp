@@ -62,6 +62,7 @@ RigWindow::RigWindow(Simulator& sim, QWidget* parent) : QWidget(parent), sim_(si
 
   connect(&sim_, &Simulator::registerWritten, this, &RigWindow::onRegister);
   connect(&sim_, &Simulator::zeroed, this, &RigWindow::refreshZero);
+  connect(&sim_, &Simulator::zeroed, this, &RigWindow::refreshIndication);
   connect(&sim_, &Simulator::hostChanged, this, &RigWindow::refreshPorts);
   connect(&sim_, &Simulator::plugChanged, this, &RigWindow::refreshPorts);
   connect(&sim_, &Simulator::bytesReceived, this, &RigWindow::onReceived);
@@ -175,6 +176,34 @@ QWidget* RigWindow::buildSettings() {
   zero_->setObjectName(QStringLiteral("zeroOffset"));
   grid->addWidget(new QLabel(QStringLiteral("Zero offset")), row, 0);
   grid->addWidget(zero_, row, 1);
+  ++row;
+  // The raw response (see Curve): what the table has to take out.
+  const Curve c = sim_.curve();
+  const struct {
+    QDoubleSpinBox** box;
+    const char* name;
+    const char* caption;
+    double value, low, high, step;
+  } parts[] = {{&bow_, "curveBow", "Response: bow", c.bow, -0.5, 0.5, 0.005},
+               {&gainPositive_, "curveGainPositive", "Response: gain, + side", c.gainPositive, 0.5, 1.5, 0.005},
+               {&gainNegative_, "curveGainNegative", "Response: gain, - side", c.gainNegative, 0.5, 1.5, 0.005},
+               {&offset_, "curveOffset", "Response: offset, % FS", c.offset, -10, 10, 0.05}};
+  for (const auto& part : parts) {
+    auto* box = *part.box = new QDoubleSpinBox;
+    box->setObjectName(QLatin1String(part.name));
+    box->setDecimals(3);
+    box->setRange(part.low, part.high);
+    box->setSingleStep(part.step);
+    box->setValue(part.value);
+    connect(box, &QDoubleSpinBox::valueChanged, this, &RigWindow::setCurve);
+    grid->addWidget(new QLabel(QLatin1String(part.caption)), row, 0);
+    grid->addWidget(box, row, 1);
+    ++row;
+  }
+  indication_ = new QLabel;
+  indication_->setObjectName(QStringLiteral("indication"));
+  grid->addWidget(new QLabel(QStringLiteral("Indicates")), row, 0);
+  grid->addWidget(indication_, row, 1);
   grid->setRowStretch(row + 1, 1);
   return box;
 }
@@ -218,8 +247,29 @@ double RigWindow::fullScale() const {
   return double(count) / std::pow(10.0, double(decimals));
 }
 
+void RigWindow::setCurve() {
+  Curve c;
+  c.bow = bow_->value();
+  c.gainPositive = gainPositive_->value();
+  c.gainNegative = gainNegative_->value();
+  c.offset = offset_->value();
+  sim_.setCurve(c);
+  refreshIndication();
+}
+
+void RigWindow::refreshIndication() {
+  if (!indication_) return;  // not built yet
+  const std::optional<double> shown = sim_.indication();
+  const double fs = fullScale();
+  indication_->setText(shown && fs > 0 ? QStringLiteral("%1 (error %2 % FS)")
+                                             .arg(QString::number(*shown, 'f', 3))
+                                             .arg(QString::number(100.0 * (*shown - sim_.flow()) / fs, 'f', 3))
+                                       : QStringLiteral("none: the table gives none"));
+}
+
 void RigWindow::setFlow(double flow) {
   sim_.setFlow(flow);
+  refreshIndication();
   const QSignalBlocker a(flow_);
   const QSignalBlocker b(slider_);
   flow_->setValue(flow);
@@ -237,6 +287,7 @@ void RigWindow::onRegister(int reg, const QString& value) {
     if (it.key() != reg) showRegister(it.key(), false);
   showRegister(reg, true);
   if (reg == 6 || reg == 7 || reg == 8 || reg == 10) refreshScale();
+  refreshIndication();
 }
 
 void RigWindow::refreshAll() {
@@ -244,6 +295,7 @@ void RigWindow::refreshAll() {
   for (auto it = cells_.begin(); it != cells_.end(); ++it) showRegister(it.key(), false);
   refreshScale();
   refreshZero();
+  refreshIndication();
 }
 
 void RigWindow::showRegister(int reg, bool highlight) {

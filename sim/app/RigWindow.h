@@ -32,6 +32,9 @@ class RigWindow : public QWidget {
   void refreshScale();
   void refreshPorts();
   void refreshZero();
+  // What the transmitter indicates at the rig's flow, and its true error.
+  void refreshIndication();
+  void setCurve();
   void refreshTrueFlow();
   void showRegister(int reg, bool highlight);
   void onReceived(Instr instr, const QByteArray& bytes, qint64 usec);
@@ -49,6 +52,11 @@ class RigWindow : public QWidget {
   QLabel* scale_ = nullptr;
   QLabel* ports_ = nullptr;
   QLabel* zero_ = nullptr;
+  QDoubleSpinBox* bow_ = nullptr;
+  QDoubleSpinBox* gainPositive_ = nullptr;
+  QDoubleSpinBox* gainNegative_ = nullptr;
+  QDoubleSpinBox* offset_ = nullptr;
+  QLabel* indication_ = nullptr;
   QLabel* lastCommand_ = nullptr;
   QLabel* meterCount_ = nullptr;
   QByteArray txLine_;

@@ -5,6 +5,7 @@
 // chosen. Read settings also puts what it read into the preset's inputs.
 
 #include <QString>
+#include <optional>
 
 namespace core {
 
@@ -23,6 +24,13 @@ struct ReadingOptions {
   double driftLimit = 0.1;         // the drift's (slope x M) limit, the same
   double timeoutSeconds = 120;     // the run ends when not steady by then
   double paceSeconds = 0.25;       // between two settling readings
+  // N from the figures: instead of the list's N, the readings go on until
+  // the point's expanded uncertainty, estimated with the budget after the
+  // first readings, reaches this target (% of full scale), at most the
+  // list's largest N (core/ReadingsEstimate.h).
+  std::optional<double> targetUFs;
+  int firstReadings = 5;  // taken before the estimate
+  int largestN = 0;       // the list's largest; 0: the list's N
 };
 
 class IInputs {

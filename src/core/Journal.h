@@ -35,6 +35,7 @@ enum class Outcome {
   Rejected,           // a point match whose average failed the acceptance test
   WriteNotKept,       // a read-back after writing found a register differing
   NotSteady,          // the flow was not steady by the waiting's time-out
+  TargetNotReached,   // the target uncertainty cannot be reached with the flow's scatter
 };
 
 enum class MatchResult { Accepted, RejectedOutsideWindow, RejectedWrongSign, Aborted, Failed };

@@ -83,7 +83,7 @@ void MatchRun::readAndJudge() {
     return;
   }
   s_.journal().matchStarted(point_.setup());
-  for (int i = 1; i <= n_; ++i) {
+  for (int i = 1; i <= point_.readings(); ++i) {
     const PointReadings::Result r = point_.take(i);
     if (r == PointReadings::Result::Taken) {
       f_ += point_.last().flow;
@@ -96,6 +96,7 @@ void MatchRun::readAndJudge() {
         {r == PointReadings::Result::Aborted ? MatchResult::Aborted : MatchResult::Failed, {}, {}, {}});
     return;
   }
+  n_ = point_.readings();  // a target may have chosen fewer
   judgeTheAverages();
 }
 

@@ -86,6 +86,9 @@ bool PointReadings::operatorSetsTheFlow() {
 int PointReadings::fixTheReadings() {
   options_ = s_.inputs().readingOptions();
   n_ = s_.inputs().readingsRow() + 1;
+  // With a target the list's largest N bounds the readings; the estimate
+  // after the first few fixes how many (estimateTheReadings).
+  if (options_.targetUFs && n_ >= 1) n_ = std::max(n_, options_.largestN);
   if (n_ < 1) {
     n_ = 0;
     run_.setOutcome(journal::Outcome::Refused);
@@ -230,6 +233,7 @@ PointReadings::Result PointReadings::take(int i) {
   lastX_ = shown(captions_.x, *xBits);
   last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply, meterMs, transmitterMs};
   s_.journal().readingTaken(last_);
+  taken_.push_back(last_);
 
   if (s_.abortRequested) {
     s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
@@ -238,6 +242,28 @@ PointReadings::Result PointReadings::take(int i) {
     run_.setOutcome(journal::Outcome::Aborted);
     return Result::Aborted;
   }
+  if (options_.targetUFs && i == std::min(options_.firstReadings, n_)) return estimateTheReadings();
+  return Result::Taken;
+}
+
+PointReadings::Result PointReadings::estimateTheReadings() {
+  ReadingsAnswer answer;
+  if (const ReadingsEstimator& estimate = s_.readingsEstimator())
+    answer = estimate({setup(), taken_, *options_.targetUFs, n_});
+  else
+    answer.why = QStringLiteral("No record is kept, so no uncertainty budget can be made.");
+  if (!answer.n) {
+    s_.tell(QStringLiteral("The target expanded uncertainty of %1 % of full scale cannot be reached. %2\n"
+                           "The readings stopped here; nothing was written to the transmitter.")
+                .arg(num::General(*options_.targetUFs), answer.why),
+            QStringLiteral("TARGET NOT REACHABLE!"));
+    s_.lastReply = kBadCommsReading;
+    run_.setOutcome(journal::Outcome::TargetNotReached);
+    return Result::Failed;
+  }
+  // Never fewer than already taken, never more than the bound.
+  n_ = std::clamp(*answer.n, int(taken_.size()), n_);
+  s_.model().setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(taken_.size()).arg(n_));
   return Result::Taken;
 }
 

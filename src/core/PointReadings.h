@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "core/Inputs.h"
 #include "core/Journal.h"
@@ -62,6 +63,8 @@ class PointReadings {
 
   int row() const { return row_; }
   bool negative() const { return negative_; }
+  // N: the list's, or with a target the bound until the estimate, then
+  // the estimate.
   int readings() const { return n_; }
   double lowerLimit() const { return lowerLimit_; }
   double upperLimit() const { return upperLimit_; }
@@ -73,6 +76,7 @@ class PointReadings {
   double shown(const std::optional<Model::Field>& f, double value);
   double flowOf(const QString& meterField) const;
   Result waitForSteadyFlow();
+  Result estimateTheReadings();
 
   Station& s_;
   Station::Run& run_;
@@ -82,6 +86,7 @@ class PointReadings {
   double fsLead_ = 0, fsStrict_ = 0, lowerLimit_ = 0, upperLimit_ = 0;
   int n_ = 0;
   ReadingOptions options_;  // fixed with N
+  std::vector<journal::Reading> taken_;
   journal::Reading last_;
   double lastY_ = 0, lastX_ = 0;
 };

@@ -98,7 +98,7 @@ void VerifyRun::read() {
   s_.journal().verificationStarted(setup_);
   VerificationEnd end = VerificationEnd::Completed;
   const double fullScale = setup_.point.fullScale;
-  for (int i = 1; i <= n && end == VerificationEnd::Completed; ++i) {
+  for (int i = 1; i <= point_.readings() && end == VerificationEnd::Completed; ++i) {
     const PointReadings::Result r = point_.take(i);
     if (r == PointReadings::Result::Taken) {
       const std::optional<double> shown = tx::IndicatedFlow(point_.last().xBits, table_, fullScale);

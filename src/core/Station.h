@@ -10,6 +10,7 @@
 #include "core/LookupTables.h"
 #include "core/Model.h"
 #include "core/Operator.h"
+#include "core/ReadingsEstimate.h"
 #include "link/GetCommsReading.h"
 
 class ICommsClock;
@@ -62,6 +63,11 @@ class Station {
   qint64 nowNs() const;
   // Waits in the event loop until untilNs, or sooner on ABORT or closing.
   void pause(qint64 untilNs);
+
+  // Who estimates the readings a target uncertainty needs; none: a target
+  // cannot be used.
+  void setReadingsEstimator(ReadingsEstimator estimator) { estimator_ = std::move(estimator); }
+  const ReadingsEstimator& readingsEstimator() const { return estimator_; }
   // The same for a write of `value` to register `reg`, which the journal is
   // given as such.
   QString send(const QString& command, int reg, const QString& value, qint16 lineCount = 2, qint16 wantedLine = 2);
@@ -130,6 +136,7 @@ class Station {
   journal::TransmitterSnapshot known_;
   bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
+  ReadingsEstimator estimator_;
   void noteFailure(ISerialPort& port);
   bool running_ = false;
   bool closing_ = false;

@@ -9,6 +9,7 @@
 
 #include "common/Version.h"
 #include "record/CertificatePlot.h"
+#include "record/ErrorPlot.h"
 #include "record/CertificateStatements.h"
 #include "record/SettingsText.h"
 
@@ -58,6 +59,8 @@ bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, 
   doc.setHtml(certificateHtml(session, issue, lookups));
   CertificatePlot plot(tableOf(session.asFound, lookups), describeAsLeft(session, lookups).text.table);
   plot.install(doc);
+  ErrorPlotObject errors(errorPlotData(session));
+  errors.install(doc);
 
   // The footer gets a band of its own at the foot of every page.
   const QRectF page(0, 0, device.width(), device.height());

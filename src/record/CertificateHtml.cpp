@@ -7,6 +7,7 @@
 #include "common/Numbers.h"
 #include "link/RegisterTable.h"
 #include "record/Certificate.h"
+#include "record/CertificateVerification.h"
 #include "record/CertificateMarkup.h"
 #include "record/CertificatePlot.h"
 #include "record/CertificateStatements.h"
@@ -232,7 +233,8 @@ QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, c
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
          certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
-         certificate::conformity(s) + restores(s) + linearisation(s, lookups) + signOff(s, issue) +
+         certificate::conformity(s) + restores(s) + certificate::verificationResults(s) + linearisation(s, lookups) +
+         signOff(s, issue) +
          certificate::signatures(s) + notes(s) +
          certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }

@@ -28,7 +28,7 @@ constexpr std::array<std::pair<journal::VerificationEnd, const char*>, 3> kVerif
     {journal::VerificationEnd::Failed, "failed"},
 }};
 
-constexpr std::array<std::pair<Outcome, const char*>, 9> kOutcomes{{
+constexpr std::array<std::pair<Outcome, const char*>, 10> kOutcomes{{
     {Outcome::Completed, "completed"},
     {Outcome::Refused, "refused"},
     {Outcome::SilentTransmitter, "silent_transmitter"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 9> kOutcomes{{
     {Outcome::Rejected, "rejected"},
     {Outcome::WriteNotKept, "write_not_kept"},
     {Outcome::NotSteady, "not_steady"},
+    {Outcome::TargetNotReached, "target_not_reached"},
 }};
 
 constexpr std::array<std::pair<MatchResult, const char*>, 5> kResults{{

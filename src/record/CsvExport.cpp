@@ -45,6 +45,12 @@ enum Column {
   ReferenceDue,
   XLeft,
   YLeft,
+  IndicatedFlow,
+  ErrorReading,
+  ErrorStdDev,
+  ErrorStdError,
+  PermissibleError,
+  Stage,
   ColumnCount
 };
 
@@ -55,6 +61,8 @@ const char* const kHeader[ColumnCount] = {
     "tolerance",      "n",          "average_flow",      "std_dev",      "error_pct_fs", "x_bits_written",
     "y_bits_written", "result",     "flow_unit",         "tolerance_pct", "work_order",   "reference_serial",
     "reference_due",  "x_bits_left", "y_bits_left",
+    "indicated_flow", "error_pct_reading", "error_std_dev_pct_fs", "error_std_error_pct_fs",
+    "permissible_error_pct_fs", "stage",
 };
 
 using Line = std::array<QString, ColumnCount>;
@@ -125,6 +133,58 @@ void readings(const SessionRecord& s, std::vector<Line>& out) {
       l[XBits] = number(r.xBits);
       l[TransmitterReply] = r.transmitterReply;
       out.push_back(l);
+    }
+  }
+}
+
+// Each verification run, and after it each of its reading pairs.
+void verifications(const SessionRecord& s, std::vector<Line>& out) {
+  int run = 0;
+  for (std::size_t i = 0; i < s.operations.size(); ++i) {
+    const OperationRecord& op = s.operations[i];
+    if (!op.verification) continue;
+    const VerificationRun& v = *op.verification;
+    ++run;
+    Line l = sessionLine(QStringLiteral("verification"), s);
+    addRow(l, v.setup.point.row);
+    l[Run] = QString::number(run);
+    l[Nominal] = number(v.setup.point.percent / 100.0 * v.setup.point.fullScale);
+    l[WindowLow] = number(v.setup.point.lowerLimit);
+    l[WindowHigh] = number(v.setup.point.upperLimit);
+    l[Tolerance] = v.setup.point.tolerance;
+    l[N] = QString::number(v.setup.point.readings);
+    l[PermissibleError] = number(v.setup.mpe);
+    l[Stage] = stageText(verificationStage(s, i));
+    if (const auto& r = v.result) {
+      l[Average] = number(r->referenceMean);
+      l[IndicatedFlow] = number(r->indicatedMean);
+      l[ErrorFs] = number(r->errorFs);
+      l[ErrorReading] = number(r->errorReading);
+      l[ErrorStdDev] = number(r->stdDev);
+      l[ErrorStdError] = number(r->stdError);
+      l[Result] = r->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
+    } else {
+      l[Result] = !v.end ? QStringLiteral("interrupted")
+                  : *v.end == journal::VerificationEnd::Aborted ? QStringLiteral("aborted")
+                                                                : QStringLiteral("failed");
+    }
+    out.push_back(l);
+    for (const VerificationReading& p : v.readings) {
+      const journal::Reading& r = p.reading;
+      Line m = sessionLine(QStringLiteral("verification_reading"), s);
+      addRow(m, v.setup.point.row);
+      m[Run] = QString::number(run);
+      m[ReadingNo] = QString::number(r.index);
+      m[Time] = iso(r.time);
+      m[MeterField] = r.meterField;
+      m[Flow] = number(r.flow);
+      m[YBits] = number(r.yBits);
+      m[XBits] = number(r.xBits);
+      m[TransmitterReply] = r.transmitterReply;
+      m[IndicatedFlow] = number(p.indicated);
+      if (p.indicated && v.setup.point.fullScale != 0)
+        m[ErrorFs] = number(100.0 * (*p.indicated - r.flow) / v.setup.point.fullScale);
+      out.push_back(m);
     }
   }
 }
@@ -201,6 +261,7 @@ QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEnt
   readings(session, lines);
   runs(session, lines);
   points(session, lines);
+  verifications(session, lines);
   history(entries, lines);
   QString text;
   for (const Line& l : lines) {

@@ -8,8 +8,9 @@
 // full scale). RFC 4180: a header line, CRLF line ends, fields quoted when
 // they hold the separator, a quote or a line break; UTF-8; "." as the
 // decimal point; times in ISO 8601, UTC. Every line has every column; the
-// first, "kind", says which a line is (reading, run, point, history), and a
-// column that does not apply, or a value the record lacks, is empty.
+// first, "kind", says which a line is (reading, run, point, verification,
+// its verification_reading pairs, history), and a column that does not
+// apply, or a value the record lacks, is empty.
 
 #include <QByteArray>
 #include <QChar>

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "record/PointResults.h"
+#include <algorithm>
 #include <cmath>
 
 namespace record {
@@ -36,8 +37,8 @@ Budget runBudget(const RunBudgetInputs& in) {
                                                 *in.transmitterStep, 1));
   else
     b.notes << QStringLiteral("The transmitter's resolution is not known (no X bits).");
-  const int n = int(in.differences.size());
-  if (n >= kMinTypeAReadings) {
+  const int n = in.readingsFor.value_or(int(in.differences.size()));
+  if (n >= kMinTypeAReadings && in.differences.size() >= 2) {
     b.components.push_back(typeAComponent(QStringLiteral("Repeatability of the pairs"),
                                           sampleStdDev(in.differences).value_or(0), n, 1));
   } else {
@@ -76,8 +77,9 @@ std::optional<double> yearsSince(const std::optional<QDate>& calibrated, const Q
 
 QDate sessionDay(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
 
-std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info) {
-  if (run.readings.empty()) return std::nullopt;
+namespace {
+
+RunBudgetInputs matchBudgetInputs(const MatchRun& run, const SessionInfo& info) {
   double flow = 0, x = 0;
   std::vector<QString> fields;
   for (const RecordedReading& r : run.readings) {
@@ -101,14 +103,50 @@ std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo
   in.reference = info.reference;
   in.referenceMissing = missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
   in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
+  return in;
+}
+
+}  // namespace
+
+std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info) {
+  if (run.readings.empty()) return std::nullopt;
   MatchBudget m;
-  m.budget = runBudget(in);
+  m.budget = runBudget(matchBudgetInputs(run, info));
   m.fullScale = run.setup.fullScale;
   if (m.budget.expanded && run.setup.fullScale != 0) {
     m.expandedPercentFs = *m.budget.expanded / std::fabs(run.setup.fullScale) * 100.0;
     m.expandedYBits = *m.budget.expanded / std::fabs(run.setup.fullScale) * kFullScaleBits;
   }
   return m;
+}
+
+ReadingsForTarget readingsForTarget(const MatchRun& soFar, const SessionInfo& info, double targetFs, int largestN) {
+  ReadingsForTarget out;
+  const double fullScale = std::fabs(soFar.setup.fullScale);
+  if (soFar.readings.size() < 2 || fullScale == 0) {
+    out.why = QStringLiteral("Too few readings to estimate the scatter.");
+    return out;
+  }
+  RunBudgetInputs in = matchBudgetInputs(soFar, info);
+  const int from = std::max<int>(int(soFar.readings.size()), metrology::kMinTypeAReadings);
+  for (int n = from; n <= std::max(from, largestN); ++n) {
+    in.readingsFor = n;
+    const metrology::Budget b = runBudget(in);
+    if (!b.expanded) {
+      out.why = QStringLiteral("The budget gives no U: ") + b.notes.join(QLatin1Char(' '));
+      return out;
+    }
+    const double u = *b.expanded / fullScale * 100.0;
+    if (n == std::max(from, largestN)) out.atLargestFs = u;
+    if (u <= targetFs) {
+      out.n = n;
+      return out;
+    }
+  }
+  out.why = QStringLiteral("With this flow's scatter even %1 readings give U = %2 % of full scale, above the target %3 %.")
+                .arg(std::max(from, largestN))
+                .arg(QString::number(*out.atLargestFs, 'g', 3), QString::number(targetFs, 'g', 3));
+  return out;
 }
 
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,

@@ -29,6 +29,9 @@ struct RunBudgetInputs {
   ReferenceData reference;
   QStringList referenceMissing;  // what of the reference's data is missing (no U then)
   std::optional<double> yearsSinceReferenceCalibration;
+  // The Type A term as it would be for this many readings of the same s
+  // (the estimate of the N a target needs); none: the differences' own N.
+  std::optional<int> readingsFor;
 };
 
 // The budget; its U is empty while the reference's data is incomplete
@@ -58,6 +61,19 @@ struct MatchBudget {
   std::optional<double> expandedYBits;
 };
 std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info);
+
+// The N a match run needs for its point's U to be at most `targetFs` (% of
+// full scale), estimated from its readings so far: the budget of the run
+// with its scatter s as it stands, for N readings, the smallest N from the
+// readings taken (at least three) up to `largestN` whose U reaches the
+// target. No N when none does (`why` says so, with the U the largest gives,
+// or what of the budget is missing).
+struct ReadingsForTarget {
+  std::optional<int> n;
+  std::optional<double> atLargestFs;  // U with largestN readings, % of full scale
+  QString why;                        // when there is no n
+};
+ReadingsForTarget readingsForTarget(const MatchRun& soFar, const SessionInfo& info, double targetFs, int largestN);
 
 // The budget of the run a point's result is taken from (see
 // PointResults.h); none for a point never run.

@@ -37,7 +37,11 @@ QString WindowBinding::toleranceText() const { return w_.lstFlowTol->currentText
 bool WindowBinding::timesThousand() const { return w_.optTimesTen->isChecked(); }
 int WindowBinding::permissibleErrorRow() const { return w_.verifyTab->permissibleErrorRow(); }
 QString WindowBinding::permissibleErrorText() const { return w_.verifyTab->permissibleErrorText(); }
-core::ReadingOptions WindowBinding::readingOptions() const { return w_.readingOptions->options(); }
+core::ReadingOptions WindowBinding::readingOptions() const {
+  core::ReadingOptions o = w_.readingOptions->options();
+  o.largestN = w_.lst7K4Averages->count();  // N is the row + 1
+  return o;
+}
 
 void WindowBinding::setModelRow(int row) { w_.setListIndex(w_.cbo7K4Model, row); }
 void WindowBinding::setLhzScale(bool lhz) {

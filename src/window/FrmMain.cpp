@@ -21,6 +21,7 @@
 #include "common/Numbers.h"
 #include "common/Version.h"
 #include "record/Recorder.h"
+#include "record/RunBudget.h"
 #include "core/Operations.h"
 #include "core/PortReturn.h"
 #include "link/CommsClock.h"
@@ -246,6 +247,18 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   verifyTab->setModel(&station_->model());
   if (recorder_) {
     station_->setJournal(recorder_);
+    // N from a target U: the record's budget of the run so far, with the
+    // session's reference data.
+    station_->setReadingsEstimator([this](const core::ReadingsQuestion& q) {
+      record::MatchRun soFar;
+      soFar.setup = q.setup;
+      for (const journal::Reading& r : q.readings)
+        soFar.readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
+                                  r.meterReplyMs, r.transmitterReplyMs});
+      const record::ReadingsForTarget t =
+          record::readingsForTarget(soFar, recorder_->session().info, q.targetFs, q.largestN);
+      return core::ReadingsAnswer{t.n, t.why};
+    });
     recorder_->setNotifier(
         [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
   }

@@ -69,6 +69,17 @@ ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) 
   layout->addWidget(atMost);
   seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, readingkeys::kTimeout, defaults.timeoutSeconds,
           tr("Longest wait for a steady flow"));
+  check(chkTargetU, "chkTargetU", tr("N for a &target U of"), readingkeys::kTarget,
+        tr("Instead of the chosen number of readings: after the first five, the budget estimates the N that gives "
+           "the point this expanded uncertainty; the readings stop there (at most the list's largest N)."));
+  seconds(spnTargetU, "spnTargetU", 0.001, 10, readingkeys::kTargetFs, 0.1, tr("Target expanded uncertainty"));
+  spnTargetU->setDecimals(3);
+  spnTargetU->setSuffix(tr(" % FS"));
+  {
+    bool ok = false;
+    const double v = stored(readingkeys::kTargetFs, QStringLiteral("0.1")).toDouble(&ok);
+    spnTargetU->setValue(ok && v >= 0.001 && v <= 10 ? v : 0.1);
+  }
   sdLimit_ = fraction(stored(readingkeys::kSdLimit, QString()), defaults.sdLimit);
   driftLimit_ = fraction(stored(readingkeys::kDriftLimit, QString()), defaults.driftLimit);
 }
@@ -81,5 +92,6 @@ core::ReadingOptions ReadingOptionsBox::options() const {
   o.timeoutSeconds = spnSteadyTimeout->value();
   o.sdLimit = sdLimit_;
   o.driftLimit = driftLimit_;
+  if (chkTargetU->isChecked()) o.targetUFs = spnTargetU->value();
   return o;
 }

@@ -24,6 +24,9 @@ inline const QString kTimeout = QStringLiteral("SteadyTimeout");
 // drift's limits (0.1 each); kept only in the settings.
 inline const QString kSdLimit = QStringLiteral("SteadySdLimit");
 inline const QString kDriftLimit = QStringLiteral("SteadyDriftLimit");
+// "1" on, "0" off; the target U in % of full scale (0.1).
+inline const QString kTarget = QStringLiteral("TargetU");
+inline const QString kTargetFs = QStringLiteral("TargetUFs");
 }  // namespace readingkeys
 
 class ReadingOptionsBox : public QWidget {
@@ -36,6 +39,8 @@ class ReadingOptionsBox : public QWidget {
   QCheckBox* chkWaitSteady = nullptr;
   QDoubleSpinBox* spnSteadySeconds = nullptr;
   QDoubleSpinBox* spnSteadyTimeout = nullptr;
+  QCheckBox* chkTargetU = nullptr;
+  QDoubleSpinBox* spnTargetU = nullptr;
 
  private:
   QString stored(const QString& key, const QString& defaultValue) const;

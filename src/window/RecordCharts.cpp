@@ -85,7 +85,25 @@ QChart* runChart(const record::MatchRun* run) {
     xmax = first ? r.xBits : std::max(xmax, r.xBits);
     first = false;
   }
+  // The point's nominal flow and the run's mean, as lines across it.
+  auto* nominal = new QLineSeries;
+  nominal->setName(QObject::tr("Nominal"));
+  nominal->setColor(QColor(60, 150, 60));
+  const double target = (lo + hi) / 2;
+  nominal->append(1, target);
+  nominal->append(n, target);
+  auto* mean = new QLineSeries;
+  mean->setName(QObject::tr("Mean"));
+  mean->setPen(QPen(QColor(30, 90, 200), 1, Qt::DashLine));
+  if (!run->readings.empty()) {
+    double sum = 0;
+    for (const auto& r : run->readings) sum += r.flow;
+    mean->append(1, sum / double(run->readings.size()));
+    mean->append(n, sum / double(run->readings.size()));
+  }
   chart->addSeries(band);
+  chart->addSeries(nominal);
+  chart->addSeries(mean);
   chart->addSeries(flow);
   chart->addSeries(x);
   QValueAxis* reading = axis(chart, QObject::tr("Reading"), Qt::AlignBottom, 1, n);
@@ -93,7 +111,8 @@ QChart* runChart(const record::MatchRun* run) {
   QValueAxis* flowAxis = axis(chart, m.units.isEmpty() ? QObject::tr("Flow") : m.units, Qt::AlignLeft, fmin, fmax);
   QValueAxis* bits = axis(chart, QObject::tr("X bits"), Qt::AlignRight, xmin, xmax);
   bits->setLabelFormat(QStringLiteral("%d"));
-  for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(flow)}) {
+  for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(flow),
+                             static_cast<QAbstractSeries*>(nominal), static_cast<QAbstractSeries*>(mean)}) {
     s->attachAxis(reading);
     s->attachAxis(flowAxis);
   }

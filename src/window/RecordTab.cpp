@@ -21,6 +21,7 @@
 #include "record/Statistics.h"
 #include "window/SettingsStore.h"
 #include "window/RecordCharts.h"
+#include "window/RecordWindow.h"
 #include "window/WrappingToolTip.h"
 
 namespace {
@@ -86,7 +87,16 @@ RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent
   lstHistory = new QListWidget(this);
   lstHistory->setObjectName(QStringLiteral("lstHistory"));
   lstHistory->setMaximumHeight(fontMetrics().height() * 2 + 8);
-  layout->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
+  // The history's caption shares its line with the way to the record's own
+  // window, which has room for all of it.
+  auto* historyHead = new QHBoxLayout;
+  historyHead->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
+  historyHead->addStretch(1);
+  auto* windowButton = new QPushButton(tr("Record window..."), this);
+  windowButton->setObjectName(QStringLiteral("btnRecordWindow"));
+  connect(windowButton, &QPushButton::clicked, this, &RecordTab::openRecordWindow);
+  historyHead->addWidget(windowButton);
+  layout->addLayout(historyHead);
   lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
   connect(lstHistory, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { openEarlierSession(item->data(Qt::UserRole).toLongLong()); });
@@ -493,6 +503,15 @@ void RecordTab::selectRow(int row) {
   tblPoints->setCurrentCell(row, 0);
   filling_ = false;
   fillPlots();
+}
+
+RecordWindow* RecordTab::openRecordWindow() {
+  if (!recordWindow_) recordWindow_ = new RecordWindow(*this, this);
+  recordWindow_->refresh();
+  recordWindow_->show();
+  recordWindow_->raise();
+  recordWindow_->activateWindow();
+  return recordWindow_;
 }
 
 void RecordTab::openRunWindow() {

@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class RecordWindow;
 
 namespace record {
 class LabRecord;
@@ -62,6 +63,10 @@ class RecordTab : public QWidget {
   // only (what activating a line of the history does). Null when the store
   // holds no such session.
   RecordTab* openEarlierSession(qint64 id);
+
+  // The record in a window of its own, resizable, following the tab
+  // (window/RecordWindow.h); made when first opened.
+  RecordWindow* openRecordWindow();
 
   // A button in the tab's row of actions (left to right in the order
   // added), for what works on the shown session: exports, restores.
@@ -123,6 +128,7 @@ class RecordTab : public QWidget {
   QString labSerial_;
   QPointer<record::LabRecord> lab_;
   int selectedRow_ = -1;
+  RecordWindow* recordWindow_ = nullptr;
   bool filling_ = false;
   QString refused_;  // why characters typed into the identity were not taken
   QStringList recordState_;  // what the shown session's record says of itself

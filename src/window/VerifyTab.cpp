@@ -32,7 +32,9 @@ QLabel* valueLabel(QWidget* parent, const QString& name, int i) {
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   l->setFrameShape(QFrame::Panel);
   l->setFrameShadow(QFrame::Sunken);
-  l->setMinimumWidth(58);
+  // A fixed size: a new value repaints the label alone, without laying out
+  // the tab again at every reading.
+  l->setFixedSize(62, l->fontMetrics().height() + 8);
   return l;
 }
 
@@ -111,10 +113,12 @@ VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices,
   auto* runRow = new QHBoxLayout;
   lblVerifyCounter = new QLabel(this);
   lblVerifyCounter->setObjectName(QStringLiteral("lblVerifyCounter"));
+  lblVerifyCounter->setFixedSize(160, lblVerifyCounter->fontMetrics().height() + 4);
   btnVerifyAbort = new QPushButton(tr("ABORT"), this);
   btnVerifyAbort->setObjectName(QStringLiteral("btnVerifyAbort"));
   connect(btnVerifyAbort, &QPushButton::clicked, this, &VerifyTab::abortClicked);
-  runRow->addWidget(lblVerifyCounter, 1);
+  runRow->addWidget(lblVerifyCounter);
+  runRow->addStretch(1);
   runRow->addWidget(btnVerifyAbort);
   layout->addLayout(runRow);
   layout->addStretch(1);
@@ -211,8 +215,9 @@ void VerifyTab::refresh() {
     strError[size_t(i)]->setText(error);
     strResult[size_t(i)]->setText(result);
     strStage[size_t(i)]->setText(stage);
-    strResult[size_t(i)]->setStyleSheet(result == tr("FAIL") ? QStringLiteral("color: #b00000; font-weight: bold")
-                                                             : QString());
+    // A style sheet is costly to set: only when it changes.
+    const QString style = result == tr("FAIL") ? QStringLiteral("color: #b00000; font-weight: bold") : QString();
+    if (strResult[size_t(i)]->styleSheet() != style) strResult[size_t(i)]->setStyleSheet(style);
   }
 }
 

@@ -291,6 +291,60 @@ class TestOperations : public QObject {
     QCOMPARE(r.station.model().matchRunRow(), -1);
   }
 
+  // N from a target U: after the first five readings the estimate is
+  // asked with them, and the run takes as many as it answers (never fewer
+  // than taken, never more than the list's largest); no answer ends the
+  // run with the reason, nothing written.
+  void targetChoosesTheReadings_data() {
+    QTest::addColumn<int>("answer");  // -1: cannot be reached
+    QTest::addColumn<int>("taken");
+    QTest::newRow("seven") << 7 << 7;
+    QTest::newRow("fewer than taken") << 3 << 5;
+    QTest::newRow("beyond the largest") << 40 << 12;
+    QTest::newRow("cannot be reached") << -1 << 5;
+  }
+  void targetChoosesTheReadings() {
+    QFETCH(int, answer);
+    QFETCH(int, taken);
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    ScriptedMeter meter(r.port9M2);
+    meter.setFlow(200);
+    tx.setXBits(10000);
+    r.station.model().setText(Field::DisplayHigh, "1000");
+    r.station.model().setText(Field::DisplayUnit, "ltr/min");
+    r.inputs.readings = 1;  // two readings chosen: the target replaces them
+    r.inputs.options.targetUFs = 0.25;
+    r.inputs.options.largestN = 12;
+    QList<core::ReadingsQuestion> asked;
+    r.station.setReadingsEstimator([&](const core::ReadingsQuestion& q) {
+      asked << q;
+      return answer < 0 ? core::ReadingsAnswer{std::nullopt, QStringLiteral("Too much scatter.")}
+                        : core::ReadingsAnswer{answer, QString()};
+    });
+    core::MatchPoint(r.station, 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].readings.size(), std::size_t(5));
+    QCOMPARE(asked[0].targetFs, 0.25);
+    QCOMPARE(asked[0].largestN, 12);
+    QCOMPARE(int(r.journal.readings.size()), taken);
+    QCOMPARE(tx.commands.count("!M"), taken);
+    if (answer < 0) {
+      QCOMPARE(r.op.titles(), QStringList({"SET FLOW", "TARGET NOT REACHABLE!"}));
+      QCOMPARE(r.op.messages.last().prompt,
+               QStringLiteral("The target expanded uncertainty of 0.25 % of full scale cannot be reached. "
+                              "Too much scatter.\nThe readings stopped here; nothing was written to the "
+                              "transmitter."));
+      QVERIFY2(r.journal.calls.last().startsWith("outcome TargetNotReached "), qPrintable(r.journal.calls.last()));
+      QCOMPARE(r.station.model().text(Field::RowFlow, 0), core::kClearedRow);
+      QVERIFY(tx.commands.filter("!SE").isEmpty());
+    } else {
+      QVERIFY2(r.journal.calls.last().startsWith("outcome Completed "), qPrintable(r.journal.calls.last()));
+      QCOMPARE(r.station.model().text(Field::Counter), QStringLiteral("Rdg (%1 of %1) >").arg(taken));
+      QVERIFY(tx.commands.contains("!SE 43 10000"));
+    }
+  }
+
   // An operation started while another waits is refused, and says so.
   void aSecondOperationIsRefused() {
     StationRig r;

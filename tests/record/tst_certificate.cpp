@@ -131,6 +131,49 @@ class TestCertificate : public QObject {
     QVERIFY(empty.contains(QStringLiteral("no table recorded")));
   }
 
+  // The transmitter's error per point as its verifications measured it: +20 %
+  // as found 0.48 % FS high (FAIL at 0.25 %), as left within the limit; -20 %
+  // found only before the match; the other points never verified.
+  void errorsAsFoundAndAsLeft() {
+    record::SessionRecord s = sample::session();
+    const auto verify = [](int row, double reference, double indicated) {
+      record::OperationRecord op;
+      op.kind = journal::Operation::Verify;
+      record::VerificationRun v;
+      v.setup.point.row = row;
+      v.setup.point.fullScale = 500;
+      v.setup.mpe = 0.25;
+      record::VerificationReading p;
+      p.reading.flow = reference;
+      p.indicated = indicated;
+      v.readings = {p};
+      v.end = journal::VerificationEnd::Completed;
+      v.result = record::verificationResult(v.setup, v.readings, v.end);
+      op.verification = v;
+      return op;
+    };
+    s.operations.insert(s.operations.begin(), {verify(0, 100, 102.4), verify(5, -100, -101.1)});
+    s.operations.push_back(verify(0, 100, 100.05));
+    // The page sets "fi" as one glyph; its text is the ligature.
+    const auto plain = [](QString t) { return t.replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl")); };
+    const QString t = plain(text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("verified.pdf"))));
+    QVERIFY2(t.contains(QStringLiteral("Error of the transmitter at each point")), qPrintable(t));
+    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("\\+20 %\\s+0\\.480\\s+±0\\.25\\s+FAIL\\s+0\\.010\\s+"
+                                                          "±0\\.25\\s+PASS"))),
+             qPrintable(t));
+    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("-20 %\\s+-0\\.220\\s+±0\\.25\\s+PASS\\s+—"))),
+             qPrintable(t));
+    QCOMPARE(t.count(QStringLiteral("never verified")), 8);
+    QVERIFY(t.contains(QStringLiteral("through the linearisation table it held")));
+    // The error plot's axes and legend, as text.
+    for (const char* label : {"Error, % of full scale", "Flow, % of full scale", "±0.25 % permissible"})
+      QVERIFY2(t.contains(QString::fromUtf8(label)), label);
+
+    const QString none = plain(text(pdf(sample::session(), QPageSize(QPageSize::A4), QStringLiteral("unverified.pdf"))));
+    QCOMPARE(none.count(QStringLiteral("never verified")), 10);
+    QVERIFY(none.contains(QStringLiteral("no point verified")));
+  }
+
   // What the page shows is what its text holds: a direction override in a
   // serial (which would print "SN4321" as "SN1234") and a character beyond
   // U+FFFF both show as their codes, in the text layer too.

@@ -182,6 +182,56 @@ class TestCsvExport : public QObject {
     QCOMPARE(history[0]["x_bits_written"], QStringLiteral("5101"));
     QCOMPARE(history[1]["x_bits_written"], QString());
   }
+
+  // A verification before the sample's writes and one aborted: each run on
+  // a line, each reading pair on one of its own.
+  void verificationsAndTheirReadings() {
+    record::SessionRecord s = sample::session();
+    record::OperationRecord verify;
+    verify.kind = journal::Operation::Verify;
+    record::VerificationRun v;
+    v.setup.point = {0, 20, 190, 210, 2, QStringLiteral("1.0 %"), 1000, QStringLiteral("ltr/min"), false};
+    v.setup.permissibleError = QStringLiteral("0.5 %");
+    v.setup.mpe = 0.5;
+    for (int i = 0; i < 2; ++i) {
+      record::VerificationReading p;
+      p.reading = {i + 1, QDateTime(QDate(2026, 12, 30), QTime(9, 0, i), Qt::UTC), QStringLiteral("  200.00"), 200.0 + i,
+                   5000.0 + 25 * i, 5120, QStringLiteral("M READING    :  5120")};
+      p.indicated = 204.8;
+      v.readings.push_back(p);
+    }
+    v.end = journal::VerificationEnd::Completed;
+    v.result = record::verificationResult(v.setup, v.readings, v.end);
+    verify.verification = v;
+    s.operations.insert(s.operations.begin(), verify);
+    record::OperationRecord aborted = verify;
+    aborted.verification->end = journal::VerificationEnd::Aborted;
+    aborted.verification->result.reset();
+    aborted.verification->readings.resize(1);
+    s.operations.push_back(aborted);
+
+    QString error;
+    const QList<QStringList> rows = readBack(record::sessionCsv(s, {}, QLatin1Char(';')), QLatin1Char(';'), error);
+    QVERIFY2(error.isEmpty() && !rows.isEmpty(), qPrintable(error));
+    for (const QStringList& r : rows) QCOMPARE(r.size(), rows[0].size());
+    const auto runs = linesOf(rows, QStringLiteral("verification"));
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0]["average_flow"], QStringLiteral("200.5"));
+    QCOMPARE(runs[0]["indicated_flow"], QStringLiteral("204.8"));
+    QCOMPARE(runs[0]["error_pct_fs"].toDouble(), 0.43);
+    QCOMPARE(runs[0]["permissible_error_pct_fs"], QStringLiteral("0.5"));
+    QCOMPARE(runs[0]["stage"], QStringLiteral("as found"));
+    QCOMPARE(runs[0]["result"], QStringLiteral("PASS"));
+    QCOMPARE(runs[0]["error_std_dev_pct_fs"].toDouble(), std::sqrt(0.005));
+    QCOMPARE(runs[1]["result"], QStringLiteral("aborted"));
+    QCOMPARE(runs[1]["error_pct_fs"], QString());  // no figure for a run that did not end
+    const auto pairs = linesOf(rows, QStringLiteral("verification_reading"));
+    QCOMPARE(pairs.size(), 3);
+    QCOMPARE(pairs[1]["flow"], QStringLiteral("201"));
+    QCOMPARE(pairs[1]["indicated_flow"], QStringLiteral("204.8"));
+    QCOMPARE(pairs[1]["error_pct_fs"].toDouble(), 0.38);
+    QCOMPARE(pairs[2]["run"], QStringLiteral("2"));
+  }
 };
 
 QTEST_MAIN(TestCsvExport)

@@ -368,6 +368,76 @@ class TestMetrology : public QObject {
     QVERIFY(approvalRefusal(lab, QStringLiteral("ann"), QStringLiteral("Bob")).isEmpty());
     QVERIFY(!approvalRefusal(lab, QStringLiteral("ann"), QStringLiteral("  ")).isEmpty());
   }
+
+  // N from a target U. The +20 % point of 1500 ltr/min, a reference of
+  // 0.2 % of reading at k = 2 (u = 0.3 ltr/min at 300), its 0.01 digit
+  // (0.0029) and the X bit of 0.06 ltr/min (0.035): without repeatability
+  // u_c^2 = 0.0912, U about 0.604 ltr/min (0.0403 % FS). The target
+  // 0.05 % FS is U <= 0.75 ltr/min, u_c <= 0.368 at k about 2.04: s^2/N may
+  // add about 0.044. The first five readings scatter with s as given (flow
+  // 300 + s * (-1, -0.5, 0, 0.5, 1) / 0.7906, X bits 5000).
+  void readingsForATarget_data() {
+    QTest::addColumn<double>("s");
+    QTest::addColumn<double>("target");  // % FS
+    QTest::addColumn<int>("n");          // 0: none
+    QTest::newRow("no scatter: the fewest that give a Type A term") << 0.0 << 0.05 << 5;
+    QTest::newRow("s 0.3: already five") << 0.3 << 0.05 << 5;
+    // N 6: u_c^2 0.1329, nu_eff 51, k 2.05, U 0.747; N 5: U 0.778.
+    QTest::newRow("s 0.5") << 0.5 << 0.05 << 6;
+    // N 21: u_c^2 0.1388, nu_eff 170, k 2.012, U 0.7497; N 20: U 0.757.
+    QTest::newRow("s 1") << 1.0 << 0.05 << 21;
+    QTest::newRow("s 1.5: beyond 30 readings") << 1.5 << 0.05 << 0;
+    QTest::newRow("below what the reference allows") << 0.0 << 0.04 << 0;
+    QTest::newRow("a wide target") << 1.5 << 0.2 << 5;
+  }
+
+  void readingsForATarget() {
+    QFETCH(double, s);
+    QFETCH(double, target);
+    QFETCH(int, n);
+    SessionInfo info;
+    info.identity.meterSerial = QStringLiteral("9M2-1");
+    info.identity.meterDue = QDate(2027, 6, 1);
+    info.start = QDateTime(QDate(2026, 12, 31), QTime(10, 0), Qt::UTC);
+    info.reference = {QStringLiteral("C-1"), QDate(2026, 6, 1), 0.2, 0.0, 2.0, std::nullopt};
+    MatchRun run;
+    run.setup = {0, 20, 285, 315, 30, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
+    int i = 0;
+    for (double z : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+      const double flow = 300 + s * z / std::sqrt(0.625);  // the five z have s = sqrt(0.625)
+      RecordedReading r;
+      r.index = ++i;
+      r.meterField = QString::number(flow, 'f', 2).rightJustified(8);
+      r.flow = r.meterField.toDouble();
+      r.xBits = 5000;
+      run.readings.push_back(r);
+    }
+    const ReadingsForTarget t = readingsForTarget(run, info, target, 30);
+    QCOMPARE(t.n.value_or(0), n);
+    if (n) {
+      QVERIFY(t.why.isEmpty());
+    } else {
+      QVERIFY2(t.why.contains(QStringLiteral("even 30 readings give U = ")), qPrintable(t.why));
+      QVERIFY(t.atLargestFs && *t.atLargestFs > target);
+    }
+  }
+
+  // Without the reference's data the budget gives no U, and says why.
+  void readingsForATargetWithoutTheReference() {
+    MatchRun run;
+    run.setup = {0, 20, 285, 315, 30, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
+    for (int i = 1; i <= 5; ++i) {
+      RecordedReading r;
+      r.index = i;
+      r.meterField = QStringLiteral("  300.00");
+      r.flow = 300;
+      r.xBits = 5000;
+      run.readings.push_back(r);
+    }
+    const ReadingsForTarget t = readingsForTarget(run, SessionInfo{}, 0.05, 30);
+    QVERIFY(!t.n);
+    QVERIFY2(t.why.startsWith(QStringLiteral("The budget gives no U: ")), qPrintable(t.why));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestMetrology)

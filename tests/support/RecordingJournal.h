@@ -3,6 +3,7 @@
 // compares the whole sequence of an operation at once.
 
 #include <QStringList>
+#include <iterator>
 
 #include "core/Journal.h"
 #include "core/Registers.h"
@@ -14,8 +15,9 @@ class RecordingJournal final : public journal::IJournal {
     return QString::fromLatin1(names[int(op)]);
   }
   static QString name(journal::Outcome o) {
-    const char* names[] = {"Completed", "Refused", "SilentTransmitter", "SilentMeter",
-                           "BadReply",  "Aborted", "Rejected",          "WriteNotKept"};
+    const char* names[] = {"Completed", "Refused",  "SilentTransmitter", "SilentMeter",     "BadReply",
+                           "Aborted",   "Rejected", "WriteNotKept",      "NotSteady",       "TargetNotReached"};
+    static_assert(std::size(names) == size_t(journal::Outcome::TargetNotReached) + 1);
     return QString::fromLatin1(names[int(o)]);
   }
   static QString name(journal::MatchResult r) {

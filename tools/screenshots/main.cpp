@@ -43,6 +43,7 @@
 #include "window/CalibrationDetails.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 #include "window/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
@@ -244,18 +245,21 @@ int main(int argc, char** argv) {
       !picture(1, QStringLiteral("7k4-settings.png")))
     return fail(run.error);
 
-  // The +20 % point verified as found, before anything is written.
-  const auto verify = [&](const QString& when) {
-    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(4);
-    control<QPushButton>(w, "btnVerify", 0)->click();
-    return run.expect({QStringLiteral("SET FLOW")}, when);
-  };
-  if (!verify(QStringLiteral("VERIFY + 20% as found"))) return fail(run.error);
-
-  // Zero, then the +20 % point with the flow set inside its window.
+  // Zero, then the +20 % and +40 % points verified as found: the
+  // simulator's bow, nothing written.
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
   control<QPushButton>(w, "btnZero7K4")->click();
   if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
+  const auto verify = [&](int row) {
+    control<QTabWidget>(w, "SSTab1")->setCurrentIndex(4);
+    control<QPushButton>(w, "btnVerify", row)->click();
+    return run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("VERIFY row %1").arg(row)) &&
+           run.check(control<QLabel>(w, "strVerifyResult", row)->text() == QStringLiteral("PASS") ||
+                         control<QLabel>(w, "strVerifyResult", row)->text() == QStringLiteral("FAIL"),
+                     QStringLiteral("row %1 was not verified").arg(row));
+  };
+  if (!verify(0) || !verify(1)) return fail(run.error);
+  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
   control<QPushButton>(w, "btnSet", 0)->click();
   if (!run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("SET + 20%")) ||
       !run.check(control<QLabel>(w, "strActFlow", 0)->text() != kCleared &&
@@ -264,9 +268,6 @@ int main(int argc, char** argv) {
       !run.check(setFlowPictureTaken && runningPictureTaken, QStringLiteral("no picture of the running match")) ||
       !picture(2, QStringLiteral("match-flow.png")))
     return fail(run.error);
-
-  // The +20 % point verified again, as left.
-  if (!verify(QStringLiteral("VERIFY + 20% as left"))) return fail(run.error);
 
   // The simulator's flow rig, with what the match just wrote still marked.
   if (!run.save(unfocused(*rig), QStringLiteral("flow-rig.png"))) return fail(run.error);
@@ -279,6 +280,14 @@ int main(int argc, char** argv) {
                   QStringLiteral("SET + 40% at half the flow")) ||
       !run.check(rejectionPictureTaken && control<QLabel>(w, "strActFlow", 1)->text() == kCleared,
                  QStringLiteral("the +40 % point was not turned down")))
+    return fail(run.error);
+  // +40 % matched as it should be, then both points verified as left.
+  setTooLow = false;
+  control<QPushButton>(w, "btnSet", 1)->click();
+  if (!run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("SET + 40%")) || !verify(0) || !verify(1) ||
+      !run.check(control<QLabel>(w, "strVerifyStage", 0)->text() == QStringLiteral("as left"),
+                 QStringLiteral("the second verification is not as left")) ||
+      !picture(4, QStringLiteral("verify.png")))
     return fail(run.error);
   answerer.stop();
 
@@ -335,12 +344,13 @@ int main(int argc, char** argv) {
                record::defaultMeaning(record::Approval::Role::Approved)};
   details->approve();
   answerer.stop();
+  // +20 % and +40 %, each as found and as left.
   int verifications = 0;
   for (const record::OperationRecord& op : recorder.session().operations)
     if (op.verification && op.verification->result) ++verifications;
   if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
                   QStringLiteral("review and approval")) ||
-      !run.check(verifications == 2, QStringLiteral("the +20 % point was not verified twice")) ||
+      !run.check(verifications == 4, QStringLiteral("the +20 % and +40 % points were not verified twice each")) ||
       !run.check(recorder.session().approvals.size() == 2 && recorder.session().info.reference.k,
                  QStringLiteral("the review, the approval or the reference's data did not reach the record")))
     return fail(run.error);
@@ -351,6 +361,18 @@ int main(int argc, char** argv) {
   budget->resize(760, 720);
   if (!run.save(unfocused(*budget), QStringLiteral("budget.png"))) return fail(run.error);
   budget->close();
+
+  // The record's own window: every point with its errors as found and as
+  // left, the run, the curve, the error plot over the permissible band.
+  control<QPushButton>(w, "btnRecordWindow")->click();
+  auto* recordWindow = w.findChild<RecordWindow*>(QStringLiteral("recordWindow"));
+  if (!run.check(recordWindow && recordWindow->isVisible(), QStringLiteral("no record window"))) return fail(run.error);
+  recordWindow->resize(1100, 800);
+  recordWindow->selectRow(0);
+  if (!run.save(unfocused(*recordWindow), QStringLiteral("record-window.png")) ||
+      !run.save(recordWindow->pltErrors->grab(), QStringLiteral("error-plot.png")))
+    return fail(run.error);
+  recordWindow->close();
   recorder.endSession();
 
   // "Traffic…" on the Record tab: the session's exchanges, the last "!M"

@@ -1,0 +1,30 @@
+#pragma once
+// How many readings a point needs for a target expanded uncertainty: the
+// question the readings put once their first few are taken, and its
+// answer. The station is given whoever answers (the record's budget); the
+// core knows only this shape.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/Journal.h"
+
+namespace core {
+
+struct ReadingsQuestion {
+  journal::MatchSetup setup;
+  std::vector<journal::Reading> readings;  // so far
+  double targetFs = 0;                     // U wanted, % of full scale
+  int largestN = 0;
+};
+
+struct ReadingsAnswer {
+  std::optional<int> n;  // none: the target cannot be reached
+  QString why;           // then: why, with the figures
+};
+
+using ReadingsEstimator = std::function<ReadingsAnswer(const ReadingsQuestion&)>;
+
+}  // namespace core

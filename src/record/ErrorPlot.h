@@ -1,0 +1,56 @@
+#pragma once
+// The error plot of a session: the transmitter's error at each verified
+// point, in % of full scale against the point's flow in % of full scale, as
+// found and as left, over the band of the permissible error. Drawn with a
+// plain painter, so that the record's window and the certificate (as
+// vectors in a PDF) show the same picture.
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QTextObjectInterface>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QTextDocument;
+
+namespace record {
+
+struct SessionRecord;
+
+struct ErrorPlotData {
+  std::vector<QPointF> asFound;  // (point %, error % FS), by point from -100 % to +100 %
+  std::vector<QPointF> asLeft;
+  std::optional<double> mpe;     // % FS; the band is drawn when known
+};
+
+// The latest as-found and as-left result of each point; the permissible
+// error of the latest of them.
+ErrorPlotData errorPlotData(const SessionRecord& session);
+
+// Draws the plot into `area`; `unit` is the size of one typographic point
+// on the painter (the axis texts are 7 of them).
+void drawErrorPlot(QPainter& painter, const QRectF& area, const ErrorPlotData& data, double unit);
+
+// The text in the certificate's HTML where the error plot goes.
+inline const QString kErrorPlotPlaceholder = QStringLiteral("[error-plot]");
+
+class ErrorPlotObject : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+
+ public:
+  static constexpr int kFormat = QTextFormat::UserObject + 24;
+  explicit ErrorPlotObject(ErrorPlotData data, QObject* parent = nullptr);
+  // Puts the plot in place of kErrorPlotPlaceholder in the document.
+  void install(QTextDocument& doc);
+  QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
+  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
+                  const QTextFormat& format) override;
+
+ private:
+  ErrorPlotData data_;
+};
+
+}  // namespace record
