@@ -135,18 +135,24 @@ bool PendingRows::create(const QString& database, int schemaVersion, QString* er
   remove();
 #ifdef Q_OS_UNIX
   const QFileInfo db(database);
-  path_ = db.absoluteDir().filePath(prefixOf(database) + QUuid::createUuid().toString(QUuid::Id128));
-  const int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const QString id = QUuid::createUuid().toString(QUuid::Id128);
+  path_ = db.absoluteDir().filePath(prefixOf(database) + id);
+  // Made and locked under a name no other program replays, then given its
+  // own: it is never seen unlocked while its owner lives.
+  const QByteArray making =
+      QFile::encodeName(db.absoluteDir().filePath(db.fileName() + QStringLiteral(".making-") + id));
+  const int fd = ::open(making.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = QStringLiteral("cannot make %1: %2").arg(path_, errnoText());
     return false;
   }
   generation_ = 1;
   const QByteArray h = header(schemaVersion) + generationBytes(generation_);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, h.constData(), h.size(), 0)) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, h.constData(), h.size(), 0) ||
+      ::rename(making.constData(), QFile::encodeName(path_).constData()) != 0) {
     *error = QStringLiteral("cannot prepare %1: %2").arg(path_, errnoText());
     ::close(fd);
-    ::unlink(QFile::encodeName(path_).constData());
+    ::unlink(making.constData());
     return false;
   }
   // Where the space cannot be had or mapped, each row is written to the

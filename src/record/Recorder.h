@@ -107,7 +107,10 @@ class Recorder final : public QObject, public journal::IJournal {
   template <typename F>
   void write(F&& f) {
     if (!active_ || !store_.isOpen()) return;
-    keepLog();
+    // A deferred row reaches the database's log when it is committed, and
+    // the log is looked at then (commitPending), not in the gap before the
+    // next command.
+    if (!store_.deferring()) keepLog();
     wrote(store_.isOpen() && ensureSessionRow() && f());
     if (store_.hasPending()) postCommit();
   }
