@@ -37,6 +37,8 @@
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
+#include "link/RegisterTable.h"
+#include "record/Holdings.h"
 #include "record/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
@@ -302,7 +304,19 @@ int main(int argc, char** argv) {
     emit field->editingFinished();
   }
   tab.selectRow(0);
-  if (!run.check(tab.tblPoints->item(0, RecordTab::Result)->text() == QStringLiteral("Accepted"),
+  // The certificate made below states what the record says the transmitter
+  // holds: that must be what the rig's transmitter does hold.
+  const record::Holdings held = record::transmitterHolds(recorder.session());
+  const QMap<int, QString> rigHolds = sim.registers();
+  QStringList differing;
+  for (int i = 0; i < tx::kTableSize; ++i) {
+    const int reg = tx::TableRegister(i);
+    const QString recorded = held.value(reg).value_or(QString()).trimmed();
+    if (recorded != rigHolds.value(reg).trimmed() || held.unconfirmed(reg))
+      differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));
+  }
+  if (!run.check(differing.isEmpty(), QStringLiteral("the record's table is not the rig's: ") + differing.join(", ")) ||
+      !run.check(tab.tblPoints->item(0, RecordTab::Result)->text() == QStringLiteral("Accepted"),
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
