@@ -49,6 +49,73 @@ void BudgetTable::showBudget(const record::metrology::Budget& b) {
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
+BudgetPanel::BudgetPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("budgetPanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void BudgetPanel::add(const QString& text, const record::metrology::Budget& budget) {
+  auto* caption = new QLabel(text, this);
+  caption->setObjectName(shown_ == 0 ? QStringLiteral("lblBudget") : QStringLiteral("lblBudget_%1").arg(shown_));
+  caption->setWordWrap(true);
+  layout()->addWidget(caption);
+  auto* table = new BudgetTable(this);
+  if (shown_ > 0) table->setObjectName(QStringLiteral("tblBudget_%1").arg(shown_));
+  table->showBudget(budget);
+  static_cast<QVBoxLayout*>(layout())->addWidget(table, 1);
+  ++shown_;
+}
+
+void BudgetPanel::showPoint(const record::SessionRecord& session, int row) {
+  while (QLayoutItem* item = layout()->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  shown_ = 0;
+  const auto unit = [](const record::metrology::Budget& b) { return b.unit.isEmpty() ? tr("flow units") : b.unit; };
+  const auto lines = [](QString first, const QString& result, const QStringList& notes) {
+    QStringList all{std::move(first)};
+    if (!result.isEmpty()) all << result;
+    all << notes;
+    return all.join(u'\n');
+  };
+  if (const auto b = row >= 0 && row < 10 ? record::pointBudget(session, row) : std::nullopt) {
+    QString result;
+    if (b->budget.expanded)
+      result = tr("U = %1 (k = %2), %3 % of full scale, %4 Y bits.")
+                   .arg(value(*b->budget.expanded))
+                   .arg(*b->budget.k, 0, 'f', 2)
+                   .arg(value(b->expandedPercentFs.value_or(0)))
+                   .arg(value(b->expandedYBits.value_or(0)));
+    add(lines(tr("Matched: the flow the reference assigned to the X bits of the run, in %1.").arg(unit(b->budget)),
+              result, b->budget.notes),
+        b->budget);
+  }
+  const record::PointConformity p =
+      row >= 0 && row < 10 ? record::pointConformity(session, row) : record::PointConformity{};
+  const auto verification = [&](const QString& stage, const std::optional<record::ErrorStatement>& e) {
+    if (!e) return;
+    QString result;
+    if (e->expandedFs)
+      result = tr("Error %1 % FS, U = %2 % FS (k = %3): %4 against %5 % FS, TUR %6%7.")
+                   .arg(e->errorFs, 0, 'f', 3)
+                   .arg(value(*e->expandedFs))
+                   .arg(*e->budget.k, 0, 'f', 2)
+                   .arg(record::metrology::conformityText(*e->decision))
+                   .arg(value(e->mpe))
+                   .arg(e->tur ? QString::number(*e->tur, 'f', 1) : QStringLiteral("\u2014"))
+                   .arg(e->lowTur ? tr(" (below 4)") : QString());
+    add(lines(tr("Verified %1: the error (indicated \u2212 reference), in %2.").arg(stage, unit(e->budget)), result,
+              e->budget.notes),
+        e->budget);
+  };
+  if (p.asFoundRun != p.asLeftRun) verification(tr("as found"), p.asFound);
+  verification(p.asFoundRun == p.asLeftRun ? tr("as found and as left") : tr("as left"), p.asLeft);
+  if (shown_ == 0) add(tr("This point has no run: there is no budget."), {});
+  static_cast<QVBoxLayout*>(layout())->addStretch(0);
+}
+
 QWidget* openBudgetWindow(const record::SessionRecord& session, int row, QWidget* parent) {
   auto* w = new QWidget(parent, Qt::Window);
   w->setObjectName(QStringLiteral("budgetWindow"));
@@ -56,59 +123,10 @@ QWidget* openBudgetWindow(const record::SessionRecord& session, int row, QWidget
   const int percent = record::rowPercent(row);
   w->setWindowTitle(QObject::tr("Uncertainty budget: the %1%2 % point").arg(percent > 0 ? "+" : "").arg(percent));
   auto* layout = new QVBoxLayout(w);
-  int shown = 0;
-  // One caption and table a budget: the match, then the verifications.
-  const auto add = [&](const QString& what, const record::metrology::Budget& budget, const QString& result) {
-    auto* caption = new QLabel(w);
-    caption->setObjectName(shown == 0 ? QStringLiteral("lblBudget") : QStringLiteral("lblBudget_%1").arg(shown));
-    caption->setWordWrap(true);
-    QStringList lines{what.arg(budget.unit.isEmpty() ? QObject::tr("flow units") : budget.unit)};
-    if (!result.isEmpty()) lines << result;
-    lines << budget.notes;
-    caption->setText(lines.join(u'\n'));
-    layout->addWidget(caption);
-    auto* table = new BudgetTable(w);
-    if (shown > 0) table->setObjectName(QStringLiteral("tblBudget_%1").arg(shown));
-    table->showBudget(budget);
-    layout->addWidget(table, 1);
-    ++shown;
-  };
-  if (const auto b = row >= 0 && row < 10 ? record::pointBudget(session, row) : std::nullopt) {
-    QString result;
-    if (b->budget.expanded)
-      result = QObject::tr("U = %1 (k = %2), %3 % of full scale, %4 Y bits.")
-                   .arg(value(*b->budget.expanded))
-                   .arg(*b->budget.k, 0, 'f', 2)
-                   .arg(value(b->expandedPercentFs.value_or(0)))
-                   .arg(value(b->expandedYBits.value_or(0)));
-    add(QObject::tr("Matched: the flow the reference assigned to the X bits of the run, in %1."), b->budget, result);
-  }
-  const record::PointConformity p = row >= 0 && row < 10 ? record::pointConformity(session, row) : record::PointConformity{};
-  const auto addVerification = [&](const QString& stage, const std::optional<record::ErrorStatement>& e) {
-    if (!e) return;
-    QString result;
-    if (e->expandedFs)
-      result = QObject::tr("Error %1 % FS, U = %2 % FS (k = %3): %4 against %5 % FS, TUR %6%7.")
-                   .arg(e->errorFs, 0, 'f', 3)
-                   .arg(value(*e->expandedFs))
-                   .arg(*e->budget.k, 0, 'f', 2)
-                   .arg(record::metrology::conformityText(*e->decision))
-                   .arg(value(e->mpe))
-                   .arg(e->tur ? QString::number(*e->tur, 'f', 1) : QStringLiteral("\u2014"))
-                   .arg(e->lowTur ? QObject::tr(" (below 4)") : QString());
-    add(QObject::tr("Verified %1: the error (indicated \u2212 reference), in %2.").arg(stage, QStringLiteral("%1")),
-        e->budget, result);
-  };
-  if (p.asFoundRun != p.asLeftRun) addVerification(QObject::tr("as found"), p.asFound);
-  addVerification(p.asFoundRun == p.asLeftRun ? QObject::tr("as found and as left") : QObject::tr("as left"), p.asLeft);
-  if (shown == 0) {
-    auto* caption = new QLabel(QObject::tr("This point has no run: there is no budget."), w);
-    caption->setObjectName(QStringLiteral("lblBudget"));
-    layout->addWidget(caption);
-    auto* empty = new BudgetTable(w);
-    layout->addWidget(empty, 1);
-  }
-  w->resize(720, 260 + 200 * std::max(0, shown - 1));
+  auto* panel = new BudgetPanel(w);
+  panel->showPoint(session, row);
+  layout->addWidget(panel);
+  w->resize(720, 260 + 200 * std::max(0, panel->budgets() - 1));
   w->show();
   return w;
 }

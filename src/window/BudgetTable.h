@@ -18,6 +18,21 @@ class BudgetTable : public QTableWidget {
   void showBudget(const record::metrology::Budget& budget);
 };
 
+// The budgets of one point of a session, one below the other, each with a
+// caption giving U, the decision and what could not be evaluated: the
+// match's, then the latest as-found and as-left verifications'.
+class BudgetPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BudgetPanel(QWidget* parent = nullptr);
+  void showPoint(const record::SessionRecord& session, int row);
+  int budgets() const { return shown_; }
+
+ private:
+  void add(const QString& caption, const record::metrology::Budget& budget);
+  int shown_ = 0;
+};
+
 // A window of its own with the budget of row `row` (0..9) of the session:
 // its table, what could not be evaluated, U in % of full scale. Deleted on
 // close.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "record/ErrorPlot.h"
 #include "record/Points.h"
 #include "record/Verification.h"
+#include "window/BudgetTable.h"
 #include "window/RecordCharts.h"
 #include "window/RecordTab.h"
 
@@ -120,11 +122,18 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   const int tableHeight = tblPoints->horizontalHeader()->sizeHint().height() +
                           10 * tblPoints->verticalHeader()->defaultSectionSize() + 2 * tblPoints->frameWidth() + 4;
   tblPoints->setMinimumHeight(tableHeight);
+  // The selected point's budgets below the plots.
+  auto* budgets = new QScrollArea(split);
+  budgets->setObjectName(QStringLiteral("scrWindowBudget"));
+  budget = new BudgetPanel;
+  budgets->setWidget(budget);
+  budgets->setWidgetResizable(true);
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
+  split->setStretchFactor(2, 1);
 
   connect(&tab_, &RecordTab::sessionShown, this, &RecordWindow::refresh);
-  resize(1000, 760);
+  resize(1000, 900);
   refresh();
 }
 
@@ -177,4 +186,5 @@ void RecordWindow::fillPlots() {
   old = chtCurve->chart();
   chtCurve->setChart(recordcharts::curveChart(s));
   delete old;
+  budget->showPoint(s, selected_);
 }

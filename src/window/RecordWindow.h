@@ -16,6 +16,8 @@ class QListWidget;
 class QTableWidget;
 class RecordTab;
 
+class BudgetPanel;
+
 class RecordWindow : public QWidget {
   Q_OBJECT
  public:
@@ -33,6 +35,7 @@ class RecordWindow : public QWidget {
   QChartView* chtCurve = nullptr;
   QWidget* pltErrors = nullptr;
   QListWidget* lstHistory = nullptr;
+  BudgetPanel* budget = nullptr;  // the selected point's uncertainty budgets
 
  private:
   void fillPlots();

@@ -20,6 +20,7 @@
 #include "window/CalibrationDetails.h"
 #include "window/DetailDialogs.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 
 using namespace record;
 
@@ -204,6 +205,14 @@ class TestCalibrationDetails : public QObject {
     rig.tab->selectRow(3);  // never run
     std::tie(rows, caption) = open();
     QCOMPARE(rows, 0);
+
+    // The record's window shows the selected point's budgets below its plots.
+    RecordWindow window(*rig.tab);
+    window.selectRow(0);
+    QCOMPARE(window.budget->budgets(), 1);
+    QCOMPARE(window.budget->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 6);
+    window.selectRow(3);
+    QCOMPARE(window.budget->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 0);
   }
 
   void parsedTexts_data() {
