@@ -115,6 +115,19 @@ void addRow(Line& l, int row) {
   l[Percent] = QString::number(rowPercent(row));
 }
 
+// A match's and a verification's readings hold the same fields under two
+// types; both fill the reading's columns the same way.
+template <typename Reading>
+void addReading(Line& l, const Reading& r) {
+  l[ReadingNo] = QString::number(r.index);
+  l[Time] = iso(r.time);
+  l[MeterField] = r.meterField;
+  l[Flow] = number(r.flow);
+  l[YBits] = number(r.yBits);
+  l[XBits] = number(r.xBits);
+  l[TransmitterReply] = r.transmitterReply;
+}
+
 void readings(const SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
   for (const OperationRecord& op : s.operations) {
@@ -125,13 +138,7 @@ void readings(const SessionRecord& s, std::vector<Line>& out) {
       addRow(l, op.match->setup.row);
       l[Run] = QString::number(run);
       l[FlowUnit] = op.match->setup.units;
-      l[ReadingNo] = QString::number(r.index);
-      l[Time] = iso(r.time);
-      l[MeterField] = r.meterField;
-      l[Flow] = number(r.flow);
-      l[YBits] = number(r.yBits);
-      l[XBits] = number(r.xBits);
-      l[TransmitterReply] = r.transmitterReply;
+      addReading(l, r);
       out.push_back(l);
     }
   }
@@ -174,13 +181,7 @@ void verifications(const SessionRecord& s, std::vector<Line>& out) {
       Line m = sessionLine(QStringLiteral("verification_reading"), s);
       addRow(m, v.setup.point.row);
       m[Run] = QString::number(run);
-      m[ReadingNo] = QString::number(r.index);
-      m[Time] = iso(r.time);
-      m[MeterField] = r.meterField;
-      m[Flow] = number(r.flow);
-      m[YBits] = number(r.yBits);
-      m[XBits] = number(r.xBits);
-      m[TransmitterReply] = r.transmitterReply;
+      addReading(m, r);
       m[IndicatedFlow] = number(p.indicated);
       if (p.indicated && v.setup.point.fullScale != 0)
         m[ErrorFs] = number(100.0 * (*p.indicated - r.flow) / v.setup.point.fullScale);
