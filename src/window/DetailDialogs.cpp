@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "record/report/Conformity.h"
+
 namespace {
 
 // "" is absent; otherwise a number with "." as the decimal point.

@@ -15,6 +15,7 @@
 #include "common/Numbers.h"
 #include "record/report/ErrorPlot.h"
 #include "record/report/Points.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Verification.h"
 #include "window/BudgetTable.h"
 #include "window/RecordCharts.h"

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/AppInfo.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
 #include "window/SettingsStore.h"

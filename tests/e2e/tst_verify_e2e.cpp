@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "record/report/Holdings.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"

@@ -7,7 +7,7 @@
 
 #include "record/report/Budget.h"
 #include "record/store/CalibrationContext.h"
-#include "record/store/DecisionRule.h"
+#include "record/report/Conformity.h"
 #include "record/report/RunBudget.h"
 #include "record/report/StudentT.h"
 #include "record/report/VerificationBudget.h"

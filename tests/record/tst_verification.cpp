@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "record/report/CertificateMarkup.h"
-#include "record/store/DecisionRule.h"
+#include "record/report/Conformity.h"
 #include "record/report/PointResults.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"

@@ -2,6 +2,7 @@
 
 #include "record/report/CertificateMarkup.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Verification.h"
 
 namespace record::certificate {

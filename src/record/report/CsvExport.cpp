@@ -6,6 +6,7 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 #include "record/report/PointResults.h"
+#include "record/report/VerificationStage.h"
 
 namespace record {
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "common/Numbers.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
 

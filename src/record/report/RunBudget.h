@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "record/report/Budget.h"
-#include "record/store/DecisionRule.h"
+#include "record/report/Conformity.h"
 #include "record/store/SessionRecord.h"
 
 namespace record {

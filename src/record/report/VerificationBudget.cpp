@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 
 namespace record {
