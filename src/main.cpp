@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
 
   // Every session leaves its record; a store that cannot be kept is told
   // once (when the window is up) and calibration goes on without it.
-  record::Recorder recorder;
-  record::SessionInfo session;
+  record::store::Recorder recorder;
+  record::store::SessionInfo session;
   session.host = QSysInfo::machineHostName();
   session.osUser = operatingSystemUser();
   session.version = QApplication::applicationVersion();
@@ -73,16 +73,16 @@ int main(int argc, char** argv) {
   TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
   int status = 0;
   {
-    record::SessionTraffic sessionTraffic(trafficLog, recorder);
+    record::store::SessionTraffic sessionTraffic(trafficLog, recorder);
     FrmMain window({&tap7K4, &tap9M2, &settings, &clock, &recorder, &trafficLog});
     shown = &window;
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store
     // is written first, the rows follow in the background.
-    const QString labUri = record::chosenLabUri(
+    const QString labUri = record::lab::chosenLabUri(
         QProcessEnvironment::systemEnvironment(),
         settings.GetSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("Database"), QString()));
-    record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
+    record::lab::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
       window.MsgBox(text, MsgButtons::Ok, title);
     });
     window.setLab(&lab);

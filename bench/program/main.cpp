@@ -152,16 +152,15 @@ class Driver {
     c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
     c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
     if (record) {
-      recorder_ = std::make_unique<record::Recorder>();
+      recorder_ = std::make_unique<record::store::Recorder>();
       recorder_->keepWriteTimes(true);
       recorder_->beginSession(QString(), {});
       // The lab database, when the environment names one, as the program
       // sends to it; its messages count as boxes.
-      const QString uri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
+      const QString uri = record::lab::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
       if (!uri.isEmpty())
-        lab_ = std::make_unique<record::LabRecord>(*recorder_, uri, [this](const QString&, const QString&) {
-          boxes_ << QStringLiteral("lab database");
-        });
+        lab_ = std::make_unique<record::lab::LabRecord>(
+            *recorder_, uri, [this](const QString&, const QString&) { boxes_ << QStringLiteral("lab database"); });
     }
     ISerialPort* ports[2] = {&c7K4_, &c9M2_};
     if (trafficLog) {
@@ -170,7 +169,7 @@ class Driver {
       t9M2_ = std::make_unique<TrafficTap>(c9M2_, *log_, traffic::Line::Meter);
       ports[0] = t7K4_.get();
       ports[1] = t9M2_.get();
-      if (recorder_) sessionTraffic_ = std::make_unique<record::SessionTraffic>(*log_, *recorder_);
+      if (recorder_) sessionTraffic_ = std::make_unique<record::store::SessionTraffic>(*log_, *recorder_);
     }
     w_ = std::make_unique<FrmMain>(
         FrmMain::Platform{ports[0], ports[1], &settings_, clock_.get(), recorder_.get(), log_.get()});
@@ -238,7 +237,7 @@ class Driver {
     if (!lab_ || !lab_->sync()) return;
     QElapsedTimer t;
     t.start();
-    while (lab_->sync()->status().state != record::LabStatus::State::UpToDate && t.elapsed() < 20000)
+    while (lab_->sync()->status().state != record::lab::LabStatus::State::UpToDate && t.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     drainEvents();
   }
@@ -346,13 +345,13 @@ class Driver {
   QElapsedTimer host_;
   QSettingsStore settings_;
   std::unique_ptr<ICommsClock> clock_;
-  std::unique_ptr<record::Recorder> recorder_;  // outlives the window
-  std::unique_ptr<record::LabRecord> lab_;
+  std::unique_ptr<record::store::Recorder> recorder_;  // outlives the window
+  std::unique_ptr<record::lab::LabRecord> lab_;
   QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
   std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only
   std::unique_ptr<TrafficTap> t7K4_, t9M2_;
-  std::unique_ptr<record::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
+  std::unique_ptr<record::store::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
   std::unique_ptr<FrmMain> w_;
   TrafficWindow* traffic_ = nullptr;  // with --traffic-window; the window's child
   TimingApplication& app_;

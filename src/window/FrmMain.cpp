@@ -249,7 +249,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
     station_->setJournal(recorder_);
     // N from a target U: the record's budget of the run so far, with the
     // session's reference data.
-    station_->setReadingsEstimator(record::budgetEstimator(*recorder_));
+    station_->setReadingsEstimator(record::report::budgetEstimator(*recorder_));
     recorder_->setNotifier(
         [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
   }
@@ -261,7 +261,7 @@ FrmMain::~FrmMain() {
   if (recorder_) recorder_->setNotifier({});
 }
 
-void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
+void FrmMain::setLab(record::lab::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;

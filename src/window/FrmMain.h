@@ -31,8 +31,10 @@ class RecordTab;
 class ReadingOptionsBox;
 class SettlingView;
 class VerifyTab;
-namespace record {
+namespace record::store {
 class Recorder;
+}
+namespace record::lab {
 class LabRecord;
 }
 namespace traffic {
@@ -55,7 +57,7 @@ class FrmMain : public QWidget {
     ICommsClock* clock = nullptr;
     // Keeps the calibration record of the runs; none: nothing is recorded
     // and the Calibration Record tab shows nothing.
-    record::Recorder* recorder = nullptr;
+    record::store::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
     const traffic::TrafficLog* traffic = nullptr;
   };
@@ -108,7 +110,7 @@ class FrmMain : public QWidget {
   void notePorts();
   void watchPortReturn(ISerialPort* port, QLabel* state, bool transmitter);
   // The lab database the Calibration Record tab reports on; none: no line.
-  void setLab(record::LabRecord* lab);
+  void setLab(record::lab::LabRecord* lab);
 
   // --- state -----------------------------------------------------------------
  private:
@@ -256,7 +258,7 @@ class FrmMain : public QWidget {
   static void showProgress(QProgressBar* bar, int value);
 
   ICommsClock* clock_ = nullptr;
-  record::Recorder* recorder_ = nullptr;
+  record::store::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
   std::unique_ptr<WindowBinding> binding_;

@@ -30,7 +30,7 @@ const QString kSection = QStringLiteral("Record");
 
 QString number(double v) { return QString::number(v, 'g', 15); }
 
-QString resultText(const record::MatchRun& run) {
+QString resultText(const record::store::MatchRun& run) {
   if (!run.end) return RecordTab::tr("Interrupted");
   switch (run.end->result) {
     case journal::MatchResult::Accepted:
@@ -223,11 +223,11 @@ void RecordTab::buildPlots() {
   static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
 
-void RecordTab::setRecorder(record::Recorder* recorder) {
+void RecordTab::setRecorder(record::store::Recorder* recorder) {
   if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
   recorder_ = recorder;
   if (!recorder_) return;
-  connect(recorder_, &record::Recorder::changed, this, &RecordTab::recorderChanged);
+  connect(recorder_, &record::store::Recorder::changed, this, &RecordTab::recorderChanged);
   if (txtTechnician->text().isEmpty()) txtTechnician->setText(recorder_->session().info.osUser);
   identityEdited();  // the defaults and the kept meter belong to this session
   refresh();
@@ -236,8 +236,8 @@ void RecordTab::setRecorder(record::Recorder* recorder) {
 // Rebuilding the table and the plots takes milliseconds: not at the end of
 // every operation while the operator works on another tab.
 void RecordTab::recorderChanged() {
-  const record::Identity& now = recorder_->session().info.identity;
-  const record::Identity& shown = shown_.info.identity;
+  const record::store::Identity& now = recorder_->session().info.identity;
+  const record::store::Identity& shown = shown_.info.identity;
   const bool sameIdentity = now.tag == shown.tag && now.serial == shown.serial && now.workOrder == shown.workOrder &&
                             now.technician == shown.technician && now.meterSerial == shown.meterSerial &&
                             now.meterDue == shown.meterDue && now.meterOverdue == shown.meterOverdue;
@@ -258,7 +258,7 @@ void RecordTab::showEvent(QShowEvent* event) {
 void RecordTab::refresh() {
   stale_ = false;
   if (!recorder_) return;
-  std::vector<record::SessionSummary> earlier;
+  std::vector<record::store::SessionSummary> earlier;
   const QString serial = recorder_->session().info.identity.serial;
   if (!serial.isEmpty() && recorder_->recording())
     for (const auto& s : recorder_->store().history(serial))
@@ -273,15 +273,15 @@ void RecordTab::refresh() {
   if (lab_ && lab_->active() && !serial.isEmpty()) lab_->sync()->requestHistory(serial);
 }
 
-void RecordTab::setLab(record::LabRecord* lab) {
+void RecordTab::setLab(record::lab::LabRecord* lab) {
   if (lab_) disconnect(lab_, nullptr, this, nullptr);
   lab_ = lab;
   labHistory_.clear();
   labSerial_.clear();
   if (lab_) {
-    connect(lab_, &record::LabRecord::changed, this, &RecordTab::showLabStatus);
+    connect(lab_, &record::lab::LabRecord::changed, this, &RecordTab::showLabStatus);
     if (lab_->active()) {
-      connect(lab_->sync(), &record::LabSync::historyReady, this, &RecordTab::historyFromLab);
+      connect(lab_->sync(), &record::lab::LabSync::historyReady, this, &RecordTab::historyFromLab);
       if (recorder_ && !recorder_->session().info.identity.serial.isEmpty())
         lab_->sync()->requestHistory(recorder_->session().info.identity.serial);
     }
@@ -305,7 +305,8 @@ void RecordTab::showLabStatus() {
   lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
 }
 
-void RecordTab::historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok) {
+void RecordTab::historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions,
+                               bool ok) {
   if (!ok) return;  // the server could not be asked: the status says why
   labSerial_ = serial;
   labHistory_ = sessions;
@@ -317,7 +318,7 @@ void RecordTab::historyFromLab(const QString& serial, const std::vector<record::
 // each once, newest first.
 void RecordTab::fillHistory() {
   struct Line {
-    record::SessionSummary s;
+    record::store::SessionSummary s;
     bool here;
   };
   std::vector<Line> lines;
@@ -343,11 +344,12 @@ void RecordTab::fillHistory() {
   }
 }
 
-void RecordTab::showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history) {
+void RecordTab::showSession(const record::store::SessionRecord& session,
+                            const std::vector<record::store::SessionSummary>& history) {
   shown_ = session;
   fillIdentity(session.info.identity);
   fillTable();
-  if (selectedRow_ < 0 || !record::pointRows(shown_)[selectedRow_].lastRun) {
+  if (selectedRow_ < 0 || !record::report::pointRows(shown_)[selectedRow_].lastRun) {
     // The latest run, when none of the shown rows is chosen.
     for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
       if (it->match) {
@@ -370,7 +372,7 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   emit sessionShown();
 }
 
-void RecordTab::fillIdentity(const record::Identity& id) {
+void RecordTab::fillIdentity(const record::store::Identity& id) {
   filling_ = true;
   for (auto [field, text] :
        {std::pair{txtTag, id.tag}, std::pair{txtSerial, id.serial}, std::pair{txtWorkOrder, id.workOrder},
@@ -403,7 +405,7 @@ void RecordTab::identityEdited() {
                    .arg(removed.join(QStringLiteral(", ")));
     showRecordState();
   }
-  record::Identity id;
+  record::store::Identity id;
   id.tag = txtTag->text().trimmed();
   id.serial = txtSerial->text().trimmed();
   id.workOrder = txtWorkOrder->text().trimmed();
@@ -439,7 +441,7 @@ void RecordTab::showOverdue(bool overdue) {
 
 void RecordTab::fillTable() {
   filling_ = true;
-  const auto rows = record::pointRows(shown_);
+  const auto rows = record::report::pointRows(shown_);
   for (const auto& p : rows) {
     QStringList cells(Columns);
     cells[Point] = p.label;
@@ -452,7 +454,7 @@ void RecordTab::fillTable() {
     put(LeftY, p.leftY);
     if (p.leftWritten) cells[LeftX] += u'*', cells[LeftY] += u'*';
     QString why;
-    if (const record::MatchRun* run = p.lastRun) {
+    if (const record::store::MatchRun* run = p.lastRun) {
       if (run->stats) {
         cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
         if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
@@ -463,10 +465,10 @@ void RecordTab::fillTable() {
       if (run->unsteady && run->stats && run->stats->stdError) {
         why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
                   .arg(*run->stats->stdError, 0, 'g', 4)
-                  .arg(record::unsteadyLimit(run->setup), 0, 'g', 4);
+                  .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 4);
         cells[Steadiness] = tr("Unsteady: s/\u221aN %1 > %2")
                                 .arg(*run->stats->stdError, 0, 'g', 3)
-                                .arg(record::unsteadyLimit(run->setup), 0, 'g', 3);
+                                .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 3);
       }
     }
     for (int c = 0; c < Columns; ++c) {
@@ -486,8 +488,8 @@ void RecordTab::fillTable() {
 }
 
 void RecordTab::fillPlots() {
-  const auto rows = record::pointRows(shown_);
-  const record::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
+  const auto rows = record::report::pointRows(shown_);
+  const record::store::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
   for (auto [view, chart] :
        {std::pair{chtRun, recordcharts::runChart(run)}, std::pair{chtCurve, recordcharts::curveChart(shown_)}}) {
     recordcharts::compact(chart);
@@ -515,8 +517,8 @@ RecordWindow* RecordTab::openRecordWindow() {
 }
 
 void RecordTab::openRunWindow() {
-  const auto rows = record::pointRows(shown_);
-  const record::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
+  const auto rows = record::report::pointRows(shown_);
+  const record::store::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
   recordcharts::openPlotWindow(recordcharts::runChart(run), tr("Calibration Record: the selected run"), this);
 }
 

@@ -21,9 +21,11 @@ class QPushButton;
 class QTableWidget;
 class RecordWindow;
 
-namespace record {
-class LabRecord;
+namespace record::store {
 class Recorder;
+}
+namespace record::lab {
+class LabRecord;
 }
 
 class RecordTab : public QWidget {
@@ -36,14 +38,15 @@ class RecordTab : public QWidget {
   // Shows the recorder's session and follows it (while the tab is hidden,
   // a change of the identity at once, the runs from the next time it
   // shows); nullptr shows nothing.
-  void setRecorder(record::Recorder* recorder);
+  void setRecorder(record::store::Recorder* recorder);
   // Shows a session as given, with the earlier sessions of its serial.
-  void showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history);
+  void showSession(const record::store::SessionRecord& session,
+                   const std::vector<record::store::SessionSummary>& history);
   void refresh();
   // Says which store is in use and how many rows wait for the lab
   // database, and adds the other rigs' sessions to the history; nullptr:
   // neither.
-  void setLab(record::LabRecord* lab);
+  void setLab(record::lab::LabRecord* lab);
 
  signals:
   // A session was shown (after each refresh), or its list of earlier
@@ -53,8 +56,8 @@ class RecordTab : public QWidget {
  public:
 
   // What the tab shows now, and the recorder it follows (may be nullptr).
-  const record::SessionRecord& shownSession() const { return shown_; }
-  record::Recorder* recorder() const { return recorder_; }
+  const record::store::SessionRecord& shownSession() const { return shown_; }
+  record::store::Recorder* recorder() const { return recorder_; }
   // The store's id of the earlier session chosen in the history list;
   // none for another rig's session, which only the lab database holds.
   std::optional<qint64> selectedHistoryId() const;
@@ -109,7 +112,7 @@ class RecordTab : public QWidget {
   void buildIdentity();
   void buildPlots();
   void identityEdited();
-  void fillIdentity(const record::Identity& id);
+  void fillIdentity(const record::store::Identity& id);
   void fillTable();
   void fillPlots();
   void showOverdue(bool overdue);
@@ -118,15 +121,15 @@ class RecordTab : public QWidget {
   void openCurveWindow();
   void fillHistory();
   void showLabStatus();
-  void historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);
+  void historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 
   ISettingsStore* settings_ = nullptr;
-  record::Recorder* recorder_ = nullptr;
-  record::SessionRecord shown_;
-  std::vector<record::SessionSummary> history_;     // this computer's
-  std::vector<record::SessionSummary> labHistory_;  // the lab database's, of labSerial_
+  record::store::Recorder* recorder_ = nullptr;
+  record::store::SessionRecord shown_;
+  std::vector<record::store::SessionSummary> history_;     // this computer's
+  std::vector<record::store::SessionSummary> labHistory_;  // the lab database's, of labSerial_
   QString labSerial_;
-  QPointer<record::LabRecord> lab_;
+  QPointer<record::lab::LabRecord> lab_;
   int selectedRow_ = -1;
   RecordWindow* recordWindow_ = nullptr;
   bool filling_ = false;

@@ -27,11 +27,11 @@ namespace {
 class ErrorPlotView final : public QWidget {
  public:
   explicit ErrorPlotView(QWidget* parent) : QWidget(parent) { setMinimumSize(320, 200); }
-  void show(record::ErrorPlotData data) {
+  void show(record::report::ErrorPlotData data) {
     data_ = std::move(data);
     update();
   }
-  const record::ErrorPlotData& data() const { return data_; }
+  const record::report::ErrorPlotData& data() const { return data_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -43,14 +43,14 @@ class ErrorPlotView final : public QWidget {
   }
 
  private:
-  record::ErrorPlotData data_;
+  record::report::ErrorPlotData data_;
 };
 
 QString number(const std::optional<double>& v) { return v ? num::General(*v) : QString(); }
-QString error(const record::VerificationRun* run) {
+QString error(const record::store::VerificationRun* run) {
   return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
 }
-QString decision(const record::VerificationRun* run) {
+QString decision(const record::store::VerificationRun* run) {
   if (!run) return QString();
   return run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
 }
@@ -146,12 +146,12 @@ void RecordWindow::selectRow(int row) {
 }
 
 void RecordWindow::refresh() {
-  const record::SessionRecord& s = tab_.shownSession();
-  const auto rows = record::pointRows(s);
+  const record::store::SessionRecord& s = tab_.shownSession();
+  const auto rows = record::report::pointRows(s);
   filling_ = true;
-  for (const record::PointRow& p : rows) {
-    const record::VerificationRun* found = record::latestVerification(s, p.row, false);
-    const record::VerificationRun* left = record::latestVerification(s, p.row, true);
+  for (const record::report::PointRow& p : rows) {
+    const record::store::VerificationRun* found = record::report::latestVerification(s, p.row, false);
+    const record::store::VerificationRun* left = record::report::latestVerification(s, p.row, true);
     QString mpe;
     if (left || found) mpe = QStringLiteral("\u00b1") + num::General((left ? left : found)->result->mpe);
     QString last;
@@ -173,13 +173,13 @@ void RecordWindow::refresh() {
 
   lstHistory->clear();
   for (int i = 0; i < tab_.lstHistory->count(); ++i) lstHistory->addItem(tab_.lstHistory->item(i)->text());
-  static_cast<ErrorPlotView*>(pltErrors)->show(record::errorPlotData(s));
+  static_cast<ErrorPlotView*>(pltErrors)->show(record::report::errorPlotData(s));
   fillPlots();
 }
 
 void RecordWindow::fillPlots() {
-  const record::SessionRecord& s = tab_.shownSession();
-  const auto rows = record::pointRows(s);
+  const record::store::SessionRecord& s = tab_.shownSession();
+  const auto rows = record::report::pointRows(s);
   QChart* run = recordcharts::runChart(rows[size_t(selected_)].lastRun);
   QChart* old = chtRun->chart();
   chtRun->setChart(run);

@@ -12,8 +12,9 @@
 #include "record/report/StudentT.h"
 #include "record/report/VerificationBudget.h"
 
-using namespace record;
-using namespace record::metrology;
+using namespace record::store;
+using namespace record::report;
+using namespace record::report::metrology;
 
 namespace {
 

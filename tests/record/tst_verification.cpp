@@ -8,7 +8,8 @@
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::report;
 using journal::Operation;
 
 namespace {

@@ -7,25 +7,25 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::store {
 class RecordStore;
 }
 
 namespace sample {
 
-record::SessionRecord session();
+record::store::SessionRecord session();
 
 // The run of a match: `flows` with their Y and X bits, ending as `result`;
 // `writes` are the registers and values it wrote (all answered, then "!SU"
 // and "!SC"), not read back.
 using Writes = std::vector<std::pair<int, QString>>;
-record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, journal::MatchResult result,
-                                 const Writes& writes = {});
+record::store::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
+                                        const std::vector<double>& xBits, journal::MatchResult result,
+                                        const Writes& writes = {});
 
 // A session written through the store's own writes: the sample's as-found
 // read and one accepted +20 % point with `xBits`. True when all was kept.
-bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+bool writeSession(record::store::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
                   double xBits);
 
 }  // namespace sample

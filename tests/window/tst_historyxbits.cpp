@@ -11,7 +11,7 @@
 #include "window/HistoryXBits.h"
 #include "window/RecordTab.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 

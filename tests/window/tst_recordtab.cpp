@@ -20,7 +20,7 @@
 #include "support/JournalScript.h"
 #include "window/RecordTab.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 

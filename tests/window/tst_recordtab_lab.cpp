@@ -19,7 +19,8 @@
 #include "window/HistoryXBits.h"
 #include "window/RecordTab.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::lab;
 
 namespace {
 

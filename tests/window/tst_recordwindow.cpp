@@ -19,19 +19,19 @@
 
 namespace {
 
-record::OperationRecord verification(int row, double reference, double indicated, double mpe) {
-  record::OperationRecord op;
+record::store::OperationRecord verification(int row, double reference, double indicated, double mpe) {
+  record::store::OperationRecord op;
   op.kind = journal::Operation::Verify;
-  record::VerificationRun v;
+  record::store::VerificationRun v;
   v.setup.point.row = row;
   v.setup.point.fullScale = 500;
   v.setup.mpe = mpe;
-  record::VerificationReading p;
+  record::store::VerificationReading p;
   p.reading.flow = reference;
   p.indicated = indicated;
   v.readings = {p};
   v.end = journal::VerificationEnd::Completed;
-  v.result = record::verificationResult(v.setup, v.readings, v.end);
+  v.result = record::store::verificationResult(v.setup, v.readings, v.end);
   op.verification = v;
   return op;
 }
@@ -53,10 +53,10 @@ class TestRecordWindow : public QObject {
     RecordTab& tab = *control<RecordTab>(w, "recordTab");
     // The sample: +20 % matched (written) and -20 % rejected; +20 %
     // verified before (0.48 % FS high) and after (0.01 %), -20 % before.
-    record::SessionRecord s = sample::session();
+    record::store::SessionRecord s = sample::session();
     s.operations.insert(s.operations.begin(), {verification(0, 100, 102.4, 0.25), verification(5, -100, -101.1, 0.25)});
     s.operations.push_back(verification(0, 100, 100.05, 0.25));
-    record::SessionSummary earlier;
+    record::store::SessionSummary earlier;
     earlier.id = 7;
     earlier.serial = s.info.identity.serial;
     earlier.start = QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
@@ -82,7 +82,7 @@ class TestRecordWindow : public QObject {
     QCOMPARE(cell(0, RecordWindow::LeftX), QStringLiteral("5120"));
 
     // The error plot draws what the certificate draws.
-    const record::ErrorPlotData d = record::errorPlotData(s);
+    const record::report::ErrorPlotData d = record::report::errorPlotData(s);
     QCOMPARE(d.asFound.size(), std::size_t(2));
     QCOMPARE(d.asFound[0], QPointF(-20, -0.22));  // ordered by flow
     QCOMPARE(d.asLeft.size(), std::size_t(1));

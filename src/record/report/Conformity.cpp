@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-namespace record::metrology {
+namespace record::report::metrology {
 
-QString ruleName(DecisionRule r) {
-  return r == DecisionRule::Guarded ? QStringLiteral("Guarded acceptance, w = U (ILAC-G8:2019)")
-                                    : QStringLiteral("Simple acceptance (ILAC-G8:2019)");
+QString ruleName(store::DecisionRule r) {
+  return r == store::DecisionRule::Guarded ? QStringLiteral("Guarded acceptance, w = U (ILAC-G8:2019)")
+                                           : QStringLiteral("Simple acceptance (ILAC-G8:2019)");
 }
 
-QString ruleStatement(DecisionRule r) {
-  if (r == DecisionRule::Guarded)
+QString ruleStatement(store::DecisionRule r) {
+  if (r == store::DecisionRule::Guarded)
     return QStringLiteral(
         "Decision rule: guarded acceptance after ILAC-G8:2019 with a guard band w equal to the expanded "
         "uncertainty U. A point passes when |error| + U does not exceed the permissible error, and fails when "
@@ -36,10 +36,10 @@ QString conformityText(Conformity c) {
   return QString();
 }
 
-Conformity decide(DecisionRule rule, double error, double expanded, double mpe) {
+Conformity decide(store::DecisionRule rule, double error, double expanded, double mpe) {
   const double e = std::fabs(error);
   const double u = std::fabs(expanded);
-  if (rule == DecisionRule::Simple) return e <= mpe ? Conformity::Pass : Conformity::Fail;
+  if (rule == store::DecisionRule::Simple) return e <= mpe ? Conformity::Pass : Conformity::Fail;
   if (e + u <= mpe) return Conformity::Pass;
   if (e - u > mpe) return Conformity::Fail;
   return e <= mpe ? Conformity::ConditionalPass : Conformity::ConditionalFail;
@@ -50,4 +50,4 @@ std::optional<double> testUncertaintyRatio(double mpe, double expanded) {
   return mpe / std::fabs(expanded);
 }
 
-}  // namespace record::metrology
+}  // namespace record::report::metrology

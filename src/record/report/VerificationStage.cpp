@@ -1,10 +1,10 @@
 #include "record/report/VerificationStage.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
-bool WritesToTheTransmitter(const OperationRecord& op) {
+bool WritesToTheTransmitter(const store::OperationRecord& op) {
   for (const journal::CommandSent& c : op.commands)
     if (c.command.startsWith(QLatin1String("!SE"))) return true;
   return false;
@@ -12,7 +12,7 @@ bool WritesToTheTransmitter(const OperationRecord& op) {
 
 }  // namespace
 
-VerificationStage verificationStage(const SessionRecord& session, std::size_t opIndex) {
+VerificationStage verificationStage(const store::SessionRecord& session, std::size_t opIndex) {
   VerificationStage stage{true, true};
   for (std::size_t i = 0; i < session.operations.size(); ++i) {
     if (i == opIndex || !WritesToTheTransmitter(session.operations[i])) continue;
@@ -29,9 +29,9 @@ QString stageText(const VerificationStage& stage) {
   return QStringLiteral("intermediate");
 }
 
-const VerificationRun* latestVerification(const SessionRecord& session, int row, bool asLeft) {
+const store::VerificationRun* latestVerification(const store::SessionRecord& session, int row, bool asLeft) {
   for (std::size_t i = session.operations.size(); i-- > 0;) {
-    const OperationRecord& op = session.operations[i];
+    const store::OperationRecord& op = session.operations[i];
     if (!op.verification || op.verification->setup.point.row != row || !op.verification->result) continue;
     const VerificationStage stage = verificationStage(session, i);
     if (asLeft ? stage.asLeft : stage.asFound) return &*op.verification;
@@ -39,9 +39,10 @@ const VerificationRun* latestVerification(const SessionRecord& session, int row,
   return nullptr;
 }
 
-const VerificationRun* latestVerificationOfRow(const SessionRecord& session, int row, std::size_t* opIndex) {
+const store::VerificationRun* latestVerificationOfRow(const store::SessionRecord& session, int row,
+                                                      std::size_t* opIndex) {
   for (std::size_t i = session.operations.size(); i-- > 0;) {
-    const OperationRecord& op = session.operations[i];
+    const store::OperationRecord& op = session.operations[i];
     if (!op.verification || op.verification->setup.point.row != row) continue;
     if (opIndex) *opIndex = i;
     return &*op.verification;
@@ -49,4 +50,4 @@ const VerificationRun* latestVerificationOfRow(const SessionRecord& session, int
   return nullptr;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -10,7 +10,7 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 // Where a verification stands in its session.
 struct VerificationStage {
@@ -19,15 +19,16 @@ struct VerificationStage {
   bool intermediate() const { return !asFound && !asLeft; }
 };
 // The stage of operation `opIndex` of the session (a verification).
-VerificationStage verificationStage(const SessionRecord& session, std::size_t opIndex);
+VerificationStage verificationStage(const store::SessionRecord& session, std::size_t opIndex);
 // "as found", "as left", "as found and as left" or "intermediate".
 QString stageText(const VerificationStage& stage);
 
 // The latest completed verification of match row `row` (0..9) in the
 // session that is as found (asLeft false) or as left (true); none when there
 // is none.
-const VerificationRun* latestVerification(const SessionRecord& session, int row, bool asLeft);
+const store::VerificationRun* latestVerification(const store::SessionRecord& session, int row, bool asLeft);
 // The latest verification of the row, whatever its stage and end.
-const VerificationRun* latestVerificationOfRow(const SessionRecord& session, int row, std::size_t* opIndex = nullptr);
+const store::VerificationRun* latestVerificationOfRow(const store::SessionRecord& session, int row,
+                                                      std::size_t* opIndex = nullptr);
 
-}  // namespace record
+}  // namespace record::report

@@ -8,7 +8,7 @@
 
 #include "core/Journal.h"
 
-namespace record::codes {
+namespace record::store::codes {
 
 QString operation(journal::Operation);
 std::optional<journal::Operation> operationFrom(const QString&);
@@ -23,4 +23,4 @@ std::optional<journal::VerificationEnd> verificationEndFrom(const QString&);
 QString time(const QDateTime&);
 QDateTime timeFrom(const QString&);
 
-}  // namespace record::codes
+}  // namespace record::store::codes

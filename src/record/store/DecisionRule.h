@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace record::metrology {
+namespace record::store {
 
 enum class DecisionRule {
   Simple,   // pass when |error| <= MPE
@@ -15,4 +15,4 @@ enum class DecisionRule {
 QString ruleKey(DecisionRule);                      // "simple", "guarded": as kept in settings and the record
 std::optional<DecisionRule> ruleFromKey(const QString&);
 
-}  // namespace record::metrology
+}  // namespace record::store

@@ -9,7 +9,7 @@
 #include "record/store/Snapshots.h"
 #include "record/store/Statistics.h"
 
-namespace record {
+namespace record::store {
 
 Recorder::Recorder(QObject* parent) : QObject(parent) {}
 
@@ -429,4 +429,4 @@ void Recorder::operationEnded(journal::Outcome outcome, const QString& message) 
   }
 }
 
-}  // namespace record
+}  // namespace record::store

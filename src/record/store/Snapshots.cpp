@@ -2,7 +2,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::store {
 
 journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& older,
                                             const journal::TransmitterSnapshot& newer) {
@@ -16,4 +16,4 @@ bool anyEntry(const journal::TransmitterSnapshot& s) {
   return s.holdsAnyOf(tx::TableRegister(0), tx::TableRegister(tx::kTableSize - 1));
 }
 
-}  // namespace record
+}  // namespace record::store

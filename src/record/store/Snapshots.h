@@ -5,7 +5,7 @@
 
 #include "core/Journal.h"
 
-namespace record {
+namespace record::store {
 
 journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& older,
                                             const journal::TransmitterSnapshot& newer);
@@ -13,4 +13,4 @@ journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& 
 // True when the snapshot holds at least one table entry.
 bool anyEntry(const journal::TransmitterSnapshot& s);
 
-}  // namespace record
+}  // namespace record::store

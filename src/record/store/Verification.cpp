@@ -4,7 +4,7 @@
 
 #include "link/Indication.h"
 
-namespace record {
+namespace record::store {
 
 std::optional<double> indicationOf(const journal::VerificationSetup& setup, const journal::Reading& reading) {
   return tx::IndicatedFlow(reading.xBits, tx::TableFromReplies(setup.table), setup.point.fullScale);
@@ -43,4 +43,4 @@ std::optional<VerificationResult> verificationResult(const journal::Verification
   return r;
 }
 
-}  // namespace record
+}  // namespace record::store

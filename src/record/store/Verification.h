@@ -11,7 +11,7 @@
 
 #include "core/Journal.h"
 
-namespace record {
+namespace record::store {
 
 // One reading pair of a verification.
 struct VerificationReading {
@@ -56,4 +56,4 @@ std::optional<VerificationResult> verificationResult(const journal::Verification
                                                      const std::vector<VerificationReading>& readings,
                                                      std::optional<journal::VerificationEnd> end);
 
-}  // namespace record
+}  // namespace record::store
