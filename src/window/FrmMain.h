@@ -113,7 +113,7 @@ class FrmMain : public QWidget {
   // --- state -----------------------------------------------------------------
  private:
   // The controls and the state below are the window's own; from outside, a
-  // control is found by its objectName (tests/support/Controls.h).
+  // control is found by its objectName (support/Controls.h).
   bool blnInitialising = false;
   ISerialPort* MSComm7K4 = nullptr;
   ISerialPort* MSComm9M2 = nullptr;
