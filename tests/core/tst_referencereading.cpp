@@ -73,7 +73,7 @@ class TestReferenceReading : public QObject {
     QVERIFY(!core::TakeReferenceReading(r.station, false));
     QCOMPARE(r.station.lastReply, kBadReading);
     QCOMPARE(r.op.prompts(), QStringList{kNotResponding9M2});
-    QCOMPARE(r.station.failure(), journal::Outcome::SilentMeter);
+    QCOMPARE(r.station.failure(), core::journal::Outcome::SilentMeter);
   }
 };
 
