@@ -16,15 +16,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Points.h"
-#include "record/Recorder.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 
 using journal::Operation;
 using journal::Outcome;
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
