@@ -100,7 +100,7 @@ class TestCertificate : public QObject {
     record::store::SessionRecord s = sample::session();
     record::store::OperationRecord& match = s.operations[2];
     QVERIFY(match.match && match.written);
-    for (journal::CommandSent& c : match.commands) c.answered = answered;
+    for (core::journal::CommandSent& c : match.commands) c.answered = answered;
     match.readBacks.clear();  // the read-backs got no answer
     if (!answered) match.written.reset();
     const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("left-%1.pdf").arg(answered)));
@@ -139,7 +139,7 @@ class TestCertificate : public QObject {
     record::store::SessionRecord s = sample::session();
     const auto verify = [](int row, double reference, double indicated) {
       record::store::OperationRecord op;
-      op.kind = journal::Operation::Verify;
+      op.kind = core::journal::Operation::Verify;
       record::store::VerificationRun v;
       v.setup.point.row = row;
       v.setup.point.fullScale = 500;
@@ -148,7 +148,7 @@ class TestCertificate : public QObject {
       p.reading.flow = reference;
       p.indicated = indicated;
       v.readings = {p};
-      v.end = journal::VerificationEnd::Completed;
+      v.end = core::journal::VerificationEnd::Completed;
       v.result = record::store::verificationResult(v.setup, v.readings, v.end);
       op.verification = v;
       return op;

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "record/report/Budget.h"
-#include "record/store/CalibrationContext.h"
 #include "record/report/Conformity.h"
 #include "record/report/RunBudget.h"
 #include "record/report/StudentT.h"
 #include "record/report/VerificationBudget.h"
+#include "record/store/CalibrationContext.h"
 
 using namespace record::store;
 using namespace record::report;
@@ -291,7 +291,7 @@ class TestMetrology : public QObject {
       v.indicated = indicationOf(run.setup, v.reading);
       run.readings.push_back(v);
     }
-    run.end = journal::VerificationEnd::Completed;
+    run.end = core::journal::VerificationEnd::Completed;
     run.result = verificationResult(run.setup, run.readings, run.end);
     QVERIFY(run.result);
     SessionInfo info = withReference();

@@ -21,7 +21,7 @@ namespace {
 
 record::store::OperationRecord verification(int row, double reference, double indicated, double mpe) {
   record::store::OperationRecord op;
-  op.kind = journal::Operation::Verify;
+  op.kind = core::journal::Operation::Verify;
   record::store::VerificationRun v;
   v.setup.point.row = row;
   v.setup.point.fullScale = 500;
@@ -30,7 +30,7 @@ record::store::OperationRecord verification(int row, double reference, double in
   p.reading.flow = reference;
   p.indicated = indicated;
   v.readings = {p};
-  v.end = journal::VerificationEnd::Completed;
+  v.end = core::journal::VerificationEnd::Completed;
   v.result = record::store::verificationResult(v.setup, v.readings, v.end);
   op.verification = v;
   return op;

@@ -12,9 +12,9 @@ namespace record::report::metrology {
 
 enum class Conformity { Pass, ConditionalPass, ConditionalFail, Fail };
 
-QString ruleName(store::DecisionRule);              // a short name
-QString ruleStatement(store::DecisionRule);         // the sentence a certificate states
-QString conformityText(Conformity);                 // "PASS", "conditional pass", ...
+QString ruleName(store::DecisionRule);       // a short name
+QString ruleStatement(store::DecisionRule);  // the sentence a certificate states
+QString conformityText(Conformity);          // "PASS", "conditional pass", ...
 
 // The decision for an error with expanded uncertainty U, both in the unit
 // of the permissible error mpe (> 0). Under simple acceptance U plays no

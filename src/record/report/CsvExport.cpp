@@ -132,7 +132,7 @@ void addReading(Line& l, const Reading& r) {
 void readings(const store::SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
   for (const store::OperationRecord& op : s.operations) {
-    if (op.kind != journal::Operation::PointMatch || !op.match) continue;
+    if (op.kind != core::journal::Operation::PointMatch || !op.match) continue;
     ++run;
     for (const store::RecordedReading& r : op.match->readings) {
       Line l = sessionLine(QStringLiteral("reading"), s);
@@ -173,12 +173,12 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
       l[Result] = r->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
     } else {
       l[Result] = !v.end ? QStringLiteral("interrupted")
-                  : *v.end == journal::VerificationEnd::Aborted ? QStringLiteral("aborted")
+                  : *v.end == core::journal::VerificationEnd::Aborted ? QStringLiteral("aborted")
                                                                 : QStringLiteral("failed");
     }
     out.push_back(l);
     for (const store::VerificationReading& p : v.readings) {
-      const journal::Reading& r = p.reading;
+      const core::journal::Reading& r = p.reading;
       Line m = sessionLine(QStringLiteral("verification_reading"), s);
       addRow(m, v.setup.point.row);
       m[Run] = QString::number(run);
@@ -195,7 +195,7 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
 void runs(const store::SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
   for (const store::OperationRecord& op : s.operations) {
-    if (op.kind != journal::Operation::PointMatch || !op.match) continue;
+    if (op.kind != core::journal::Operation::PointMatch || !op.match) continue;
     ++run;
     Line l = sessionLine(QStringLiteral("run"), s);
     const PointResult r = runResult(op);

@@ -10,7 +10,7 @@ namespace record::report {
 std::optional<ErrorStatement> verificationStatement(const store::VerificationRun& run, const store::SessionInfo& info) {
   if (!run.result || run.readings.empty()) return std::nullopt;
   const store::VerificationResult& r = *run.result;
-  const journal::MatchSetup& point = run.setup.point;
+  const core::journal::MatchSetup& point = run.setup.point;
   RunBudgetInputs in;
   in.unit = point.units;
   in.referenceMean = r.referenceMean;
@@ -24,9 +24,9 @@ std::optional<ErrorStatement> verificationStatement(const store::VerificationRun
   in.referenceDigit = referenceDigit(fields, point.timesThousand);
   // One X bit at the run's mean X bits, away from zero, through the table
   // the indication was computed with.
-  journal::Reading at = run.readings.front().reading;
+  core::journal::Reading at = run.readings.front().reading;
   at.xBits = std::round(x / double(run.readings.size()));
-  journal::Reading next = at;
+  core::journal::Reading next = at;
   next.xBits += at.xBits < 0 ? -1 : 1;
   const std::optional<double> a = store::indicationOf(run.setup, at);
   const std::optional<double> b = store::indicationOf(run.setup, next);

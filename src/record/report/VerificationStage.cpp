@@ -5,7 +5,7 @@ namespace record::report {
 namespace {
 
 bool WritesToTheTransmitter(const store::OperationRecord& op) {
-  for (const journal::CommandSent& c : op.commands)
+  for (const core::journal::CommandSent& c : op.commands)
     if (c.command.startsWith(QLatin1String("!SE"))) return true;
   return false;
 }
