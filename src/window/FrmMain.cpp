@@ -36,7 +36,7 @@
 #include "window/ReadingOptions.h"
 #include "window/RecordTab.h"
 #include "window/VerifyTab.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 #include "window/ValueLabel.h"
 
@@ -265,9 +265,10 @@ void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;
-  const auto path = [](ISerialPort* port) {
+  const auto path = [this](ISerialPort* port) {
     const QString opened = port->devicePath();
-    return !opened.isEmpty() || port->CommPort() <= 0 ? opened : DevicePathForComPort(port->CommPort());
+    if (!opened.isEmpty() || port->CommPort() <= 0) return opened;
+    return settings ? DevicePathForComPort(port->CommPort(), *settings) : DefaultDevicePath(port->CommPort());
   };
   recorder_->setPorts(MSComm7K4->CommPort(), path(MSComm7K4), MSComm9M2->CommPort(), path(MSComm9M2));
 }
@@ -727,7 +728,7 @@ void FrmMain::InitLookupTables() {
 }
 
 bool FrmMain::restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey) {
-  const QString text = settings->GetSetting(kApplicationTitle, QStringLiteral("Startup"), key, defaultValue);
+  const QString text = settings->value(common::keys::kApplication, common::keys::startup::kGroup, key, defaultValue);
   std::optional<qint16> row;
   if (portKey) {
     const std::optional<double> port = num::StrictNumber(text);
@@ -756,10 +757,10 @@ void FrmMain::Form_Load() {
   show();
 
   InitLookupTables();
-  startupStep(restoreChoice(Comm7K4, QStringLiteral("COMM7K4"), QStringLiteral("1"), true));
-  startupStep(restoreChoice(Comm9M2, QStringLiteral("COMM9M2"), QStringLiteral("2"), true));
-  startupStep(restoreChoice(lstFlowTol, QStringLiteral("FLOWTOL"), QStringLiteral("9"), false));
-  startupStep(restoreChoice(lst7K4Averages, QStringLiteral("AVER7K4"), QStringLiteral("29"), false));
+  startupStep(restoreChoice(Comm7K4, common::keys::startup::kComm7K4, QStringLiteral("1"), true));
+  startupStep(restoreChoice(Comm9M2, common::keys::startup::kComm9M2, QStringLiteral("2"), true));
+  startupStep(restoreChoice(lstFlowTol, common::keys::startup::kFlowTol, QStringLiteral("9"), false));
+  startupStep(restoreChoice(lst7K4Averages, common::keys::startup::kAverages, QStringLiteral("29"), false));
 
   pbaPreset7K4->setMinimum(0);
   pbaPreset7K4->setMaximum(12);

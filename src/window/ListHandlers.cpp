@@ -7,12 +7,7 @@
 #include "core/Station.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
-
-namespace {
-
-const QString kSection = QStringLiteral("Startup");
-}  // namespace
+#include "common/SettingsStore.h"
 
 // Moves one instrument to the port chosen in its list. Only the port's own
 // answer to "are you open?" counts: the close, renumber and open may each
@@ -34,7 +29,7 @@ void FrmMain::ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const Q
   port.setCommPort(n);
   port.setPortOpen(true);
   if (port.PortOpen()) {
-    f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(n));
+    f.settings->save(common::keys::kApplication, common::keys::startup::kGroup, key, QString::number(n));
     f.notePorts();
     return;
   }
@@ -44,7 +39,8 @@ void FrmMain::ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const Q
 
 void FrmMain::SaveRow(FrmMain& f, QComboBox* list, const QString& key) {
   if (f.blnInitialising) return;
-  f.settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(list->currentIndex()));
+  f.settings->save(common::keys::kApplication, common::keys::startup::kGroup, key,
+                   QString::number(list->currentIndex()));
 }
 
 // The lists' handlers.
@@ -52,11 +48,11 @@ void FrmMain::SaveRow(FrmMain& f, QComboBox* list, const QString& key) {
 void FrmMain::Comm7K4_Click() {
   // What this session read belongs to the transmitter that was on the port.
   if (!blnInitialising && !operationRunning()) station().forgetKnown();
-  ChoosePort(*this, *MSComm7K4, Comm7K4, QStringLiteral("COMM7K4"));
+  ChoosePort(*this, *MSComm7K4, Comm7K4, common::keys::startup::kComm7K4);
 }
 
-void FrmMain::Comm9M2_Click() { ChoosePort(*this, *MSComm9M2, Comm9M2, QStringLiteral("COMM9M2")); }
+void FrmMain::Comm9M2_Click() { ChoosePort(*this, *MSComm9M2, Comm9M2, common::keys::startup::kComm9M2); }
 
-void FrmMain::lstFlowTol_Click() { SaveRow(*this, lstFlowTol, QStringLiteral("FLOWTOL")); }
+void FrmMain::lstFlowTol_Click() { SaveRow(*this, lstFlowTol, common::keys::startup::kFlowTol); }
 
-void FrmMain::lst7K4Averages_Click() { SaveRow(*this, lst7K4Averages, QStringLiteral("AVER7K4")); }
+void FrmMain::lst7K4Averages_Click() { SaveRow(*this, lst7K4Averages, common::keys::startup::kAverages); }
