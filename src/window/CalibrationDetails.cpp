@@ -8,15 +8,13 @@
 #include "record/store/Recorder.h"
 #include "window/BudgetTable.h"
 #include "window/RecordTab.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("CALIBRATION RECORD");
 
-QString referenceSection(const QString& serial) {
-  return record::store::referencekeys::kGroup + u'/' + serial.trimmed();
-}
+QString referenceSection(const QString& serial) { return common::keys::references::kGroup + u'/' + serial.trimmed(); }
 
 QString unitsOf(const record::store::SessionRecord& s) {
   for (auto it = s.operations.rbegin(); it != s.operations.rend(); ++it)
@@ -71,11 +69,11 @@ void CalibrationDetails::setDialogs(Dialogs d) {
 }
 
 QString CalibrationDetails::get(const QString& section, const QString& key) const {
-  return settings_ ? settings_->GetSetting(kApplicationTitle, section, key, QString()) : QString();
+  return settings_ ? settings_->value(common::keys::kApplication, section, key, QString()) : QString();
 }
 
 record::store::LabSettings CalibrationDetails::labSettings() const {
-  return record::store::labFromKeys([this](const QString& key) { return get(record::store::labkeys::kGroup, key); });
+  return record::store::labFromKeys([this](const QString& key) { return get(common::keys::lab::kGroup, key); });
 }
 
 ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
@@ -85,7 +83,7 @@ ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
   const QString section = referenceSection(e.serial);
   e.data = record::store::referenceFromKeys([&](const QString& key) { return get(section, key); });
   const QDate due =
-      QDate::fromString(get(section, record::store::referencekeys::kDue).trimmed(), QStringLiteral("yyyy-MM-dd"));
+      QDate::fromString(get(section, common::keys::references::kDue).trimmed(), QStringLiteral("yyyy-MM-dd"));
   if (due.isValid()) e.due = due;
   return e;
 }
@@ -111,7 +109,7 @@ void CalibrationDetails::editLab() {
   if (!lab) return;
   if (settings_)
     for (const auto& [key, value] : record::store::labToKeys(*lab))
-      settings_->SaveSetting(kApplicationTitle, record::store::labkeys::kGroup, key, value);
+      settings_->save(common::keys::kApplication, common::keys::lab::kGroup, key, value);
   pushToSession();
 }
 
@@ -134,9 +132,9 @@ void CalibrationDetails::editReference() {
   const QString section = referenceSection(serial);
   if (settings_) {
     for (const auto& [key, value] : record::store::referenceToKeys(entry->data))
-      settings_->SaveSetting(kApplicationTitle, section, key, value);
-    settings_->SaveSetting(kApplicationTitle, section, record::store::referencekeys::kDue,
-                           entry->due ? entry->due->toString(Qt::ISODate) : QString());
+      settings_->save(common::keys::kApplication, section, key, value);
+    settings_->save(common::keys::kApplication, section, common::keys::references::kDue,
+                    entry->due ? entry->due->toString(Qt::ISODate) : QString());
   }
   tab_->setMeterDue(entry->due ? entry->due->toString(Qt::ISODate) : QString());
   if (record::store::Recorder* recorder = tab_->recorder()) recorder->setReference(entry->data);
