@@ -9,7 +9,7 @@
 #include "support/ScriptedInstruments.h"
 #include "support/StationParts.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 class WindowHarness {
  public:
