@@ -203,7 +203,7 @@ class FrmMain : public QWidget {
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
-  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
+  ReadingOptionsBox* readingOptions = nullptr;        // its dialog opened from the Record tab
   SettlingView* settlingView = nullptr;               // while a run waits for a steady flow
 
   // Verify

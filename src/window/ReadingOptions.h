@@ -1,8 +1,8 @@
 #pragma once
-// The operator's choices of how a point's readings are taken, beside the
-// record's controls on the Calibration Record tab: each off until turned
-// on, and kept in the settings (group "Readings"; the keys are here and
-// nowhere else).
+// The operator's choices of how a point's readings are taken, in a small
+// dialog of their own opened from the Calibration Record tab: each off
+// until turned on, and kept in the settings (group "Readings"; the keys are
+// here and nowhere else).
 
 #include <QWidget>
 
@@ -10,7 +10,9 @@
 
 class ISettingsStore;
 class QCheckBox;
+class QDialog;
 class QDoubleSpinBox;
+class RecordTab;
 
 namespace readingkeys {
 inline const QString kGroup = QStringLiteral("Readings");
@@ -48,3 +50,8 @@ class ReadingOptionsBox : public QWidget {
   ISettingsStore* settings_;
   double sdLimit_, driftLimit_;
 };
+
+// The options in their dialog ("dlgReadingOptions"), a child of `window`,
+// made now and hidden; "Reading options…" on the tab shows it. A run takes
+// the options as they stand when it starts.
+ReadingOptionsBox* addReadingOptions(RecordTab& tab, ISettingsStore* settings, QWidget* window);
