@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "common/HiddenCharacters.h"
-#include "record/LabRecord.h"
-#include "record/Points.h"
-#include "record/Recorder.h"
-#include "record/Verification.h"
+#include "record/lab/LabRecord.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
+#include "record/store/Verification.h"
 #include "window/SettingsStore.h"
 #include "window/RecordWindow.h"
 #include "window/WrappingToolTip.h"

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 class ISettingsStore;
 class QLabel;

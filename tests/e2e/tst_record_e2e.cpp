@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Points.h"
-#include "record/Recorder.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
@@ -25,7 +25,7 @@
 
 using journal::Operation;
 using journal::Outcome;
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 

@@ -14,14 +14,14 @@
 
 #include "core/Operations.h"
 #include "core/Restore.h"
-#include "record/Points.h"
-#include "record/Recorder.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 #include "window/RestoreDialog.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 using namespace box;
 using journal::Operation;
 using journal::Outcome;

@@ -3,10 +3,10 @@
 #include <QStringList>
 #include <cmath>
 
-#include "record/RecordStore.h"
-#include "record/Recorder.h"
+#include "record/store/RecordStore.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
-#include "record/Verification.h"
+#include "record/store/Verification.h"
 
 namespace sample {
 

@@ -14,7 +14,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "support/JournalScript.h"
 #include "support/SampleRecord.h"

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/ErrorPlot.h"
-#include "record/RecordStore.h"
-#include "record/Recorder.h"
+#include "record/report/ErrorPlot.h"
+#include "record/store/RecordStore.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SampleRecord.h"
