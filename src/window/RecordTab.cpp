@@ -195,7 +195,7 @@ void RecordTab::buildSummary() {
       tr("The latest verification after the last write to the transmitter in this session: its error in % of full "
          "scale and the decision under the lab's rule"));
   tblSummary->verticalHeader()->hide();
-  tblSummary->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
+  tblSummary->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 7);
   tblSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblSummary->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -212,6 +212,15 @@ void RecordTab::buildSummary() {
     selectRow(row);
   });
   static_cast<QVBoxLayout*>(layout())->addWidget(tblSummary);
+  auto* note = new QLabel(
+      tr("Error: the VKR7K4's indicated flow, computed from its X bits (\"!M\") through the linearisation table it "
+         "held, less the reference's flow, in % of full scale (VERIFY on the Verify tab); the decision under the "
+         "lab's rule (Lab\u2026). Every figure of the points, their plots, the budgets and the earlier sessions: "
+         "Record window\u2026"),
+      this);
+  note->setObjectName(QStringLiteral("lblSummaryNote"));
+  note->setWordWrap(true);
+  static_cast<QVBoxLayout*>(layout())->addWidget(note);
 }
 
 void RecordTab::setRecorder(record::Recorder* recorder) {

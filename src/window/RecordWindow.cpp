@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
@@ -79,15 +80,13 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   auto* split = new QSplitter(Qt::Vertical, this);
   layout->addWidget(split);
 
-  auto* top = new QWidget(split);
-  auto* topLayout = new QHBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
-  tblPoints = new QTableWidget(10, Columns, top);
+  tblPoints = new QTableWidget(10, Columns, split);
   tblPoints->setObjectName(QStringLiteral("tblWindowPoints"));
-  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found X"), tr("Found Y"), tr("Left X"), tr("Left Y"),
-                                        tr("Avg flow"), tr("s"), tr("N"), tr("Set-flow\ndev. % FS"), tr("Result"),
-                                        tr("Note"), tr("As found\nerror % FS"), tr("As found"),
-                                        tr("As left\nerror % FS"), tr("As left"), tr("Permissible\n% FS")});
+  // Two-line captions keep the sixteen columns within a window of 1000 px.
+  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found\nX"), tr("Found\nY"), tr("Left\nX"), tr("Left\nY"),
+                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Set-flow\ndev. % FS"), tr("Result"),
+                                        tr("Note"), tr("As found\nerror % FS"), tr("As found\ndecision"),
+                                        tr("As left\nerror % FS"), tr("As left\ndecision"), tr("Permissible\n% FS")});
   // The deviation of the flow set from the point, not the transmitter's error.
   tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(tr("Set-flow deviation, % FS: the average flow set at the "
                                                           "point less the nominal flow, in % of full scale"));
@@ -95,23 +94,13 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
+  tblPoints->verticalHeader()->setDefaultSectionSize(tblPoints->fontMetrics().height() + 6);
   tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tblPoints->horizontalHeader()->setStretchLastSection(true);
+  tblPoints->horizontalHeader()->setSectionResizeMode(Steadiness, QHeaderView::Stretch);
   connect(tblPoints, &QTableWidget::currentCellChanged, this, [this](int row) {
     if (filling_ || row < 0 || row == tab_.selectedRow()) return;
     selectRow(row);
   });
-  topLayout->addWidget(tblPoints, 3);
-  auto* historyColumn = new QVBoxLayout;
-  historyColumn->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first"), top));
-  lstHistory = new QListWidget(top);
-  lstHistory->setObjectName(QStringLiteral("lstHistory"));
-  lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
-  connect(lstHistory, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    if (item->data(Qt::UserRole).isValid()) tab_.openEarlierSession(item->data(Qt::UserRole).toLongLong());
-  });
-  historyColumn->addWidget(lstHistory);
-  topLayout->addLayout(historyColumn, 1);
 
   auto* plots = new QWidget(split);
   auto* grid = new QGridLayout(plots);
@@ -138,17 +127,34 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   grid->setRowStretch(2, 1);
   // All ten points in view; the plots take the rest.
   const int tableHeight = tblPoints->horizontalHeader()->sizeHint().height() +
-                          10 * tblPoints->verticalHeader()->defaultSectionSize() + 2 * tblPoints->frameWidth() + 4;
+                          10 * tblPoints->verticalHeader()->defaultSectionSize() + 2 * tblPoints->frameWidth() +
+                          tblPoints->horizontalScrollBar()->sizeHint().height();
   tblPoints->setMinimumHeight(tableHeight);
-  // The selected point's budgets below the plots.
-  auto* budgets = new QScrollArea(split);
+  // Below the plots: the selected point's budgets, and the earlier sessions.
+  auto* bottom = new QSplitter(Qt::Horizontal, split);
+  auto* budgets = new QScrollArea(bottom);
   budgets->setObjectName(QStringLiteral("scrWindowBudget"));
   budget = new BudgetPanel;
   budgets->setWidget(budget);
   budgets->setWidgetResizable(true);
+  auto* history = new QWidget(bottom);
+  auto* historyColumn = new QVBoxLayout(history);
+  historyColumn->setContentsMargins(0, 0, 0, 0);
+  historyColumn->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first"), history));
+  lstHistory = new QListWidget(history);
+  lstHistory->setObjectName(QStringLiteral("lstHistory"));
+  lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
+  connect(lstHistory, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (item->data(Qt::UserRole).isValid()) tab_.openEarlierSession(item->data(Qt::UserRole).toLongLong());
+  });
+  historyColumn->addWidget(lstHistory);
+  bottom->setStretchFactor(0, 3);
+  bottom->setStretchFactor(1, 2);
+  bottom->setSizes({600, 400});
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
   split->setStretchFactor(2, 1);
+  split->setSizes({tableHeight, 600, 260});
 
   connect(&tab_, &RecordTab::sessionShown, this, [this] {
     // Rebuilt when seen: a hidden window costs no time at each operation.
