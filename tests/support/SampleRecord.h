@@ -21,7 +21,7 @@ record::SessionRecord session();
 // and "!SC"), not read back.
 using Writes = std::vector<std::pair<int, QString>>;
 record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, journal::MatchResult result,
+                                 const std::vector<double>& xBits, core::journal::MatchResult result,
                                  const Writes& writes = {});
 
 // A completed verification of match row `row` (full scale 500): one pair,

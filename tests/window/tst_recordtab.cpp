@@ -198,12 +198,12 @@ class TestRecordTab : public QObject {
     // Hidden, the tab follows a change of who and what at once, and the
     // runs when it shows again.
     tab.hide();
-    journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, journal::MatchResult::Accepted);
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, core::journal::MatchResult::Accepted);
     QCOMPARE(summary(tab, 0, RecordTab::Match), QString());
     rec.setIdentity({});
     QCOMPARE(tab.txtSerial->text(), QString());
     QCOMPARE(history->count(), 0);
-    journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+    journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
     QCOMPARE(cell(tab, 0, RecordWindow::Count), QStringLiteral("2"));
     tab.show();
     QCOMPARE(cell(tab, 0, RecordWindow::Count), QStringLiteral("3"));
