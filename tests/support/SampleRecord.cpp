@@ -5,8 +5,8 @@
 
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
-#include "support/JournalScript.h"
 #include "record/store/Verification.h"
+#include "support/JournalScript.h"
 
 namespace sample {
 
