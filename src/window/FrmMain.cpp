@@ -93,9 +93,7 @@ FrmMain::FrmMain(const Parts& parts, QWidget* parent)
       [this] { return operationRunning(); });
   calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
-  readingOptions = new ReadingOptionsBox(settings);
-  readingOptions->setObjectName(QStringLiteral("readingOptions"));
-  recordTab->addRow(readingOptions);
+  readingOptions = addReadingOptions(*recordTab, settings, this);
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (parts.traffic) addTrafficButton(*recordTab, parts.traffic);
   // The fifth: the transmitter's error measured, nothing written.
