@@ -31,15 +31,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "sim/rig/RigWindow.h"
 #include "common/Numbers.h"
-#include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "link/TrafficTap.h"
 #include "link/RegisterTable.h"
+#include "link/TrafficTap.h"
 #include "record/report/Holdings.h"
 #include "record/store/Recorder.h"
+#include "sim/core/Simulator.h"
+#include "sim/rig/RigWindow.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/CalibrationDetails.h"
