@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "common/Numbers.h"
+#include "common/SettingsStore.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/RegisterTable.h"
@@ -46,7 +47,6 @@
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
-#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 using sim::Instr;
