@@ -1,15 +1,12 @@
 #include "record/lab/LabRecord.h"
 
 #include <QDir>
-#include <QTimer>
-#include <algorithm>
 
 namespace record::lab {
 
 LabRecord::LabRecord(store::Recorder& recorder, const QString& uri, store::Recorder::Notifier notifier,
                      LabSync::Options options)
     : recorder_(recorder), notifier_(std::move(notifier)) {
-  connect(&recorder_, &store::Recorder::changed, this, &LabRecord::flush);
   if (uri.isEmpty()) return;
   const LabTargetParse parsed = parseLabUri(uri);
   if (!parsed.target) {
@@ -30,24 +27,8 @@ LabRecord::~LabRecord() {
   if (sync_) sync_->syncNow();
 }
 
-bool LabRecord::operationRunning() const {
-  const auto& ops = recorder_.session().operations;
-  return std::any_of(ops.begin(), ops.end(), [](const store::OperationRecord& op) { return !op.end; });
-}
-
 void LabRecord::tell(const QString& text) {
-  pending_ << text;
-  flush();
-}
-
-// From the event loop, never inside an operation.
-void LabRecord::flush() {
-  if (pending_.isEmpty() || operationRunning()) return;
-  const QStringList texts = std::exchange(pending_, {});
-  QTimer::singleShot(0, this, [this, texts] {
-    for (const QString& t : texts)
-      if (notifier_) notifier_(t, store::kRecordMessageTitle);
-  });
+  if (notifier_) recorder_.tellWhenIdle(text, notifier_);
 }
 
 QString LabRecord::storeText() const {

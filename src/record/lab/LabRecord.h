@@ -2,9 +2,8 @@
 // The lab database beside a recording session: reads which one is chosen,
 // sends the session's rows after the local store has them (at start and at
 // the end of every operation), and says what is going on in words for the
-// Record tab. Its messages to the operator wait until no operation runs,
-// as the recorder's own do: an operation never waits on the operator
-// because of the network.
+// Record tab. Its messages to the operator wait, with the recorder's own,
+// until no operation runs (Recorder::tellWhenIdle).
 
 #include <QObject>
 #include <memory>
@@ -44,8 +43,6 @@ class LabRecord : public QObject {
 
  private:
   void tell(const QString& text);
-  void flush();
-  bool operationRunning() const;
   QString stateText(const LabStatus& status) const;
   QString asideText(const LabStatus& status) const;
 
@@ -53,7 +50,6 @@ class LabRecord : public QObject {
   store::Recorder::Notifier notifier_;
   std::unique_ptr<LabSync> sync_;
   QString refused_;  // why a chosen URI is not used
-  QStringList pending_;
 };
 
 }  // namespace record::lab
