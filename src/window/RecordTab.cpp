@@ -19,6 +19,7 @@
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
+#include "window/LabStatusText.h"
 #include "window/RecordWindow.h"
 #include "window/WrappingToolTip.h"
 
@@ -271,7 +272,7 @@ void RecordTab::refresh() {
   }
   // Other rigs may have added sessions since: asked again at each change
   // (an operation's end, the identity), answered in the background.
-  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->sync()->requestHistory(serial);
+  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->requestHistory(serial);
 }
 
 void RecordTab::setLab(record::lab::LabRecord* lab) {
@@ -282,9 +283,9 @@ void RecordTab::setLab(record::lab::LabRecord* lab) {
   if (lab_) {
     connect(lab_, &record::lab::LabRecord::changed, this, &RecordTab::showLabStatus);
     if (lab_->active()) {
-      connect(lab_->sync(), &record::lab::LabSync::historyReady, this, &RecordTab::historyFromLab);
+      connect(lab_, &record::lab::LabRecord::historyReady, this, &RecordTab::historyFromLab);
       if (recorder_ && !recorder_->session().info.identity.serial.isEmpty())
-        lab_->sync()->requestHistory(recorder_->session().info.identity.serial);
+        lab_->requestHistory(recorder_->session().info.identity.serial);
     }
   }
   showLabStatus();
@@ -298,11 +299,12 @@ void RecordTab::showLabStatus() {
     return;
   }
   // One short line on the tab, where room is scarce; all of it on hovering.
-  lblStore->setText(lab_->summaryText());
-  const QString status = lab_->statusText();
-  lblStore->setToolTip(status.isEmpty() ? lab_->storeText() : lab_->storeText() + u'\n' + status);
+  const record::lab::LabRecord::Status lab = lab_->status();
+  lblStore->setText(labSummaryText(lab));
+  const QString status = labStatusText(lab);
+  lblStore->setToolTip(status.isEmpty() ? labStoreText(lab) : labStoreText(lab) + u'\n' + status);
   // Rows that cannot go (or a URI not used) stand out; sending does not.
-  const bool trouble = !lab_->problemText().isEmpty();
+  const bool trouble = !labProblemText(lab).isEmpty();
   lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
 }
 
