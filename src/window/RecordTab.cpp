@@ -15,7 +15,7 @@
 #include "common/HiddenCharacters.h"
 #include "common/SettingsStore.h"
 #include "record/lab/LabRecord.h"
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
@@ -353,7 +353,7 @@ void RecordTab::showSession(const record::store::SessionRecord& session,
   shown_ = session;
   fillIdentity(session.info.identity);
   fillSummary();
-  if (selectedRow_ < 0 || !record::report::pointRows(shown_)[selectedRow_].lastRun) {
+  if (selectedRow_ < 0 || !record::report::pointResults(shown_)[selectedRow_].lastRun) {
     // The latest run, when none of the shown rows is chosen.
     for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
       if (it->match) {
@@ -446,7 +446,7 @@ void RecordTab::showOverdue(bool overdue) {
 
 void RecordTab::fillSummary() {
   filling_ = true;
-  for (const auto& p : record::report::pointRows(shown_)) {
+  for (const auto& p : record::report::pointResults(shown_)) {
     QString match, why;
     if (const record::store::MatchRun* run = p.lastRun) {
       match = resultText(*run);
