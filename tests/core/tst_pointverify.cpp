@@ -84,6 +84,7 @@ class TestPointVerify : public QObject {
     QCOMPARE(b.tx.commands, readsTable ? b.tableReads() : QStringList{});
     QVERIFY(b.s.port9M2.writes.isEmpty());
     QVERIFY(!b.s.station.busy());
+    QCOMPARE(b.s.journal.calls.first(), QStringLiteral("started Verify"));
     QVERIFY2(b.s.journal.calls.last().startsWith(readsTable ? "outcome BadReply " : "outcome Refused "),
              qPrintable(b.s.journal.calls.last()));
   }
