@@ -18,9 +18,10 @@
 #include "link/ForwardingPort.h"
 #include "link/QtSerialPort.h"
 #include "support/MemorySettingsStore.h"
+#include "support/StationParts.h"
 #include "support/Texts.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 // Passes everything to another port and reports each write before and after
 // it goes out. What the window reads through it is recorded as well.
@@ -92,6 +93,7 @@ class SimStation {
   HookedPort port9M2{serial9M2};
   FastClock clock;
   MemorySettingsStore store;
+  StationParts parts;
   std::unique_ptr<FrmMain> w;
 
   QList<MessageBoxRequest> messages;

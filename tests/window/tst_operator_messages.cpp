@@ -29,7 +29,7 @@
 #include "support/Pty.h"
 #include "support/WindowHarness.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ QList<MessageBoxRequest> StartupOn(const QString& device, bool unprivileged, boo
   QtSerialPort port9M2([&](int) { return device; });
   MemorySettingsStore store;
   EventLoopClock clock;
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  StationParts parts(port7K4, port9M2, clock);
+  FrmMain w({parts.station, parts.binding, store});
   QList<MessageBoxRequest> shown;
   w.setMessageSeam([&](const MessageBoxRequest& r) {
     shown << r;

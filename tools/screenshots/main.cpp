@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -33,20 +34,23 @@
 
 #include "sim/rig/RigWindow.h"
 #include "common/Numbers.h"
+#include "core/Station.h"
 #include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
+#include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
+#include "window/Binding.h"
 #include "window/CalibrationDetails.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 using sim::Instr;
@@ -169,7 +173,12 @@ int main(int argc, char** argv) {
   traffic::TrafficLog trafficLog(clock);
   TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
   TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
-  FrmMain w(FrmMain::Platform{&tap7K4, &tap9M2, &store, &clock, &recorder, &trafficLog});
+  // The station and the window as the program's main builds them.
+  Binding binding;
+  core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
+  station.setJournal(&recorder);
+  station.setReadingsEstimator(record::budgetEstimator(recorder));
+  FrmMain w({station, binding, store, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<sim::RigWindow>(sim);
@@ -316,10 +325,17 @@ int main(int argc, char** argv) {
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));
   }
   if (!run.check(differing.isEmpty(), QStringLiteral("the record's table is not the rig's: ") + differing.join(", ")) ||
-      !run.check(tab.tblPoints->item(0, RecordTab::Result)->text() == QStringLiteral("Accepted"),
+      !run.check(tab.tblSummary->item(0, RecordTab::Match)->text() == QStringLiteral("Accepted"),
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
+  // "Reading options…" on the tab: how a point's readings are taken.
+  control<QPushButton>(w, "btnReadingOptions")->click();
+  auto* optionsDialog = w.findChild<QDialog*>(QStringLiteral("dlgReadingOptions"));
+  if (!run.check(optionsDialog && optionsDialog->isVisible(), QStringLiteral("no reading options dialog")) ||
+      !run.save(unfocused(*optionsDialog), QStringLiteral("reading-options.png")))
+    return fail(run.error);
+  optionsDialog->close();
 
   // What the certificate states beside the measurements, entered through
   // the tab's dialogs as the lab would: its settings, the reference's
