@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/Lateness.h"
-#include "core/Simulator.h"
+#include "sim/core/Lateness.h"
+#include "sim/core/Simulator.h"
 
 constexpr double kBitsPerChar = 10;  // start, 8 data, stop
 
@@ -17,7 +17,7 @@ struct Sample {
   double cpuS = 0;        // of the process under measurement
   double serverCpuS = 0;  // of the X server meanwhile, when there is one
   qint64 txExchanges = 0, txChars = 0, meterExchanges = 0, meterChars = 0;
-  vkrsim::LatenessSummary late7K4, late9M2;
+  sim::LatenessSummary late7K4, late9M2;
   double fullScale = 0;
   QString xbits0;
   QStringList boxes;
@@ -50,11 +50,11 @@ struct Sample {
   QString problem;
 
   double wireBoundS() const {
-    return double(txChars) * kBitsPerChar / vkrsim::Simulator::kTransmitterBaud +
-           double(meterChars) * kBitsPerChar / vkrsim::Simulator::kMeterBaud;
+    return double(txChars) * kBitsPerChar / sim::Simulator::kTransmitterBaud +
+           double(meterChars) * kBitsPerChar / sim::Simulator::kMeterBaud;
   }
   double cpuPerSecond() const { return wallS > 0 ? cpuS / wallS : 0; }
-  double tailWireBoundS() const { return double(tailChars) * kBitsPerChar / vkrsim::Simulator::kTransmitterBaud; }
+  double tailWireBoundS() const { return double(tailChars) * kBitsPerChar / sim::Simulator::kTransmitterBaud; }
 };
 
 inline Sample median(std::vector<Sample> runs) {

@@ -10,9 +10,9 @@
 #include "core/Operations.h"
 #include "core/Operator.h"
 #include "core/Station.h"
-#include "core/Meter.h"
-#include "core/Simulator.h"
-#include "core/Transmitter.h"
+#include "sim/core/Meter.h"
+#include "sim/core/Simulator.h"
+#include "sim/core/Transmitter.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "record/ReadingsTarget.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using vkrsim::Instr;
+using sim::Instr;
 
 constexpr double kFullScale = 1500;
 constexpr double kPoint = 300;      // +20 %, window 285..315 at 1.0 %
@@ -95,15 +95,15 @@ struct Bed {
     station.setJournal(&recorder);
     station.setReadingsEstimator(record::budgetEstimator(recorder));
   }
-  static vkrsim::SimulatorOptions simOptions() {
-    vkrsim::SimulatorOptions o;
+  static sim::SimulatorOptions simOptions() {
+    sim::SimulatorOptions o;
     o.pacing = true;
     o.seed = 26;
     return o;
   }
   QString path(int com) const { return sim.hostPath(com == 1 ? Instr::Transmitter : Instr::Meter); }
 
-  vkrsim::Simulator sim;
+  sim::Simulator sim;
   QTemporaryDir dir;
   QtSerialPort tx{[this](int com) { return path(com); }};
   QtSerialPort meter{[this](int com) { return path(com); }};
@@ -129,7 +129,7 @@ struct ToAccepted {
 // settles with the time constant. The operator presses SET again after a
 // rejected or failed run, until a point is accepted (at most five runs).
 ToAccepted toAccepted(Bed& b, const core::ReadingOptions& options) {
-  vkrsim::Rig& rig = b.sim.rig();
+  sim::Rig& rig = b.sim.rig();
   rig.setTimeConstant(0);
   rig.setDrift(0);
   rig.setNoise(kNoise);
@@ -166,7 +166,7 @@ ToAccepted toAccepted(Bed& b, const core::ReadingOptions& options) {
 // Seconds a reading takes on a steady flow: the span of n readings' reply
 // times over n - 1.
 double perReading(Bed& b, bool together, int n) {
-  vkrsim::Rig& rig = b.sim.rig();
+  sim::Rig& rig = b.sim.rig();
   rig.setTimeConstant(0);
   rig.setNoise(0);
   b.sim.setFlow(kPoint);
@@ -230,8 +230,8 @@ QString readingOptionsReport(bool quick) {
   // The wire's time of one reading: the meter's "T" and its reply line
   // with CR LF at 9600 baud, the transmitter's "!M" CR, its echo and its
   // reply at 2400 baud.
-  const double meterWire = double(1 + vkrsim::Meter::formatLine(kPoint).size() + 2) * 10 / 9600;
-  const double txWire = double(3 + 3 + vkrsim::Transmitter::measureHeader().size() + 6 + 1) * 10 / 2400;
+  const double meterWire = double(1 + sim::Meter::formatLine(kPoint).size() + 2) * 10 / 9600;
+  const double txWire = double(3 + 3 + sim::Transmitter::measureHeader().size() + 6 + 1) * 10 / 2400;
   out += QStringLiteral(
              "\none reading (%1 readings on a steady flow): one after the other %2 ms (wire bound %3 ms, the sum "
              "of both exchanges), both at once %4 ms (wire bound %5 ms, the longer exchange)\n")

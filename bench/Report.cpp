@@ -87,8 +87,8 @@ int Report::printTables() const {
                      "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
                      "spin-polling clock, offscreen. Every goal is judged on every row but the Traffic window's, "
                      "whose goals are its own table's; a goal missed is marked **no**.%3 %4 cores; load average at the end %5.")
-          .arg(vkrsim::Simulator::kTransmitterBaud)
-          .arg(vkrsim::Simulator::kMeterBaud)
+          .arg(sim::Simulator::kTransmitterBaud)
+          .arg(sim::Simulator::kMeterBaud)
           .arg(repeat > 1 ? QStringLiteral(" Median of %1 runs.").arg(repeat) : QString())
           .arg(QThread::idealThreadCount())
           .arg(load));

@@ -46,12 +46,12 @@
 #include "TrafficCost.h"
 #include "Variants.h"
 #include "support/PgServer.h"
-#include "core/Simulator.h"
+#include "sim/core/Simulator.h"
 
 namespace {
 
-using vkrsim::Instr;
-using vkrsim::Simulator;
+using sim::Instr;
+using sim::Simulator;
 
 void progress(const QString& s) { std::fprintf(stderr, "vkr-bench: %s\n", qPrintable(s)); }
 
@@ -478,7 +478,7 @@ int main(int argc, char** argv) {
     break;
   }
 
-  vkrsim::SimulatorOptions simOptions;
+  sim::SimulatorOptions simOptions;
   simOptions.pacing = true;
   // Characters on time also where an idle processor wakes slowly: the
   // script's and the program's ratios are then theirs, not the simulator's.

@@ -1,4 +1,4 @@
-#include "app/ControlChannel.h"
+#include "sim/app/ControlChannel.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/ControlCommands.h"
-#include "core/Simulator.h"
+#include "sim/core/ControlCommands.h"
+#include "sim/core/Simulator.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 // A client that never sends a newline cannot make us hold more than this.
@@ -89,4 +89,4 @@ void ControlChannel::onConnection() {
   }
 }
 
-}  // namespace vkrsim
+}  // namespace sim

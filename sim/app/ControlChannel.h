@@ -11,7 +11,7 @@ class QLocalServer;
 class QLocalSocket;
 class QSocketNotifier;
 
-namespace vkrsim {
+namespace sim {
 
 class Simulator;
 
@@ -41,4 +41,4 @@ class ControlChannel : public QObject {
   QString socketPath_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,8 +1,8 @@
-#include "app/FlowUnits.h"
+#include "sim/app/FlowUnits.h"
 
 #include <array>
 
-namespace vkrsim {
+namespace sim {
 
 QString flowUnitName(int index) {
   static const std::array<QString, 34> names = {
@@ -28,4 +28,4 @@ QString pressureUnitName(int index) {
   return index >= 0 && index < int(names.size()) ? names[size_t(index)] : QString();
 }
 
-}  // namespace vkrsim
+}  // namespace sim

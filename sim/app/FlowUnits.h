@@ -4,11 +4,11 @@
 
 #include <QString>
 
-namespace vkrsim {
+namespace sim {
 
 // "" outside 0..33.
 QString flowUnitName(int index);
 // "" outside 0..6.
 QString pressureUnitName(int index);
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,11 +1,11 @@
-#include "app/QuitOnSignal.h"
+#include "sim/app/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <csignal>
 
 #include "common/TerminationSignals.h"
 
-namespace vkrsim {
+namespace sim {
 
 void quitOnTerminationSignals() {
   shutdown::onTerminationSignals([] { QCoreApplication::quit(); });
@@ -14,4 +14,4 @@ void quitOnTerminationSignals() {
   ::signal(SIGTTIN, SIG_IGN);
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,11 +1,11 @@
-#include "app/ReceiveLogger.h"
+#include "sim/app/ReceiveLogger.h"
 
 #include <cstdio>
 
-#include "core/ByteLog.h"
-#include "core/Simulator.h"
+#include "sim/core/ByteLog.h"
+#include "sim/core/Simulator.h"
 
-namespace vkrsim {
+namespace sim {
 
 ReceiveLogger::ReceiveLogger(QObject* parent) : QObject(parent) {}
 
@@ -24,4 +24,4 @@ void ReceiveLogger::write(Instr instr, const QByteArray& bytes, qint64 usec) {
   file_.flush();
 }
 
-}  // namespace vkrsim
+}  // namespace sim

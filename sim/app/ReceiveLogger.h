@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QObject>
 
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 
-namespace vkrsim {
+namespace sim {
 
 class Simulator;
 
@@ -24,4 +24,4 @@ class ReceiveLogger : public QObject {
   QFile file_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

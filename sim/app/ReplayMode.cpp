@@ -1,4 +1,4 @@
-#include "app/ReplayMode.h"
+#include "sim/app/ReplayMode.h"
 
 #include <unistd.h>
 
@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/PortLinks.h"
-#include "core/ReplayLine.h"
-#include "core/Simulator.h"
+#include "sim/core/PortLinks.h"
+#include "sim/core/ReplayLine.h"
+#include "sim/core/Simulator.h"
 #include "link/TrafficFile.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -107,4 +107,4 @@ int runReplay(const ReplayOptions& o) {
   return status ? status : rc;
 }
 
-}  // namespace vkrsim
+}  // namespace sim

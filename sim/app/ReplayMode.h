@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace vkrsim {
+namespace sim {
 
 struct ReplayOptions {
   QString file;
@@ -20,4 +20,4 @@ struct ReplayOptions {
 // a request departs from the recording (3), or the file is no good (1).
 int runReplay(const ReplayOptions& options);
 
-}  // namespace vkrsim
+}  // namespace sim

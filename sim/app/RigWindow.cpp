@@ -1,4 +1,4 @@
-#include "app/RigWindow.h"
+#include "sim/app/RigWindow.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/FlowUnits.h"
-#include "core/ByteLog.h"
-#include "core/RegisterStore.h"
-#include "core/Simulator.h"
+#include "sim/app/FlowUnits.h"
+#include "sim/core/ByteLog.h"
+#include "sim/core/RegisterStore.h"
+#include "sim/core/Simulator.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -388,4 +388,4 @@ void RigWindow::onReceived(Instr instr, const QByteArray& bytes, qint64) {
   }
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -6,13 +6,13 @@
 #include <QMap>
 #include <QWidget>
 
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 
 class QDoubleSpinBox;
 class QLabel;
 class QSlider;
 
-namespace vkrsim {
+namespace sim {
 
 class Simulator;
 
@@ -63,4 +63,4 @@ class RigWindow : public QWidget {
   int meterRequests_ = 0;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

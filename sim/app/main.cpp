@@ -9,15 +9,15 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ControlChannel.h"
-#include "app/QuitOnSignal.h"
-#include "app/ReceiveLogger.h"
-#include "app/ReplayMode.h"
-#include "app/RigWindow.h"
+#include "sim/app/ControlChannel.h"
+#include "sim/app/QuitOnSignal.h"
+#include "sim/app/ReceiveLogger.h"
+#include "sim/app/ReplayMode.h"
+#include "sim/app/RigWindow.h"
 #include "common/Version.h"
-#include "core/Simulator.h"
+#include "sim/core/Simulator.h"
 
-using namespace vkrsim;
+using namespace sim;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/ByteLog.h"
+#include "sim/core/ByteLog.h"
 
-namespace vkrsim {
+namespace sim {
 
 void ByteLog::append(LogEntry entry) {
   std::lock_guard lock(mutex_);
@@ -55,4 +55,4 @@ QString formatLogEntry(const LogEntry& entry) {
       .arg(instrName(entry.instr), escapeBytes(entry.bytes), hex);
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -8,9 +8,9 @@
 #include <deque>
 #include <mutex>
 
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 
-namespace vkrsim {
+namespace sim {
 
 struct LogEntry {
   qint64 usec = 0;  // since the simulator started, monotonic
@@ -43,4 +43,4 @@ QString formatLogEntry(const LogEntry& entry);
 // \r, \n and \xNN.
 QString escapeBytes(const QByteArray& bytes);
 
-}  // namespace vkrsim
+}  // namespace sim

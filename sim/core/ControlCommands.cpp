@@ -1,11 +1,11 @@
-#include "core/ControlCommands.h"
+#include "sim/core/ControlCommands.h"
 
 #include <QRegularExpression>
 
-#include "core/ByteLog.h"
-#include "core/Simulator.h"
+#include "sim/core/ByteLog.h"
+#include "sim/core/Simulator.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -305,4 +305,4 @@ QStringList helpLines() {
   };
 }
 
-}  // namespace vkrsim
+}  // namespace sim

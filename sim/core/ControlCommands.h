@@ -11,7 +11,7 @@
 
 #include <QStringList>
 
-namespace vkrsim {
+namespace sim {
 
 class Simulator;
 
@@ -25,4 +25,4 @@ CommandResult runCommand(Simulator& sim, const QString& line);
 
 QStringList helpLines();
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,6 +1,6 @@
-#include "core/Faults.h"
+#include "sim/core/Faults.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -44,4 +44,4 @@ QList<Segment> shapeReply(const Reply& reply, const QByteArray& lineEnding, cons
   return out;
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -6,9 +6,9 @@
 #include <QList>
 #include <random>
 
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 
-namespace vkrsim {
+namespace sim {
 
 struct FaultSettings {
   bool silent = false;    // hears nothing, does nothing, answers nothing
@@ -49,4 +49,4 @@ inline QByteArray garbageMarker() { return QByteArray("\x00\x7f\xff", 3); }
 // so that a number before it still reads as it stands.
 constexpr char kLongLineFiller = '#';
 
-}  // namespace vkrsim
+}  // namespace sim

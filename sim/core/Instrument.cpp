@@ -1,6 +1,6 @@
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 
-namespace vkrsim {
+namespace sim {
 
 QString instrName(Instr instr) { return instr == Instr::Transmitter ? QStringLiteral("7k4") : QStringLiteral("9m2"); }
 
@@ -23,4 +23,4 @@ QByteArray encodeReply(const Reply& reply, const QByteArray& lineEnding) {
   return out;
 }
 
-}  // namespace vkrsim
+}  // namespace sim

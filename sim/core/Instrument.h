@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace vkrsim {
+namespace sim {
 
 enum class Instr { Transmitter, Meter };
 
@@ -41,4 +41,4 @@ class InstrumentModel {
 // The undisturbed wire form of one reply.
 QByteArray encodeReply(const Reply& reply, const QByteArray& lineEnding);
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,4 +1,4 @@
-#include "core/InstrumentLine.h"
+#include "sim/core/InstrumentLine.h"
 
 #include <sys/timerfd.h>
 #include <time.h>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/ByteLog.h"
-#include "core/Lateness.h"
+#include "sim/core/ByteLog.h"
+#include "sim/core/Lateness.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 // How soon a host that opens the device is noticed; what it writes meanwhile
@@ -220,4 +220,4 @@ void InstrumentLine::disarm() {
   ::timerfd_settime(wireFd_, 0, &off, nullptr);
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -12,13 +12,13 @@
 #include <memory>
 #include <random>
 
-#include "core/Faults.h"
-#include "core/Instrument.h"
-#include "core/PtyPort.h"
+#include "sim/core/Faults.h"
+#include "sim/core/Instrument.h"
+#include "sim/core/PtyPort.h"
 
 class QSocketNotifier;
 
-namespace vkrsim {
+namespace sim {
 
 class ByteLog;
 class Lateness;
@@ -103,4 +103,4 @@ class InstrumentLine : public QObject {
   qint64 txFree_ = 0;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

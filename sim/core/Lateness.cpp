@@ -1,8 +1,8 @@
-#include "core/Lateness.h"
+#include "sim/core/Lateness.h"
 
 #include <algorithm>
 
-namespace vkrsim {
+namespace sim {
 
 void Lateness::add(qint64 lateNs) {
   std::lock_guard lock(mutex_);
@@ -30,4 +30,4 @@ void Lateness::clear() {
   samplesNs_.clear();
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace vkrsim {
+namespace sim {
 
 struct LatenessSummary {
   qint64 characters = 0;
@@ -30,4 +30,4 @@ class Lateness {
   std::vector<qint64> samplesNs_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

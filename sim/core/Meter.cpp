@@ -1,10 +1,10 @@
-#include "core/Meter.h"
+#include "sim/core/Meter.h"
 
 #include <cmath>
 
-#include "core/Rig.h"
+#include "sim/core/Rig.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -41,4 +41,4 @@ QByteArray Meter::formatLine(double flow) {
          magnitude.rightJustified(kMagnitudeDigits + 1, ' ');
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -18,9 +18,9 @@
 #include <QByteArray>
 #include <random>
 
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 
-namespace vkrsim {
+namespace sim {
 
 class Rig;
 
@@ -39,4 +39,4 @@ class Meter : public InstrumentModel {
   std::mt19937 rng_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

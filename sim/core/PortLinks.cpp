@@ -1,4 +1,4 @@
-#include "core/PortLinks.h"
+#include "sim/core/PortLinks.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vkrsim {
+namespace sim {
 
 bool pointLink(const QString& link, const QString& target, QString* error) {
   const QFileInfo info(link);
@@ -31,4 +31,4 @@ void removeLink(const QString& link) {
   if (QFileInfo(link).isSymLink()) ::unlink(link.toLocal8Bit().constData());
 }
 
-}  // namespace vkrsim
+}  // namespace sim

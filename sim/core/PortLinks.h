@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace vkrsim {
+namespace sim {
 
 // Points link at target, replacing an old symlink atomically. Refuses to
 // replace anything that is not a symlink.
@@ -14,4 +14,4 @@ bool pointLink(const QString& link, const QString& target, QString* error = null
 // Removes link if it is a symlink; anything else is left alone.
 void removeLink(const QString& link);
 
-}  // namespace vkrsim
+}  // namespace sim

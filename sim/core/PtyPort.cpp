@@ -1,4 +1,4 @@
-#include "core/PtyPort.h"
+#include "sim/core/PtyPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -91,4 +91,4 @@ void PtyPort::resetForNextHost() {
   ::close(slave);
 }
 
-}  // namespace vkrsim
+}  // namespace sim

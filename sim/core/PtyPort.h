@@ -8,7 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace vkrsim {
+namespace sim {
 
 class PtyPort {
  public:
@@ -47,4 +47,4 @@ class PtyPort {
   QString slavePath_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

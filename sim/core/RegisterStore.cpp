@@ -1,9 +1,9 @@
-#include "core/RegisterStore.h"
+#include "sim/core/RegisterStore.h"
 
 #include <QStringList>
 #include <cmath>
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::optional<double> RegisterStore::displayHigh() const {
   return high;
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace vkrsim {
+namespace sim {
 
 class RegisterStore {
  public:
@@ -46,4 +46,4 @@ class RegisterStore {
   QMap<int, QString> values_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,9 +1,9 @@
-#include "core/ReplayLine.h"
+#include "sim/core/ReplayLine.h"
 
 #include <QSocketNotifier>
 #include <algorithm>
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 constexpr int kHostPollMs = 20;
@@ -115,4 +115,4 @@ void ReplayLine::checkFinished() {
   emit finishedAll();
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -11,12 +11,12 @@
 #include <deque>
 #include <memory>
 
-#include "core/PtyPort.h"
-#include "core/ReplayScript.h"
+#include "sim/core/PtyPort.h"
+#include "sim/core/ReplayScript.h"
 
 class QSocketNotifier;
 
-namespace vkrsim {
+namespace sim {
 
 class ReplayLine : public QObject {
   Q_OBJECT
@@ -63,4 +63,4 @@ class ReplayLine : public QObject {
   bool reportedFinish_ = false;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

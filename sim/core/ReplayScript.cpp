@@ -1,8 +1,8 @@
-#include "core/ReplayScript.h"
+#include "sim/core/ReplayScript.h"
 
 #include "link/TrafficTransactions.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -87,4 +87,4 @@ ReplayCursor::Result ReplayCursor::take(char byte) {
   return Result::RequestComplete;
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -13,10 +13,10 @@
 #include <QString>
 #include <vector>
 
-#include "core/Instrument.h"
+#include "sim/core/Instrument.h"
 #include "link/TrafficLog.h"
 
-namespace vkrsim {
+namespace sim {
 
 struct ReplayChunk {
   qint64 offsetNs = 0;  // from the request's first byte going out
@@ -63,4 +63,4 @@ class ReplayCursor {
   QString departure_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

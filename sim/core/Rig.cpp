@@ -1,9 +1,9 @@
-#include "core/Rig.h"
+#include "sim/core/Rig.h"
 
 #include <chrono>
 #include <cmath>
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 bool finite(double v) { return v - v == 0.0; }
@@ -103,4 +103,4 @@ double Rig::sample(std::mt19937& rng) const {
   return f + d(rng);
 }
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <random>
 
-namespace vkrsim {
+namespace sim {
 
 class Rig {
  public:
@@ -61,4 +61,4 @@ class Rig {
   double noise_ = 0;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

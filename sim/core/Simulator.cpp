@@ -1,11 +1,11 @@
-#include "core/Simulator.h"
+#include "sim/core/Simulator.h"
 
 #include <mutex>
 #include <type_traits>
 
-#include "core/InstrumentLine.h"
-#include "core/SimulatorEngine.h"
-#include "core/Transmitter.h"
+#include "sim/core/InstrumentLine.h"
+#include "sim/core/SimulatorEngine.h"
+#include "sim/core/Transmitter.h"
 
 // Qt hands a blocking queued call to the other thread and back under its
 // own locks, which ThreadSanitizer cannot see in an uninstrumented Qt; these
@@ -21,7 +21,7 @@ extern "C" void __tsan_release(void* addr);
 #define VKR_TAKEOVER(token) (void)(token)
 #endif
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 // Runs f in obj's thread and waits for it.
@@ -42,7 +42,7 @@ void blockingCall(QObject* obj, F&& f) {
 }  // namespace
 
 Simulator::Simulator(SimulatorOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
-  qRegisterMetaType<vkrsim::Instr>("vkrsim::Instr");
+  qRegisterMetaType<sim::Instr>("sim::Instr");
   thread_.setObjectName(QStringLiteral("vkr-sim I/O"));
   clock_.start();
 }
@@ -303,4 +303,4 @@ bool Simulator::hostPresent(Instr instr) const {
   return onEngine([instr](SimulatorEngine& e) { return e.line(instr).hostPresent(); });
 }
 
-}  // namespace vkrsim
+}  // namespace sim

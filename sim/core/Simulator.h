@@ -21,14 +21,14 @@
 #include <functional>
 #include <shared_mutex>
 
-#include "core/ByteLog.h"
-#include "core/Faults.h"
-#include "core/Instrument.h"
-#include "core/Lateness.h"
-#include "core/Rig.h"
-#include "core/Transmitter.h"
+#include "sim/core/ByteLog.h"
+#include "sim/core/Faults.h"
+#include "sim/core/Instrument.h"
+#include "sim/core/Lateness.h"
+#include "sim/core/Rig.h"
+#include "sim/core/Transmitter.h"
 
-namespace vkrsim {
+namespace sim {
 
 class SimulatorEngine;
 
@@ -145,9 +145,9 @@ class Simulator : public QObject {
   void registerWritten(int reg, const QString& value);
   void zeroed();
   // usec: the time the bytes were read, as in the byte log.
-  void bytesReceived(vkrsim::Instr instr, const QByteArray& bytes, qint64 usec);
-  void hostChanged(vkrsim::Instr instr, bool present);
-  void plugChanged(vkrsim::Instr instr, bool plugged);
+  void bytesReceived(sim::Instr instr, const QByteArray& bytes, qint64 usec);
+  void hostChanged(sim::Instr instr, bool present);
+  void plugChanged(sim::Instr instr, bool plugged);
 
  private:
   template <class F>
@@ -167,4 +167,4 @@ class Simulator : public QObject {
   std::atomic<SimulatorEngine*> engine_{nullptr};
 };
 
-}  // namespace vkrsim
+}  // namespace sim

@@ -1,15 +1,15 @@
-#include "core/SimulatorEngine.h"
+#include "sim/core/SimulatorEngine.h"
 
 #include <sys/prctl.h>
 
 #include <QDir>
 
-#include "core/InstrumentLine.h"
-#include "core/Meter.h"
-#include "core/PortLinks.h"
-#include "core/Transmitter.h"
+#include "sim/core/InstrumentLine.h"
+#include "sim/core/Meter.h"
+#include "sim/core/PortLinks.h"
+#include "sim/core/Transmitter.h"
 
-namespace vkrsim {
+namespace sim {
 
 SimulatorEngine::SimulatorEngine(const SimulatorOptions& options, Rig* rig, ByteLog* log, const QElapsedTimer* clock)
     : options_(options), rig_(rig), log_(log), clock_(clock) {}
@@ -93,4 +93,4 @@ void SimulatorEngine::unplug(Instr instr) {
   emit plugChanged(instr, false);
 }
 
-}  // namespace vkrsim
+}  // namespace sim

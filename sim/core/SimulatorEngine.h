@@ -6,10 +6,10 @@
 #include <QObject>
 #include <memory>
 
-#include "core/Instrument.h"
-#include "core/Simulator.h"
+#include "sim/core/Instrument.h"
+#include "sim/core/Simulator.h"
 
-namespace vkrsim {
+namespace sim {
 
 class InstrumentLine;
 class Meter;
@@ -36,9 +36,9 @@ class SimulatorEngine : public QObject {
  signals:
   void registerWritten(int reg, const QString& value);
   void zeroed();
-  void bytesReceived(vkrsim::Instr instr, const QByteArray& bytes, qint64 usec);
-  void hostChanged(vkrsim::Instr instr, bool present);
-  void plugChanged(vkrsim::Instr instr, bool plugged);
+  void bytesReceived(sim::Instr instr, const QByteArray& bytes, qint64 usec);
+  void hostChanged(sim::Instr instr, bool present);
+  void plugChanged(sim::Instr instr, bool plugged);
 
  private:
   SimulatorOptions options_;
@@ -51,4 +51,4 @@ class SimulatorEngine : public QObject {
   InstrumentLine* meterLine_ = nullptr;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

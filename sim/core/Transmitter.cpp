@@ -1,12 +1,12 @@
-#include "core/Transmitter.h"
+#include "sim/core/Transmitter.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
-#include "core/Rig.h"
+#include "sim/core/Rig.h"
 
-namespace vkrsim {
+namespace sim {
 
 namespace {
 
@@ -120,4 +120,4 @@ QByteArray Transmitter::measureLine() {
   return measureHeader() + QByteArray::number(xBitsAt(flow)).rightJustified(6, ' ');
 }
 
-}  // namespace vkrsim
+}  // namespace sim

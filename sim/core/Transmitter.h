@@ -18,10 +18,10 @@
 #include <optional>
 #include <random>
 
-#include "core/Instrument.h"
-#include "core/RegisterStore.h"
+#include "sim/core/Instrument.h"
+#include "sim/core/RegisterStore.h"
 
-namespace vkrsim {
+namespace sim {
 
 class Rig;
 
@@ -102,4 +102,4 @@ class Transmitter : public InstrumentModel {
   std::function<void()> onZero_;
 };
 
-}  // namespace vkrsim
+}  // namespace sim

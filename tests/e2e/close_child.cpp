@@ -19,7 +19,7 @@
 
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   int shown = 0;
   for (const QWidget* w : QApplication::topLevelWidgets()) shown += w->isVisible() ? 1 : 0;
   say(QStringLiteral("WINDOWS %1").arg(shown));
-  say(QStringLiteral("RECEIVED ") + vkrsim::escapeBytes(s->sim.received(Instr::Transmitter)) + u' ' +
-      vkrsim::escapeBytes(s->sim.received(Instr::Meter)));
+  say(QStringLiteral("RECEIVED ") + sim::escapeBytes(s->sim.received(Instr::Transmitter)) + u' ' +
+      sim::escapeBytes(s->sim.received(Instr::Meter)));
   s.reset();
   return code;
 }

@@ -20,7 +20,7 @@
 #include "support/SimStation.h"
 #include "window/CertificateButtons.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 using namespace box;
 
 namespace {
@@ -307,7 +307,7 @@ class TestConcurrencyE2E : public QObject {
 
     // Nothing more went out after the close: the window wrote no more, and
     // the instruments hold the commands up to the one that was waiting.
-    const QString expected = vkrsim::escapeBytes(transmitter) + u' ' + vkrsim::escapeBytes(meter);
+    const QString expected = sim::escapeBytes(transmitter) + u' ' + sim::escapeBytes(meter);
     QCOMPARE(field(lines, QStringLiteral("CLOSING")), field(lines, QStringLiteral("EXIT")));
     QCOMPARE(field(lines, QStringLiteral("RECEIVED")), expected);
   }

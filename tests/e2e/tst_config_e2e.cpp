@@ -14,7 +14,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
@@ -57,7 +57,7 @@ void pullOnceHeld(SimStation& s, Instr instr, const QString& text, std::function
   s.sim.replyLate(instr, 1000);
   const qsizetype whole = s.sim.received(instr).size() + text.size();
   auto pull = std::make_shared<QMetaObject::Connection>();
-  *pull = QObject::connect(&s.sim, &vkrsim::Simulator::bytesReceived, s.w.get(), [&s, instr, whole, pull, after] {
+  *pull = QObject::connect(&s.sim, &sim::Simulator::bytesReceived, s.w.get(), [&s, instr, whole, pull, after] {
     if (s.sim.received(instr).size() < whole) return;
     QObject::disconnect(*pull);
     s.sim.unplug(instr);

@@ -11,7 +11,7 @@
 
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 using namespace box;
 
 namespace {
@@ -74,7 +74,7 @@ class TestFaultsTimingE2E : public QObject {
       } else {
         // One character at a time, the echo's CR 3 s after its first
         // character: characters still arrive when the 2 s run out.
-        vkrsim::FaultSettings f = s.sim.faults(T);
+        sim::FaultSettings f = s.sim.faults(T);
         f.pieces = true;
         f.pieceSize = 1;
         f.piecePauseMs = int(std::ceil(3000.0 / double(command.size() - 1)));

@@ -14,7 +14,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
@@ -121,7 +121,7 @@ class TestMatchE2E : public QObject {
     QCOMPARE(s.sim.received(Instr::Meter), QByteArray("TTTTTT"));
 
     QList<qint64> meterAt, measureAt;
-    for (const vkrsim::LogEntry& e : s.sim.byteLog()) {
+    for (const sim::LogEntry& e : s.sim.byteLog()) {
       if (e.instr == Instr::Meter)
         for (char c : e.bytes)
           if (c == 'T') meterAt << e.usec;

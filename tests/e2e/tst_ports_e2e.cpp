@@ -21,7 +21,7 @@
 #include <map>
 #include <memory>
 
-#include "core/Simulator.h"
+#include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "support/Controls.h"
@@ -183,14 +183,14 @@ class TestPortsEndToEnd : public QObject {
   // PRESET 7K4 against the simulated transmitter: what it holds afterwards,
   // and what the refreshed settings tab shows.
   void presetWritesTheTransmitterAndShowsIt() {
-    vkrsim::SimulatorOptions options;
+    sim::SimulatorOptions options;
     options.pacing = false;
-    vkrsim::Simulator sim(options);
+    sim::Simulator sim(options);
     QString why;
     QVERIFY2(sim.start(&why), qPrintable(why));
     Program run([&](int n) {
-      return n == 1   ? sim.hostPath(vkrsim::Instr::Transmitter)
-             : n == 2 ? sim.hostPath(vkrsim::Instr::Meter)
+      return n == 1   ? sim.hostPath(sim::Instr::Transmitter)
+             : n == 2 ? sim.hostPath(sim::Instr::Meter)
                       : QStringLiteral("/nonexistent");
     });
     QVERIFY(run.messages.isEmpty());
@@ -214,7 +214,7 @@ class TestPortsEndToEnd : public QObject {
                                          {10, "13"},   {30, "10000"},
                                          {2, "1"},     {42, "1"}};
     for (auto it = expected.begin(); it != expected.end(); ++it) QCOMPARE(sim.registerValue(it.key()), it.value());
-    const QByteArray wire = sim.received(vkrsim::Instr::Transmitter);
+    const QByteArray wire = sim.received(sim::Instr::Transmitter);
     QVERIFY(wire.startsWith("!SE 05 2500\r!SE 32 "));
     // Read back once each, then the refresh without register 32.
     QVERIFY(

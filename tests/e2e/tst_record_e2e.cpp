@@ -24,7 +24,7 @@
 
 using journal::Operation;
 using journal::Outcome;
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 

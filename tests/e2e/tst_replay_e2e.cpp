@@ -23,7 +23,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
@@ -189,7 +189,7 @@ class TestReplayE2E : public QObject {
   // recording and its record there (how the fixture was made).
   void aRecordedFaultReplaysAsItHappened() {
     QTemporaryDir dir;
-    vkrsim::Simulator sim;
+    sim::Simulator sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
     sim.setNoise(0);

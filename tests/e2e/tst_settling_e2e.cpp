@@ -20,7 +20,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Rig {
   // The simulator's time stamps of the requests, in seconds.
   QList<double> requestTimes(Instr instr, char first) const {
     QList<double> at;
-    for (const vkrsim::LogEntry& e : s->sim.byteLog())
+    for (const sim::LogEntry& e : s->sim.byteLog())
       if (e.instr == instr)
         for (char c : e.bytes)
           if (c == first) at << double(e.usec) / 1e6;

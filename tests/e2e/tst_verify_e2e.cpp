@@ -16,7 +16,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 namespace {
 
@@ -78,7 +78,7 @@ class TestVerifyE2E : public QObject {
     QVERIFY(rig.ready);
     SimStation& s = *rig.s;
     // A known curve: the bow, a weaker negative side and an offset.
-    vkrsim::Curve curve;
+    sim::Curve curve;
     curve.bow = 0.03;
     curve.gainNegative = 0.985;
     curve.offset = 0.2;

@@ -21,7 +21,7 @@
 #include "window/RecordTab.h"
 #include "window/RestoreDialog.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 using namespace box;
 using journal::Operation;
 using journal::Outcome;

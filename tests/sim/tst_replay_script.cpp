@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/ReplayScript.h"
+#include "sim/core/ReplayScript.h"
 
-using namespace vkrsim;
+using namespace sim;
 using traffic::Entry;
 using traffic::Kind;
 using traffic::Line;

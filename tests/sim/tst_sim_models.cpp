@@ -5,16 +5,16 @@
 #include <random>
 
 #include "SimClient.h"
-#include "core/ControlCommands.h"
-#include "core/Faults.h"
-#include "core/Meter.h"
-#include "core/Rig.h"
+#include "sim/core/ControlCommands.h"
+#include "sim/core/Faults.h"
+#include "sim/core/Meter.h"
+#include "sim/core/Rig.h"
 #include <cmath>
 #include <limits>
-#include "core/Simulator.h"
-#include "core/Transmitter.h"
+#include "sim/core/Simulator.h"
+#include "sim/core/Transmitter.h"
 
-using namespace vkrsim;
+using namespace sim;
 using namespace simtest;
 
 namespace {

@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "SimClient.h"
-#include "core/Faults.h"
-#include "core/Simulator.h"
+#include "sim/core/Faults.h"
+#include "sim/core/Simulator.h"
 
-using namespace vkrsim;
+using namespace sim;
 using namespace simtest;
 
 class TstSimPorts : public QObject {

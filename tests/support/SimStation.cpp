@@ -10,7 +10,7 @@
 
 #include "support/Controls.h"
 
-using vkrsim::Instr;
+using sim::Instr;
 
 HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ForwardingPort(inner, parent) {}
 
@@ -46,8 +46,8 @@ QString opName(Op op) {
 }
 
 namespace {
-vkrsim::SimulatorOptions simOptions(const SimStationOptions& o) {
-  vkrsim::SimulatorOptions s;
+sim::SimulatorOptions simOptions(const SimStationOptions& o) {
+  sim::SimulatorOptions s;
   s.pacing = o.pacing;
   return s;
 }
@@ -233,10 +233,10 @@ QString PassProblem(const SimStation& s, Op op, int txSent, int meterSent, const
       PathPrefix(txThen, int(txThen.size()));
   if (s.sim.received(Instr::Transmitter) != tx)
     return QStringLiteral("the transmitter received\n  %1\ninstead of\n  %2")
-        .arg(vkrsim::escapeBytes(s.sim.received(Instr::Transmitter)), vkrsim::escapeBytes(tx));
+        .arg(sim::escapeBytes(s.sim.received(Instr::Transmitter)), sim::escapeBytes(tx));
   const QByteArray meter = PathPrefix(CleanPath(op, Instr::Meter), meterSent);
   if (s.sim.received(Instr::Meter) != meter)
     return QStringLiteral("the meter received \"%1\" instead of \"%2\"")
-        .arg(vkrsim::escapeBytes(s.sim.received(Instr::Meter)), vkrsim::escapeBytes(meter));
+        .arg(sim::escapeBytes(s.sim.received(Instr::Meter)), sim::escapeBytes(meter));
   return QString();
 }

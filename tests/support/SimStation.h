@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/Simulator.h"
+#include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/ForwardingPort.h"
 #include "link/QtSerialPort.h"
@@ -85,7 +85,7 @@ class SimStation {
   bool started = false;
   QString error;
 
-  vkrsim::Simulator sim;
+  sim::Simulator sim;
   QtSerialPort serial7K4;
   QtSerialPort serial9M2;
   HookedPort port7K4{serial7K4};
@@ -98,7 +98,7 @@ class SimStation {
   // Answers each box; OK by default.
   std::function<bool(const MessageBoxRequest&)> answer;
 
-  HookedPort& port(vkrsim::Instr instr) { return instr == vkrsim::Instr::Transmitter ? port7K4 : port9M2; }
+  HookedPort& port(sim::Instr instr) { return instr == sim::Instr::Transmitter ? port7K4 : port9M2; }
 
   // A full Read settings of the simulator's start configuration (K4 2500 Pa,
   // LHZ, 0..1500.0 ltr/min), then the match set for `readings` readings at
@@ -120,7 +120,7 @@ class SimStation {
 // The commands (CR included for the transmitter) that a clean run of `op`
 // sends to `instr` on a prepared station, in order. The match's writes carry
 // `xBits`, the X bits that the accepted row shows.
-QList<QByteArray> CleanPath(Op op, vkrsim::Instr instr, const QString& xBits = QString());
+QList<QByteArray> CleanPath(Op op, sim::Instr instr, const QString& xBits = QString());
 // The read-back of a write group: "!VE nn" and CR for each register, in order.
 QList<QByteArray> ReadBackPath(const QList<int>& regs);
 // The first `count` commands of the path, run together as the byte log has them.

@@ -31,9 +31,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/RigWindow.h"
+#include "sim/app/RigWindow.h"
 #include "common/Numbers.h"
-#include "core/Simulator.h"
+#include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
@@ -49,8 +49,8 @@
 #include "window/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
-using vkrsim::Instr;
-using vkrsim::Simulator;
+using sim::Instr;
+using sim::Simulator;
 
 namespace {
 
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   run.outDir = parser.value(outOption);
   if (!QDir().mkpath(run.outDir)) return fail(QStringLiteral("cannot make %1").arg(run.outDir));
 
-  vkrsim::SimulatorOptions options;
+  sim::SimulatorOptions options;
   options.pacing = parser.isSet(pacingOption);
   Simulator sim(options);
   QString error;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   FrmMain w(FrmMain::Platform{&tap7K4, &tap9M2, &store, &clock, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
-  auto rig = std::make_unique<vkrsim::RigWindow>(sim);
+  auto rig = std::make_unique<sim::RigWindow>(sim);
   rig->show();
 
   // The operator's answer to every box: OK, after doing what it asks.
