@@ -15,9 +15,9 @@
 #include "sim/core/Transmitter.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "record/ReadingsTarget.h"
-#include "record/Recorder.h"
-#include "record/RunBudget.h"
+#include "record/report/ReadingsTarget.h"
+#include "record/store/Recorder.h"
+#include "record/report/RunBudget.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "record/Certificate.h"
-#include "record/CertificateNumbers.h"
-#include "record/Exports.h"
-#include "record/RecordStore.h"
-#include "record/TrafficExport.h"
+#include "record/report/Certificate.h"
+#include "record/report/CertificateNumbers.h"
+#include "record/report/Exports.h"
+#include "record/store/RecordStore.h"
+#include "record/report/TrafficExport.h"
 
 namespace cli {
 

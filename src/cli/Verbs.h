@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "record/RecordStore.h"
+#include "record/store/RecordStore.h"
 
 namespace cli {
 

@@ -6,7 +6,7 @@
 namespace core {
 
 // What the session knows live, as the record's answer to what the
-// transmitter holds (record/Holdings.h) tells it afterwards: the reads and
+// transmitter holds (record/report/Holdings.h) tells it afterwards: the reads and
 // read-backs. A write not read back is not known here; its register is read.
 std::array<std::optional<QString>, 20> TableTheTransmitterHolds(const Station& station) {
   std::array<std::optional<QString>, 20> table;

@@ -11,7 +11,7 @@
 //   4 N readings of both instruments, taken as a match takes them, each
 //     shown with the flow the transmitter indicates for it
 //   5 the run's end; what it found is the record's to work out
-//     (record/Verification.h)
+//     (record/store/Verification.h)
 //
 // Only "T" and "!M" go out, and "!VE" for a table not known: never a write,
 // a save, a commit or a zero.

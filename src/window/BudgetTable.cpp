@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "record/PointResults.h"
-#include "record/RunBudget.h"
-#include "record/VerificationBudget.h"
+#include "record/report/PointResults.h"
+#include "record/report/RunBudget.h"
+#include "record/report/VerificationBudget.h"
 
 namespace {
 

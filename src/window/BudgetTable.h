@@ -6,8 +6,8 @@
 
 #include <QTableWidget>
 
-#include "record/Budget.h"
-#include "record/SessionRecord.h"
+#include "record/report/Budget.h"
+#include "record/store/SessionRecord.h"
 
 class QWidget;
 

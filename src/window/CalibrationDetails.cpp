@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "common/AppInfo.h"
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "window/BudgetTable.h"
 #include "window/RecordTab.h"
 #include "window/SettingsStore.h"

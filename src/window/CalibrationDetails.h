@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "record/CalibrationContext.h"
+#include "record/store/CalibrationContext.h"
 #include "window/DetailDialogs.h"
 
 class ISettingsStore;

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QSysInfo>
 
-#include "record/Certificate.h"
-#include "record/CertificateNumbers.h"
-#include "record/Exports.h"
-#include "record/Recorder.h"
-#include "record/RecordStore.h"
+#include "record/report/Certificate.h"
+#include "record/report/CertificateNumbers.h"
+#include "record/report/Exports.h"
+#include "record/store/Recorder.h"
+#include "record/store/RecordStore.h"
 #include "window/DocumentsFolder.h"
 #include "window/RecordTab.h"
 

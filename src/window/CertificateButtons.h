@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 class QPrinter;
 class QPushButton;

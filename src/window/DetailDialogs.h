@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-#include "record/CalibrationContext.h"
+#include "record/store/CalibrationContext.h"
 
 class QWidget;
 

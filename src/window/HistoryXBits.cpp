@@ -3,9 +3,9 @@
 #include <QListWidget>
 #include <map>
 
-#include "record/Exports.h"
-#include "record/PointResults.h"
-#include "record/Recorder.h"
+#include "record/report/Exports.h"
+#include "record/report/PointResults.h"
+#include "record/store/Recorder.h"
 #include "window/RecordTab.h"
 
 HistoryXBits::HistoryXBits(RecordTab* tab) : QObject(tab), tab_(tab) {

@@ -9,8 +9,8 @@
 #include <QValueAxis>
 #include <algorithm>
 
-#include "record/Points.h"
-#include "record/Statistics.h"
+#include "record/report/Points.h"
+#include "record/store/Statistics.h"
 
 namespace recordcharts {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 class QChart;
 class QChartView;

@@ -15,10 +15,10 @@
 #include <cmath>
 
 #include "common/HiddenCharacters.h"
-#include "record/LabRecord.h"
-#include "record/Points.h"
-#include "record/Recorder.h"
-#include "record/Statistics.h"
+#include "record/lab/LabRecord.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
+#include "record/store/Statistics.h"
 #include "window/SettingsStore.h"
 #include "window/RecordCharts.h"
 #include "window/RecordWindow.h"

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 class ISettingsStore;
 class QChartView;

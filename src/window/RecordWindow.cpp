@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "common/Numbers.h"
-#include "record/ErrorPlot.h"
-#include "record/Points.h"
-#include "record/Verification.h"
+#include "record/report/ErrorPlot.h"
+#include "record/report/Points.h"
+#include "record/store/Verification.h"
 #include "window/BudgetTable.h"
 #include "window/RecordCharts.h"
 #include "window/RecordTab.h"

@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 class QChartView;
 class QListWidget;

@@ -5,7 +5,7 @@
 
 #include "core/Restore.h"
 #include "core/Station.h"
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RestoreDialog.h"

@@ -10,8 +10,8 @@
 
 #include "core/Registers.h"
 #include "link/TransmitterCommands.h"
-#include "record/Holdings.h"
-#include "record/RecordStore.h"
+#include "record/report/Holdings.h"
+#include "record/store/RecordStore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Restore.h"
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 class QDialogButtonBox;
 class QLabel;

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "record/Recorder.h"
-#include "record/TrafficRecord.h"
+#include "record/store/Recorder.h"
+#include "record/store/TrafficRecord.h"
 #include "window/RecordTab.h"
 #include "window/TrafficWindow.h"
 

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "common/AppInfo.h"
-#include "record/Recorder.h"
-#include "record/Verification.h"
+#include "record/store/Recorder.h"
+#include "record/store/Verification.h"
 #include "window/SettingsStore.h"
 
 namespace {

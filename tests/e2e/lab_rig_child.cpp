@@ -16,9 +16,9 @@
 #include <QThread>
 #include <cstdio>
 
-#include "record/LabRecord.h"
-#include "record/LabTarget.h"
-#include "record/Recorder.h"
+#include "record/lab/LabRecord.h"
+#include "record/lab/LabTarget.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
 using namespace record;

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/SimStation.h"
 
 namespace {

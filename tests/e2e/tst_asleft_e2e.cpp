@@ -13,10 +13,10 @@
 #include <QtTest>
 
 #include "link/RegisterTable.h"
-#include "record/CsvExport.h"
-#include "record/Exports.h"
-#include "record/Holdings.h"
-#include "record/Recorder.h"
+#include "record/report/CsvExport.h"
+#include "record/report/Exports.h"
+#include "record/report/Holdings.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SimStation.h"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Schema.h"
+#include "record/store/Schema.h"
 #include "support/PgServer.h"
 
 namespace {

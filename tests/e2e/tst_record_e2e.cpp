@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Points.h"
-#include "record/Recorder.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"

@@ -17,9 +17,9 @@
 
 #include "link/TrafficFile.h"
 #include "link/TrafficTap.h"
-#include "record/Recorder.h"
-#include "record/TrafficExport.h"
-#include "record/TrafficRecord.h"
+#include "record/store/Recorder.h"
+#include "record/report/TrafficExport.h"
+#include "record/store/TrafficRecord.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 

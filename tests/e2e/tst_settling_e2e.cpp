@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 

@@ -14,8 +14,8 @@
 
 #include "core/Operations.h"
 #include "core/Restore.h"
-#include "record/Points.h"
-#include "record/Recorder.h"
+#include "record/report/Points.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/WindowHarness.h"
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Certificate.h"
+#include "record/report/Certificate.h"
 #include "support/SampleRecord.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Certificate.h"
-#include "record/CertificateStatements.h"
-#include "record/Verification.h"
+#include "record/report/Certificate.h"
+#include "record/report/CertificateStatements.h"
+#include "record/store/Verification.h"
 #include "support/SampleRecord.h"
 
 using namespace record;

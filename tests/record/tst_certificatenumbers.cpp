@@ -10,10 +10,10 @@
 
 #include <QProcess>
 
-#include "record/CertificateNumbers.h"
-#include "record/Exports.h"
-#include "record/Recorder.h"
-#include "record/RecordStore.h"
+#include "record/report/CertificateNumbers.h"
+#include "record/report/Exports.h"
+#include "record/store/Recorder.h"
+#include "record/store/RecordStore.h"
 #include "support/JournalScript.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <map>
 
-#include "record/RecordStore.h"
+#include "record/store/RecordStore.h"
 #include "support/SampleRecord.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/CsvExport.h"
+#include "record/report/CsvExport.h"
 #include "support/SampleRecord.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Holdings.h"
-#include "record/Recorder.h"
+#include "record/report/Holdings.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
 using namespace record;

@@ -13,12 +13,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "record/LabLink.h"
-#include "record/LabRecord.h"
-#include "record/LabSchema.h"
-#include "record/LabSync.h"
-#include "record/Recorder.h"
-#include "record/Schema.h"
+#include "record/lab/LabLink.h"
+#include "record/lab/LabRecord.h"
+#include "record/lab/LabSchema.h"
+#include "record/lab/LabSync.h"
+#include "record/store/Recorder.h"
+#include "record/store/Schema.h"
 #include "support/JournalScript.h"
 #include "support/PgServer.h"
 

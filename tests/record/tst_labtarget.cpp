@@ -5,7 +5,7 @@
 #include <QSqlDatabase>
 #include <QtTest>
 
-#include "record/LabTarget.h"
+#include "record/lab/LabTarget.h"
 
 using record::parseLabUri;
 

@@ -5,12 +5,12 @@
 #include <QtTest>
 #include <cmath>
 
-#include "record/Budget.h"
-#include "record/CalibrationContext.h"
-#include "record/DecisionRule.h"
-#include "record/RunBudget.h"
-#include "record/StudentT.h"
-#include "record/VerificationBudget.h"
+#include "record/report/Budget.h"
+#include "record/store/CalibrationContext.h"
+#include "record/store/DecisionRule.h"
+#include "record/report/RunBudget.h"
+#include "record/report/StudentT.h"
+#include "record/report/VerificationBudget.h"
 
 using namespace record;
 using namespace record::metrology;

@@ -16,7 +16,7 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
 using namespace record;

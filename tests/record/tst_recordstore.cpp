@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Recorder.h"
-#include "record/Statistics.h"
+#include "record/store/Recorder.h"
+#include "record/store/Statistics.h"
 #include "support/JournalScript.h"
 
 using namespace record;

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Recorder.h"
-#include "record/Schema.h"
+#include "record/store/Recorder.h"
+#include "record/store/Schema.h"
 
 using namespace record;
 

@@ -8,10 +8,10 @@
 #include <QtTest>
 
 #include "link/TrafficFile.h"
-#include "record/RecordStore.h"
-#include "record/Recorder.h"
-#include "record/TrafficExport.h"
-#include "record/TrafficRecord.h"
+#include "record/store/RecordStore.h"
+#include "record/store/Recorder.h"
+#include "record/report/TrafficExport.h"
+#include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
 
 using namespace traffic;

@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "record/SessionRecord.h"
-#include "record/Verification.h"
+#include "record/store/SessionRecord.h"
+#include "record/store/Verification.h"
 
 using namespace record;
 using journal::Operation;

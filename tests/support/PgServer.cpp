@@ -21,8 +21,8 @@
 #include <QThread>
 #include <QUuid>
 
-#include "record/LabSchema.h"
-#include "record/LabTarget.h"
+#include "record/lab/LabSchema.h"
+#include "record/lab/LabTarget.h"
 
 namespace {
 

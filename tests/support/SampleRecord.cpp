@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
-#include "record/RecordStore.h"
+#include "record/store/RecordStore.h"
 
 namespace sample {
 

@@ -5,7 +5,7 @@
 // +20 % point, a rejected -20 % point, and a gain that was not read as
 // found. Every figure in it is chosen so that a test can name it.
 
-#include "record/SessionRecord.h"
+#include "record/store/SessionRecord.h"
 
 namespace record {
 class RecordStore;

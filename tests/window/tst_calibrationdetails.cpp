@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 #include "window/BudgetTable.h"
 #include "support/MemorySettingsStore.h"

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/JournalScript.h"
 #include "support/WindowHarness.h"

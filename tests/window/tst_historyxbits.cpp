@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 #include "window/HistoryXBits.h"
 #include "window/RecordTab.h"

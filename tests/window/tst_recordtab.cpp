@@ -15,7 +15,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "record/Recorder.h"
+#include "record/store/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "support/JournalScript.h"
 #include "window/RecordTab.h"

@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "record/LabLink.h"
-#include "record/LabRecord.h"
-#include "record/Recorder.h"
+#include "record/lab/LabLink.h"
+#include "record/lab/LabRecord.h"
+#include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 #include "support/MemorySettingsStore.h"
 #include "support/PgServer.h"

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "record/ErrorPlot.h"
+#include "record/report/ErrorPlot.h"
 #include "support/Controls.h"
 #include "support/SampleRecord.h"
 #include "support/WindowHarness.h"

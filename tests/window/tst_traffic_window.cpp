@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/Recorder.h"
-#include "record/TrafficRecord.h"
+#include "record/store/Recorder.h"
+#include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
 #include "window/RecordTab.h"

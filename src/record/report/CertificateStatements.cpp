@@ -1,0 +1,334 @@
+#include "record/report/CertificateStatements.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "record/report/CertificateMarkup.h"
+#include "record/store/DecisionRule.h"
+#include "record/report/PointResults.h"
+#include "record/report/RunBudget.h"
+#include "record/report/VerificationBudget.h"
+
+namespace record {
+
+using namespace markup;
+using metrology::Budget;
+using metrology::Component;
+
+namespace {
+
+// The time of the session's last recorded step: a signature given before
+// it signed a record that has changed since.
+QDateTime lastActivity(const SessionRecord& s) {
+  QDateTime last;
+  for (const OperationRecord& op : s.operations) {
+    const QDateTime t = op.end.value_or(op.start);
+    if (!last.isValid() || t > last) last = t;
+  }
+  return last;
+}
+
+bool current(const SessionRecord& s, const Approval& a) {
+  const QDateTime last = lastActivity(s);
+  return !last.isValid() || a.at >= last;
+}
+
+bool approved(const SessionRecord& s) {
+  for (const Approval& a : s.approvals)
+    if (a.role == Approval::Role::Approved && current(s, a)) return true;
+  return false;
+}
+
+QStringList referenceMissing(const SessionRecord& s) {
+  return missingReferenceData(s.info.reference, s.info.identity.meterSerial, s.info.identity.meterDue);
+}
+
+QString pointName(int percent) { return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent); }
+
+// An uncertainty to two significant figures, rounded up: a stated U is
+// never smaller than the one computed.
+QString uncertainty(double v) {
+  if (!(v > 0) || !std::isfinite(v)) return QStringLiteral("0");
+  const int e = int(std::floor(std::log10(v)));
+  const double scale = std::pow(10.0, e - 1);
+  const double up = std::ceil(v / scale - 1e-9) * scale;
+  return QString::number(up, 'f', std::max(0, 1 - e));
+}
+
+QString factor(double k) { return QString::number(k, 'f', 2); }
+
+QString dof(double nu) {
+  if (std::isinf(nu) || nu > 1e6) return QStringLiteral("\u221e");
+  return QString::number(std::floor(nu), 'f', 0);
+}
+
+QString value(double v) { return QString::number(v, 'g', 4); }
+
+QString unitsOf(const SessionRecord& s) {
+  for (const OperationRecord& op : s.operations)
+    if (op.match && !op.match->setup.units.isEmpty()) return op.match->setup.units;
+  return QString();
+}
+
+QString optionalNumber(const std::optional<double>& v, const QString& unit) {
+  return v ? QStringLiteral("%1 %2").arg(num::General(*v), unit) : kMissing;
+}
+
+}  // namespace
+
+QStringList draftReasons(const SessionRecord& s) {
+  QStringList why;
+  if (!approved(s)) why << QStringLiteral("it has not been approved since its last operation");
+  if (const QStringList ref = referenceMissing(s); !ref.isEmpty())
+    why << QStringLiteral("the reference's data is missing (%1)").arg(ref.join(QStringLiteral(", ")));
+  if (const QStringList lab = missingLabData(s.info.lab); !lab.isEmpty())
+    why << QStringLiteral("the lab's settings lack the %1").arg(lab.join(QStringLiteral(", ")));
+  return why;
+}
+
+namespace certificate {
+
+QString laboratory(const SessionRecord& s) {
+  const LabSettings& lab = s.info.lab;
+  QString address = lab.address.toHtmlEscaped();
+  address.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+  return QStringLiteral("<p align=\"center\"><b>%1</b><br/>%2</p>")
+      .arg(esc(lab.name), address.isEmpty() ? kMissing : address);
+}
+
+QString draftBanner(const SessionRecord& s) {
+  const QStringList why = draftReasons(s);
+  if (why.isEmpty()) return QString();
+  return QStringLiteral(
+             "<p align=\"center\" style=\"color: #b00000;\"><b>DRAFT \u2014 not valid as a calibration "
+             "certificate:</b> %1.</p>")
+      .arg(why.join(QStringLiteral("; ")).toHtmlEscaped());
+}
+
+QString customerAndConditions(const SessionRecord& s) {
+  const Conditions& c = s.info.conditions;
+  const LabSettings& lab = s.info.lab;
+  QString method = esc(lab.procedure);
+  if (!lab.revision.isEmpty()) method += QStringLiteral(", revision ") + lab.revision.toHtmlEscaped();
+  QString html = heading(QStringLiteral("Customer, method and conditions"));
+  html += table(row({QStringLiteral("<b>Customer</b>"), esc(c.customer)}) +
+                row({QStringLiteral("<b>Condition of the item on receipt</b>"), esc(c.receipt)}) +
+                row({QStringLiteral("<b>Method</b>"), method}) +
+                row({QStringLiteral("<b>Place of calibration</b>"),
+                     QStringLiteral("%1, on the rig %2").arg(esc(lab.name), esc(s.info.host))}) +
+                row({QStringLiteral("<b>Ambient temperature</b>"), optionalNumber(c.temperatureC, QStringLiteral("\u00b0C"))}) +
+                row({QStringLiteral("<b>Ambient pressure</b>"), optionalNumber(c.pressureKPa, QStringLiteral("kPa"))}) +
+                row({QStringLiteral("<b>Relative humidity</b>"), optionalNumber(c.humidityPercent, QStringLiteral("%"))}));
+  html += QStringLiteral(
+      "<p>The transmitter's indication is computed from the X bits it measures through the linearisation "
+      "table it holds; the reference meter's reading is the reference value.</p>");
+  return html;
+}
+
+QString referenceTraceability(const SessionRecord& s) {
+  const ReferenceData& r = s.info.reference;
+  const QString units = unitsOf(s).isEmpty() ? QStringLiteral("flow units") : unitsOf(s).toHtmlEscaped();
+  QString u = kMissing;
+  if (r.percentOfReading && r.offset)
+    u = QStringLiteral("%1 % of reading + %2 %3").arg(num::General(*r.percentOfReading), num::General(*r.offset), units);
+  QString html = heading(QStringLiteral("Traceability of the reference"));
+  html += table(row({QStringLiteral("<b>Reference's calibration certificate</b>"), esc(r.certificate)}) +
+                row({QStringLiteral("<b>Calibrated on</b>"), date(r.calibrated)}) +
+                row({QStringLiteral("<b>Expanded uncertainty of the reference</b>"), u}) +
+                row({QStringLiteral("<b>Its coverage factor</b>"), r.k ? QStringLiteral("k = ") + num::General(*r.k) : kMissing}) +
+                row({QStringLiteral("<b>Drift allowance</b>"),
+                     r.driftPercentPerYear
+                         ? QStringLiteral("%1 % of reading a year").arg(num::General(*r.driftPercentPerYear))
+                         : QStringLiteral("none stated")}));
+  if (const QStringList missing = referenceMissing(s); !missing.isEmpty())
+    html += QStringLiteral("<p><b>Missing:</b> %1. No expanded uncertainty and no decision can be given.</p>")
+                .arg(missing.join(QStringLiteral(", ")).toHtmlEscaped());
+  else
+    html += QStringLiteral(
+        "<p>The reference is traceable to national standards through its calibration certificate named "
+        "above.</p>");
+  return html;
+}
+
+QString resultsWithUncertainty(const SessionRecord& s) {
+  const metrology::DecisionRule rule = s.info.lab.rule;
+  const bool refMissing = !referenceMissing(s).isEmpty();
+  QString units = unitsOf(s);
+  QString html = heading(QStringLiteral("Results with their uncertainty"));
+  html += QStringLiteral(
+      "<p>The decision of each point above (PASS, FAIL) is the match's: PASS where the average flow lay in the "
+      "point's flow window and the point was written. It is no statement of conformity; statements of "
+      "conformity follow the decision rule below.</p>");
+  html += QStringLiteral(
+              "<p>For each point matched: the flow the reference assigned to the X bits written (the mean of "
+              "its readings, in %1), the Y bits written for it, and the expanded uncertainty U of that flow; "
+              "in % of full scale beside it.</p>")
+              .arg(esc(units));
+  QString rows = row({QStringLiteral("Point"), QStringLiteral("Reference flow"), QStringLiteral("Y bits"),
+                      QStringLiteral("U"), QStringLiteral("U %FS"), QStringLiteral("k"), QStringLiteral("\u03bd<sub>eff</sub>"),
+                      QStringLiteral("Statement of conformity")},
+                     QStringLiteral("th"));
+  std::vector<double> ks;
+  const auto results = pointResults(s);
+  for (int r = 0; r < 10; ++r) {
+    const PointResult& p = results[size_t(r)];
+    const auto b = p.decision == Decision::Pass ? pointBudget(s, r) : std::nullopt;
+    if (!b) {
+      rows += row({pointName(p.percent), kMissing, kMissing, kMissing, kMissing, kMissing, kMissing,
+                   p.decision == Decision::NotMatched ? QStringLiteral("no run") : QStringLiteral("nothing written")});
+      continue;
+    }
+    const Budget& budget = b->budget;
+    const QString y = p.yWritten ? esc(p.yWritten->value) : kMissing;
+    const PointConformity verified = pointConformity(s, r);
+    const QString conformity =
+        verified.asFoundRun || verified.asLeftRun ? QStringLiteral("see the statements of conformity")
+        : refMissing ? QStringLiteral("no decision: the reference's data is missing")
+                     : QStringLiteral("none: the point was matched, not verified");
+    if (budget.expanded) {
+      ks.push_back(*budget.k);
+      rows += row({pointName(p.percent), significant(p.mean, 7), y, uncertainty(*budget.expanded),
+                   b->expandedPercentFs ? uncertainty(*b->expandedPercentFs) : kMissing, factor(*budget.k),
+                   dof(*budget.dofEff), conformity});
+    } else {
+      rows += row({pointName(p.percent), significant(p.mean, 7), y, kMissing, kMissing, kMissing, kMissing, conformity});
+    }
+  }
+  html += table(rows);
+  if (!ks.empty()) {
+    const auto [lo, hi] = std::minmax_element(ks.begin(), ks.end());
+    const QString k = factor(*lo) == factor(*hi)
+                          ? factor(*lo)
+                          : QStringLiteral("%1 to %2 as given for each point").arg(factor(*lo), factor(*hi));
+    html += QStringLiteral(
+                "<p>The reported expanded uncertainty is the standard uncertainty multiplied by the coverage "
+                "factor k = %1, which for a normal distribution corresponds to a coverage probability of "
+                "approximately 95 %. The standard uncertainty has been determined in accordance with the GUM "
+                "(JCGM 100:2008); k comes from Student's t for the effective degrees of freedom "
+                "(Welch\u2013Satterthwaite) and a coverage probability of 95.45 %. The budgets are in the "
+                "annex.</p>")
+                .arg(k);
+  }
+  html += QStringLiteral("<p>%1 TUR = permissible error / U; a TUR below %2 is flagged.</p>")
+              .arg(metrology::ruleStatement(rule).toHtmlEscaped())
+              .arg(metrology::kMinimumTur);
+  return html;
+}
+
+QString conformity(const SessionRecord& s) {
+  const bool refMissing = !referenceMissing(s).isEmpty();
+  QString html = heading(QStringLiteral("Statements of conformity"));
+  html += QStringLiteral(
+      "<p>At each point verified, the transmitter's error (indicated \u2212 reference, in % of full scale) as "
+      "found and as left, its expanded uncertainty U, the decision under the rule stated above against the "
+      "permissible error (MPE), and the test uncertainty ratio TUR = MPE / U.</p>");
+  QString rows = row({QStringLiteral("Point"), QStringLiteral("MPE %FS"), QStringLiteral("As found error"),
+                      QStringLiteral("U"), QStringLiteral("Decision"), QStringLiteral("TUR"),
+                      QStringLiteral("As left error"), QStringLiteral("U"), QStringLiteral("Decision"),
+                      QStringLiteral("TUR")},
+                     QStringLiteral("th"));
+  const auto cells = [&](const std::optional<ErrorStatement>& e, bool verified) -> QStringList {
+    if (!verified) return {QStringLiteral("not verified"), kMissing, kMissing, kMissing};
+    if (!e) return {QStringLiteral("no result"), kMissing, kMissing, kMissing};
+    const QString error = QString::asprintf("%+.3f", e->errorFs);
+    if (!e->expandedFs)
+      return {error, kMissing,
+              refMissing ? QStringLiteral("no decision: the reference's data is missing") : kMissing, kMissing};
+    QString tur = e->tur ? QString::number(*e->tur, 'f', 1) : kMissing;
+    if (e->lowTur) tur = QStringLiteral("<b>%1 (below %2)</b>").arg(tur).arg(metrology::kMinimumTur);
+    return {error, uncertainty(*e->expandedFs),
+            QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision)), tur};
+  };
+  bool any = false;
+  for (int r = 0; r < 10; ++r) {
+    const PointConformity p = pointConformity(s, r);
+    if (!p.asFoundRun && !p.asLeftRun) continue;
+    any = true;
+    const VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
+    QStringList line{pointName(rowPercent(r)), num::General(run->setup.mpe)};
+    line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
+    rows += row(line);
+  }
+  if (!any) return html + QStringLiteral("<p>No point was verified: there is no statement of conformity.</p>");
+  return html + table(rows);
+}
+
+QString signatures(const SessionRecord& s) {
+  QString html = heading(QStringLiteral("Review and approval"));
+  if (s.approvals.empty()) return html + QStringLiteral("<p><b>Not reviewed and not approved.</b></p>");
+  QString rows = row({QStringLiteral("Signature"), QStringLiteral("Name"), QStringLiteral("Date and time (UTC)"),
+                      QStringLiteral("Meaning"), QStringLiteral("Entered by")},
+                     QStringLiteral("th"));
+  for (const Approval& a : s.approvals) {
+    QString role = a.role == Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
+    if (!current(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
+    rows += row({role, esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
+                 esc(a.osUser)});
+  }
+  html += table(rows);
+  if (!approved(s)) html += QStringLiteral("<p><b>Not approved.</b></p>");
+  return html;
+}
+
+QString budgetAnnex(const SessionRecord& s) {
+  QString html = QStringLiteral("<h2>Annex: uncertainty budgets</h2>");
+  const QString units = esc(unitsOf(s));
+  bool any = false;
+  const auto add = [&](const QString& title, const Budget& budget) {
+    any = true;
+    html += heading(title);
+    QString rows = row({QStringLiteral("Component"), QStringLiteral("Value"), QStringLiteral("Distribution"),
+                        QStringLiteral("Divisor"), QStringLiteral("c<sub>i</sub>"),
+                        QStringLiteral("u<sub>i</sub>"), QStringLiteral("\u03bd<sub>i</sub>")},
+                       QStringLiteral("th"));
+    for (const Component& c : budget.components)
+      rows += row({c.name.toHtmlEscaped(), value(c.value), metrology::distributionText(c.distribution),
+                   value(c.divisor), num::General(c.sensitivity), value(c.standard()), dof(c.dof)});
+    if (budget.combined)
+      rows += row({QStringLiteral("<b>Combined standard uncertainty u<sub>c</sub></b>"), QString(), QString(),
+                   QString(), QString(), value(*budget.combined), dof(*budget.dofEff)});
+    if (budget.expanded)
+      rows += row({QStringLiteral("<b>Expanded uncertainty U = k u<sub>c</sub></b>"), QString(),
+                   QStringLiteral("k = %1").arg(factor(*budget.k)), QString(), QString(),
+                   QStringLiteral("<b>%1</b>").arg(uncertainty(*budget.expanded)), QString()});
+    html += table(rows);
+    QStringList notes;
+    for (const QString& n : budget.notes) notes << n.toHtmlEscaped();
+    if (!notes.isEmpty()) html += QStringLiteral("<p><i>%1</i></p>").arg(notes.join(QStringLiteral("<br/>")));
+  };
+  const auto results = pointResults(s);
+  for (int r = 0; r < 10; ++r) {
+    const QString point = pointName(rowPercent(r));
+    if (results[size_t(r)].decision == Decision::Pass)
+      if (const auto b = pointBudget(s, r))
+        add(QStringLiteral("Point %1, matched: the reference flow assigned to the X bits written, in %2").arg(point, units),
+            b->budget);
+    const PointConformity p = pointConformity(s, r);
+    if (p.asFound && p.asFoundRun != p.asLeftRun)
+      add(QStringLiteral("Point %1, as found: the error (indicated \u2212 reference), in %2").arg(point, units),
+          p.asFound->budget);
+    if (p.asLeft)
+      add(QStringLiteral("Point %1, %2: the error (indicated \u2212 reference), in %3")
+              .arg(point, p.asFoundRun == p.asLeftRun ? QStringLiteral("as found and as left") : QStringLiteral("as left"),
+                   units),
+          p.asLeft->budget);
+  }
+  if (!any) html += QStringLiteral("<p>No point was written or verified: there is no budget.</p>");
+  html += QStringLiteral(
+      "<p>Matched points: one X bit is worth the run's mean flow over its mean X bits; the pairs' differences "
+      "are each reading's X bits at that worth less the reference's flow. Verified points: one X bit is taken "
+      "through the table the indication was computed with, at the run's mean X bits; the reference enters "
+      "the error with c = \u22121.</p>");
+  return html;
+}
+
+QString closing() {
+  return QStringLiteral(
+      "<p>The results relate only to the item calibrated. This certificate shall not be reproduced except in "
+      "full without the written approval of the laboratory.</p>"
+      "<p align=\"center\"><b>\u2014 End of certificate \u2014</b></p>");
+}
+
+}  // namespace certificate
+
+}  // namespace record

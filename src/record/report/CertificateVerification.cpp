@@ -1,0 +1,51 @@
+#include "record/report/CertificateVerification.h"
+
+#include "record/report/CertificateMarkup.h"
+#include "record/report/ErrorPlot.h"
+#include "record/store/Verification.h"
+
+namespace record::certificate {
+
+namespace {
+
+using namespace markup;
+
+QString errorText(double e) { return QString::number(e, 'f', 3).replace(QStringLiteral("-0.000"), QStringLiteral("0.000")); }
+
+// Error, permissible error and decision of one run; dashes without one.
+QStringList cells(const VerificationRun* run) {
+  if (!run) return {kMissing, kMissing, kMissing};
+  const VerificationResult& r = *run->result;
+  return {errorText(r.errorFs), QStringLiteral("\u00b1") + num::General(r.mpe),
+          QStringLiteral("<b>%1</b>").arg(r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))};
+}
+
+}  // namespace
+
+QString verificationResults(const SessionRecord& s) {
+  QString html = heading(QStringLiteral("Error of the transmitter at each point"));
+  html += QStringLiteral(
+      "<p>The VKR7K4 has no output reading of its own: its indicated flow is computed from its measurement (the X "
+      "bits of \"!M\") through the linearisation table it held at the time (registers 43 to 62), and compared with "
+      "the reference meter's flow, reading by reading. Error = indicated \u2212 reference, the mean of the readings, "
+      "in % of full scale. <i>As found</i>: verified before any adjustment in this session; <i>as left</i>: after "
+      "the last one. A point passes when the magnitude of its error is within the permissible error (MPE).</p>");
+  QString rows = row({QStringLiteral("Point"), QStringLiteral("As found<br/>error % FS"), QStringLiteral("MPE % FS"),
+                      QStringLiteral("Decision"), QStringLiteral("As left<br/>error % FS"), QStringLiteral("MPE % FS"),
+                      QStringLiteral("Decision")},
+                     QStringLiteral("th"));
+  for (int r = 0; r < 10; ++r) {
+    const int percent = r < 5 ? 20 * (r + 1) : -20 * (r - 4);
+    const QString point = (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
+    const VerificationRun* found = latestVerification(s, r, false);
+    const VerificationRun* left = latestVerification(s, r, true);
+    if (!found && !left) {
+      rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">never verified</td></tr>").arg(point);
+      continue;
+    }
+    rows += row(QStringList{point} + cells(found) + cells(left));
+  }
+  return html + table(rows) + QStringLiteral("<p align=\"center\">%1</p>").arg(kErrorPlotPlaceholder);
+}
+
+}  // namespace record::certificate

@@ -1,0 +1,149 @@
+#include "record/report/PointResults.h"
+
+#include "link/RegisterTable.h"
+#include "record/report/Holdings.h"
+
+namespace record {
+
+namespace {
+
+const OperationRecord* chosenRun(const SessionRecord& session, int row, int& runs) {
+  const OperationRecord* last = nullptr;
+  const OperationRecord* accepted = nullptr;
+  runs = 0;
+  for (const OperationRecord& op : session.operations) {
+    if (op.kind != journal::Operation::PointMatch || !op.match || op.match->setup.row != row) continue;
+    ++runs;
+    last = &op;
+    if (op.match->end && op.match->end->result == journal::MatchResult::Accepted) accepted = &op;
+  }
+  return accepted ? accepted : last;
+}
+
+Decision decisionOf(const MatchRun& run) {
+  if (!run.end) return Decision::Interrupted;
+  switch (run.end->result) {
+    case journal::MatchResult::Accepted:
+      return Decision::Pass;
+    case journal::MatchResult::RejectedOutsideWindow:
+    case journal::MatchResult::RejectedWrongSign:
+      return Decision::Fail;
+    case journal::MatchResult::Aborted:
+      return Decision::Aborted;
+    case journal::MatchResult::Failed:
+      return Decision::NoReply;
+  }
+  return Decision::Interrupted;
+}
+
+// The value the run wrote to `reg`: as its read-back names it (sent, or
+// not reached), or as its answered writes kept it.
+std::optional<WrittenValue> written(const OperationRecord& op, int reg) {
+  const std::optional<QString> answered = op.written ? op.written->value(reg) : std::nullopt;
+  for (const auto& rb : op.readBacks)
+    if (rb.reg == reg && !rb.sent.isEmpty()) return WrittenValue{rb.sent, answered.has_value()};
+  if (answered) return WrittenValue{*answered, true};
+  return std::nullopt;
+}
+
+void fillFromRun(const OperationRecord& op, PointResult& p) {
+  const MatchRun& run = *op.match;
+  const journal::MatchSetup& setup = run.setup;
+  p.decision = decisionOf(run);
+  p.windowLow = setup.lowerLimit;
+  p.windowHigh = setup.upperLimit;
+  p.tolerance = setup.tolerance;
+  p.units = setup.units;
+  p.unsteady = run.unsteady;
+  if (setup.fullScale != 0) p.nominal = setup.fullScale * p.percent / 100.0;
+  p.readings = int(run.readings.size());
+  if (run.stats && run.stats->count > 0) {
+    p.readings = run.stats->count;
+    p.mean = run.stats->mean;
+    p.stdDev = run.stats->stdDev;
+    if (p.nominal) p.errorPercentFs = (run.stats->mean - *p.nominal) / setup.fullScale * 100.0;
+  }
+  p.xWritten = written(op, tx::RowXRegister(p.row));
+  p.yWritten = written(op, tx::RowYRegister(p.row));
+}
+
+}  // namespace
+
+PointResult runResult(const OperationRecord& op) {
+  PointResult p;
+  if (!op.match) return p;
+  p.row = op.match->setup.row;
+  p.percent = rowPercent(p.row);
+  p.runs = 1;
+  fillFromRun(op, p);
+  return p;
+}
+
+QString decisionText(Decision d) {
+  switch (d) {
+    case Decision::NotMatched:
+      return QStringLiteral("not matched");
+    case Decision::Pass:
+      return QStringLiteral("PASS");
+    case Decision::Fail:
+      return QStringLiteral("FAIL");
+    case Decision::Aborted:
+      return QStringLiteral("aborted");
+    case Decision::NoReply:
+      return QStringLiteral("no reply");
+    case Decision::Interrupted:
+      return QStringLiteral("interrupted");
+    case Decision::Replaced:
+      return QStringLiteral("replaced");
+  }
+  return QString();
+}
+
+const OperationRecord* resultRun(const SessionRecord& session, int row) {
+  int runs = 0;
+  return chosenRun(session, row, runs);
+}
+
+int rowPercent(int row) { return tx::RowPercent(row); }
+
+bool wroteRegister(const OperationRecord& op, int reg) {
+  if (op.written && op.written->value(reg)) return true;
+  for (const auto& rb : op.readBacks)
+    if (rb.reg == reg && !rb.sent.isEmpty()) return true;
+  return false;
+}
+
+std::array<PointResult, 10> pointResults(const SessionRecord& session) {
+  std::array<PointResult, 10> points;
+  for (int row = 0; row < 10; ++row) {
+    PointResult& p = points[size_t(row)];
+    p.row = row;
+    p.percent = rowPercent(row);
+    const OperationRecord* op = chosenRun(session, row, p.runs);
+    if (!op) continue;
+    fillFromRun(*op, p);
+    if (p.decision != Decision::Pass) continue;
+    // A later write of the point's registers leaves something else there.
+    for (const OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size(); ++later)
+      if (wroteRegister(*later, tx::RowXRegister(row)) || wroteRegister(*later, tx::RowYRegister(row))) {
+        p.decision = Decision::Replaced;
+        p.replacedBy = later;
+        break;
+      }
+  }
+  return points;
+}
+
+std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session) {
+  const Holdings held = transmitterHolds(session);
+  std::array<std::optional<QString>, 10> x;
+  for (const PointResult& p : pointResults(session)) {
+    // Only what a match of the point left: a value a later Reset or Restore
+    // put there (a replaced point) is no result of it.
+    if (p.decision != Decision::Pass) continue;
+    if (const std::optional<QString> v = held.value(tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
+  }
+  return x;
+}
+
+}  // namespace record

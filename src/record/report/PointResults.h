@@ -1,0 +1,72 @@
+#pragma once
+// The result of each of the ten calibration points of a session, as the
+// certificate and the exports report it. A point's result is its last
+// accepted run (what the transmitter was left holding); a point never
+// accepted shows its last run; a point never run is "not matched". An
+// accepted point whose registers a later operation wrote again (a Restore,
+// a Reset) is "replaced": what it wrote is not what was left.
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "record/store/SessionRecord.h"
+
+namespace record {
+
+enum class Decision { NotMatched, Pass, Fail, Aborted, NoReply, Interrupted, Replaced };
+
+QString decisionText(Decision);
+
+struct WrittenValue {
+  QString value;          // as sent
+  bool answered = false;  // the transmitter replied to the write
+};
+
+struct PointResult {
+  int row = 0;      // 0..9
+  int percent = 0;  // +20..+100, -20..-100
+  Decision decision = Decision::NotMatched;
+  int runs = 0;  // how many runs the point had in the session
+  // Replaced: the operation that wrote the point's registers after its
+  // accepted run (into the session given).
+  const OperationRecord* replacedBy = nullptr;
+  // All below are empty for a point never run, and each is empty when
+  // the run ended before it was known.
+  std::optional<double> nominal;  // percent of full scale, signed
+  std::optional<double> windowLow;
+  std::optional<double> windowHigh;
+  QString tolerance;
+  QString units;
+  std::optional<int> readings;  // N taken
+  std::optional<double> mean;
+  std::optional<double> stdDev;
+  std::optional<double> errorPercentFs;  // (mean - nominal) / FS x 100
+  std::optional<WrittenValue> xWritten;
+  std::optional<WrittenValue> yWritten;
+  bool unsteady = false;
+};
+
+// The calibration percentage of a row: rows 0..4 are +20..+100, 5..9 are
+// -20..-100.
+int rowPercent(int row);
+
+std::array<PointResult, 10> pointResults(const SessionRecord& session);
+
+// One point match run on its own (its decision is its own result).
+PointResult runResult(const OperationRecord& op);
+
+// The run a point's result is taken from (its last accepted run, else its
+// last run); null for a point never run.
+const OperationRecord* resultRun(const SessionRecord& session, int row);
+
+// Whether `op` wrote register `reg` (sent it, answered or not).
+bool wroteRegister(const OperationRecord& op, int reg);
+
+// The X bits the transmitter holds for each point that a match of the
+// point left there, per row; empty where no accepted run left them (never
+// accepted, or a later Reset or Restore replaced them). For the history of
+// a serial.
+std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session);
+
+}  // namespace record

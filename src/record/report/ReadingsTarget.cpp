@@ -1,0 +1,20 @@
+#include "record/report/ReadingsTarget.h"
+
+#include "record/store/Recorder.h"
+#include "record/report/RunBudget.h"
+
+namespace record {
+
+core::ReadingsEstimator budgetEstimator(const Recorder& recorder) {
+  return [&recorder](const core::ReadingsQuestion& q) {
+    MatchRun soFar;
+    soFar.setup = q.setup;
+    for (const journal::Reading& r : q.readings)
+      soFar.readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
+                                r.meterReplyMs, r.transmitterReplyMs});
+    const ReadingsForTarget t = readingsForTarget(soFar, recorder.session().info, q.targetFs, q.largestN);
+    return core::ReadingsAnswer{t.n, t.why};
+  };
+}
+
+}  // namespace record

@@ -1,0 +1,15 @@
+#pragma once
+// The answer to "how many readings for this target U" from the record: the
+// budget of the run so far with the session's reference data.
+
+#include "core/ReadingsEstimate.h"
+
+namespace record {
+
+class Recorder;
+
+// Answers with readingsForTarget (record/report/RunBudget.h) on the session the
+// recorder keeps; the recorder must outlive the estimator.
+core::ReadingsEstimator budgetEstimator(const Recorder& recorder);
+
+}  // namespace record

@@ -1,0 +1,174 @@
+#include "record/report/RunBudget.h"
+
+#include <QRegularExpression>
+
+#include "record/report/PointResults.h"
+#include <algorithm>
+#include <cmath>
+
+namespace record {
+
+using namespace metrology;
+
+namespace {
+constexpr double kFullScaleBits = 25000;
+}
+
+Budget runBudget(const RunBudgetInputs& in) {
+  Budget b;
+  b.unit = in.unit;
+  const ReferenceData& ref = in.reference;
+  const bool refComplete = in.referenceMissing.isEmpty();
+  const double c = in.referenceSensitivity;
+  if (refComplete) {
+    const double expanded = std::fabs(in.referenceMean) * *ref.percentOfReading / 100.0 + *ref.offset;
+    b.components.push_back(normalComponent(QStringLiteral("Reference meter, its calibration"), expanded, *ref.k, c));
+  } else {
+    b.notes << QStringLiteral("The reference's data is missing (%1): no expanded uncertainty is given.")
+                   .arg(in.referenceMissing.join(QStringLiteral(", ")));
+  }
+  if (in.referenceDigit)
+    b.components.push_back(
+        rectangularComponent(QStringLiteral("Reference meter, resolution (half a digit)"), *in.referenceDigit / 2, c));
+  else
+    b.notes << QStringLiteral("The reference's resolution is not known from its replies.");
+  if (in.transmitterStep)
+    b.components.push_back(rectangularComponent(QStringLiteral("Transmitter, resolution (one X bit)"),
+                                                *in.transmitterStep, 1));
+  else
+    b.notes << QStringLiteral("The transmitter's resolution is not known (no X bits).");
+  const int n = in.readingsFor.value_or(int(in.differences.size()));
+  if (n >= kMinTypeAReadings && in.differences.size() >= 2) {
+    b.components.push_back(typeAComponent(QStringLiteral("Repeatability of the pairs"),
+                                          sampleStdDev(in.differences).value_or(0), n, 1));
+  } else {
+    b.notes << QStringLiteral("N = %1 is fewer than %2 readings: no Type A term for repeatability.")
+                   .arg(n)
+                   .arg(kMinTypeAReadings);
+  }
+  if (refComplete && ref.driftPercentPerYear && in.yearsSinceReferenceCalibration &&
+      *in.yearsSinceReferenceCalibration > 0) {
+    const double drift =
+        std::fabs(in.referenceMean) * *ref.driftPercentPerYear / 100.0 * *in.yearsSinceReferenceCalibration;
+    b.components.push_back(rectangularComponent(QStringLiteral("Reference meter, drift since its calibration"),
+                                                std::fabs(drift), c));
+  }
+  if (refComplete) combine(b);
+  return b;
+}
+
+std::optional<double> referenceDigit(const std::vector<QString>& fields, bool timesThousand) {
+  static const QRegularExpression number(QStringLiteral("[-+]?\\d*(?:\\.(\\d*))?"));
+  std::optional<double> coarsest;
+  for (const QString& f : fields) {
+    const auto m = number.match(f.trimmed());
+    if (!m.hasMatch() || !m.captured(0).contains(QRegularExpression(QStringLiteral("\\d")))) continue;
+    const double digit = std::pow(10.0, -double(m.captured(1).size()));
+    if (!coarsest || digit > *coarsest) coarsest = digit;
+  }
+  if (coarsest && timesThousand) *coarsest *= 1000;
+  return coarsest;
+}
+
+std::optional<double> yearsSince(const std::optional<QDate>& calibrated, const QDate& day) {
+  if (!calibrated || !calibrated->isValid() || !day.isValid()) return std::nullopt;
+  return double(calibrated->daysTo(day)) / 365.25;
+}
+
+QDate sessionDay(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
+
+namespace {
+
+RunBudgetInputs matchBudgetInputs(const MatchRun& run, const SessionInfo& info) {
+  double flow = 0, x = 0;
+  std::vector<QString> fields;
+  for (const RecordedReading& r : run.readings) {
+    flow += r.flow;
+    x += r.xBits;
+    fields.push_back(r.meterField);
+  }
+  const double n = double(run.readings.size());
+  flow /= n;
+  x /= n;
+  RunBudgetInputs in;
+  in.unit = run.setup.units;
+  in.referenceMean = flow;
+  in.referenceSensitivity = 1;
+  in.referenceDigit = referenceDigit(fields, run.setup.timesThousand);
+  if (x != 0) {
+    const double perBit = flow / x;
+    in.transmitterStep = std::fabs(perBit);
+    for (const RecordedReading& r : run.readings) in.differences.push_back(r.xBits * perBit - r.flow);
+  }
+  in.reference = info.reference;
+  in.referenceMissing = missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
+  in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
+  return in;
+}
+
+}  // namespace
+
+std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info) {
+  if (run.readings.empty()) return std::nullopt;
+  MatchBudget m;
+  m.budget = runBudget(matchBudgetInputs(run, info));
+  m.fullScale = run.setup.fullScale;
+  if (m.budget.expanded && run.setup.fullScale != 0) {
+    m.expandedPercentFs = *m.budget.expanded / std::fabs(run.setup.fullScale) * 100.0;
+    m.expandedYBits = *m.budget.expanded / std::fabs(run.setup.fullScale) * kFullScaleBits;
+  }
+  return m;
+}
+
+ReadingsForTarget readingsForTarget(const MatchRun& soFar, const SessionInfo& info, double targetFs, int largestN) {
+  ReadingsForTarget out;
+  const double fullScale = std::fabs(soFar.setup.fullScale);
+  if (soFar.readings.size() < 2 || fullScale == 0) {
+    out.why = QStringLiteral("Too few readings to estimate the scatter.");
+    return out;
+  }
+  RunBudgetInputs in = matchBudgetInputs(soFar, info);
+  const int from = std::max<int>(int(soFar.readings.size()), metrology::kMinTypeAReadings);
+  for (int n = from; n <= std::max(from, largestN); ++n) {
+    in.readingsFor = n;
+    const metrology::Budget b = runBudget(in);
+    if (!b.expanded) {
+      out.why = QStringLiteral("The budget gives no U: ") + b.notes.join(QLatin1Char(' '));
+      return out;
+    }
+    const double u = *b.expanded / fullScale * 100.0;
+    if (n == std::max(from, largestN)) out.atLargestFs = u;
+    if (u <= targetFs) {
+      out.n = n;
+      return out;
+    }
+  }
+  out.why = QStringLiteral("With this flow's scatter even %1 readings give U = %2 % of full scale, above the target %3 %.")
+                .arg(std::max(from, largestN))
+                .arg(QString::number(*out.atLargestFs, 'g', 3), QString::number(targetFs, 'g', 3));
+  return out;
+}
+
+ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
+                              metrology::DecisionRule rule) {
+  in.referenceSensitivity = -1;
+  ErrorStatement e;
+  e.budget = runBudget(in);
+  e.errorFs = errorFs;
+  e.mpe = mpe;
+  if (e.budget.expanded && fullScale != 0) {
+    e.expandedFs = *e.budget.expanded / std::fabs(fullScale) * 100.0;
+    e.decision = metrology::decide(rule, errorFs, *e.expandedFs, mpe);
+    e.tur = metrology::testUncertaintyRatio(mpe, *e.expandedFs);
+    e.lowTur = e.tur && *e.tur < metrology::kMinimumTur;
+  }
+  return e;
+}
+
+std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row) {
+  const OperationRecord* op = resultRun(session, row);
+  if (!op || !op->match) return std::nullopt;
+  return matchRunBudget(*op->match, session.info);
+}
+
+}  // namespace record

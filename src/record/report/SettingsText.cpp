@@ -1,0 +1,113 @@
+#include "record/report/SettingsText.h"
+
+#include "common/Numbers.h"
+#include "link/RegisterTable.h"
+#include "record/report/Holdings.h"
+
+namespace record {
+
+namespace {
+
+// What a register held that could not be decoded: shown as received, so
+// the reader sees the fault rather than a made-up number.
+QString unreadable(const QString& received) { return QStringLiteral("unreadable (\"%1\")").arg(received.trimmed()); }
+
+// Register `reg` decoded as the register table says; empty when not read
+// or not a value.
+std::optional<double> decoded(const journal::TransmitterSnapshot& s, int reg) {
+  const std::optional<QString> v = s.value(reg);
+  return v ? tx::Decode(reg, *v).value : std::nullopt;
+}
+
+std::optional<int> pressureUnit(const journal::TransmitterSnapshot& s, const Lookups& lookups) {
+  const std::optional<double> u = decoded(s, tx::kRegPressureUnit);
+  if (!u || *u >= lookups.dpUnits.size()) return std::nullopt;
+  return int(*u);
+}
+
+std::optional<int> pressureDecimals(const journal::TransmitterSnapshot& s, std::optional<int> unit) {
+  const std::optional<double> packed = decoded(s, tx::kRegPressureDecimals);
+  if (!unit || !packed) return std::nullopt;
+  return tx::PressureDecimals(qint32(*packed), *unit);
+}
+
+// One end of the DP range: "-50 Pa", or what was received.
+std::optional<QString> dpEnd(const journal::TransmitterSnapshot& s, int reg, std::optional<int> d,
+                             const QString& unit) {
+  const std::optional<QString> received = s.value(reg);
+  if (!received) return std::nullopt;
+  const std::optional<double> count = decoded(s, reg);
+  if (!count) return unreadable(*received);
+  if (!d) return std::nullopt;
+  return num::General(tx::Scaled(*count, *d)) + QLatin1Char(' ') + unit;
+}
+
+std::optional<QString> range(const std::optional<QString>& low, const std::optional<QString>& high) {
+  if (!low && !high) return std::nullopt;
+  const QString missing = QStringLiteral("\u2014");
+  return low.value_or(missing) + QStringLiteral(" .. ") + high.value_or(missing);
+}
+
+void describeDp(const journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
+  const std::optional<int> u = pressureUnit(s, lookups);
+  const std::optional<int> d = pressureDecimals(s, u);
+  const QString unit = u ? lookups.dpUnits.at(*u) : QString();
+  out.dpRange = range(dpEnd(s, tx::kRegDpLow, d, unit), dpEnd(s, tx::kRegDpHigh, d, unit));
+  if (const std::optional<double> low = decoded(s, tx::kRegDpLow))
+    out.scaleType = *low == 0 ? QStringLiteral("LHZ") : QStringLiteral("CZ");
+  const std::optional<double> count = decoded(s, tx::kRegRangeConstants);
+  if (count && d) {
+    const double r = tx::Scaled(*count, *d);
+    const std::optional<int> row = tx::IdentifyRangeModel(r);
+    if (row && *row < lookups.modelNames.size())
+      out.rangeModel = lookups.modelNames.at(*row);
+    else if (row)
+      out.rangeModel = QStringLiteral("%1 %2").arg(num::General(r), unit);
+    else
+      out.rangeModel = QStringLiteral("none of the list (range %1 %2)").arg(num::General(r), unit);
+  }
+}
+
+void describeDisplay(const journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
+  const std::optional<double> p = decoded(s, tx::kRegDisplayDecimals);
+  if (const auto received = s.value(tx::kRegDisplayDecimals))
+    out.decimals = p ? QString::number(int(*p)) : unreadable(*received);
+  auto end = [&](int reg) -> std::optional<QString> {
+    const std::optional<double> count = decoded(s, reg);
+    if (!count || !p) return std::nullopt;
+    return num::General(tx::Scaled(*count, int(*p)));
+  };
+  out.displayRange = range(end(tx::kRegDisplayLow), end(tx::kRegDisplayHigh));
+  if (const auto high = decoded(s, tx::kRegDisplayHigh); high && p) out.fullScale = tx::Scaled(*high, int(*p));
+  if (const auto received = s.value(tx::kRegDisplayUnit)) {
+    const std::optional<double> f = decoded(s, tx::kRegDisplayUnit);
+    out.displayUnits = f && *f < lookups.flowUnits.size() ? lookups.flowUnits.at(int(*f)) : unreadable(*received);
+  }
+}
+
+}  // namespace
+
+SettingsText describeSettings(const journal::TransmitterSnapshot& s, const Lookups& lookups) {
+  SettingsText out;
+  if (const auto gain = decoded(s, tx::kRegGain)) out.gain = num::Fixed4Grouped(*gain);
+  describeDp(s, lookups, out);
+  describeDisplay(s, lookups, out);
+  for (int i = 0; i < tx::kTableSize; ++i) {
+    const int reg = tx::TableRegister(i);
+    const std::optional<QString> received = s.value(reg);
+    if (!received) continue;
+    out.table[size_t(i)] = decoded(s, reg);
+    out.tableText[size_t(i)] = out.table[size_t(i)] ? num::General(*out.table[size_t(i)]) : unreadable(*received);
+  }
+  return out;
+}
+
+LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups) {
+  const Holdings held = transmitterHolds(session);
+  LeftTable left;
+  left.text = describeSettings(held.snapshot(), lookups);
+  for (int i = 0; i < tx::kTableSize; ++i) left.written[size_t(i)] = held.unconfirmed(tx::TableRegister(i));
+  return left;
+}
+
+}  // namespace record

@@ -1,0 +1,27 @@
+#pragma once
+// The uncertainty of a verification run's error, and the statement of
+// conformity it gives under the lab's decision rule: the budget of the
+// error (indicated - reference) of the N reading pairs, with one X bit
+// through the table the run used as the transmitter's resolution.
+
+#include <optional>
+
+#include "record/report/RunBudget.h"
+#include "record/store/Verification.h"
+
+namespace record {
+
+// None for a run without a result (not completed, or an indication
+// missing).
+std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, const SessionInfo& info);
+
+// The statements of a point's latest as-found and as-left verification.
+struct PointConformity {
+  const VerificationRun* asFoundRun = nullptr;
+  const VerificationRun* asLeftRun = nullptr;
+  std::optional<ErrorStatement> asFound;
+  std::optional<ErrorStatement> asLeft;
+};
+PointConformity pointConformity(const SessionRecord& session, int row);
+
+}  // namespace record

@@ -1,0 +1,116 @@
+#pragma once
+// What a certificate needs beside the measurements: the reference meter's
+// calibration data, the laboratory and its procedure and decision rule,
+// the conditions of the session, and who reviewed and approved it. The
+// settings hold what the lab provisions (keys in the README); the record
+// holds what applied to each session, so a certificate printed later states
+// what was true on the day.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "record/store/DecisionRule.h"
+
+namespace record {
+
+// The reference meter's own calibration, as its certificate states it. Its
+// due date is the identity's (typed on the Record tab).
+struct ReferenceData {
+  QString certificate;                      // its certificate's number
+  std::optional<QDate> calibrated;          // date of its calibration
+  std::optional<double> percentOfReading;   // U = a % of reading + b
+  std::optional<double> offset;             // b, in flow units
+  std::optional<double> k;                  // the coverage factor of that U
+  std::optional<double> driftPercentPerYear;  // optional: a % of reading per year since `calibrated`
+  bool operator==(const ReferenceData&) const = default;
+};
+
+// What of the reference's data a certificate needs and lacks, in words
+// ("certificate number", ...); empty when complete. `due`: the identity's.
+QStringList missingReferenceData(const ReferenceData& ref, const QString& meterSerial,
+                                 const std::optional<QDate>& due);
+
+// The settings' keys of a reference (group "References/<serial>"); Due is
+// the reference's due date, which the record keeps with the identity.
+namespace referencekeys {
+inline const QString kGroup = QStringLiteral("References");
+inline const QString kCertificate = QStringLiteral("Certificate");
+inline const QString kCalibrated = QStringLiteral("Calibrated");
+inline const QString kDue = QStringLiteral("Due");
+inline const QString kPercent = QStringLiteral("UncertaintyPercentOfReading");
+inline const QString kOffset = QStringLiteral("UncertaintyOffset");
+inline const QString kK = QStringLiteral("CoverageFactor");
+inline const QString kDrift = QStringLiteral("DriftPercentPerYear");
+}  // namespace referencekeys
+
+// A serial that can name a settings group: not empty, no '/' or '\\'
+// (which would open another group), no more than 64 characters.
+bool usableReferenceSerial(const QString& serial);
+
+// The reference's data from its settings' texts (get(key), "" when absent).
+// A text that is no number or date ("." the decimal point) reads as absent.
+ReferenceData referenceFromKeys(const std::function<QString(const QString&)>& get);
+// The texts to keep under each key, "" for an absent value.
+std::vector<std::pair<QString, QString>> referenceToKeys(const ReferenceData& ref);
+
+// The lab's settings (group "Lab").
+struct LabSettings {
+  QString name;
+  QString address;
+  QString procedure;
+  QString revision;
+  metrology::DecisionRule rule = metrology::DecisionRule::Simple;
+  bool secondPerson = false;  // approval must be by someone other than the technician
+  bool operator==(const LabSettings&) const = default;
+};
+
+namespace labkeys {
+inline const QString kGroup = QStringLiteral("Lab");
+inline const QString kName = QStringLiteral("Name");
+inline const QString kAddress = QStringLiteral("Address");
+inline const QString kProcedure = QStringLiteral("Procedure");
+inline const QString kRevision = QStringLiteral("ProcedureRevision");
+inline const QString kRule = QStringLiteral("DecisionRule");
+inline const QString kSecondPerson = QStringLiteral("SecondPersonApproval");
+}  // namespace labkeys
+
+LabSettings labFromKeys(const std::function<QString(const QString&)>& get);
+std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& lab);
+// What of the lab a certificate needs and lacks, in words.
+QStringList missingLabData(const LabSettings& lab);
+
+// The session's own conditions, typed on the Record tab.
+struct Conditions {
+  QString customer;
+  QString receipt;                      // condition of the item on receipt
+  std::optional<double> temperatureC;   // ambient, as measured
+  std::optional<double> pressureKPa;
+  std::optional<double> humidityPercent;  // relative humidity
+  bool operator==(const Conditions&) const = default;
+};
+
+// A signature on the record: who, when, in which role, meaning what.
+struct Approval {
+  enum class Role { Reviewed, Approved };
+  Role role = Role::Approved;
+  QString person;   // as typed
+  QString osUser;   // the computer's user who entered it
+  QDateTime at;     // UTC
+  QString meaning;  // what the signature means
+};
+
+QString roleKey(Approval::Role);  // "reviewed", "approved"
+std::optional<Approval::Role> roleFromKey(const QString&);
+QString defaultMeaning(Approval::Role);
+
+// Why `person` may not approve a session done by `technician`
+// under `lab`; empty when they may.
+QString approvalRefusal(const LabSettings& lab, const QString& technician, const QString& person);
+
+}  // namespace record

@@ -1,0 +1,86 @@
+#include "record/store/Codes.h"
+
+#include <QDateTime>
+#include <array>
+#include <utility>
+
+namespace record::codes {
+
+namespace {
+
+using journal::MatchResult;
+using journal::Operation;
+using journal::Outcome;
+
+constexpr std::array<std::pair<Operation, const char*>, 7> kOperations{{
+    {Operation::ReadSettings, "read_settings"},
+    {Operation::Preset, "preset"},
+    {Operation::ResetTable, "reset_table"},
+    {Operation::Zero, "zero"},
+    {Operation::PointMatch, "point_match"},
+    {Operation::Restore, "restore"},
+    {Operation::Verify, "verify"},
+}};
+
+constexpr std::array<std::pair<journal::VerificationEnd, const char*>, 3> kVerificationEnds{{
+    {journal::VerificationEnd::Completed, "completed"},
+    {journal::VerificationEnd::Aborted, "aborted"},
+    {journal::VerificationEnd::Failed, "failed"},
+}};
+
+constexpr std::array<std::pair<Outcome, const char*>, 10> kOutcomes{{
+    {Outcome::Completed, "completed"},
+    {Outcome::Refused, "refused"},
+    {Outcome::SilentTransmitter, "silent_transmitter"},
+    {Outcome::SilentMeter, "silent_meter"},
+    {Outcome::BadReply, "bad_reply"},
+    {Outcome::Aborted, "aborted"},
+    {Outcome::Rejected, "rejected"},
+    {Outcome::WriteNotKept, "write_not_kept"},
+    {Outcome::NotSteady, "not_steady"},
+    {Outcome::TargetNotReached, "target_not_reached"},
+}};
+
+constexpr std::array<std::pair<MatchResult, const char*>, 5> kResults{{
+    {MatchResult::Accepted, "accepted"},
+    {MatchResult::RejectedOutsideWindow, "rejected_outside_window"},
+    {MatchResult::RejectedWrongSign, "rejected_wrong_sign"},
+    {MatchResult::Aborted, "aborted"},
+    {MatchResult::Failed, "failed"},
+}};
+
+template <typename E, std::size_t N>
+QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value) {
+  for (const auto& [v, name] : table)
+    if (v == value) return QString::fromLatin1(name);
+  return QString();
+}
+
+template <typename E, std::size_t N>
+std::optional<E> valueOf(const std::array<std::pair<E, const char*>, N>& table, const QString& text) {
+  for (const auto& [v, name] : table)
+    if (text == QLatin1String(name)) return v;
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString operation(Operation o) { return nameOf(kOperations, o); }
+std::optional<Operation> operationFrom(const QString& s) { return valueOf(kOperations, s); }
+QString outcome(Outcome o) { return nameOf(kOutcomes, o); }
+std::optional<Outcome> outcomeFrom(const QString& s) { return valueOf(kOutcomes, s); }
+QString matchResult(MatchResult r) { return nameOf(kResults, r); }
+std::optional<MatchResult> matchResultFrom(const QString& s) { return valueOf(kResults, s); }
+
+QString verificationEnd(journal::VerificationEnd e) { return nameOf(kVerificationEnds, e); }
+std::optional<journal::VerificationEnd> verificationEndFrom(const QString& s) { return valueOf(kVerificationEnds, s); }
+
+QString time(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
+QDateTime timeFrom(const QString& s) {
+  QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!t.isValid()) t = QDateTime::fromString(s, Qt::ISODate);
+  return t.toUTC();
+}
+
+}  // namespace record::codes

@@ -1,0 +1,422 @@
+#include "record/store/RecordStore.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariant>
+#include <utility>
+
+#include "record/store/Codes.h"
+#include "record/store/DiskSync.h"
+#include "record/store/Schema.h"
+#include "record/store/StoreStatements.h"
+
+namespace record {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// SQLite's result codes for a file that is not (or no longer) a database.
+bool isDamage(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+// A file that exists but does not start as an SQLite database does.
+bool hasForeignHeader(const QString& path) {
+  QFile f(path);
+  if (!f.exists() || f.size() == 0) return false;
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(16) != QByteArray("SQLite format 3\0", 16);
+}
+
+}  // namespace
+
+RecordStore::RecordStore() = default;
+
+RecordStore::~RecordStore() { close(); }
+
+QString RecordStore::defaultPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/record.sqlite");
+}
+
+bool RecordStore::isOpen() const {
+  return !connection_.isEmpty() && QSqlDatabase::database(connection_, false).isOpen();
+}
+
+void RecordStore::close() {
+  setDeferring(false);
+  pending_.remove();
+  closeConnection();
+}
+
+// The connection alone: rows on their way in stay in their file and queue.
+void RecordStore::closeConnection() {
+  waitForDisk();
+  delete st_;
+  st_ = nullptr;
+  syncEach_ = true;  // what a new connection starts with
+  if (!connection_.isEmpty()) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(connection_, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+    connection_.clear();
+  }
+  copy_.reset();  // after its connection
+}
+
+int RecordStore::schemaVersion() const {
+  if (connection_.isEmpty()) return 0;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (!q.exec(QStringLiteral("SELECT version FROM schema_info")) || !q.next()) return 0;
+  return q.value(0).toInt();
+}
+
+OpenStatus RecordStore::open(const QString& path, Access access) {
+  close();
+  path_ = path;
+  OpenStatus status;
+  const QFileInfo info(path);
+  if (access != Access::Own && !info.isFile()) {
+    status.error = QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path));
+    return status;
+  }
+  if (!QDir().mkpath(info.absolutePath())) {
+    status.error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
+    return status;
+  }
+  const bool existed = info.exists() && info.size() > 0;
+  Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection(access);
+  if (opened == Opened::Damaged && access != Access::Own) {
+    status.result = OpenStatus::Result::Damaged;
+    status.error = lastError_.isEmpty() ? QStringLiteral("not an SQLite database") : lastError_;
+    close();
+    return status;
+  }
+  if (opened == Opened::Damaged) {
+    close();
+    const QString aside = moveAside(path);
+    if (aside.isEmpty()) {
+      status.error = QStringLiteral("the file %1 is damaged and cannot be moved aside: %2").arg(path, lastError_);
+      return status;
+    }
+    status.movedAside = aside;
+    opened = openConnection(access);
+    if (opened == Opened::Ok) opened = upgrade() ? Opened::Ok : Opened::Failed;
+    status.result = OpenStatus::Result::Recovered;
+  } else if (opened == Opened::Ok) {
+    const int version = schemaVersion();
+    if (version > schema::kCurrentVersion) {
+      status.result = OpenStatus::Result::TooNew;
+      status.error =
+          QStringLiteral("the file %1 was made by a newer version of this program (schema %2)").arg(path).arg(version);
+      close();
+      return status;
+    }
+    // Rows a killed program left on their way in, before any upgrade: they
+    // were written for the version the file has now. Only the window's own
+    // store takes them; a verb leaves the folder as it is.
+    if (existed && access == Access::Own) replayPending();
+    // Read only, an older store is read from an upgraded copy of it.
+    if (access == Access::ReadOnly && version < schema::kCurrentVersion) return openUpgradedCopy(path);
+    if (access != Access::ReadOnly && !upgrade()) opened = Opened::Failed;
+    status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
+  }
+  if (opened != Opened::Ok || !prepareStatements()) {
+    status.result = OpenStatus::Result::Failed;
+    status.error = lastError_;
+    close();
+  }
+  log_ = access == Access::ReadOnly ? LogFile{} : logFileOf(path_);
+  return status;
+}
+
+OpenStatus RecordStore::openUpgradedCopy(const QString& path) {
+  OpenStatus status;
+  auto dir = std::make_unique<QTemporaryDir>();
+  const QString copy = dir->filePath(QStringLiteral("record.sqlite"));
+  {
+    // A consistent copy, also while a window writes the store.
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(copy);
+    if (!dir->isValid() || !q.exec()) {
+      status.error = QStringLiteral("cannot copy the record %1 to read it: %2").arg(path, q.lastError().text());
+      close();
+      return status;
+    }
+  }
+  status = open(copy, Access::Own);
+  copy_ = std::move(dir);
+  if (status.usable()) status.result = OpenStatus::Result::Opened;
+  return status;
+}
+
+RecordStore::LogState RecordStore::keepLog() {
+  if (!isOpen()) return LogState::Fine;
+  if (!log_.known) {
+    log_ = logFileOf(path_);
+    return LogState::Fine;
+  }
+  if (!logLost(path_, log_)) return LogState::Fine;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QString why;
+  if (!checkpointAll(db, &why)) {
+    lastError_ = QStringLiteral("the record's log file %1-wal was taken away, and what it holds cannot be saved "
+                                "into the record: %2")
+                     .arg(path_, why);
+    return LogState::Lost;
+  }
+  // Everything is in the main file: a new connection makes a new log. Rows
+  // on their way in go into it.
+  const bool each = syncEach_;
+  closeConnection();
+  if (openConnection(Access::Own) != Opened::Ok || !prepareStatements()) {
+    close();
+    return LogState::Lost;
+  }
+  log_ = logFileOf(path_);
+  setSyncEachCommit(each);
+  return LogState::Renewed;
+}
+
+// Opens the connection and sets it up; tells a damaged file from a store
+// that cannot be reached.
+RecordStore::Opened RecordStore::openConnection(Access access) {
+  connection_ = QStringLiteral("vkr-record-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+  const bool readOnly = access == Access::ReadOnly;
+  if (readOnly) {
+    // A reader of a store in write-ahead-log mode leaves a log and an index
+    // file behind where there were none; with no writer there (no log), the
+    // file is read as it stands, and nothing is made beside it.
+    const bool writerThere = QFileInfo::exists(path_ + QStringLiteral("-wal"));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path_).absoluteFilePath());
+    url.setScheme(QStringLiteral("file"));
+    url.setQuery(writerThere ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+  } else {
+    db.setDatabaseName(path_);
+  }
+  if (!db.open()) {
+    lastError_ = db.lastError().text();
+    return isDamage(db.lastError()) ? Opened::Damaged : Opened::Failed;
+  }
+  QSqlQuery q(db);
+  // quick_check reads every page: a damaged file shows here, before the
+  // first write could make it worse.
+  for (const char* sql : {"PRAGMA busy_timeout = 5000", "PRAGMA quick_check"}) {
+    if (!q.exec(QString::fromLatin1(sql))) {
+      lastError_ = q.lastError().text();
+      return isDamage(q.lastError()) ? Opened::Damaged : Opened::Failed;
+    }
+  }
+  if (q.next() && q.value(0).toString() != QLatin1String("ok")) {
+    lastError_ = q.value(0).toString();
+    return Opened::Damaged;
+  }
+  if (readOnly) return Opened::Ok;
+  if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next() ||
+      q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+    lastError_ = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("write-ahead log refused");
+    return isDamage(q.lastError()) ? Opened::Damaged : Opened::Failed;
+  }
+  // FULL: each commit reaches the disk, so a power cut loses at most the
+  // write in flight.
+  for (const char* sql : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+    if (!q.exec(QString::fromLatin1(sql))) {
+      lastError_ = q.lastError().text();
+      return Opened::Failed;
+    }
+  }
+  return Opened::Ok;
+}
+
+// Renames the damaged file (and its log files) to a name of its own; returns
+// the new name, or "" when it could not.
+QString RecordStore::moveAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = QStringLiteral("%1.damaged-%2").arg(path, stamp);
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = QStringLiteral("%1.damaged-%2-%3").arg(path, stamp).arg(n);
+  if (!QFile::rename(path, aside)) {
+    lastError_ = QStringLiteral("rename to %1 failed").arg(aside);
+    return QString();
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QString from = path + QLatin1String(suffix);
+    if (QFileInfo::exists(from)) QFile::rename(from, aside + QLatin1String(suffix));
+  }
+  return aside;
+}
+
+bool RecordStore::upgrade() {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  int version = 0;
+  if (db.tables().contains(QStringLiteral("schema_info"))) {
+    version = schemaVersion();
+  } else if (!db.tables().isEmpty()) {
+    lastError_ = QStringLiteral("the file %1 holds tables of something else").arg(path_);
+    return false;
+  }
+  while (version < schema::kCurrentVersion) {
+    const int next = version + 1;
+    if (!db.transaction()) {
+      lastError_ = db.lastError().text();
+      return false;
+    }
+    bool ok = true;
+    for (const QString& sql : schema::upgradeStatements(next, schema::Dialect::SQLite)) {
+      if (!q.exec(sql)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) {
+      q.prepare(QStringLiteral("UPDATE schema_info SET version = :v"));
+      q.bindValue(QStringLiteral(":v"), next);
+      ok = q.exec();
+    }
+    if (!ok || !db.commit()) {
+      lastError_ = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+      db.rollback();
+      return false;
+    }
+    version = next;
+  }
+  return true;
+}
+
+void RecordStore::setSyncEachCommit(bool on) {
+  if (on == syncEach_ || !isOpen()) return;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (q.exec(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL")))
+    syncEach_ = on;
+}
+
+void RecordStore::syncInBackground() {
+  if (!isOpen()) return;
+  if (!DiskSync::available()) return;
+  if (!disk_) disk_ = std::make_unique<DiskSync>();
+  // In write-ahead-log mode a commit goes into the log file.
+  if (!disk_->start(path_ + QStringLiteral("-wal"))) lastError_ = disk_->error();
+}
+
+bool RecordStore::canSyncInBackground() { return DiskSync::available(); }
+
+bool RecordStore::waitForDisk() {
+  if (!disk_ || disk_->wait()) return true;
+  lastError_ = disk_->error();
+  return false;
+}
+
+bool RecordStore::setDeferring(bool on) {
+  if (!on) {
+    const bool ok = flushPending();
+    deferring_ = false;
+    return ok;
+  }
+  if (deferring_) return true;
+  if (!isOpen() || !canDefer()) return false;
+  if (!pending_.isOpen()) {
+    QString why;
+    if (!pending_.create(path_, schema::kCurrentVersion, &why)) {
+      lastError_ = why;
+      return false;
+    }
+  }
+  deferring_ = true;
+  return true;
+}
+
+bool RecordStore::flushPending() {
+  if (queue_.empty()) return true;
+  QString firstError;
+  for (const PendingRows::Row& row : queue_)
+    if (!exec(row) && firstError.isEmpty()) firstError = lastError_;
+  queue_.clear();
+  // Every row is in the database now, or was refused by it: the file's
+  // copies are done with (a file that cannot be emptied replays rows the
+  // database has already, which changes nothing).
+  QString why;
+  pending_.clear(&why);
+  if (firstError.isEmpty()) return true;
+  lastError_ = firstError;
+  return false;
+}
+
+bool RecordStore::exec(const PendingRows::Row& row) {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery local(db);
+  QSqlQuery* q = &local;
+  if (st_) {
+    auto it = st_->bySql.find(row.sql);
+    if (it == st_->bySql.end()) {
+      it = st_->bySql.emplace(row.sql, QSqlQuery(db)).first;
+      if (!it->second.prepare(row.sql)) {
+        lastError_ = QStringLiteral("%1: %2").arg(row.what, it->second.lastError().text());
+        st_->bySql.erase(it);
+        return false;
+      }
+    }
+    q = &it->second;
+  } else if (!local.prepare(row.sql)) {
+    lastError_ = QStringLiteral("%1: %2").arg(row.what, local.lastError().text());
+    return false;
+  }
+  for (int i = 0; i < row.values.size(); ++i) q->bindValue(i, row.values[i]);
+  if (q->exec()) return true;
+  lastError_ = QStringLiteral("%1: %2").arg(row.what, q->lastError().text());
+  return false;
+}
+
+int RecordStore::replayPending() {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  // A row the database has already (committed before the kill) is refused
+  // as a duplicate and changes nothing.
+  return PendingRows::replayOrphans(
+      path_, schemaVersion(), [this](const PendingRows::Row& row) { return exec(row); },
+      [&db](bool begin) {
+        if (begin) return db.transaction();
+        if (db.commit()) return true;
+        db.rollback();
+        return false;
+      });
+}
+
+bool RecordStore::run(const char* what, QSqlQuery& q) {
+  if (deferring_) {
+    PendingRows::Row row{QLatin1String(what), q.lastQuery(), q.boundValues()};
+    // The session's row is judged by what its statement found: at once.
+    if (!row.sql.startsWith(QLatin1String("INSERT INTO sessions ")) &&
+        !row.sql.startsWith(QLatin1String("UPDATE sessions "))) {
+      QString why;
+      if (pending_.append(row, &why)) {
+        queue_.push_back(std::move(row));
+        return true;
+      }
+      // Not kept in the file: committed at once, after the rows before it.
+      flushPending();
+    }
+  }
+  return std::as_const(*this).run(what, q);
+}
+
+bool RecordStore::run(const char* what, QSqlQuery& q) const {
+  if (q.exec()) return true;
+  lastError_ = QStringLiteral("%1: %2").arg(QLatin1String(what), q.lastError().text());
+  return false;
+}
+
+}  // namespace record

@@ -1,0 +1,211 @@
+#pragma once
+// The calibration record on disk: one SQLite file (Qt's QSQLITE driver) in
+// the user's data folder, write-ahead log on, schema version kept in the
+// file and upgraded on open (record/store/Schema.h, record/store/SCHEMA.md).
+//
+// Every write is its own transaction, committed (and synced) before the call
+// returns, or, while deferring (below), kept in the file of pending rows
+// before it returns and committed a moment later. A write that fails returns
+// false and leaves lastError(); the store stays usable, so a later write may
+// succeed again. Every query binds its values.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/Journal.h"
+#include "record/store/LogFile.h"
+#include "record/store/PendingRows.h"
+#include "record/store/SessionRecord.h"
+
+class QSqlQuery;
+class QTemporaryDir;
+
+namespace record {
+
+class DiskSync;
+
+struct OpenStatus {
+  enum class Result {
+    Opened,     // an existing store, upgraded when it was older
+    Created,    // a new, empty store
+    Recovered,  // the file was damaged: kept aside as movedAside, a new one made
+    TooNew,     // made by a newer program: left untouched, nothing is written
+    Failed,     // cannot be opened or made (read-only folder, full disk, ...)
+    Damaged,    // opened by a verb: the file is damaged, and left as it is
+  };
+  Result result = Result::Failed;
+  QString error;       // why, when Failed or TooNew
+  QString movedAside;  // where the damaged file went, when Recovered
+  bool usable() const { return result == Result::Opened || result == Result::Created || result == Result::Recovered; }
+};
+
+// One chunk of the byte log of a serial line.
+struct TrafficChunk {
+  QString sessionUid;
+  qint64 seq = 0;  // unique within the session's traffic rows
+  QString port;    // "7K4" or "9M2"
+  bool outgoing = false;
+  QByteArray bytes;
+  qint64 monoNs = 0;  // the program's monotonic clock
+  QDateTime wall;     // UTC
+};
+
+class RecordStore {
+ public:
+  RecordStore();
+  ~RecordStore();
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  // <AppDataLocation>/record.sqlite
+  static QString defaultPath();
+
+  enum class Access {
+    Own,       // the window's: made when missing, upgraded, a damaged file renamed aside
+    Existing,  // a verb that adds rows (a certificate number): the file must exist; it is
+               // upgraded when older; a damaged one is reported and left where it is
+    ReadOnly,  // a verb that only reads: nothing in the folder changes, no file is made
+  };
+  // Opens (with Own: making folder and file when missing) and upgrades to
+  // the current schema version. A damaged file is never written to.
+  OpenStatus open(const QString& path, Access access = Access::Own);
+  void close();
+  bool isOpen() const;
+  QString path() const { return path_; }
+  int schemaVersion() const;  // 0 when not open
+  QString lastError() const { return lastError_; }
+  // The Qt SQL connection, for code that adds its own tables' rows.
+  QString connectionName() const { return connection_; }
+
+  // True (the default): each commit reaches the disk before it returns.
+  // False: commits reach the file (a killed program loses nothing) and the
+  // disk with the next synced commit, which syncs everything before it.
+  void setSyncEachCommit(bool on);
+  // Brings what was committed to the disk on a thread of its own, while the
+  // caller goes on; waitForDisk() waits for it (false when it failed, with
+  // lastError()). Does nothing where canSyncInBackground() is false.
+  static bool canSyncInBackground();
+  void syncInBackground();
+  bool waitForDisk();
+
+  // While deferring, each write of an operation's rows goes at once to the
+  // file of pending rows (record/store/PendingRows.h: a killed program loses
+  // nothing) and to the database with flushPending(), which the caller runs
+  // where the time is free (in the wait for the next reply). The session's
+  // own row is written at once as ever. Reads see what was flushed.
+  // setDeferring(true) is false where the file cannot be kept: every write
+  // then commits at once; setDeferring(false) flushes first.
+  static bool canDefer() { return PendingRows::available(); }
+  bool setDeferring(bool on);
+  bool deferring() const { return deferring_; }
+  bool hasPending() const { return !queue_.empty(); }
+  // Commits the pending rows in order, each its own transaction, and empties
+  // the file; false when one was refused (lastError() says why; the others
+  // are still committed).
+  bool flushPending();
+
+  // Checks that the write-ahead log this connection writes is still the
+  // file at its path (record/store/LogFile.h). When it was taken away, what it
+  // holds goes into the main file and the connection opens afresh with a
+  // new log: Renewed. Lost: it was taken away and could not be saved yet
+  // (tried again at the next call). Call before writing.
+  enum class LogState { Fine, Renewed, Lost };
+  LogState keepLog();
+
+  // --- writes: true when committed -----------------------------------------
+  // Marks every session that never ended (other than `exceptUid`) and
+  // whose owner does not run any more as interrupted; returns how many, or
+  // -1 on failure.
+  int markInterrupted(const QString& exceptUid, const std::function<bool(const QString& uid)>& ownerRuns);
+  // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
+  bool beginSession(const SessionInfo& info);
+  bool endSession(const QString& uid, const QDateTime& end);
+  bool updateIdentity(const QString& uid, const Identity& identity);
+  bool updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
+  bool markIncomplete(const QString& uid);
+  // The session's conditions, and the lab's and the reference's data that
+  // applied to it.
+  bool updateContext(const QString& uid, const SessionInfo& info);
+  // A review or an approval of a stored session (this one or an earlier
+  // one), numbered after the session's earlier ones. False, with
+  // lastError(), for a session the store does not hold.
+  bool addApproval(const QString& uid, const Approval& approval);
+
+  // `seq` numbers the session's rows; one counter for all of them.
+  bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
+  bool setOperationNote(const QString& uid, qint64 opSeq, const QString& note);
+  bool endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
+                    const QString& message);
+  bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& read);
+  bool addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& command);
+  bool addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& readBack);
+  // Before: held before writing; After: what a read found; Written: what
+  // answered writes put in, not read back.
+  enum class SnapshotRole { Before, After, Written };
+  bool addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
+                   const journal::TransmitterSnapshot& snapshot, bool fullRead);
+  bool beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& setup);
+  bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& reading);
+  // A reading taken while run runSeq waited for a steady flow.
+  bool addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::SettlingReading& reading);
+  bool endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& end,
+              const std::optional<FlowStatistics>& stats, bool unsteady);
+  bool addTraffic(const TrafficChunk& chunk);
+  // A verification (record/store/RecordVerifications.cpp).
+  bool beginVerification(const QString& uid, qint64 seq, qint64 opSeq, const journal::VerificationSetup& setup);
+  bool addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& reading);
+  bool endVerification(const QString& uid, qint64 runSeq, journal::VerificationEnd end,
+                       const std::optional<VerificationResult>& result);
+
+  // --- reads -----------------------------------------------------------------
+  std::optional<SessionRecord> load(qint64 id) const;
+  std::optional<SessionRecord> loadUid(const QString& uid) const;
+  // Newest first; only those of one transmitter's serial when given.
+  std::vector<SessionSummary> list(std::optional<QString> serial = std::nullopt) const;
+  std::vector<SessionSummary> history(const QString& serial) const { return list(serial); }
+
+ private:
+  struct Statements;
+  enum class Opened { Ok, Damaged, Failed };
+  Opened openConnection(Access access);
+  OpenStatus openUpgradedCopy(const QString& path);
+  QString moveAside(const QString& path);
+  bool upgrade();
+  bool loadRuns(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
+  bool loadVerifications(const QString& uid, SessionRecord& rec, const std::map<qint64, std::size_t>& opAt) const;
+  // The settling readings of the session into the run runOf gives (none:
+  // passed over).
+  bool loadSettling(const QString& uid,
+                    const std::function<std::vector<journal::SettlingReading>*(qint64 runSeq)>& runOf) const;
+  bool prepareStatements();
+  bool run(const char* what, QSqlQuery& q) const;
+  // A write: deferred while deferring, else run at once.
+  bool run(const char* what, QSqlQuery& q);
+  bool exec(const PendingRows::Row& row);
+  // The statement for `sql`, prepared once for the connection's life.
+  QSqlQuery& statement(const QString& sql);
+  void closeConnection();
+  int replayPending();
+  bool touchSession(const QString& uid, const char* what, QSqlQuery& q);
+
+  QString path_;
+  QString connection_;
+  mutable QString lastError_;
+  Statements* st_ = nullptr;
+  bool syncEach_ = true;
+  std::unique_ptr<DiskSync> disk_;
+  LogFile log_;
+  // Read only, a store of an older version is read from an upgraded copy.
+  std::unique_ptr<QTemporaryDir> copy_;
+  bool deferring_ = false;
+  PendingRows pending_;
+  std::vector<PendingRows::Row> queue_;
+};
+
+}  // namespace record

@@ -1,0 +1,142 @@
+// The store's rows of a verification: its run, with the table it computed
+// the indications through, and each reading pair. The reading's insert, in
+// the loop of a run, is prepared once (record/store/StoreStatements.h).
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "record/store/Codes.h"
+#include "record/store/RecordStore.h"
+#include "record/store/StoreStatements.h"
+#include "record/store/StoreValues.h"
+
+namespace record {
+
+namespace {
+
+using store::number;
+using store::optNumber;
+using store::str;
+
+QString tableJson(const std::array<std::optional<QString>, 20>& table) {
+  QJsonArray a;
+  for (const auto& line : table) a.append(line ? QJsonValue(*line) : QJsonValue());
+  return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+std::array<std::optional<QString>, 20> tableFromJson(const QString& text) {
+  std::array<std::optional<QString>, 20> table;
+  const QJsonArray a = QJsonDocument::fromJson(text.toUtf8()).array();
+  for (qsizetype i = 0; i < a.size() && i < qsizetype(table.size()); ++i)
+    if (a[i].isString()) table[size_t(i)] = a[i].toString();
+  return table;
+}
+
+}  // namespace
+
+bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq,
+                                    const journal::VerificationSetup& v) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO verification_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, "
+      "readings, tolerance, full_scale, units, times_thousand, permissible_error, mpe, table_json, table_read) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& x : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(x);
+  store::bindPoint(q, v.point);
+  for (const QVariant& x : {str(v.permissibleError), QVariant(v.mpe), str(tableJson(v.table)),
+                            QVariant(v.tableRead ? 1 : 0)})
+    q.addBindValue(x);
+  return run("begin verification", q);
+}
+
+bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& p) {
+  if (!st_) return false;
+  const journal::Reading& r = p.reading;
+  QSqlQuery& q = st_->verificationReading;
+  // By place, not appended: a deferred write binds without running.
+  int at = 0;
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)),
+                            str(r.meterField), QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits),
+                            number(p.indicated), str(r.transmitterReply), number(r.meterReplyMs),
+                            number(r.transmitterReplyMs)})
+    q.bindValue(at++, v);
+  return run("verification reading", q);
+}
+
+bool RecordStore::endVerification(const QString& uid, qint64 runSeq, journal::VerificationEnd end,
+                                  const std::optional<VerificationResult>& r) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "UPDATE verification_runs SET result = ?, taken = ?, reference_mean = ?, indicated_mean = ?, error_fs = ?, "
+      "error_reading = ?, std_dev = ?, std_error = ?, pass = ?, revision = revision + 1 "
+      "WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(codes::verificationEnd(end));
+  q.addBindValue(r ? r->count : 0);
+  q.addBindValue(number(r ? std::optional(r->referenceMean) : std::nullopt));
+  q.addBindValue(number(r ? std::optional(r->indicatedMean) : std::nullopt));
+  q.addBindValue(number(r ? std::optional(r->errorFs) : std::nullopt));
+  q.addBindValue(number(r ? r->errorReading : std::nullopt));
+  q.addBindValue(number(r ? r->stdDev : std::nullopt));
+  q.addBindValue(number(r ? r->stdError : std::nullopt));
+  q.addBindValue(r ? QVariant(r->pass ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)));
+  q.addBindValue(str(uid));
+  q.addBindValue(runSeq);
+  return run("end verification", q);
+}
+
+// The figures of a run are worked out again from its readings: the stored
+// ones are for whoever reads the store with SQL.
+bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
+                                    const std::map<qint64, std::size_t>& opAt) const {
+  const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral(
+      "SELECT seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, tolerance, full_scale, units, "
+      "times_thousand, permissible_error, mpe, table_json, table_read, result FROM verification_runs "
+      "WHERE session_uid = ? ORDER BY seq"));
+  q.addBindValue(uid);
+  if (!run("load verifications", q)) return false;
+  std::map<qint64, VerificationRun*> runAt;
+  while (q.next()) {
+    const auto it = opAt.find(q.value(1).toLongLong());
+    if (it == opAt.end()) continue;
+    VerificationRun v;
+    v.setup.point = store::pointFrom(q, 2);
+    v.setup.permissibleError = q.value(11).toString();
+    v.setup.mpe = q.value(12).toDouble();
+    v.setup.table = tableFromJson(q.value(13).toString());
+    v.setup.tableRead = q.value(14).toInt() != 0;
+    if (!q.value(15).isNull()) v.end = codes::verificationEndFrom(q.value(15).toString());
+    auto& op = rec.operations[it->second];
+    op.verification = std::move(v);
+    runAt[q.value(0).toLongLong()] = &*op.verification;
+  }
+  q.prepare(QStringLiteral(
+      "SELECT run_seq, reading_index, time_utc, meter_field, flow, y_bits, x_bits, indicated, transmitter_reply, "
+      "meter_reply_ms, transmitter_reply_ms FROM verification_readings WHERE session_uid = ? ORDER BY seq"));
+  q.addBindValue(uid);
+  if (!run("load verification readings", q)) return false;
+  while (q.next()) {
+    const auto it = runAt.find(q.value(0).toLongLong());
+    if (it == runAt.end()) continue;
+    it->second->readings.push_back({{q.value(1).toInt(), codes::timeFrom(q.value(2).toString()),
+                                     q.value(3).toString(), q.value(4).toDouble(), q.value(5).toDouble(),
+                                     q.value(6).toDouble(), q.value(8).toString(), optNumber(q.value(9)),
+                                     optNumber(q.value(10))},
+                                    optNumber(q.value(7))});
+  }
+  for (auto& [seq, v] : runAt) v->result = verificationResult(v->setup, v->readings, v->end);
+  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<journal::SettlingReading>* {
+    const auto it = runAt.find(runSeq);
+    return it == runAt.end() ? nullptr : &it->second->settling;
+  });
+}
+
+}  // namespace record

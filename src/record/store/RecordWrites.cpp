@@ -1,0 +1,375 @@
+// The store's writes. Each is one statement and so one transaction of its
+// own, committed before it returns (or deferred, RecordStore.h). The
+// statements an operation writes are prepared once each and kept.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "link/RegisterTable.h"
+#include "record/store/Codes.h"
+#include "record/store/RecordStore.h"
+#include "record/store/StoreStatements.h"
+#include "record/store/StoreValues.h"
+
+namespace record {
+
+using store::number;
+using store::str;
+using store::text;
+
+namespace {
+
+// Binds by place: a statement kept prepared is bound afresh each time,
+// whether it runs or is deferred.
+class Binder {
+ public:
+  explicit Binder(QSqlQuery& q) : q_(q) {}
+  void add(const QVariant& v) { q_.bindValue(at_++, v); }
+
+ private:
+  QSqlQuery& q_;
+  int at_ = 0;
+};
+
+}  // namespace
+
+QSqlQuery& RecordStore::statement(const QString& sql) {
+  auto it = st_->bySql.find(sql);
+  if (it == st_->bySql.end()) {
+    it = st_->bySql.emplace(sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
+    it->second.prepare(sql);  // a failure shows when it runs
+  }
+  return it->second;
+}
+
+bool RecordStore::prepareStatements() {
+  st_ = new Statements(QSqlDatabase::database(connection_, false));
+  if (st_->reading.prepare(QStringLiteral(
+          "INSERT INTO readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, y_bits, "
+          "x_bits, transmitter_reply, meter_reply_ms, transmitter_reply_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+      st_->verificationReading.prepare(QStringLiteral(
+          "INSERT INTO verification_readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, "
+          "y_bits, x_bits, indicated, transmitter_reply, meter_reply_ms, transmitter_reply_ms) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    return true;
+  lastError_ = st_->reading.lastError().isValid() ? st_->reading.lastError().text()
+                                                  : st_->verificationReading.lastError().text();
+  return false;
+}
+
+int RecordStore::markInterrupted(const QString& exceptUid, const std::function<bool(const QString&)>& ownerRuns) {
+  if (!st_) return -1;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery open(db);
+  open.prepare(QStringLiteral("SELECT uid FROM sessions WHERE ended_utc IS NULL AND interrupted = 0 AND uid <> ?"));
+  open.addBindValue(str(exceptUid));
+  if (!run("find open sessions", open)) return -1;
+  QStringList gone;
+  while (open.next())
+    if (const QString uid = open.value(0).toString(); !ownerRuns(uid)) gone << uid;
+  open.finish();
+  int marked = 0;
+  QSqlQuery q(db);
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET interrupted = 1, revision = revision + 1 "
+                     "WHERE uid = ? AND ended_utc IS NULL AND interrupted = 0"));
+  for (const QString& uid : gone) {
+    q.addBindValue(uid);
+    if (!run("mark interrupted sessions", q)) return -1;
+    marked += q.numRowsAffected();
+  }
+  return marked;
+}
+
+bool RecordStore::beginSession(const SessionInfo& s) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO sessions (uid, started_utc, utc_offset, host, os_user, program_version, com_7k4, com_9m2, "
+      "path_7k4, path_9m2, tag, serial, work_order, technician, meter_serial, meter_due, meter_overdue) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v :
+       {str(s.uid), str(codes::time(s.start)), QVariant(s.utcOffsetSeconds), str(s.host), str(s.osUser), str(s.version),
+        QVariant(s.com7K4), QVariant(s.com9M2), str(s.path7K4), str(s.path9M2)})
+    q.addBindValue(v);
+  const Identity& id = s.identity;
+  for (const QString& v : {id.tag, id.serial, id.workOrder, id.technician, id.meterSerial}) q.addBindValue(str(v));
+  q.addBindValue(text(id.meterDue ? std::optional(id.meterDue->toString(Qt::ISODate)) : std::nullopt));
+  q.addBindValue(id.meterOverdue ? 1 : 0);
+  return run("begin session", q);
+}
+
+// Runs an UPDATE of one session row and judges that it found the row.
+bool RecordStore::touchSession(const QString& uid, const char* what, QSqlQuery& q) {
+  q.addBindValue(str(uid));
+  if (!run(what, q)) return false;
+  if (q.numRowsAffected() == 1) return true;
+  lastError_ = QStringLiteral("%1: no session %2").arg(QLatin1String(what), uid);
+  return false;
+}
+
+bool RecordStore::endSession(const QString& uid, const QDateTime& end) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("UPDATE sessions SET ended_utc = ?, revision = revision + 1 WHERE uid = ?"));
+  q.addBindValue(str(codes::time(end)));
+  return touchSession(uid, "end session", q);
+}
+
+bool RecordStore::updateIdentity(const QString& uid, const Identity& id) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET tag = ?, serial = ?, work_order = ?, technician = ?, "
+                     "meter_serial = ?, meter_due = ?, meter_overdue = ?, revision = revision + 1 "
+                     "WHERE uid = ?"));
+  for (const QString& v : {id.tag, id.serial, id.workOrder, id.technician, id.meterSerial}) q.addBindValue(str(v));
+  q.addBindValue(text(id.meterDue ? std::optional(id.meterDue->toString(Qt::ISODate)) : std::nullopt));
+  q.addBindValue(id.meterOverdue ? 1 : 0);
+  return touchSession(uid, "update identity", q);
+}
+
+bool RecordStore::updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2,
+                              const QString& path9M2) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET com_7k4 = ?, path_7k4 = ?, com_9m2 = ?, path_9m2 = ?, "
+                     "revision = revision + 1 WHERE uid = ?"));
+  q.addBindValue(com7K4);
+  q.addBindValue(str(path7K4));
+  q.addBindValue(com9M2);
+  q.addBindValue(str(path9M2));
+  return touchSession(uid, "update ports", q);
+}
+
+bool RecordStore::markIncomplete(const QString& uid) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("UPDATE sessions SET incomplete = 1, revision = revision + 1 WHERE uid = ?"));
+  return touchSession(uid, "mark incomplete", q);
+}
+
+bool RecordStore::updateContext(const QString& uid, const SessionInfo& info) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE sessions SET customer = ?, receipt_condition = ?, ambient_temperature = ?, "
+                     "ambient_pressure = ?, ambient_humidity = ?, lab_name = ?, lab_address = ?, procedure_name = ?, "
+                     "procedure_revision = ?, decision_rule = ?, second_person = ?, ref_certificate = ?, "
+                     "ref_calibrated = ?, ref_u_percent = ?, ref_u_offset = ?, ref_k = ?, ref_drift_per_year = ?, "
+                     "revision = revision + 1 WHERE uid = ?"));
+  const Conditions& c = info.conditions;
+  q.addBindValue(str(c.customer));
+  q.addBindValue(str(c.receipt));
+  for (const auto& v : {c.temperatureC, c.pressureKPa, c.humidityPercent}) q.addBindValue(number(v));
+  const LabSettings& l = info.lab;
+  for (const QString& v : {l.name, l.address, l.procedure, l.revision}) q.addBindValue(str(v));
+  q.addBindValue(metrology::ruleKey(l.rule));
+  q.addBindValue(l.secondPerson ? 1 : 0);
+  const ReferenceData& r = info.reference;
+  q.addBindValue(str(r.certificate));
+  q.addBindValue(text(r.calibrated ? std::optional(r.calibrated->toString(Qt::ISODate)) : std::nullopt));
+  for (const auto& v : {r.percentOfReading, r.offset, r.k, r.driftPercentPerYear}) q.addBindValue(number(v));
+  return touchSession(uid, "update the session's context", q);
+}
+
+bool RecordStore::addApproval(const QString& uid, const Approval& a) {
+  if (!st_) return false;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  // One statement: the number and the row together, in one transaction.
+  q.prepare(QStringLiteral(
+      "INSERT INTO approvals (session_uid, seq, role, person, os_user, at_utc, meaning) "
+      "SELECT s.uid, (SELECT COALESCE(MAX(a.seq), 0) + 1 FROM approvals a WHERE a.session_uid = s.uid), "
+      "?, ?, ?, ?, ? FROM sessions s WHERE s.uid = ?"));
+  q.addBindValue(roleKey(a.role));
+  q.addBindValue(str(a.person));
+  q.addBindValue(str(a.osUser));
+  q.addBindValue(str(codes::time(a.at)));
+  q.addBindValue(str(a.meaning));
+  q.addBindValue(str(uid));
+  if (!run("add approval", q)) return false;
+  if (q.numRowsAffected() == 1) return true;
+  lastError_ = QStringLiteral("add approval: no session %1").arg(uid);
+  return false;
+}
+
+bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)"));
+  Binder qb(q);
+  qb.add(str(uid));
+  qb.add(seq);
+  qb.add(codes::operation(kind));
+  qb.add(str(codes::time(start)));
+  return run("begin operation", q);
+}
+
+bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
+  q.addBindValue(str(note));
+  q.addBindValue(str(uid));
+  q.addBindValue(opSeq);
+  return run("operation note", q);
+}
+
+bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
+                               const QString& message) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(
+      QStringLiteral("UPDATE operations SET ended_utc = ?, outcome = ?, message = ?, "
+                     "revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
+  Binder qb(q);
+  qb.add(str(codes::time(end)));
+  qb.add(codes::outcome(outcome));
+  qb.add(str(message));
+  qb.add(str(uid));
+  qb.add(opSeq);
+  return run("end operation", q);
+}
+
+bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& r) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(
+      QStringLiteral("INSERT INTO register_reads (session_uid, seq, op_seq, reg, received, shown) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"));
+  Binder qb(q);
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.received), str(r.shown)})
+    qb.add(v);
+  return run("register read", q);
+}
+
+bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& c) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(
+      QStringLiteral("INSERT INTO commands (session_uid, seq, op_seq, command, answered, reply) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"));
+  Binder qb(q);
+  for (const QVariant& v :
+       {str(uid), QVariant(seq), QVariant(opSeq), str(c.command), QVariant(c.answered ? 1 : 0), str(c.reply)})
+    qb.add(v);
+  return run("command", q);
+}
+
+bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& r) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(
+      QStringLiteral("INSERT INTO read_backs (session_uid, seq, op_seq, reg, sent_value, held) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"));
+  Binder qb(q);
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.sent)}) qb.add(v);
+  qb.add(text(r.held));
+  return run("read-back", q);
+}
+
+bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
+                              const journal::TransmitterSnapshot& s, bool fullRead) {
+  if (!st_) return false;
+  // Columns and values from the one register table, in the same loop.
+  QString columns;
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) columns += QStringLiteral(", ") + QLatin1String(r.column);
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
+          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(tx::SnapshotRegisters().size()))));
+  q.addBindValue(str(uid));
+  q.addBindValue(seq);
+  q.addBindValue(opSeq);
+  q.addBindValue(role == SnapshotRole::Before  ? QStringLiteral("before")
+                 : role == SnapshotRole::After ? QStringLiteral("after")
+                                               : QStringLiteral("written"));
+  q.addBindValue(fullRead ? 1 : 0);
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
+  if (!run("snapshot", q)) return false;
+  if (role != SnapshotRole::After) return true;
+  QSqlQuery& op = statement(
+      QStringLiteral("UPDATE operations SET full_read = ?, revision = revision + 1 "
+                     "WHERE session_uid = ? AND seq = ?"));
+  Binder opb(op);
+  opb.add(fullRead ? 1 : 0);
+  opb.add(str(uid));
+  opb.add(opSeq);
+  return run("snapshot's operation", op);
+}
+
+bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& m) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(QStringLiteral(
+      "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
+      "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(v);
+  store::bindPoint(q, m);
+  return run("begin run", q);
+}
+
+bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& r) {
+  if (!st_) return false;
+  QSqlQuery& q = st_->reading;
+  // By place, not appended: a deferred write binds without running.
+  int at = 0;
+  for (const QVariant& v :
+       {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
+        QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply), number(r.meterReplyMs),
+        number(r.transmitterReplyMs)})
+    q.bindValue(at++, v);
+  return run("reading", q);
+}
+
+bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq,
+                                     const journal::SettlingReading& r) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO settling_readings (session_uid, seq, run_seq, reading_index, seconds, meter_field, flow) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), QVariant(r.seconds),
+                            str(r.meterField), QVariant(r.flow)})
+    q.addBindValue(v);
+  return run("settling reading", q);
+}
+
+bool RecordStore::endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& e,
+                         const std::optional<FlowStatistics>& stats, bool unsteady) {
+  if (!st_) return false;
+  QSqlQuery& q = statement(QStringLiteral(
+      "UPDATE match_runs SET result = ?, average_flow = ?, average_y = ?, average_x = ?, taken = ?, mean_flow = ?, "
+      "std_dev = ?, std_error = ?, min_flow = ?, max_flow = ?, unsteady = ?, revision = revision + 1 "
+      "WHERE session_uid = ? AND seq = ?"));
+  Binder qb(q);
+  qb.add(codes::matchResult(e.result));
+  qb.add(str(e.averageFlow));
+  qb.add(str(e.averageY));
+  qb.add(str(e.averageX));
+  qb.add(stats ? stats->count : 0);
+  qb.add(number(stats ? std::optional(stats->mean) : std::nullopt));
+  qb.add(number(stats ? stats->stdDev : std::nullopt));
+  qb.add(number(stats ? stats->stdError : std::nullopt));
+  qb.add(number(stats ? std::optional(stats->min) : std::nullopt));
+  qb.add(number(stats ? std::optional(stats->max) : std::nullopt));
+  qb.add(unsteady ? 1 : 0);
+  qb.add(str(uid));
+  qb.add(runSeq);
+  return run("end run", q);
+}
+
+bool RecordStore::addTraffic(const TrafficChunk& c) {
+  if (!st_) return false;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  for (const QVariant& v :
+       {str(c.sessionUid), QVariant(c.seq), str(c.port),
+        QVariant(c.outgoing ? QStringLiteral("out") : QStringLiteral("in")),
+        QVariant(QString::fromLatin1(c.bytes.toHex())), QVariant(c.monoNs), str(codes::time(c.wall))})
+    q.addBindValue(v);
+  return run("traffic", q);
+}
+
+}  // namespace record

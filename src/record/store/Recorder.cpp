@@ -1,0 +1,432 @@
+#include "record/store/Recorder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUuid>
+#include <utility>
+
+#include "record/store/Snapshots.h"
+#include "record/store/Statistics.h"
+
+namespace record {
+
+Recorder::Recorder(QObject* parent) : QObject(parent) {}
+
+Recorder::~Recorder() { endSession(); }
+
+QDateTime Recorder::now() const { return clock_ ? clock_() : QDateTime::currentDateTimeUtc(); }
+
+bool Recorder::beginSession(const QString& path, SessionInfo info) {
+  endSession();
+  info.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  info.start = now();
+  info.utcOffsetSeconds = info.start.toLocalTime().offsetFromUtc();
+  info.end.reset();
+  info.interrupted = info.incomplete = false;
+  session_ = SessionRecord{};
+  session_.info = info;
+  active_ = true;
+  sessionRow_ = failed_ = failureTold_ = incompleteStored_ = false;
+  seq_ = runSeq_ = 0;
+  opStack_.clear();
+
+  const QString file = path.isEmpty() ? RecordStore::defaultPath() : path;
+  const OpenStatus status = store_.open(file);
+  if (status.result == OpenStatus::Result::Recovered)
+    tell(tr("The calibration record %1 was damaged. It is kept unchanged as\n%2\nand a new record has been started.")
+             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(status.movedAside)));
+  if (!status.usable()) {
+    failed_ = failureTold_ = true;
+    session_.info.incomplete = true;
+    tell(tr("The calibration record cannot be kept in %1:\n%2\n\nCalibration can go on, but this session is not "
+            "recorded.")
+             .arg(QDir::toNativeSeparators(file), status.error));
+    return false;
+  }
+  // This session's mark first, so that another start never takes it for
+  // interrupted; then only the sessions whose owner is gone are.
+  lock_.take(file, info.uid);
+  store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
+  wrote(ensureSessionRow());
+  return true;
+}
+
+void Recorder::endSession() {
+  if (!active_) return;
+  active_ = false;
+  const QDateTime end = now();
+  session_.info.end = end;
+  if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
+  store_.close();
+  lock_.release();
+}
+
+bool Recorder::ensureSessionRow() {
+  if (sessionRow_) return true;
+  if (!store_.isOpen()) return false;
+  // The row, then what applied to the session beside its identity.
+  sessionRow_ = store_.beginSession(session_.info) && store_.updateContext(session_.info.uid, session_.info);
+  return sessionRow_;
+}
+
+void Recorder::wrote(bool ok) {
+  if (!active_) return;
+  if (!ok && !failed_) {
+    failed_ = true;
+    session_.info.incomplete = true;
+    if (!failureTold_) {
+      failureTold_ = true;
+      tell(tr("The calibration record could not be written:\n%1\n\nCalibration can go on; the record of this "
+              "session is marked incomplete.")
+               .arg(store_.lastError()));
+    }
+  }
+  if (failed_ && !incompleteStored_ && store_.isOpen() && ensureSessionRow())
+    incompleteStored_ = store_.markIncomplete(session_.info.uid);
+}
+
+void Recorder::keepLog() {
+  switch (store_.keepLog()) {
+    case RecordStore::LogState::Fine:
+      return;
+    case RecordStore::LogState::Renewed:
+      if (!std::exchange(logLossTold_, true))
+        tell(tr("The calibration record's log file %1-wal was taken away while the program ran. What it held is "
+                "saved in the record itself, and a new log file was begun; nothing recorded is lost.")
+                 .arg(QDir::toNativeSeparators(store_.path())));
+      return;
+    case RecordStore::LogState::Lost:
+      wrote(false);
+      return;
+  }
+}
+
+void Recorder::tell(const QString& text) {
+  pendingMessages_ << text;
+  if (opStack_.empty()) flushMessages();
+}
+
+// Shown from the event loop, never inside a journal call: an operation
+// must not wait on the operator because of the record.
+void Recorder::flushMessages() {
+  if (pendingMessages_.isEmpty()) return;
+  const QStringList texts = std::exchange(pendingMessages_, {});
+  QTimer::singleShot(0, this, [this, texts] {
+    if (!opStack_.empty()) {
+      // Another operation began meanwhile: wait for its end.
+      pendingMessages_ = texts + pendingMessages_;
+      return;
+    }
+    for (const QString& t : texts)
+      if (notifier_) notifier_(t, kRecordMessageTitle);
+  });
+}
+
+void Recorder::setIdentity(Identity identity) {
+  identity.meterOverdue = identity.meterDue && *identity.meterDue < session_.info.start.toLocalTime().date();
+  session_.info.identity = identity;
+  write([&] { return store_.updateIdentity(session_.info.uid, identity); });
+  emit changed();
+}
+
+void Recorder::setPorts(int com7K4, const QString& path7K4, int com9M2, const QString& path9M2) {
+  SessionInfo& i = session_.info;
+  i.com7K4 = com7K4;
+  i.path7K4 = path7K4;
+  i.com9M2 = com9M2;
+  i.path9M2 = path9M2;
+  write([&] { return store_.updatePorts(i.uid, com7K4, path7K4, com9M2, path9M2); });
+  emit changed();
+}
+
+void Recorder::postCommit() {
+  if (commitPosted_) return;
+  commitPosted_ = true;
+  QMetaObject::invokeMethod(this, &Recorder::commitPending, Qt::QueuedConnection);
+}
+
+void Recorder::commitPending() {
+  commitPosted_ = false;
+  if (!store_.hasPending()) return;
+  QElapsedTimer timer;
+  timer.start();
+  keepLog();
+  const bool reading = std::exchange(readingPending_, false);
+  // The reading before reached the disk before this one goes in.
+  bool ok = !reading || store_.waitForDisk();
+  store_.setSyncEachCommit(false);
+  ok = store_.flushPending() && ok;
+  if (reading) store_.syncInBackground();
+  if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
+  wrote(ok);
+  emit committed();
+}
+
+void Recorder::contextChanged() {
+  write([&] { return store_.updateContext(session_.info.uid, session_.info); });
+  emit changed();
+}
+
+void Recorder::setConditions(const Conditions& conditions) {
+  if (session_.info.conditions == conditions) return;
+  session_.info.conditions = conditions;
+  contextChanged();
+}
+
+void Recorder::setLab(const LabSettings& lab) {
+  if (session_.info.lab == lab) return;
+  session_.info.lab = lab;
+  contextChanged();
+}
+
+void Recorder::setReference(const ReferenceData& reference) {
+  if (session_.info.reference == reference) return;
+  session_.info.reference = reference;
+  contextChanged();
+}
+
+bool Recorder::addApproval(const QString& uid, const Approval& approval, QString* why) {
+  if (!store_.isOpen()) {
+    if (why) *why = QStringLiteral("the calibration record is not open");
+    return false;
+  }
+  const bool current = active_ && uid == session_.info.uid;
+  if (current && !ensureSessionRow()) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (!store_.addApproval(uid, approval)) {
+    if (why) *why = store_.lastError();
+    return false;
+  }
+  if (current) {
+    session_.approvals.push_back(approval);
+    emit changed();
+  }
+  return true;
+}
+
+OperationRecord* Recorder::currentOperation() {
+  if (opStack_.empty()) return nullptr;
+  return &session_.operations[opStack_.back().second];
+}
+
+void Recorder::operationStarted(journal::Operation kind) {
+  OperationRecord op;
+  op.id = nextSeq();
+  op.kind = kind;
+  op.start = now();
+  opStack_.emplace_back(op.id, session_.operations.size());
+  session_.operations.push_back(op);
+  // Within an operation every row is kept at once (a crash or a kill loses
+  // none): in the file of pending rows, or, where there is none, committed
+  // to the database's file. The readings reach the disk one by one (below),
+  // the rest with them or with the operation's end.
+  if (opStack_.size() == 1) deferred_ = store_.setDeferring(true);
+  if (!deferred_) store_.setSyncEachCommit(false);
+  write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
+}
+
+void Recorder::registerRead(const journal::RegisterRead& r) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  const qint64 seq = nextSeq();
+  op->reads.push_back({r, seq});
+  write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
+}
+
+void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  const qint64 seq = nextSeq();
+  op->after = s;
+  op->afterSeq = seq;
+  op->fullRead = fullRead;
+  if (fullRead && !session_.asFound) session_.asFound = s;
+  session_.asLeft = session_.asLeft ? mergedSnapshot(*session_.asLeft, s) : s;
+  write([&] {
+    return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::After, s, fullRead);
+  });
+}
+
+void Recorder::commandSent(const journal::CommandSent& c) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->commands.push_back(c);
+  if (c.reg != 0 && c.answered) {
+    if (!op->written) op->written = journal::TransmitterSnapshot{};
+    op->written->set(c.reg, c.value);
+  }
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
+}
+
+void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->before = s;
+  const qint64 seq = nextSeq();
+  write(
+      [&] { return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Before, s, false); });
+}
+
+void Recorder::readBack(const journal::ReadBack& r) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  const qint64 seq = nextSeq();
+  op->readBacks.push_back({r, seq});
+  write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
+}
+
+void Recorder::matchStarted(const journal::MatchSetup& m) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->match = MatchRun{};
+  op->match->setup = m;
+  runSeq_ = nextSeq();
+  write([&] { return store_.beginRun(session_.info.uid, runSeq_, op->id, m); });
+}
+
+template <typename F>
+void Recorder::writeReading(F&& add) {
+  write([&] {
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = true;
+    if (store_.deferring()) {
+      // In the file of pending rows before the next reading is asked for;
+      // in the database and on its way to the disk in the wait for the next
+      // reply, and on the disk before the next reading goes in: a power cut
+      // loses at most the reading in flight.
+      ok = add();
+      readingPending_ = store_.hasPending();
+      if (!readingPending_) store_.syncInBackground();  // committed at once
+    } else if (RecordStore::canSyncInBackground()) {
+      // In the file before the next reading is asked for (a crash or a kill
+      // loses nothing); on the disk a millisecond later, while that request
+      // is on the wire, and always before the next reading is stored: a
+      // power cut loses at most the reading in flight.
+      ok = store_.waitForDisk();
+      ok = add() && ok;
+      store_.syncInBackground();
+    } else {
+      store_.setSyncEachCommit(true);
+      ok = add();
+      store_.setSyncEachCommit(false);
+    }
+    if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
+    return ok;
+  });
+}
+
+void Recorder::readingTaken(const journal::Reading& r) {
+  OperationRecord* op = currentOperation();
+  if (!op || !(op->verification || op->match)) return;
+  const qint64 seq = nextSeq();
+  if (op->verification) {
+    const VerificationReading pair{r, indicationOf(op->verification->setup, r)};
+    op->verification->readings.push_back(pair);
+    writeReading([&] { return store_.addVerificationReading(session_.info.uid, seq, runSeq_, pair); });
+    return;
+  }
+  op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
+                                  r.meterReplyMs, r.transmitterReplyMs});
+  writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); });
+}
+
+void Recorder::settlingReading(const journal::SettlingReading& r) {
+  OperationRecord* op = currentOperation();
+  if (!op || !(op->verification || op->match)) return;
+  if (op->verification)
+    op->verification->settling.push_back(r);
+  else
+    op->match->settling.push_back(r);
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addSettlingReading(session_.info.uid, seq, runSeq_, r); });
+}
+
+void Recorder::matchEnded(const journal::MatchEnd& e) {
+  OperationRecord* op = currentOperation();
+  if (!op || !op->match) return;
+  MatchRun& run = *op->match;
+  std::vector<double> flows;
+  for (const auto& r : run.readings) flows.push_back(r.flow);
+  run.end = e;
+  run.stats = flowStatistics(flows);
+  run.unsteady = isUnsteady(run.setup, run.stats, e.result);
+  write([&] { return store_.endRun(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
+}
+
+void Recorder::verificationStarted(const journal::VerificationSetup& v) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->verification = VerificationRun{};
+  op->verification->setup = v;
+  runSeq_ = nextSeq();
+  write([&] { return store_.beginVerification(session_.info.uid, runSeq_, op->id, v); });
+}
+
+void Recorder::verificationEnded(journal::VerificationEnd end) {
+  OperationRecord* op = currentOperation();
+  if (!op || !op->verification) return;
+  VerificationRun& run = *op->verification;
+  run.end = end;
+  run.result = verificationResult(run.setup, run.readings, end);
+  write([&] { return store_.endVerification(session_.info.uid, runSeq_, end, run.result); });
+}
+
+void Recorder::operationNote(const QString& note) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  op->note = note;
+  write([&] { return store_.setOperationNote(session_.info.uid, op->id, note); });
+}
+
+void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
+  OperationRecord* op = currentOperation();
+  if (!op) return;
+  // What its answered writes put in, kept with the operation.
+  if (op->written && op->written->holdsAny()) {
+    const qint64 seq = nextSeq();
+    write([&] {
+      return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
+                                false);
+    });
+  }
+  op->end = now();
+  op->outcome = outcome;
+  op->message = message;
+  const bool outer = opStack_.size() == 1;
+  const bool endDeferred = outer && deferred_;
+  if (endDeferred) {
+    // Every row into the database, then the end; they and what the
+    // operation's end adds (its traffic) reach the disk on the disk's
+    // thread while the operator reads the result.
+    commitPending();
+    store_.setDeferring(false);
+    deferred_ = false;
+    store_.setSyncEachCommit(false);
+    write([&] {
+      const bool disk = store_.waitForDisk();
+      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+    });
+  } else {
+    if (outer) store_.setSyncEachCommit(true);
+    write([&] {
+      const bool disk = !outer || store_.waitForDisk();
+      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+    });
+  }
+  opStack_.pop_back();
+  if (opStack_.empty()) {
+    flushMessages();
+    emit changed();
+  }
+  if (endDeferred && store_.isOpen()) {
+    store_.syncInBackground();
+    store_.setSyncEachCommit(true);
+  }
+}
+
+}  // namespace record

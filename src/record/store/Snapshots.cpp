@@ -1,0 +1,19 @@
+#include "record/store/Snapshots.h"
+
+#include "link/RegisterTable.h"
+
+namespace record {
+
+journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& older,
+                                            const journal::TransmitterSnapshot& newer) {
+  journal::TransmitterSnapshot s = older;
+  for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    if (const auto v = newer.value(r.number)) s.set(r.number, v);
+  return s;
+}
+
+bool anyEntry(const journal::TransmitterSnapshot& s) {
+  return s.holdsAnyOf(tx::TableRegister(0), tx::TableRegister(tx::kTableSize - 1));
+}
+
+}  // namespace record
