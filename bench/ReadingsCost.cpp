@@ -153,7 +153,7 @@ ToAccepted toAccepted(Bed& b, const core::ReadingOptions& options) {
     if (!op.match) break;
     r.counted += int(op.match->readings.size());
     r.settling += int(op.match->settling.size());
-    r.accepted = op.match->end && op.match->end->result == journal::MatchResult::Accepted;
+    r.accepted = op.match->end && op.match->end->result == core::journal::MatchResult::Accepted;
     if (r.accepted)
       if (const auto budget = record::matchRunBudget(*op.match, b.recorder.session().info))
         r.uFs = budget->expandedPercentFs;

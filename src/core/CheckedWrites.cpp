@@ -8,8 +8,6 @@
 
 namespace core {
 
-namespace {}  // namespace
-
 QString TableCaption(const std::optional<QString>& held) {
   if (!held) return QStringLiteral("?");
   const std::optional<double> v = tx::DecodeTableValue(*held);
@@ -18,17 +16,11 @@ QString TableCaption(const std::optional<QString>& held) {
 
 bool CheckedWrites::Check::kept() const { return sent && held && SameValue(reg, *sent, *held); }
 
-CheckedWrites::CheckedWrites(Station& station, Station::Run& run, QString nextStep)
-    : s_(station), run_(run), nextStep_(std::move(nextStep)) {}
+CheckedWrites::CheckedWrites(Station& station, Station::Run& run, QString nextStep, Replies replies)
+    : s_(station), run_(run), nextStep_(std::move(nextStep)), replies_(replies) {}
 
 void CheckedWrites::holdCopy(const QList<int>& registers) {
   s_.journal().snapshotBeforeWrite(SnapshotOf(s_.known(), registers));
-}
-
-bool CheckedWrites::write(int reg, const QString& value) { return write(reg, value, tx::WriteCommand(reg, value)); }
-
-bool CheckedWrites::writeDefault(int reg, int value) {
-  return write(reg, QString::number(value), tx::DefaultTableWrite(reg, value));
 }
 
 bool CheckedWrites::write(int reg, const QString& value, const QString& command) {
@@ -36,17 +28,38 @@ bool CheckedWrites::write(int reg, const QString& value, const QString& command)
   sent_[reg] = value;
   // Unknown until the read-back says.
   s_.setKnown(reg, std::nullopt);
-  s_.lastReply = s_.send(command, reg, value);
-  if (s_.lastReply != kBadCommsReading) return true;
+  if (answered(s_.send(command, reg, value))) return true;
   run_.exchangeFailed();
   return false;
 }
 
-void CheckedWrites::saveAndCommit() {
-  for (const QString& command : {tx::SaveCommand(), tx::CommitCommand()}) {
-    s_.lastReply = s_.send(command);
-    if (s_.lastReply == kBadCommsReading) run_.exchangeFailed();
+bool CheckedWrites::writeEach(int count, const std::function<std::optional<Write>(int)>& next,
+                              const std::function<void(int)>& answered) {
+  for (int i = 0; i < count; ++i) {
+    const std::optional<Write> w = next(i);
+    if (!w) return false;
+    if (!write(w->reg, w->value, w->command.isEmpty() ? tx::WriteCommand(w->reg, w->value) : w->command))
+      return false;
+    if (answered) answered(i);
   }
+  return true;
+}
+
+bool CheckedWrites::writeEach(const QList<Write>& writes) {
+  return writeEach(int(writes.size()), [&writes](int i) { return std::optional<Write>(writes[i]); });
+}
+
+void CheckedWrites::saveAndCommit(const std::function<void(int)>& after) {
+  int k = 0;
+  for (const QString& command : {tx::SaveCommand(), tx::CommitCommand()}) {
+    if (!answered(s_.send(command))) run_.exchangeFailed();
+    if (after) after(k++);
+  }
+}
+
+bool CheckedWrites::answered(const QString& reply) {
+  if (replies_ == Replies::Kept) s_.keepReply(reply);
+  return reply != kBadCommsReading;
 }
 
 bool CheckedWrites::check(const QList<int>& alsoRead) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/Station.h"
@@ -17,23 +18,33 @@ namespace core {
 
 class CheckedWrites {
  public:
+  // Whether the answers to the group's commands become the station's last
+  // reply. A match judges its readings by the last reply, so the writes of
+  // its point leave it as the last reading left it.
+  enum class Replies { Kept, NotKept };
   // `nextStep`: what the operator can do when a write was not kept, in a
   // sentence ("Match the point again, or ...").
-  CheckedWrites(Station& station, Station::Run& run, QString nextStep);
+  CheckedWrites(Station& station, Station::Run& run, QString nextStep, Replies replies = Replies::Kept);
 
   // Journals what the transmitter is known to hold in `registers` before
   // anything is written (the registers it has no value for are left out).
   void holdCopy(const QList<int>& registers);
 
-  // One "!SE" of `value` to `reg`. False when it was not answered: the
-  // group sends nothing more.
-  bool write(int reg, const QString& value);
-  // The default table's form of it (two blanks before the value).
-  bool writeDefault(int reg, int value);
-  // A write whose text stands as given (CR included), of `value` to `reg`.
-  bool write(int reg, const QString& value, const QString& command);
-  // "!SU", then "!SC" even when the first was not answered.
-  void saveAndCommit();
+  struct Write {
+    int reg = 0;
+    QString value;
+    QString command;  // as sent, CR included; empty: the plain "!SE" of value to reg
+  };
+  // The group's writes, one after the other, up to the first that is not
+  // answered. `next(i)` forms write i just before it goes out (nullopt:
+  // none can be formed, and nothing more is sent); `answered(i)` follows
+  // its answer. True when all `count` were answered.
+  bool writeEach(int count, const std::function<std::optional<Write>(int i)>& next,
+                 const std::function<void(int i)>& answered = {});
+  bool writeEach(const QList<Write>& writes);
+  // "!SU", then "!SC" even when the first was not answered; `after(k)`
+  // follows the first (k 0) and the second (k 1).
+  void saveAndCommit(const std::function<void(int k)>& after = {});
 
   struct Check {
     int reg = 0;
@@ -50,10 +61,16 @@ class CheckedWrites {
 
  private:
   QString message() const;
+  // One "!SE" whose text stands as given (CR included), of `value` to
+  // `reg`. False when it was not answered.
+  bool write(int reg, const QString& value, const QString& command);
+  // Keeps a reply as the group keeps them; false for "BAD COMMS READING".
+  bool answered(const QString& reply);
 
   Station& s_;
   Station::Run& run_;
   QString nextStep_;
+  Replies replies_;
   QList<int> order_;         // registers in the order first written
   QMap<int, QString> sent_;  // the last value sent to each
   QList<Check> checks_;

@@ -21,7 +21,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace journal {
+namespace core::journal {
 
 enum class Operation { ReadSettings, Preset, ResetTable, Zero, PointMatch, Restore, Verify };
 
@@ -158,4 +158,4 @@ class IJournal {
 
 class NullJournal final : public IJournal {};
 
-}  // namespace journal
+}  // namespace core::journal

@@ -19,10 +19,7 @@ int ReadTheUnknownTable(Station& s) {
   for (int i = 0; i < tx::kTableSize; ++i) {
     const int reg = tx::TableRegister(i);
     if (s.known().value(reg)) continue;
-    s.lastReply = s.exchange(s.transmitter(), tx::ReadCommand(reg), 2, 2);
-    if (s.lastReply == kBadCommsReading) return -1;
-    s.setKnown(reg, s.lastReply);
-    s.journal().registerRead({reg, s.lastReply, QString()});
+    if (!s.readRegister(reg)) return -1;
     ++read;
   }
   return read;

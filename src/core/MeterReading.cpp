@@ -6,9 +6,9 @@
 namespace core {
 
 std::optional<QString> TakeReferenceReading(Station& s, bool negativeSide) {
-  s.lastReply = s.exchange(s.meter(), meter::kRequest, 1, 1);
-  if (s.lastReply == kBadCommsReading) return std::nullopt;
-  return meter::FlowField(s.lastReply, negativeSide);
+  const QString& reply = s.keepReply(s.exchange(s.meter(), meter::kRequest, 1, 1));
+  if (reply == kBadCommsReading) return std::nullopt;
+  return meter::FlowField(reply, negativeSide);
 }
 
 }  // namespace core

@@ -9,12 +9,18 @@ namespace core {
 
 class Station;
 
+// What a read of the settings covers. A full read (Get 7K4 Settings) also
+// reads the range model (register 32), fills the preset's inputs with what
+// it read and uncovers the Match Flow tab; a partial read (the refresh after
+// a preset or a restore) leaves those as the operator set them.
+enum class SettingsRead { Full, Partial };
+
 // Get 7K4 Settings: the configuration registers and the linearisation table
 // (core/ReadSettings.cpp).
-void ReadSettings(Station& station);
-// The same sequence without the one-operation guard, for Preset's refresh;
+void ReadSettings(Station& station, SettingsRead what = SettingsRead::Full);
+// The same sequence without the one-operation guard, for the refreshes;
 // returns how it ended.
-journal::Outcome ReadSettingsSteps(Station& station);
+journal::Outcome ReadSettingsSteps(Station& station, SettingsRead what);
 // PRESET 7K4: the range model, the display scaling and a gain of 1
 // (core/Preset.cpp).
 void Preset(Station& station);

@@ -134,30 +134,25 @@ void MatchRun::judgeTheAverages() {
 void MatchRun::writeThePoint() {
   const QString X = caption(Field::RowX);
   const QString Y = caption(Field::RowY);
-  QList<std::pair<int, QString>> writes;  // register, value
+  QList<CheckedWrites::Write> writes;
   // The negative side of the table holds magnitudes.
-  writes << std::pair{tx::RowXRegister(row_), negative_ ? magnitude(X) : X}
-         << std::pair{tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y};
+  writes << CheckedWrites::Write{tx::RowXRegister(row_), negative_ ? magnitude(X) : X, {}}
+         << CheckedWrites::Write{tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y, {}};
   // The LHZ scale has no negative flows: the negative half of the table
   // mirrors the positive points.
   if (!negative_ && in_.lhzScale())
-    writes << std::pair{tx::RowXRegister(row_ + tx::kTablePoints), X}
-           << std::pair{tx::RowYRegister(row_ + tx::kTablePoints), Y};
+    writes << CheckedWrites::Write{tx::RowXRegister(row_ + tx::kTablePoints), X, {}}
+           << CheckedWrites::Write{tx::RowYRegister(row_ + tx::kTablePoints), Y, {}};
   QList<int> registers;
-  for (const auto& [reg, value] : writes) {
-    registers << reg;
-    m_.setText(Field::Table, magnitude(value), tx::TableIndex(reg));
+  for (const CheckedWrites::Write& w : writes) {
+    registers << w.reg;
+    m_.setText(Field::Table, magnitude(w.value), tx::TableIndex(w.reg));
   }
   CheckedWrites group(s_, run_,
-                      QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."));
+                      QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."),
+                      CheckedWrites::Replies::NotKept);
   group.holdCopy(registers);
-  // The replies are not kept.
-  const QString reply = s_.lastReply;
-  bool answered = true;
-  for (const auto& [reg, value] : writes)
-    if (!(answered = group.write(reg, value))) break;
-  if (answered) group.saveAndCommit();
-  s_.lastReply = reply;
+  if (group.writeEach(writes)) group.saveAndCommit();
   group.check(registers);
 }
 
@@ -166,7 +161,7 @@ void MatchRun::finish() {
   if (clear_) m_.clearRow(row_);
   // An ABORT pressed during an exchange that then failed belonged to this
   // run; it must not end the next one after its first reading.
-  s_.abortRequested = false;
+  s_.takeAbort();
   m_.showMatchRun(-1);
 }
 
@@ -174,8 +169,8 @@ void MatchRun::finish() {
 
 void Abort(Station& s) {
   // No guard: it has to reach the run that is waiting in an exchange. The
-  // run tests the flag after each reading.
-  s.abortRequested = true;
+  // run takes the request after each reading.
+  s.requestAbort();
 }
 
 void MatchPoint(Station& s, int row) {

@@ -150,10 +150,9 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
                            QString::number(std::max(0.0, options_.timeoutSeconds - seconds), 'f', 0));
     if (!st.inside) shown.state = QStringLiteral("outside the window; ") + shown.state;
     m.setSettling(shown);
-    if (s_.abortRequested) {
+    if (s_.takeAbort()) {
       s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-      s_.abortRequested = false;
-      s_.lastReply = kBadCommsReading;
+      s_.keepReply(kBadCommsReading);
       run_.setOutcome(journal::Outcome::Aborted);
       return done(Result::Aborted);
     }
@@ -163,7 +162,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
                              "Nothing was written to the transmitter.")
                   .arg(num::General(options_.timeoutSeconds), judge.whatIsNotSteady(units)),
               QStringLiteral("FLOW NOT STEADY!"));
-      s_.lastReply = kBadCommsReading;
+      s_.keepReply(kBadCommsReading);
       run_.setOutcome(journal::Outcome::NotSteady);
       return done(Result::Failed);
     }
@@ -187,9 +186,8 @@ PointReadings::Result PointReadings::take(int i) {
     PairedExchange meterSide{&s_.meter(), meter::kRequest, 1, 1, {}, -1, -1};
     PairedExchange transmitterSide{&s_.transmitter(), tx::MeasureCommand(), 2, 2, {}, -1, -1};
     s_.exchangeTogether(meterSide, transmitterSide);
-    s_.lastReply = meterSide.result;
-    if (s_.lastReply != kBadCommsReading) {
-      field = meter::FlowField(s_.lastReply, negative_);
+    if (s_.keepReply(meterSide.result) != kBadCommsReading) {
+      field = meter::FlowField(meterSide.result, negative_);
       meterMs = msSince(meterSide.doneNs);
       transmitterReply = transmitterSide.result;
       transmitterMs = msSince(transmitterSide.doneNs);
@@ -212,33 +210,32 @@ PointReadings::Result PointReadings::take(int i) {
   lastY_ = shown(captions_.y, y);
 
   if (options_.bothAtOnce) {
-    s_.lastReply = transmitterReply;
+    s_.keepReply(transmitterReply);
   } else {
-    s_.lastReply = s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2);
+    s_.keepReply(s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2));
     transmitterMs = msSince(s_.nowNs());
   }
-  if (s_.lastReply == kBadCommsReading) {
+  if (s_.lastReply() == kBadCommsReading) {
     run_.setOutcome(s_.failure());
     return Result::Failed;
   }
   const QDateTime time = QDateTime::currentDateTimeUtc();
-  const std::optional<double> xBits = tx::MeasuredXBits(s_.lastReply);
+  const std::optional<double> xBits = tx::MeasuredXBits(s_.lastReply());
   if (!xBits) {
     // A corrupt reply must not be averaged into a point.
-    s_.tell(corruptMeasurementText(s_.lastReply), QStringLiteral("BAD 7K4 READING!"));
-    s_.lastReply = kBadCommsReading;
+    s_.tell(corruptMeasurementText(s_.lastReply()), QStringLiteral("BAD 7K4 READING!"));
+    s_.keepReply(kBadCommsReading);
     run_.setOutcome(journal::Outcome::BadReply);
     return Result::Failed;
   }
   lastX_ = shown(captions_.x, *xBits);
-  last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply, meterMs, transmitterMs};
+  last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply(), meterMs, transmitterMs};
   s_.journal().readingTaken(last_);
   taken_.push_back(last_);
 
-  if (s_.abortRequested) {
+  if (s_.takeAbort()) {
     s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-    s_.abortRequested = false;
-    s_.lastReply = kBadCommsReading;
+    s_.keepReply(kBadCommsReading);
     run_.setOutcome(journal::Outcome::Aborted);
     return Result::Aborted;
   }
@@ -257,7 +254,7 @@ PointReadings::Result PointReadings::estimateTheReadings() {
                            "The readings stopped here; nothing was written to the transmitter.")
                 .arg(num::General(*options_.targetUFs), answer.why),
             QStringLiteral("TARGET NOT REACHABLE!"));
-    s_.lastReply = kBadCommsReading;
+    s_.keepReply(kBadCommsReading);
     run_.setOutcome(journal::Outcome::TargetNotReached);
     return Result::Failed;
   }

@@ -121,7 +121,7 @@ void VerifyPoint(Station& s, int row) {
     verify.read();
     // An ABORT pressed during an exchange that then failed belonged to
     // this run.
-    s.abortRequested = false;
+    s.takeAbort();
   }
   s.model().showVerifyRun(-1);
 }

@@ -115,11 +115,7 @@ class Writes {
   Writes(Station& s, const QString& count) : s_(s), in_(s.inputs()), count_(count) {}
   static constexpr int kCount = 11;
 
-  struct Write {
-    int reg = 0;
-    QString value;
-    QString command;
-  };
+  using Write = CheckedWrites::Write;
   std::optional<Write> command(int step) {
     switch (step) {
       case 0:
@@ -190,19 +186,18 @@ const QList<int> kPresetRegisters = {tx::kRegDpHigh,      tx::kRegRangeConstants
 bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const QString& count) {
   const int progressAfter[Writes::kCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10};
   Writes writes(s, count);
-  for (int step = 0; step < Writes::kCount; ++step) {
+  const auto next = [&](int step) {
     const auto command = writes.command(step);
     if (!command) {
       s.tell(QStringLiteral("The preset stopped: %1 has no selection any more, so nothing more was sent to the 7K4 "
                             "(the settings sent before stay in it). Choose %1 and click \"PRESET 7K4\" again.")
                  .arg(writes.missing));
       run.setOutcome(journal::Outcome::Refused);
-      return false;
     }
-    if (!group.write(command->reg, command->value, command->command)) return false;
-    s.model().setValue(Field::PresetProgress, progressAfter[step]);
-  }
-  return true;
+    return command;
+  };
+  return group.writeEach(Writes::kCount, next,
+                         [&](int step) { s.model().setValue(Field::PresetProgress, progressAfter[step]); });
 }
 
 }  // namespace
@@ -227,18 +222,11 @@ void Preset(Station& s) {
   if (writeTheSettings(s, run, group, count)) {
     // Both go out even when the first is not answered: the registers are
     // already written and committing is what keeps them.
-    s.lastReply = s.send(tx::SaveCommand());
-    if (s.lastReply == kBadCommsReading) run.exchangeFailed();
-    m.setValue(Field::PresetProgress, 11);
-    s.lastReply = s.send(tx::CommitCommand());
-    if (s.lastReply == kBadCommsReading) run.exchangeFailed();
-    m.setValue(Field::PresetProgress, 12);
+    group.saveAndCommit([&m](int k) { m.setValue(Field::PresetProgress, 11 + k); });
     m.setValue(Field::PresetProgress, 0);
     group.check();
 
-    s.fullRead = false;
-    const journal::Outcome refresh = ReadSettingsSteps(s);
-    s.fullRead = true;
+    const journal::Outcome refresh = ReadSettingsSteps(s, SettingsRead::Partial);
     if (refresh != journal::Outcome::Completed) run.setOutcome(refresh);
   } else {
     group.check();

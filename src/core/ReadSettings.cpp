@@ -10,6 +10,7 @@
 //  11 on a full read: the range model (32), the preset's inputs, the cover
 //  12 the negative rows' cover; every match row cleared
 
+#include <functional>
 #include <optional>
 
 #include "common/Numbers.h"
@@ -26,7 +27,7 @@ using Field = Model::Field;
 // One run of the sequence. Each step returns false when the run ends there.
 class Reader {
  public:
-  explicit Reader(Station& s) : s_(s), m_(s.model()) {}
+  Reader(Station& s, SettingsRead what) : s_(s), m_(s.model()), what_(what) {}
 
   bool configuration() {
     return gain() && pressureUnit() && pressureDecimals() && dpRange() && displayDecimals() && displayRange() &&
@@ -36,7 +37,7 @@ class Reader {
   bool presetInputs();
   void covers();
   void finish(bool complete) {
-    if (complete) s_.journal().settingsRead(snapshot_, s_.fullRead);
+    if (complete) s_.journal().settingsRead(snapshot_, what_ == SettingsRead::Full);
   }
 
  private:
@@ -48,35 +49,42 @@ class Reader {
   bool displayRange();
   bool displayUnit();
 
-  // One exchange: the reply lands in lastReply and in the snapshot, and is
-  // decoded as the register table says; false ends the run, a value the
-  // window cannot show or use before anything of it is shown.
-  std::optional<double> read(int reg) {
-    s_.lastReply = s_.exchange(s_.transmitter(), tx::ReadCommand(reg), 2, 2);
-    if (s_.lastReply == kBadCommsReading) return std::nullopt;
-    snapshot_.set(reg, s_.lastReply);
-    s_.setKnown(reg, s_.lastReply);
-    const tx::Decoded decoded = tx::Decode(reg, s_.lastReply);
-    if (!decoded) reject(reg, decoded.fault);
-    return decoded.value;
-  }
-  void note(int reg, const QString& shown = QString()) { s_.journal().registerRead({reg, s_.lastReply, shown}); }
-  bool show(int reg, Field field, const QString& text) {
-    m_.setText(field, text);
-    note(reg, text);
-    return true;
+  // One register, decoded as the register table says: its value and the
+  // text `shown` makes of it for the window (none: the value is only used),
+  // which the journal is given with the reply. nullopt ends the run; a value
+  // the window cannot show or use is named to the operator first, before
+  // anything of it is shown.
+  struct Value {
+    double value = 0;
+    QString shown;
+  };
+  std::optional<Value> read(int reg, const std::function<QString(double)>& shown = {}) {
+    tx::Decoded decoded;
+    QString text;
+    const std::optional<QString> line = s_.readRegister(reg, [&](const QString& reply) {
+      decoded = tx::Decode(reg, reply);
+      if (decoded && shown) text = shown(*decoded.value);
+      return text;
+    });
+    if (!line) return std::nullopt;
+    snapshot_.set(reg, *line);
+    if (!decoded) {
+      reject(reg, decoded.fault);
+      return std::nullopt;
+    }
+    return Value{*decoded.value, text};
   }
   // The operator learns which register sent what.
   void reject(int reg, const QString& why) {
-    note(reg);
     s_.tell(QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
                            "Reading stopped here; reading writes nothing to the transmitter.")
-                .arg(tx::ReadableReply(s_.lastReply), tx::RegisterNumber(reg), why));
+                .arg(tx::ReadableReply(s_.lastReply()), tx::RegisterNumber(reg), why));
     rejected = true;
   }
 
   Station& s_;
   Model& m_;
+  const SettingsRead what_;
   journal::TransmitterSnapshot snapshot_;
   int u_ = 0, d_ = 0, p_ = 0, f_ = 0;
   double dpLow_ = 0;
@@ -86,44 +94,43 @@ class Reader {
 };
 
 bool Reader::gain() {
-  const std::optional<double> gain = read(tx::kRegGain);
+  const auto gain = read(tx::kRegGain, [](double v) { return num::Fixed4Grouped(v); });
   if (!gain) return false;
-  show(tx::kRegGain, Field::Gain, num::Fixed4Grouped(*gain));
+  m_.setText(Field::Gain, gain->shown);
   m_.setValue(Field::ReadProgress, 1);
   return true;
 }
 
 // Pressure unit u: an index into the pressure units.
 bool Reader::pressureUnit() {
-  const std::optional<double> u = read(tx::kRegPressureUnit);
+  const auto u = read(tx::kRegPressureUnit);
   if (!u) return false;
-  u_ = int(*u);
-  note(tx::kRegPressureUnit);
+  u_ = int(u->value);
   m_.setValue(Field::ReadProgress, 2);
   return true;
 }
 
 // Pressure decimals d of unit u.
 bool Reader::pressureDecimals() {
-  const std::optional<double> packed = read(tx::kRegPressureDecimals);
-  if (s_.lastReply != kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
+  const auto packed = read(tx::kRegPressureDecimals);
+  if (s_.lastReply() != kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
   if (!packed) return false;
-  note(tx::kRegPressureDecimals);
-  d_ = tx::PressureDecimals(qint32(*packed), u_);
+  d_ = tx::PressureDecimals(qint32(packed->value), u_);
   return true;
 }
 
 bool Reader::dpRange() {
   const QString unit = QStringLiteral(" ") + s_.tables().dpUnits[size_t(u_)];
-  const std::optional<double> low = read(tx::kRegDpLow);
+  const auto shown = [this, &unit](double count) { return num::General(tx::Scaled(count, d_)) + unit; };
+  const auto low = read(tx::kRegDpLow, shown);
   if (!low) return false;
-  dpLow_ = tx::Scaled(*low, d_);
-  show(tx::kRegDpLow, Field::DpLow, num::General(dpLow_) + unit);
+  dpLow_ = tx::Scaled(low->value, d_);
+  m_.setText(Field::DpLow, low->shown);
   m_.setValue(Field::ReadProgress, 4);
 
-  const std::optional<double> high = read(tx::kRegDpHigh);
+  const auto high = read(tx::kRegDpHigh, shown);
   if (!high) return false;
-  show(tx::kRegDpHigh, Field::DpHigh, num::General(tx::Scaled(*high, d_)) + unit);
+  m_.setText(Field::DpHigh, high->shown);
   m_.setValue(Field::ReadProgress, 5);
   return true;
 }
@@ -131,43 +138,42 @@ bool Reader::dpRange() {
 // Display decimals p: only what "Decimal Pnt" can show, and so what a preset
 // can write back, is taken, on a partial read as well.
 bool Reader::displayDecimals() {
-  const std::optional<double> p = read(tx::kRegDisplayDecimals);
+  const auto p = read(tx::kRegDisplayDecimals);
   if (!p) return false;
-  p_ = int(*p);
-  note(tx::kRegDisplayDecimals);
+  p_ = int(p->value);
   m_.setValue(Field::ReadProgress, 6);
   return true;
 }
 
 bool Reader::displayRange() {
-  const std::optional<double> low = read(tx::kRegDisplayLow);
+  const auto shown = [this](double count) { return num::General(tx::Scaled(count, p_)); };
+  const auto low = read(tx::kRegDisplayLow, shown);
   if (!low) return false;
-  show(tx::kRegDisplayLow, Field::DisplayLow, num::General(tx::Scaled(*low, p_)));
+  m_.setText(Field::DisplayLow, low->shown);
   m_.setValue(Field::ReadProgress, 7);
 
-  const std::optional<double> high = read(tx::kRegDisplayHigh);
+  const auto high = read(tx::kRegDisplayHigh, shown);
   if (!high) return false;
-  show(tx::kRegDisplayHigh, Field::DisplayHigh, num::General(tx::Scaled(*high, p_)));
+  m_.setText(Field::DisplayHigh, high->shown);
   m_.setValue(Field::ReadProgress, 8);
   return true;
 }
 
 // Display unit f: an index into the flow units.
 bool Reader::displayUnit() {
-  const std::optional<double> f = read(tx::kRegDisplayUnit);
+  const auto f = read(tx::kRegDisplayUnit, [this](double v) { return s_.tables().flowUnits[size_t(int(v))]; });
   if (!f) return false;
-  f_ = int(*f);
-  return show(tx::kRegDisplayUnit, Field::DisplayUnit, s_.tables().flowUnits[size_t(f_)]);
+  f_ = int(f->value);
+  m_.setText(Field::DisplayUnit, f->shown);
+  return true;
 }
 
 bool Reader::table() {
   for (int i = 0; i < tx::kTableSize; ++i) {
     m_.setValue(Field::ReadProgress, 9 + i);
-    const int reg = tx::TableRegister(i);
-    const std::optional<double> value = read(reg);
+    const auto value = read(tx::TableRegister(i), [](double v) { return num::General(v); });
     if (!value) return false;
-    m_.setText(Field::Table, num::General(*value), i);
-    note(reg, num::General(*value));
+    m_.setText(Field::Table, value->shown, i);
   }
   return true;
 }
@@ -175,12 +181,11 @@ bool Reader::table() {
 // The range model, from the first of the range-model constants, and the
 // preset's inputs as read; the Match Flow tab is uncovered.
 bool Reader::presetInputs() {
-  const std::optional<double> count = read(tx::kRegRangeConstants);
+  const auto count = read(tx::kRegRangeConstants);
   if (!count) return false;
-  note(tx::kRegRangeConstants);
   m_.setValue(Field::ReadProgress, 29);
   IInputs& in = s_.inputs();
-  const double range = tx::Scaled(*count, d_);
+  const double range = tx::Scaled(count->value, d_);
   if (const std::optional<int> row = tx::IdentifyRangeModel(range)) in.setModelRow(*row);
   in.setLhzScale(dpLow_ == 0.0);
   in.setFullScaleText(m_.text(Field::DisplayHigh));
@@ -200,9 +205,9 @@ void Reader::covers() {
 
 }  // namespace
 
-journal::Outcome ReadSettingsSteps(Station& station) {
-  Reader r(station);
-  const bool complete = r.configuration() && r.table() && (!station.fullRead || r.presetInputs());
+journal::Outcome ReadSettingsSteps(Station& station, SettingsRead what) {
+  Reader r(station, what);
+  const bool complete = r.configuration() && r.table() && (what == SettingsRead::Partial || r.presetInputs());
   if (complete) r.covers();
   r.finish(complete);
   station.model().setValue(Field::ReadProgress, 0);
@@ -210,9 +215,9 @@ journal::Outcome ReadSettingsSteps(Station& station) {
   return r.rejected ? journal::Outcome::BadReply : station.failure();
 }
 
-void ReadSettings(Station& station) {
+void ReadSettings(Station& station, SettingsRead what) {
   Station::Run run(station, journal::Operation::ReadSettings);
-  if (run) run.setOutcome(ReadSettingsSteps(station));
+  if (run) run.setOutcome(ReadSettingsSteps(station, what));
 }
 
 }  // namespace core

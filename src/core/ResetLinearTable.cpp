@@ -25,19 +25,22 @@ QList<int> tableRegisters() {
   return regs;
 }
 
-// Step 3: false at the first write that is not answered.
+// Step 3: false at the first write that is not answered. Write i is the
+// (i mod 4)-th of point i / 4, in the default table's form (two blanks
+// before the value); its progress shows before it goes out, its value once
+// it is answered.
 bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
   const int pointRegisters[4] = {tx::kRegPositiveX, tx::kRegPositiveY, tx::kRegNegativeX, tx::kRegNegativeY};
-  for (int k = 0; k < tx::kTablePoints; ++k) {
-    const int value = tx::DefaultTableValue(k);
-    for (int j = 0; j < 4; ++j) {
-      const int reg = pointRegisters[j] + k;
-      s.model().setValue(Field::ResetProgress, 4 * k + j + 1);
-      if (!group.writeDefault(reg, value)) return false;
-      s.model().setText(Field::Table, QString::number(value), tx::TableIndex(reg));
-    }
-  }
-  return true;
+  const auto reg = [&](int i) { return pointRegisters[i % 4] + i / 4; };
+  const auto value = [](int i) { return tx::DefaultTableValue(i / 4); };
+  const auto next = [&](int i) {
+    s.model().setValue(Field::ResetProgress, i + 1);
+    return std::optional<CheckedWrites::Write>(
+        {reg(i), QString::number(value(i)), tx::DefaultTableWrite(reg(i), value(i))});
+  };
+  return group.writeEach(4 * tx::kTablePoints, next, [&](int i) {
+    s.model().setText(Field::Table, QString::number(value(i)), tx::TableIndex(reg(i)));
+  });
 }
 
 }  // namespace

@@ -69,14 +69,11 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
 
   // Step 2: what stands there now is what the side-by-side shows.
   for (RestoreLine& l : lines) {
-    s.lastReply = s.exchange(s.transmitter(), tx::ReadCommand(l.reg), 2, 2);
-    if (s.lastReply == kBadCommsReading) {
+    l.present = s.readRegister(l.reg);
+    if (!l.present) {
       run.exchangeFailed();
       return;
     }
-    l.present = s.lastReply;
-    s.setKnown(l.reg, s.lastReply);
-    s.journal().registerRead({l.reg, s.lastReply, QString()});
   }
 
   QList<int> toWrite;
@@ -93,9 +90,10 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
 
   CheckedWrites group(s, run, QStringLiteral("Restore again, or read the settings with \"Get 7K4 Settings\"."));
   group.holdCopy(toWrite);
-  bool answered = true;
+  QList<CheckedWrites::Write> writes;
   for (const RestoreLine& l : lines)
-    if (l.differs() && !(answered = group.write(l.reg, *l.value))) break;
+    if (l.differs()) writes << CheckedWrites::Write{l.reg, *l.value, {}};
+  const bool answered = group.writeEach(writes);
   if (answered) group.saveAndCommit();
   const bool kept = group.check();
   // The registers kept show their restored values; the others were set by
@@ -112,9 +110,7 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
            QStringLiteral("RESTORED"));
   if (configuration && answered) {
     // The labels of the settings follow the registers written.
-    s.fullRead = false;
-    const journal::Outcome refresh = ReadSettingsSteps(s);
-    s.fullRead = true;
+    const journal::Outcome refresh = ReadSettingsSteps(s, SettingsRead::Partial);
     if (refresh != journal::Outcome::Completed) run.setOutcome(refresh);
   }
 }

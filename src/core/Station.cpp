@@ -58,7 +58,7 @@ void Station::exchangeTogether(PairedExchange& first, PairedExchange& second) {
 
 void Station::pause(qint64 untilNs) {
   if (!ports_.clock) return;
-  while (!closing_ && !abortRequested && ports_.clock->nowNs() < untilNs) {
+  while (!closing_ && !abortRequested_ && ports_.clock->nowNs() < untilNs) {
     // The wait ends early when characters wait on the port it watches:
     // watch one that has none, or stop waiting.
     ISerialPort* quiet = ports_.meter->charactersWaiting() <= 0         ? ports_.meter
@@ -89,6 +89,14 @@ std::optional<QString> Station::readBack(int reg) {
 }
 
 void Station::setKnown(int reg, const std::optional<QString>& value) { known_.set(reg, value); }
+
+std::optional<QString> Station::readRegister(int reg, const std::function<QString(const QString&)>& shown) {
+  const QString line = keepReply(exchange(*ports_.transmitter, tx::ReadCommand(reg), 2, 2));
+  if (line == kBadCommsReading) return std::nullopt;
+  setKnown(reg, line);
+  journal_->registerRead({reg, line, shown ? shown(line) : QString()});
+  return line;
+}
 
 QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) {
   return send(text, 0, QString(), lineCount, wantedLine);

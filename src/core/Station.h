@@ -4,7 +4,10 @@
 // (the operator, the journal). The operations run on it; it holds no widget.
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/Journal.h"
 #include "core/LookupTables.h"
@@ -118,10 +121,25 @@ class Station {
     journal::Outcome outcome_ = journal::Outcome::Completed;
   };
 
-  // Shared state of the operations.
-  bool fullRead = true;         // Read settings also fills the preset panel
-  bool abortRequested = false;  // ABORT was pressed; the match tests it
-  QString lastReply;            // the latest reply, as an operation kept it
+  // Reads register `reg` ("!VE", echo and value line) as a read of the
+  // settings or of the table does: the value line is kept as the last reply
+  // and as what the transmitter is known to hold, and journalled with the
+  // text the window shows for it, `shown(line)` (none when not given).
+  // nullopt when it was not answered.
+  std::optional<QString> readRegister(int reg, const std::function<QString(const QString& line)>& shown = {});
+
+  // The latest reply an operation kept: the value line of a read, the answer
+  // to a write or to a reading's request, "BAD COMMS READING" after a
+  // failure or an ABORT. A zero's echo and a match's writes are not kept.
+  const QString& lastReply() const { return lastReply_; }
+  // Keeps `reply` as the last reply; returns it.
+  const QString& keepReply(const QString& reply) { return lastReply_ = reply; }
+
+  // ABORT: asks the running match or verification to end after its current
+  // reading.
+  void requestAbort() { abortRequested_ = true; }
+  // Whether ABORT was asked since the last take; the request is used up.
+  bool takeAbort() { return std::exchange(abortRequested_, false); }
 
  private:
   Ports ports_;
@@ -140,6 +158,8 @@ class Station {
   void noteFailure(ISerialPort& port);
   bool running_ = false;
   bool closing_ = false;
+  bool abortRequested_ = false;
+  QString lastReply_;
 };
 
 }  // namespace core

@@ -33,15 +33,15 @@ QString number(double v) { return QString::number(v, 'g', 15); }
 QString resultText(const record::MatchRun& run) {
   if (!run.end) return RecordTab::tr("Interrupted");
   switch (run.end->result) {
-    case journal::MatchResult::Accepted:
+    case core::journal::MatchResult::Accepted:
       return RecordTab::tr("Accepted");
-    case journal::MatchResult::RejectedOutsideWindow:
+    case core::journal::MatchResult::RejectedOutsideWindow:
       return RecordTab::tr("Rejected: window");
-    case journal::MatchResult::RejectedWrongSign:
+    case core::journal::MatchResult::RejectedWrongSign:
       return RecordTab::tr("Rejected: X sign");
-    case journal::MatchResult::Aborted:
+    case core::journal::MatchResult::Aborted:
       return RecordTab::tr("Aborted");
-    case journal::MatchResult::Failed:
+    case core::journal::MatchResult::Failed:
       return RecordTab::tr("Failed");
   }
   return QString();

@@ -19,23 +19,23 @@ QString When(const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyy
 
 QString OperationName(const record::OperationRecord& op) {
   switch (op.kind) {
-    case journal::Operation::Preset:
+    case core::journal::Operation::Preset:
       return QStringLiteral("PRESET 7K4");
-    case journal::Operation::ResetTable:
+    case core::journal::Operation::ResetTable:
       return QStringLiteral("Reset Linear Table");
-    case journal::Operation::PointMatch:
+    case core::journal::Operation::PointMatch:
       return op.match ? QStringLiteral("the match of %1%2 %")
                             .arg(op.match->setup.percent > 0 ? "+" : "")
                             .arg(op.match->setup.percent)
                       : QStringLiteral("a match");
-    case journal::Operation::Restore:
+    case core::journal::Operation::Restore:
       return QStringLiteral("a restore");
     default:
       return QStringLiteral("an operation");
   }
 }
 
-bool Holds(const journal::TransmitterSnapshot& s) {
+bool Holds(const core::journal::TransmitterSnapshot& s) {
   for (int reg : core::RestorableRegisters())
     if (s.value(reg)) return true;
   return false;
@@ -58,13 +58,13 @@ std::vector<RestoreChoice> RestoreChoices(const record::SessionRecord& session, 
       if (!rec) continue;
       if (rec->asFound && Holds(*rec->asFound))
         out.push_back({QStringLiteral("As found, session of %1").arg(When(earlier.start)), *rec->asFound});
-      if (const journal::TransmitterSnapshot left = record::transmitterHolds(*rec).snapshot(); Holds(left))
+      if (const core::journal::TransmitterSnapshot left = record::transmitterHolds(*rec).snapshot(); Holds(left))
         out.push_back({QStringLiteral("As left, session of %1").arg(When(earlier.start)), left});
     }
   return out;
 }
 
-RestoreDialog::RestoreDialog(std::vector<RestoreChoice> choices, const journal::TransmitterSnapshot& known,
+RestoreDialog::RestoreDialog(std::vector<RestoreChoice> choices, const core::journal::TransmitterSnapshot& known,
                              QWidget* parent)
     : QDialog(parent), choices_(std::move(choices)), known_(known) {
   lstSnapshots = new QListWidget(this);

@@ -23,7 +23,7 @@ class RecordStore;
 // A snapshot the operator can go back to, with its caption.
 struct RestoreChoice {
   QString caption;
-  journal::TransmitterSnapshot snapshot;
+  core::journal::TransmitterSnapshot snapshot;
 };
 
 // This session's as-found and each copy held before a write, newest first;
@@ -36,7 +36,7 @@ class RestoreDialog : public QDialog {
  public:
   // Choosing: the list of choices, compared with what the program knows
   // the transmitter to hold (`known`).
-  RestoreDialog(std::vector<RestoreChoice> choices, const journal::TransmitterSnapshot& known,
+  RestoreDialog(std::vector<RestoreChoice> choices, const core::journal::TransmitterSnapshot& known,
                 QWidget* parent = nullptr);
   // Confirming: the lines of a restore, the present values just read.
   explicit RestoreDialog(const QList<core::RestoreLine>& lines, QWidget* parent = nullptr);
@@ -57,5 +57,5 @@ class RestoreDialog : public QDialog {
   void showLines(const QList<core::RestoreLine>& lines, bool presentRead);
 
   std::vector<RestoreChoice> choices_;
-  journal::TransmitterSnapshot known_;
+  core::journal::TransmitterSnapshot known_;
 };

@@ -206,7 +206,7 @@ void VerifyTab::refresh() {
         result = r->pass ? tr("PASS") : tr("FAIL");
       } else {
         result = !run->end ? tr("interrupted")
-                 : *run->end == journal::VerificationEnd::Aborted ? tr("aborted")
+                 : *run->end == core::journal::VerificationEnd::Aborted ? tr("aborted")
                                                                   : tr("failed");
       }
     }

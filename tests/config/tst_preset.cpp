@@ -50,18 +50,23 @@ struct Rig {
   ScriptedTransmitter tx{h.port7K4};
   QList<int> barAtWrite;
   QList<int> barChanges;
-  QList<bool> fullReadAtWrite;
 
   Rig() {
     tx.loadDefaults();
     auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [this, answer](ScriptedPort& p, const QString& text) {
       barAtWrite << control<QProgressBar>(w, "pbaPreset7K4")->value();
-      fullReadAtWrite << w.station().fullRead;
       answer(p, text);
     };
     QObject::connect(control<QProgressBar>(w, "pbaPreset7K4"), &QProgressBar::valueChanged,
                      [this](int v) { barChanges << v; });
+  }
+  // Whether a Read settings started now is a full one: it ends with
+  // register 32.
+  bool nextReadIsFull() {
+    const qsizetype before = tx.commands.size();
+    control<QPushButton>(w, "btnGet7K4")->click();
+    return tx.commands.size() == before + 30 && tx.commands.last() == QLatin1String("!VE 32");
   }
 };
 
@@ -106,15 +111,13 @@ class TestPreset : public QObject {
     QCOMPARE(rig.barAtWrite.mid(0, 13), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}));
     QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    // The refresh ran as a partial read, and the flag is back afterwards.
-    QVERIFY(rig.fullReadAtWrite.mid(0, 23).indexOf(false) < 0);
-    QVERIFY(rig.fullReadAtWrite.mid(23).indexOf(true) < 0);
-    QVERIFY(rig.w.station().fullRead);
     QVERIFY(rig.h.messages.isEmpty());
     // The operator's entries stay as they were.
     QCOMPARE(control<QComboBox>(rig.w, "cbo7K4Model")->currentIndex(), 3);
     QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), QStringLiteral("150.5"));
     QCOMPARE(control<QRadioButton>(rig.w, "optScaleType", 0)->isChecked(), lhz);
+    // The refresh was a partial read; the next one is a full read again.
+    QVERIFY(rig.nextReadIsFull());
   }
 
   void fullScaleCount_data() {
@@ -209,8 +212,8 @@ class TestPreset : public QObject {
              qPrintable(rig.h.prompts()[1]));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    QVERIFY(rig.w.station().fullRead);
-    QCOMPARE(rig.w.station().lastReply, kBadCommsReading);
+    QCOMPARE(rig.w.station().lastReply(), kBadCommsReading);
+    QVERIFY(rig.nextReadIsFull());
   }
 
   void unansweredSaveStillCommitsAndRefreshes() {
@@ -224,7 +227,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
     QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    QVERIFY(rig.w.station().fullRead);
+    QVERIFY(rig.nextReadIsFull());
   }
 
   void refusedWithNothingSent_data() {
@@ -263,9 +266,9 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.messages[0].buttons, MsgButtons::Ok);
     QVERIFY2(rig.h.messages[0].prompt.contains(told), qPrintable(rig.h.messages[0].prompt));
     QVERIFY(rig.barChanges.isEmpty());
-    QVERIFY(rig.w.station().fullRead);
     // The entries are left for the operator to correct.
     QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), fsd);
+    QVERIFY(rig.nextReadIsFull());
   }
 
   void everyProblemIsNamedAtOnce() {
@@ -314,7 +317,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.h.messages.size(), 1);
     QVERIFY2(rig.h.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")), qPrintable(rig.h.messages[0].prompt));
     QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    QVERIFY(rig.w.station().fullRead);
+    QVERIFY(rig.nextReadIsFull());
   }
 
   void aSecondClickDuringTheRunIsRefused() {

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "core/Operations.h"
 #include "support/Controls.h"
 #include "support/Texts.h"
 #include "support/WindowHarness.h"
@@ -69,12 +70,11 @@ class TestReadSettings : public QObject {
   void commandsAndProgress() {
     QFETCH(bool, full);
     Rig r;
-    r.w.station().fullRead = full;
     // What the operator or a preset left: the CZ option, a matched row.
     control<QRadioButton>(r.w, "optScaleType", 1)->setChecked(true);
     r.w.station().model().setText(core::Model::Field::RowFlow, "190", 3);
     r.w.station().model().setText(core::Model::Field::RowX, "-1234", 9);
-    control<QPushButton>(r.w, "btnGet7K4")->click();
+    core::ReadSettings(r.w.station(), full ? core::SettingsRead::Full : core::SettingsRead::Partial);
 
     QStringList expected;
     QList<int> expectedProgress = {0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -85,7 +85,7 @@ class TestReadSettings : public QObject {
     QCOMPARE(r.progress, expectedProgress);
     QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
     QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(r.w.station().lastReply, r.tx.registers[full ? 32 : 62]);
+    QCOMPARE(r.w.station().lastReply(), r.tx.registers[full ? 32 : 62]);
 
     // Both reads show the registers and clear the match rows.
     QCOMPARE(control<QLabel>(r.w, "dblGain")->text(), QStringLiteral("1.0000"));
@@ -268,7 +268,7 @@ class TestReadSettings : public QObject {
     QCOMPARE(r.h.port7K4.writes.size(), at + 1);
     QCOMPARE(r.h.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
-    QCOMPARE(r.w.station().lastReply, QStringLiteral("BAD COMMS READING"));
+    QCOMPARE(r.w.station().lastReply(), QStringLiteral("BAD COMMS READING"));
     const std::pair<QLabel*, int> shownAfter[] = {
         {control<QLabel>(r.w, "dblGain"), 0},    {control<QLabel>(r.w, "dblDP_LO"), 3},
         {control<QLabel>(r.w, "dblDP_HI"), 4},   {control<QLabel>(r.w, "dblDISP_LO"), 6},
@@ -331,10 +331,10 @@ class TestReadSettings : public QObject {
     QFETCH(QString, reply);
     QFETCH(QString, why);
     Rig r;
-    r.w.station().fullRead = full;
     const QString good = r.tx.registers[reg];
     r.tx.registers[reg] = reply;
-    control<QPushButton>(r.w, "btnGet7K4")->click();
+    const auto what = full ? core::SettingsRead::Full : core::SettingsRead::Partial;
+    core::ReadSettings(r.w.station(), what);
 
     const int sent = int(readOrder(full).indexOf(reg)) + 1;
     QCOMPARE(r.h.port7K4.writes.size(), sent);
@@ -359,7 +359,7 @@ class TestReadSettings : public QObject {
     // completes.
     r.tx.registers[reg] = good;
     r.h.port7K4.writes.clear();
-    control<QPushButton>(r.w, "btnGet7K4")->click();
+    core::ReadSettings(r.w.station(), what);
     QCOMPARE(r.h.port7K4.writes.size(), readOrder(full).size());
     QCOMPARE(r.h.messages.size(), 1);
   }

@@ -138,7 +138,11 @@ class TestOperations : public QObject {
     refresh[8] = "register 10 \"13\" shown \"ltr/sec\"";
     expected << refresh << "outcome SilentTransmitter \"Your VKR7K4 is not responding,\"";
     QCOMPARE(r.journal.calls, expected);
-    QVERIFY(r.station.fullRead);
+    // The refresh was a partial read; the next one is a full read again.
+    const qsizetype before = tx.commands.size();
+    core::ReadSettings(r.station);
+    QCOMPARE(tx.commands.size(), before + 30);
+    QCOMPARE(tx.commands.last(), QStringLiteral("!VE 32"));
   }
 
   void refusalsSendNothing_data() {
@@ -196,11 +200,11 @@ class TestOperations : public QObject {
     QCOMPARE(r.journal.copies[1].value(tx::TableRegister(int(0))), std::optional<QString>("5000"));
 
     r.journal.calls.clear();
-    r.station.lastReply = "kept";
+    r.station.keepReply("kept");
     core::Zero(r.station);
     QCOMPARE(r.journal.calls, QStringList({"started Zero", "command !Z \"!Z\"",
                                            "outcome Completed \"OK, Your VKR7K4 has been zero'\""}));
-    QCOMPARE(r.station.lastReply, QStringLiteral("kept"));  // the echo is not kept
+    QCOMPARE(r.station.lastReply(), QStringLiteral("kept"));  // the echo is not kept
   }
 
   // A match: the setup, each reading once both instruments answered and

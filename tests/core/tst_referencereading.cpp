@@ -57,11 +57,11 @@ class TestReferenceReading : public QObject {
     const std::optional<QString> first = core::TakeReferenceReading(r.station, false);
     QCOMPARE(r.port9M2.writes, QStringList{QStringLiteral("T")});
     QVERIFY(r.port7K4.writes.isEmpty());
-    QCOMPARE(r.station.lastReply, QStringLiteral("FLOW RATE  :  -42.500"));
+    QCOMPARE(r.station.lastReply(), QStringLiteral("FLOW RATE  :  -42.500"));
     QCOMPARE(first, std::optional<QString>(QStringLiteral(" -42.500")));
     // The LF left behind by the first reply is character 1 of the second.
     const std::optional<QString> second = core::TakeReferenceReading(r.station, true);
-    QCOMPARE(r.station.lastReply, QStringLiteral("\nFLOW RATE  :  -42.500"));
+    QCOMPARE(r.station.lastReply(), QStringLiteral("\nFLOW RATE  :  -42.500"));
     QCOMPARE(second, std::optional<QString>(QStringLiteral("- -42.50")));
     QVERIFY(r.op.messages.isEmpty());
   }
@@ -71,9 +71,9 @@ class TestReferenceReading : public QObject {
     ScriptedMeter m(r.port9M2);
     m.silent = true;
     QVERIFY(!core::TakeReferenceReading(r.station, false));
-    QCOMPARE(r.station.lastReply, kBadReading);
+    QCOMPARE(r.station.lastReply(), kBadReading);
     QCOMPARE(r.op.prompts(), QStringList{kNotResponding9M2});
-    QCOMPARE(r.station.failure(), journal::Outcome::SilentMeter);
+    QCOMPARE(r.station.failure(), core::journal::Outcome::SilentMeter);
   }
 };
 

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     std::vector<double> flows;
     for (int i = 0; i < readings; ++i) flows.push_back(flow + 0.01 * i);
-    journalscript::matchRun(rec, journalscript::setupRow0(readings), flows, journal::MatchResult::Accepted,
+    journalscript::matchRun(rec, journalscript::setupRow0(readings), flows, core::journal::MatchResult::Accepted,
                             [](int) { pause(10); });
   }
   rec.endSession();

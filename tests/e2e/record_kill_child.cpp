@@ -15,23 +15,23 @@
 namespace {
 
 // Hands each call to the recorder, then tells that a reading was stored.
-class Tee final : public journal::IJournal {
+class Tee final : public core::journal::IJournal {
  public:
   explicit Tee(record::Recorder& r) : r_(r) {}
-  void operationStarted(journal::Operation o) override { r_.operationStarted(o); }
-  void registerRead(const journal::RegisterRead& x) override { r_.registerRead(x); }
-  void settingsRead(const journal::TransmitterSnapshot& x, bool full) override { r_.settingsRead(x, full); }
-  void commandSent(const journal::CommandSent& x) override { r_.commandSent(x); }
-  void snapshotBeforeWrite(const journal::TransmitterSnapshot& x) override { r_.snapshotBeforeWrite(x); }
-  void readBack(const journal::ReadBack& x) override { r_.readBack(x); }
-  void matchStarted(const journal::MatchSetup& x) override { r_.matchStarted(x); }
-  void readingTaken(const journal::Reading& x) override {
+  void operationStarted(core::journal::Operation o) override { r_.operationStarted(o); }
+  void registerRead(const core::journal::RegisterRead& x) override { r_.registerRead(x); }
+  void settingsRead(const core::journal::TransmitterSnapshot& x, bool full) override { r_.settingsRead(x, full); }
+  void commandSent(const core::journal::CommandSent& x) override { r_.commandSent(x); }
+  void snapshotBeforeWrite(const core::journal::TransmitterSnapshot& x) override { r_.snapshotBeforeWrite(x); }
+  void readBack(const core::journal::ReadBack& x) override { r_.readBack(x); }
+  void matchStarted(const core::journal::MatchSetup& x) override { r_.matchStarted(x); }
+  void readingTaken(const core::journal::Reading& x) override {
     r_.readingTaken(x);
     std::printf("STORED %d\n", x.index);
     std::fflush(stdout);
   }
-  void matchEnded(const journal::MatchEnd& x) override { r_.matchEnded(x); }
-  void operationEnded(journal::Outcome o, const QString& m) override { r_.operationEnded(o, m); }
+  void matchEnded(const core::journal::MatchEnd& x) override { r_.matchEnded(x); }
+  void operationEnded(core::journal::Outcome o, const QString& m) override { r_.operationEnded(o, m); }
 
  private:
   record::Recorder& r_;

@@ -232,8 +232,8 @@ class TestConcurrencyE2E : public QObject {
     QCOMPARE(withoutRunMarks(snapshot(*s.w)), withoutRunMarks(window));  // the row cleared again
     QVERIFY(control<QLabel>(*s.w, "lblReadingNo")->isHidden() && control<QLabel>(*s.w, "lblAbortMsg")->isHidden() &&
             control<QPushButton>(*s.w, "btnAbort")->isHidden());
-    QVERIFY(!s.w->station().abortRequested);
-    QCOMPARE(s.w->station().lastReply, kBadCommsReading);
+    QVERIFY(!s.w->station().takeAbort());
+    QCOMPARE(s.w->station().lastReply(), kBadCommsReading);
 
     // The abort is spent: the next run takes all its readings and matches.
     s.forget();

@@ -229,7 +229,6 @@ class TestPortsEndToEnd : public QObject {
     QCOMPARE(control<QLabel>(run.w, "dblDP_HI")->text(), QStringLiteral("2500 Pa"));
     QCOMPARE(control<QLabel>(run.w, "dblGain")->text(), QStringLiteral("1.0000"));
     QVERIFY(control<QFrame>(run.w, "fraCoverNegMatch")->isHidden());
-    QVERIFY(run.w.station().fullRead);
   }
 };
 

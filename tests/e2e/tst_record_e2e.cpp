@@ -22,8 +22,8 @@
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
 
-using journal::Operation;
-using journal::Outcome;
+using core::journal::Operation;
+using core::journal::Outcome;
 using sim::Instr;
 
 namespace {
@@ -117,7 +117,7 @@ class TestRecordE2E : public QObject {
       QCOMPARE(run.setup.readings, 5);
       QCOMPARE(run.readings.size(), std::size_t(5));
       for (const auto& reading : run.readings) QCOMPARE(reading.flow, 300.0);
-      QCOMPARE(run.end->result, journal::MatchResult::Accepted);
+      QCOMPARE(run.end->result, core::journal::MatchResult::Accepted);
       QCOMPARE(run.stats->count, 5);
       QCOMPARE(*run.stats->stdDev, 0.0);
       QVERIFY(!run.unsteady);

@@ -84,9 +84,9 @@ QStringList recordText(const record::SessionRecord& s) {
                .arg(int(op.kind))
                .arg(op.outcome ? int(*op.outcome) : -1)
                .arg(op.message);
-    for (const journal::RegisterRead& r : op.reads)
+    for (const core::journal::RegisterRead& r : op.reads)
       out << QStringLiteral("  read %1 \"%2\" shown \"%3\"").arg(r.reg).arg(r.received, r.shown);
-    for (const journal::CommandSent& c : op.commands)
+    for (const core::journal::CommandSent& c : op.commands)
       out << QStringLiteral("  command \"%1\" answered %2 \"%3\"").arg(c.command).arg(c.answered).arg(c.reply);
     if (!op.match) continue;
     for (const record::RecordedReading& r : op.match->readings)

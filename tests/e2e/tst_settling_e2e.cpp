@@ -85,7 +85,7 @@ class TestSettlingE2E : public QObject {
     control<QPushButton>(*rig.s->w, "btnSet", 0)->click();
     QCOMPARE(rig.titles(), QStringList{QStringLiteral("SET FLOW")});
     const record::MatchRun& run = rig.last();
-    QCOMPARE(run.end->result, journal::MatchResult::Accepted);
+    QCOMPARE(run.end->result, core::journal::MatchResult::Accepted);
     QCOMPARE(run.readings.size(), std::size_t(3));
     for (const auto& r : run.readings) QVERIFY2(std::fabs(r.flow - 300) < 1.0, qPrintable(QString::number(r.flow)));
     QVERIFY(run.settling.size() >= 4);
@@ -127,8 +127,8 @@ class TestSettlingE2E : public QObject {
     const record::MatchRun& run = rig.last();
     QVERIFY(run.readings.empty());
     QVERIFY(run.settling.size() >= 4);
-    QCOMPARE(run.end->result, journal::MatchResult::Failed);
-    QCOMPARE(*rig.recorder.session().operations.back().outcome, journal::Outcome::NotSteady);
+    QCOMPARE(run.end->result, core::journal::MatchResult::Failed);
+    QCOMPARE(*rig.recorder.session().operations.back().outcome, core::journal::Outcome::NotSteady);
     QVERIFY(control<QLabel>(*rig.s->w, "lblReadingNo")->isHidden());
   }
 
@@ -140,7 +140,7 @@ class TestSettlingE2E : public QObject {
     rig.s->sim.setFlow(300);
     control<QPushButton>(*rig.s->w, "btnSet", 0)->click();
     QCOMPARE(rig.titles(), QStringList{QStringLiteral("SET FLOW")});
-    QCOMPARE(rig.last().end->result, journal::MatchResult::Accepted);
+    QCOMPARE(rig.last().end->result, core::journal::MatchResult::Accepted);
     const QList<double> t = rig.requestTimes(Instr::Meter, 'T');
     const QList<double> m = rig.requestTimes(Instr::Transmitter, '!');
     QVERIFY(!t.isEmpty() && !m.isEmpty());
@@ -162,7 +162,7 @@ class TestSettlingE2E : public QObject {
     control<QPushButton>(*rig.s->w, "btnSet", 0)->click();
     QCOMPARE(rig.titles(), QStringList({QStringLiteral("SET FLOW"), QStringLiteral("RUN ABORTED!")}));
     QCOMPARE(rig.s->sim.received(Instr::Transmitter), QByteArray());
-    QCOMPARE(rig.last().end->result, journal::MatchResult::Aborted);
+    QCOMPARE(rig.last().end->result, core::journal::MatchResult::Aborted);
     QVERIFY(control<QWidget>(*rig.s->w, "frmSettling")->isHidden());
   }
 };

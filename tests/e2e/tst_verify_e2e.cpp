@@ -169,10 +169,10 @@ class TestVerifyE2E : public QObject {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("end");
-    QTest::newRow("abort") << "abort" << box::kAborted << int(journal::VerificationEnd::Aborted);
-    QTest::newRow("silent meter") << "silent" << box::kNo9M2 << int(journal::VerificationEnd::Failed);
+    QTest::newRow("abort") << "abort" << box::kAborted << int(core::journal::VerificationEnd::Aborted);
+    QTest::newRow("silent meter") << "silent" << box::kNo9M2 << int(core::journal::VerificationEnd::Failed);
     QTest::newRow("corrupt reply") << "garbage" << QStringLiteral("BAD 7K4 READING!: .*")
-                                   << int(journal::VerificationEnd::Failed);
+                                   << int(core::journal::VerificationEnd::Failed);
   }
   void aRunThatStopsWritesNothing() {
     QFETCH(QString, fault);
@@ -200,7 +200,7 @@ class TestVerifyE2E : public QObject {
              qPrintable(s.boxes()[1]));
     QCOMPARE(int(*rig.last().end), end);
     QVERIFY(!rig.last().result);
-    QCOMPARE(rig.cell("strVerifyResult", 0), end == int(journal::VerificationEnd::Aborted) ? QStringLiteral("aborted")
+    QCOMPARE(rig.cell("strVerifyResult", 0), end == int(core::journal::VerificationEnd::Aborted) ? QStringLiteral("aborted")
                                                                                            : QStringLiteral("failed"));
     const QByteArray sent = s.sim.received(Instr::Transmitter);
     QCOMPARE(QByteArray(sent).replace("!M\r", ""), QByteArray());

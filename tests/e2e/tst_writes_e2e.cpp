@@ -23,8 +23,8 @@
 
 using sim::Instr;
 using namespace box;
-using journal::Operation;
-using journal::Outcome;
+using core::journal::Operation;
+using core::journal::Outcome;
 
 namespace {
 

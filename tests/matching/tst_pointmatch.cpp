@@ -243,7 +243,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(gridAtFirstWrite, expectedGrid);
     // Each command went out whole with its CR; the replies are not kept.
     for (const QString& c : writes) QVERIFY(b.h.port7K4.writes.contains(c + QLatin1Char('\r')));
-    QCOMPARE(b.w.station().lastReply, measureLine(x));
+    QCOMPARE(b.w.station().lastReply(), measureLine(x));
   }
 
   void yBitsOfAReading_data() {
@@ -383,8 +383,8 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.h.messages[1].prompt, QStringLiteral("Aborting Readings. "));
     QCOMPARE(b.h.messages[1].title, QStringLiteral("RUN ABORTED!"));
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QVERIFY(!b.w.station().abortRequested);
-    QCOMPARE(b.w.station().lastReply, kBad);
+    QVERIFY(!b.w.station().takeAbort());
+    QCOMPARE(b.w.station().lastReply(), kBad);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -423,7 +423,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.tx.commands.size(), meterSilent ? 1 : 2);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(b.w.station().lastReply, kBad);
+    QCOMPARE(b.w.station().lastReply(), kBad);
     QVERIFY(b.runLabelsHidden());
   }
 

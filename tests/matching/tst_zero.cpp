@@ -33,14 +33,14 @@ class TestZero : public QObject {
     h.port7K4.onWrite = [&](ScriptedPort& p, const QString&) {
       if (!reply.isEmpty()) p.deliver(reply, 1);
     };
-    w.station().lastReply = QStringLiteral("10000");
+    w.station().keepReply(QStringLiteral("10000"));
     control<QPushButton>(w, "btnZero7K4")->click();
     QCOMPARE(h.port7K4.writes, QStringList{QStringLiteral("!Z\r")});
     QVERIFY(h.port9M2.writes.isEmpty());
     QCOMPARE(h.prompts(), prompts);
     QCOMPARE(h.titles(), titles);
     for (const MessageBoxRequest& m : h.messages) QVERIFY(m.buttons == MsgButtons::Ok);
-    QCOMPARE(w.station().lastReply, QStringLiteral("10000"));  // never stored
+    QCOMPARE(w.station().lastReply(), QStringLiteral("10000"));  // never stored
     QVERIFY(!w.operationRunning());
   }
 

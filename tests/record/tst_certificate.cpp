@@ -100,7 +100,7 @@ class TestCertificate : public QObject {
     record::SessionRecord s = sample::session();
     record::OperationRecord& match = s.operations[2];
     QVERIFY(match.match && match.written);
-    for (journal::CommandSent& c : match.commands) c.answered = answered;
+    for (core::journal::CommandSent& c : match.commands) c.answered = answered;
     match.readBacks.clear();  // the read-backs got no answer
     if (!answered) match.written.reset();
     const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("left-%1.pdf").arg(answered)));
@@ -138,7 +138,7 @@ class TestCertificate : public QObject {
     record::SessionRecord s = sample::session();
     const auto verify = [](int row, double reference, double indicated) {
       record::OperationRecord op;
-      op.kind = journal::Operation::Verify;
+      op.kind = core::journal::Operation::Verify;
       record::VerificationRun v;
       v.setup.point.row = row;
       v.setup.point.fullScale = 500;
@@ -147,7 +147,7 @@ class TestCertificate : public QObject {
       p.reading.flow = reference;
       p.indicated = indicated;
       v.readings = {p};
-      v.end = journal::VerificationEnd::Completed;
+      v.end = core::journal::VerificationEnd::Completed;
       v.result = record::verificationResult(v.setup, v.readings, v.end);
       op.verification = v;
       return op;

@@ -46,9 +46,9 @@ SessionRecord signedSession() {
 // at `xBits` through `table`, the reference reading 100.9 and 101.1 in turn.
 OperationRecord verification(double xBits, const QStringList& table, double mpe) {
   OperationRecord op;
-  op.kind = journal::Operation::Verify;
+  op.kind = core::journal::Operation::Verify;
   op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 18), Qt::UTC);
-  op.outcome = journal::Outcome::Completed;
+  op.outcome = core::journal::Outcome::Completed;
   VerificationRun run;
   run.setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
   run.setup.mpe = mpe;
@@ -63,7 +63,7 @@ OperationRecord verification(double xBits, const QStringList& table, double mpe)
     v.indicated = indicationOf(run.setup, v.reading);
     run.readings.push_back(v);
   }
-  run.end = journal::VerificationEnd::Completed;
+  run.end = core::journal::VerificationEnd::Completed;
   run.result = verificationResult(run.setup, run.readings, run.end);
   op.verification = run;
   return op;

@@ -30,7 +30,7 @@ void readAndMatch(record::Recorder& rec) {
   std::vector<int> table(20);
   for (int i = 0; i < 20; ++i) table[size_t(i)] = 1000 * (i + 1);
   journalscript::readSettings(rec, journalscript::snapshot(table), true);
-  journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+  journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ class TestCertificateNumbers : public QObject {
     QCOMPARE(record::issuedCertificates(rec.store(), rec.session().info.uid).size(), std::size_t(1));
 
     // One more run: a new number that names the one it replaces.
-    journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, journal::MatchResult::Accepted);
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, core::journal::MatchResult::Accepted);
     const record::ExportResult changed = save(QStringLiteral("changed.pdf"));
     QVERIFY2(changed.ok && !changed.reprint, qPrintable(changed.error));
     QVERIFY(changed.number != first.number);
@@ -149,9 +149,9 @@ class TestCertificateNumbers : public QObject {
     QTest::addColumn<QStringList>("missing");
     const QString serial = QStringLiteral("no serial number");
     const QString run = QStringLiteral("no finished point run");
-    QTest::newRow("no serial") << "" << int(journal::MatchResult::Accepted) << QStringList{serial};
+    QTest::newRow("no serial") << "" << int(core::journal::MatchResult::Accepted) << QStringList{serial};
     QTest::newRow("no run") << "SN9" << -1 << QStringList{run};
-    QTest::newRow("only an aborted run") << "SN9" << int(journal::MatchResult::Aborted) << QStringList{run};
+    QTest::newRow("only an aborted run") << "SN9" << int(core::journal::MatchResult::Aborted) << QStringList{run};
     QTest::newRow("neither") << "  " << -1 << QStringList{serial, run};
   }
   void refusedWithoutSerialOrFinishedRun() {
@@ -167,7 +167,7 @@ class TestCertificateNumbers : public QObject {
     std::vector<int> table(20, 5000);
     journalscript::readSettings(rec, journalscript::snapshot(table), true);
     if (result >= 0)
-      journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, journal::MatchResult(result));
+      journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, core::journal::MatchResult(result));
     const auto session = rec.store().loadUid(rec.session().info.uid);
     QVERIFY(session);
     const QString path = dir.filePath(QStringLiteral("c.pdf"));

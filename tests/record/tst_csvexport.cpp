@@ -103,7 +103,7 @@ class TestCsvExport : public QObject {
     s.info.identity.tag = tag;
     // A single reading of a negative flow: no standard deviation.
     record::OperationRecord single =
-        sample::matchRun(6, -195, -205, {-200.25}, {-10020}, journal::MatchResult::Accepted,
+        sample::matchRun(6, -195, -205, {-200.25}, {-10020}, core::journal::MatchResult::Accepted,
                          {{54, QStringLiteral("10020")}, {59, QStringLiteral("10012")}});
     single.match->stats->stdDev.reset();
     s.operations.push_back(single);
@@ -188,7 +188,7 @@ class TestCsvExport : public QObject {
   void verificationsAndTheirReadings() {
     record::SessionRecord s = sample::session();
     record::OperationRecord verify;
-    verify.kind = journal::Operation::Verify;
+    verify.kind = core::journal::Operation::Verify;
     record::VerificationRun v;
     v.setup.point = {0, 20, 190, 210, 2, QStringLiteral("1.0 %"), 1000, QStringLiteral("ltr/min"), false};
     v.setup.permissibleError = QStringLiteral("0.5 %");
@@ -200,12 +200,12 @@ class TestCsvExport : public QObject {
       p.indicated = 204.8;
       v.readings.push_back(p);
     }
-    v.end = journal::VerificationEnd::Completed;
+    v.end = core::journal::VerificationEnd::Completed;
     v.result = record::verificationResult(v.setup, v.readings, v.end);
     verify.verification = v;
     s.operations.insert(s.operations.begin(), verify);
     record::OperationRecord aborted = verify;
-    aborted.verification->end = journal::VerificationEnd::Aborted;
+    aborted.verification->end = core::journal::VerificationEnd::Aborted;
     aborted.verification->result.reset();
     aborted.verification->readings.resize(1);
     s.operations.push_back(aborted);

@@ -17,14 +17,14 @@ namespace {
 // One step of a script, journalled inside the operation before it.
 struct Step {
   enum Kind { Op, Read, Write, ReadBack, Snapshot } kind = Op;
-  journal::Operation op = journal::Operation::ReadSettings;
+  core::journal::Operation op = core::journal::Operation::ReadSettings;
   int reg = 0;
   QString value;
   bool answered = true;  // Write; ReadBack: an answer came
   QString held;          // ReadBack's answer
 };
 
-Step op(journal::Operation o) { return {Step::Op, o, 0, {}, true, {}}; }
+Step op(core::journal::Operation o) { return {Step::Op, o, 0, {}, true, {}}; }
 Step read(int reg, const QString& v) { return {Step::Read, {}, reg, v, true, {}}; }
 Step writeOf(int reg, const QString& v, bool answered = true) { return {Step::Write, {}, reg, v, answered, {}}; }
 Step readBack(int reg, const QString& sent, std::optional<QString> held) {
@@ -33,12 +33,12 @@ Step readBack(int reg, const QString& sent, std::optional<QString> held) {
 // A completed Read settings of the whole table, every entry `value`.
 Step tableRead(const QString& value) { return {Step::Snapshot, {}, 0, value, true, {}}; }
 
-void play(journal::IJournal& j, const QList<Step>& steps) {
+void play(core::journal::IJournal& j, const QList<Step>& steps) {
   bool open = false;
   for (const Step& s : steps) {
     switch (s.kind) {
       case Step::Op:
-        if (open) j.operationEnded(journal::Outcome::Completed, QString());
+        if (open) j.operationEnded(core::journal::Outcome::Completed, QString());
         j.operationStarted(s.op);
         open = true;
         break;
@@ -53,17 +53,17 @@ void play(journal::IJournal& j, const QList<Step>& steps) {
         j.readBack({s.reg, s.value, s.answered ? std::optional(s.held) : std::nullopt});
         break;
       case Step::Snapshot: {
-        journal::TransmitterSnapshot t;
+        core::journal::TransmitterSnapshot t;
         for (int i = 0; i < tx::kTableSize; ++i) t.set(tx::TableRegister(i), s.value);
         j.settingsRead(t, true);
         break;
       }
     }
   }
-  if (open) j.operationEnded(journal::Outcome::Completed, QString());
+  if (open) j.operationEnded(core::journal::Outcome::Completed, QString());
 }
 
-using journal::Operation;
+using core::journal::Operation;
 
 }  // namespace
 

@@ -91,7 +91,7 @@ bool writePassFile(const QString& path, const QByteArray& lines) {
 void match(Recorder& rec, int readings) {
   std::vector<double> flows;
   for (int i = 0; i < readings; ++i) flows.push_back(199.5 + 0.25 * i);
-  journalscript::matchRun(rec, journalscript::setupRow0(readings), flows, journal::MatchResult::Accepted);
+  journalscript::matchRun(rec, journalscript::setupRow0(readings), flows, core::journal::MatchResult::Accepted);
 }
 
 }  // namespace
@@ -265,10 +265,10 @@ class TestLabSync : public QObject {
     who.serial = QStringLiteral("SN-7");
     who.meterSerial = QStringLiteral("M9") + QChar(0) + QStringLiteral("2");
     rec.setIdentity(who);
-    rec.operationStarted(journal::Operation::Preset);
+    rec.operationStarted(core::journal::Operation::Preset);
     rec.commandSent({QStringLiteral("!VE 30"), true, QStringLiteral("!VE 30\r") + QChar(0) + QStringLiteral("12\r"), 0, QString()});
-    rec.operationEnded(journal::Outcome::Completed, QString());
-    journalscript::matchRun(rec, journalscript::setupRow0(3), {200.0, 5000.0, 200.5}, journal::MatchResult::Accepted);
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+    journalscript::matchRun(rec, journalscript::setupRow0(3), {200.0, 5000.0, 200.5}, core::journal::MatchResult::Accepted);
     rec.endSession();
 
     LabSync sync(path, targetOf(server.uri()), LabSync::Options{50, 200});
@@ -442,7 +442,7 @@ class TestLabSync : public QObject {
     // stored as ever.
     int readings = 0;
     journalscript::matchRun(rec, journalscript::setupRow0(6), {200, 200, 200, 200, 200, 200},
-                            journal::MatchResult::Accepted, [&](int i) {
+                            core::journal::MatchResult::Accepted, [&](int i) {
                               ++readings;
                               if (i == 3) QVERIFY(server.stop());
                             });

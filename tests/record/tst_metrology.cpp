@@ -290,7 +290,7 @@ class TestMetrology : public QObject {
       v.indicated = indicationOf(run.setup, v.reading);
       run.readings.push_back(v);
     }
-    run.end = journal::VerificationEnd::Completed;
+    run.end = core::journal::VerificationEnd::Completed;
     run.result = verificationResult(run.setup, run.readings, run.end);
     QVERIFY(run.result);
     SessionInfo info = withReference();

@@ -33,7 +33,7 @@ QByteArray digest(const QString& path) {
 void recordOneSession(const QString& path) {
   Recorder rec;
   rec.beginSession(path, SessionInfo{});
-  journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 200, 200}, journal::MatchResult::Accepted);
+  journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 200, 200}, core::journal::MatchResult::Accepted);
   rec.endSession();
 }
 
@@ -55,7 +55,7 @@ int readOnlyChild(const QString& path) {
   Told told;
   rec.setNotifier(told.notifier());
   const bool recording = rec.beginSession(path, SessionInfo{});
-  journalscript::matchRun(rec, journalscript::setupRow0(4), {200, 201, 199, 200}, journal::MatchResult::Accepted);
+  journalscript::matchRun(rec, journalscript::setupRow0(4), {200, 201, 199, 200}, core::journal::MatchResult::Accepted);
   QCoreApplication::processEvents();
   const auto& run = *rec.session().operations.at(0).match;
   std::printf("RECORDING %d\nTOLD %d\nREADINGS %d\nINCOMPLETE %d\nTEXT %s\n", int(recording), int(told.texts.size()),
@@ -70,10 +70,10 @@ int readOnlyChild(const QString& path) {
 int killedChild(const QString& path, int readings) {
   Recorder rec;
   if (!rec.beginSession(path, SessionInfo{})) return 3;
-  rec.operationStarted(journal::Operation::PointMatch);
+  rec.operationStarted(core::journal::Operation::PointMatch);
   rec.matchStarted(journalscript::setupRow0(readings));
   for (int i = 1; i <= readings; ++i) {
-    journal::Reading r;
+    core::journal::Reading r;
     r.index = i;
     r.time = QDateTime::currentDateTimeUtc();
     r.meterField = QStringLiteral("  200.0%1").arg(i);
@@ -151,7 +151,7 @@ class TestRecordFaults : public QObject {
     Told told;
     rec.setNotifier(told.notifier());
     QVERIFY(rec.beginSession(path, SessionInfo{}));
-    journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, journal::MatchResult::Accepted);
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, core::journal::MatchResult::Accepted);
     QTRY_COMPARE(told.texts.size(), 1);
     QCOMPARE(told.titles[0], kRecordMessageTitle);
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("record.sqlite.damaged-*")}, QDir::Files);
@@ -185,7 +185,7 @@ class TestRecordFaults : public QObject {
     pragma(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
     std::vector<double> flows(400, 200.0);
     int firstLost = 0;
-    journalscript::matchRun(rec, journalscript::setupRow0(400), flows, journal::MatchResult::Accepted, [&](int i) {
+    journalscript::matchRun(rec, journalscript::setupRow0(400), flows, core::journal::MatchResult::Accepted, [&](int i) {
       if (!firstLost && rec.session().info.incomplete) firstLost = i;
       if (i == 300) pragma(QStringLiteral("PRAGMA max_page_count = 1000000"));
     });
@@ -246,7 +246,7 @@ class TestRecordFaults : public QObject {
     QVERIFY(killed);
     QCOMPARE(killed->operations.size(), std::size_t(1));
     const OperationRecord& op = killed->operations[0];
-    QCOMPARE(op.kind, journal::Operation::PointMatch);
+    QCOMPARE(op.kind, core::journal::Operation::PointMatch);
     QVERIFY(!op.end && op.match && !op.match->end);
     QCOMPARE(op.match->readings.size(), std::size_t(kept));
     for (int i = 0; i < kept; ++i) {
@@ -270,9 +270,9 @@ class TestRecordFaults : public QObject {
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     Recorder rec;
     QVERIFY(rec.beginSession(path, SessionInfo{}));
-    rec.operationStarted(journal::Operation::PointMatch);
+    rec.operationStarted(core::journal::Operation::PointMatch);
     rec.matchStarted(journalscript::setupRow0(3));
-    journal::Reading r;
+    core::journal::Reading r;
     r.time = QDateTime::currentDateTimeUtc();
     for (r.index = 1; r.index <= 3; ++r.index) rec.readingTaken(r);
     QCOMPARE(pendingFiles(dir.path()).size(), 1);
@@ -281,7 +281,7 @@ class TestRecordFaults : public QObject {
       QVERIFY(other.open(path).usable());
       QCOMPARE(pendingFiles(dir.path()).size(), 1);
     }
-    rec.operationEnded(journal::Outcome::Aborted, QString());
+    rec.operationEnded(core::journal::Outcome::Aborted, QString());
     rec.endSession();
     QVERIFY(pendingFiles(dir.path()).isEmpty());
     RecordStore store;

@@ -56,7 +56,7 @@ class TestRecordStore : public QObject {
     QVERIFY(rec.beginSession(path, rig()));
     const std::vector<double> flows{199.5, 200.25, 201.0, 200.0, 199.75};
     std::vector<int> seen;
-    journalscript::matchRun(rec, journalscript::setupRow0(5), flows, journal::MatchResult::Accepted,
+    journalscript::matchRun(rec, journalscript::setupRow0(5), flows, core::journal::MatchResult::Accepted,
                             [&](int) { seen.push_back(readingsOnDisk(path)); });
     QCOMPARE(seen, (std::vector<int>{1, 2, 3, 4, 5}));
     rec.endSession();
@@ -75,8 +75,8 @@ class TestRecordStore : public QObject {
     QVERIFY(!s->info.interrupted && !s->info.incomplete);
     QCOMPARE(s->operations.size(), std::size_t(1));
     const OperationRecord& op = s->operations[0];
-    QCOMPARE(op.kind, journal::Operation::PointMatch);
-    QCOMPARE(op.outcome, std::optional(journal::Outcome::Completed));
+    QCOMPARE(op.kind, core::journal::Operation::PointMatch);
+    QCOMPARE(op.outcome, std::optional(core::journal::Outcome::Completed));
     QCOMPARE(op.commands.size(), std::size_t(2));
     QCOMPARE(op.commands[1].command, QStringLiteral("!SE 48 5000"));
     QVERIFY(op.match);
@@ -92,7 +92,7 @@ class TestRecordStore : public QObject {
     // Field text kept with its blanks, time to the millisecond.
     QCOMPARE(run.readings[0].meterField, QStringLiteral("  199.50"));
     QCOMPARE(run.readings[1].time.toString(Qt::ISODateWithMs), QStringLiteral("2026-12-31T09:00:00.275Z"));
-    QCOMPARE(run.end->result, journal::MatchResult::Accepted);
+    QCOMPARE(run.end->result, core::journal::MatchResult::Accepted);
     QCOMPARE(run.end->averageFlow, QStringLiteral("200.1"));
     QVERIFY(run.stats);
     QCOMPARE(run.stats->count, 5);
@@ -146,7 +146,7 @@ class TestRecordStore : public QObject {
       rec.setClock([&] { return t; });
       QVERIFY(rec.beginSession(path, rig()));
       journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200},
-                              accept ? journal::MatchResult::Accepted : journal::MatchResult::RejectedOutsideWindow);
+                              accept ? core::journal::MatchResult::Accepted : core::journal::MatchResult::RejectedOutsideWindow);
       Identity id;
       id.serial = QString::fromLatin1(serial);
       id.meterDue = QDate(2026, 2, 28);
@@ -229,26 +229,26 @@ class TestRecordStore : public QObject {
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("unsteady");
     // s/sqrt(2) = |a - b| / 2 for two readings.
-    QTest::newRow("settled") << std::vector<double>{200, 201} << int(journal::MatchResult::Accepted) << false;
-    QTest::newRow("at the limit") << std::vector<double>{197.5, 202.5} << int(journal::MatchResult::Accepted) << false;
-    QTest::newRow("beyond") << std::vector<double>{197.4, 202.6} << int(journal::MatchResult::Accepted) << true;
-    QTest::newRow("rejected") << std::vector<double>{190, 220} << int(journal::MatchResult::RejectedOutsideWindow)
+    QTest::newRow("settled") << std::vector<double>{200, 201} << int(core::journal::MatchResult::Accepted) << false;
+    QTest::newRow("at the limit") << std::vector<double>{197.5, 202.5} << int(core::journal::MatchResult::Accepted) << false;
+    QTest::newRow("beyond") << std::vector<double>{197.4, 202.6} << int(core::journal::MatchResult::Accepted) << true;
+    QTest::newRow("rejected") << std::vector<double>{190, 220} << int(core::journal::MatchResult::RejectedOutsideWindow)
                               << false;
-    QTest::newRow("one reading") << std::vector<double>{209} << int(journal::MatchResult::Accepted) << false;
+    QTest::newRow("one reading") << std::vector<double>{209} << int(core::journal::MatchResult::Accepted) << false;
   }
   void unsteady() {
     QFETCH(std::vector<double>, flows);
     QFETCH(int, result);
     QFETCH(bool, unsteady);
     const auto setup = journalscript::setupRow0(int(flows.size()));
-    QCOMPARE(isUnsteady(setup, flowStatistics(flows), journal::MatchResult(result)), unsteady);
+    QCOMPARE(isUnsteady(setup, flowStatistics(flows), core::journal::MatchResult(result)), unsteady);
     // The same for the negative side, where the limits are negated.
     auto negative = setup;
     negative.lowerLimit = -190;
     negative.upperLimit = -210;
     std::vector<double> negated;
     for (double f : flows) negated.push_back(-f);
-    QCOMPARE(isUnsteady(negative, flowStatistics(negated), journal::MatchResult(result)), unsteady);
+    QCOMPARE(isUnsteady(negative, flowStatistics(negated), core::journal::MatchResult(result)), unsteady);
   }
 
   // Every register of a snapshot holding a value of its own: each comes
@@ -307,11 +307,11 @@ class TestRecordStore : public QObject {
     const QString uid = rec.session().info.uid;
     // Register nn holds "nn0nn": distinct, and named by its own number.
     auto valueOf = [](int reg) { return QStringLiteral("%1").arg(reg * 1000 + reg); };
-    journal::TransmitterSnapshot s;
+    core::journal::TransmitterSnapshot s;
     const QList<int> regs = {3,  4,  5,  6,  7,  8,  10, 30, 32, 40, 43, 44, 45, 46, 47,
                              48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
     for (int reg : regs) s.set(reg, valueOf(reg));
-    QVERIFY(rec.store().beginOperation(uid, 100, journal::Operation::ReadSettings, QDateTime::currentDateTimeUtc()));
+    QVERIFY(rec.store().beginOperation(uid, 100, core::journal::Operation::ReadSettings, QDateTime::currentDateTimeUtc()));
     QVERIFY2(rec.store().addSnapshot(uid, 101, 100, RecordStore::SnapshotRole(role), s, true),
              qPrintable(rec.store().lastError()));
     QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));

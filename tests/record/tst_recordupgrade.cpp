@@ -63,7 +63,7 @@ class TestRecordUpgrade : public QObject {
     const MatchRun& run = *done->operations[1].match;
     QCOMPARE(run.readings.size(), std::size_t(3));
     QCOMPARE(run.readings[2].flow, 201.5);
-    QCOMPARE(run.end->result, journal::MatchResult::Accepted);
+    QCOMPARE(run.end->result, core::journal::MatchResult::Accepted);
     QCOMPARE(run.stats->max, 201.5);
 
     // What version 2 adds is there and takes rows.
@@ -98,20 +98,20 @@ class TestRecordUpgrade : public QObject {
 
     // What version 4 adds: a verification with its table and every
     // reading pair, read back as written.
-    journal::VerificationSetup v;
+    core::journal::VerificationSetup v;
     v.point = {2, 60, 891, 909, 2, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
     v.permissibleError = QStringLiteral("0.5 %");
     v.mpe = 0.5;
     for (int i = 0; i < 20; ++i) v.table[size_t(i)] = QString::number(5000 * (i % 5 + 1));
     v.table[7] = QStringLiteral("15120");  // Y of +60 %: the table bends there
     v.tableRead = true;
-    rec.operationStarted(journal::Operation::Verify);
+    rec.operationStarted(core::journal::Operation::Verify);
     rec.verificationStarted(v);
     const QDateTime t = QDateTime::fromString(QStringLiteral("2026-12-31T10:00:00.000Z"), Qt::ISODateWithMs);
     rec.readingTaken({1, t, QStringLiteral("  900.00"), 900, 15000, 15000, QStringLiteral("XBITS READING: 15000")});
     rec.readingTaken({2, t.addSecs(1), QStringLiteral("  903.00"), 903, 15050, 15000, QStringLiteral("XBITS READING: 15000")});
-    rec.verificationEnded(journal::VerificationEnd::Completed);
-    rec.operationEnded(journal::Outcome::Completed, QString());
+    rec.verificationEnded(core::journal::VerificationEnd::Completed);
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
     const auto again = rec.store().loadUid(rec.session().info.uid);
     QVERIFY(again);
     const VerificationRun& back = *again->operations.back().verification;
@@ -137,23 +137,23 @@ class TestRecordUpgrade : public QObject {
     // keep both, a match's and a verification's alike.
     QVERIFY(!run.readings[2].meterReplyMs && !run.readings[2].transmitterReplyMs);
     QVERIFY(!back.readings[1].reading.meterReplyMs);
-    rec.operationStarted(journal::Operation::Verify);
+    rec.operationStarted(core::journal::Operation::Verify);
     rec.verificationStarted(v);
-    journal::Reading timed{1, t, QStringLiteral("  900.00"), 900, 15000, 15000, QStringLiteral("XBITS READING: 15000")};
+    core::journal::Reading timed{1, t, QStringLiteral("  900.00"), 900, 15000, 15000, QStringLiteral("XBITS READING: 15000")};
     timed.meterReplyMs = 31.25;
     timed.transmitterReplyMs = 118.5;
     rec.readingTaken(timed);
-    rec.verificationEnded(journal::VerificationEnd::Completed);
-    rec.operationEnded(journal::Outcome::Completed, QString());
-    journal::MatchSetup point{0, 20, 290, 310, 1, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
-    rec.operationStarted(journal::Operation::PointMatch);
+    rec.verificationEnded(core::journal::VerificationEnd::Completed);
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+    core::journal::MatchSetup point{0, 20, 290, 310, 1, QStringLiteral("1.0 %"), 1500, QStringLiteral("ltr/min"), false};
+    rec.operationStarted(core::journal::Operation::PointMatch);
     rec.matchStarted(point);
     rec.readingTaken(timed);
-    rec.matchEnded({journal::MatchResult::Failed, {}, {}, {}});
-    rec.operationEnded(journal::Outcome::Completed, QString());
+    rec.matchEnded({core::journal::MatchResult::Failed, {}, {}, {}});
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
     const auto timedBack = rec.store().loadUid(rec.session().info.uid);
     const auto& ops = timedBack->operations;
-    const journal::Reading& verified = ops[ops.size() - 2].verification->readings[0].reading;
+    const core::journal::Reading& verified = ops[ops.size() - 2].verification->readings[0].reading;
     QCOMPARE(verified.meterReplyMs, std::optional(31.25));
     QCOMPARE(verified.transmitterReplyMs, std::optional(118.5));
     const RecordedReading& matched = ops.back().match->readings[0];
@@ -163,13 +163,13 @@ class TestRecordUpgrade : public QObject {
     // What version 7 adds: the settling readings of a run, apart from its
     // counted ones; the old runs have none.
     QVERIFY(run.settling.empty());
-    rec.operationStarted(journal::Operation::PointMatch);
+    rec.operationStarted(core::journal::Operation::PointMatch);
     rec.matchStarted(point);
     rec.settlingReading({1, 0.0, QStringLiteral("  150.00"), 150});
     rec.settlingReading({2, 0.25, QStringLiteral("  290.50"), 290.5});
     rec.readingTaken(timed);
-    rec.matchEnded({journal::MatchResult::Failed, {}, {}, {}});
-    rec.operationEnded(journal::Outcome::Completed, QString());
+    rec.matchEnded({core::journal::MatchResult::Failed, {}, {}, {}});
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
     const auto settledBack = rec.store().loadUid(rec.session().info.uid);
     const MatchRun& settled = *settledBack->operations.back().match;
     QCOMPARE(settled.readings.size(), std::size_t(1));
@@ -198,8 +198,8 @@ class TestRecordUpgrade : public QObject {
     QStringList told;
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(!rec.beginSession(path, SessionInfo{}));
-    rec.operationStarted(journal::Operation::Zero);
-    rec.operationEnded(journal::Outcome::Completed, QString());
+    rec.operationStarted(core::journal::Operation::Zero);
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
     rec.endSession();
     QTRY_COMPARE(told.size(), 1);
     QVERIFY2(told[0].contains(QStringLiteral("newer version")), qPrintable(told[0]));

@@ -141,10 +141,10 @@ class TestTrafficRecord : public QObject {
     QString error;
     {
       record::SessionTraffic kept(f.log, recorder);
-      recorder.operationStarted(journal::Operation::Zero);
+      recorder.operationStarted(core::journal::Operation::Zero);
       f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
       QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(0));
-      recorder.operationEnded(journal::Outcome::Completed, QString());
+      recorder.operationEnded(core::journal::Outcome::Completed, QString());
       QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
       f.exchange(Line::Meter, "T", "", true);
     }

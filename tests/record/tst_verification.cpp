@@ -8,12 +8,12 @@
 #include "record/store/Verification.h"
 
 using namespace record;
-using journal::Operation;
+using core::journal::Operation;
 
 namespace {
 
-journal::VerificationSetup setupAt(int row, double mpe = 1.0) {
-  journal::VerificationSetup v;
+core::journal::VerificationSetup setupAt(int row, double mpe = 1.0) {
+  core::journal::VerificationSetup v;
   v.point.row = row;
   v.point.fullScale = 1500;
   v.mpe = mpe;
@@ -43,7 +43,7 @@ OperationRecord op(Operation kind, const QStringList& commands = {}) {
     VerificationRun run;
     run.setup = setupAt(0);
     run.readings = pairs({{300, 303}});
-    run.end = journal::VerificationEnd::Completed;
+    run.end = core::journal::VerificationEnd::Completed;
     run.result = verificationResult(run.setup, run.readings, run.end);
     o.verification = run;
   }
@@ -59,7 +59,7 @@ class TestVerification : public QObject {
   // 0.3 and 0.4 % FS; mean 0.3, s = 0.1, s / sqrt(3) = 0.0577.
   void figuresOfARun() {
     const auto r = verificationResult(setupAt(0, 0.3), pairs({{300, 303}, {299, 303.5}, {301, 307}}),
-                                      journal::VerificationEnd::Completed);
+                                      core::journal::VerificationEnd::Completed);
     QVERIFY(r);
     QCOMPARE(r->count, 3);
     QCOMPARE(r->referenceMean, 300.0);
@@ -87,7 +87,7 @@ class TestVerification : public QObject {
     QFETCH(double, indicated);
     QFETCH(double, mpe);
     QFETCH(bool, pass);
-    const auto r = verificationResult(setupAt(0, mpe), pairs({{reference, indicated}}), journal::VerificationEnd::Completed);
+    const auto r = verificationResult(setupAt(0, mpe), pairs({{reference, indicated}}), core::journal::VerificationEnd::Completed);
     QVERIFY(r);
     QCOMPARE(r->pass, pass);
     QVERIFY(!r->stdDev && !r->stdError);  // one pair has no spread
@@ -97,14 +97,14 @@ class TestVerification : public QObject {
 
   void noResultWithoutAllItsReadings() {
     const auto ok = pairs({{300, 303}});
-    QVERIFY(!verificationResult(setupAt(0), ok, journal::VerificationEnd::Aborted));
-    QVERIFY(!verificationResult(setupAt(0), ok, journal::VerificationEnd::Failed));
+    QVERIFY(!verificationResult(setupAt(0), ok, core::journal::VerificationEnd::Aborted));
+    QVERIFY(!verificationResult(setupAt(0), ok, core::journal::VerificationEnd::Failed));
     QVERIFY(!verificationResult(setupAt(0), ok, std::nullopt));
-    QVERIFY(!verificationResult(setupAt(0), {}, journal::VerificationEnd::Completed));
+    QVERIFY(!verificationResult(setupAt(0), {}, core::journal::VerificationEnd::Completed));
     auto none = ok;
     none[0].indicated.reset();
-    QVERIFY(!verificationResult(setupAt(0), none, journal::VerificationEnd::Completed));
-    const auto zero = verificationResult(setupAt(0), pairs({{0, 1.5}}), journal::VerificationEnd::Completed);
+    QVERIFY(!verificationResult(setupAt(0), none, core::journal::VerificationEnd::Completed));
+    const auto zero = verificationResult(setupAt(0), pairs({{0, 1.5}}), core::journal::VerificationEnd::Completed);
     QVERIFY(zero && !zero->errorReading && qAbs(zero->errorFs - 0.1) < 1e-12);
   }
 

@@ -2,8 +2,8 @@
 
 namespace journalscript {
 
-journal::MatchSetup setupRow0(int readings) {
-  journal::MatchSetup m;
+core::journal::MatchSetup setupRow0(int readings) {
+  core::journal::MatchSetup m;
   m.row = 0;
   m.percent = 20;
   m.lowerLimit = 190;
@@ -15,8 +15,8 @@ journal::MatchSetup setupRow0(int readings) {
   return m;
 }
 
-journal::TransmitterSnapshot snapshot(const std::vector<int>& table) {
-  journal::TransmitterSnapshot s;
+core::journal::TransmitterSnapshot snapshot(const std::vector<int>& table) {
+  core::journal::TransmitterSnapshot s;
   s.set(tx::kRegGain, QStringLiteral("1"));
   s.set(tx::kRegPressureUnit, QStringLiteral("1"));
   s.set(tx::kRegPressureDecimals, QStringLiteral("2"));
@@ -32,12 +32,12 @@ journal::TransmitterSnapshot snapshot(const std::vector<int>& table) {
   return s;
 }
 
-void readSettings(journal::IJournal& j, const journal::TransmitterSnapshot& s, bool fullRead) {
-  j.operationStarted(journal::Operation::ReadSettings);
+void readSettings(core::journal::IJournal& j, const core::journal::TransmitterSnapshot& s, bool fullRead) {
+  j.operationStarted(core::journal::Operation::ReadSettings);
   for (int i = 0; i < tx::kTableSize; ++i)
     if (const auto v = s.value(tx::TableRegister(i))) j.registerRead({tx::TableRegister(i), *v, *v});
   j.settingsRead(s, fullRead);
-  j.operationEnded(journal::Outcome::Completed, QString());
+  j.operationEnded(core::journal::Outcome::Completed, QString());
 }
 
 }  // namespace journalscript

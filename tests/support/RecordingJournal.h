@@ -8,48 +8,48 @@
 #include "core/Journal.h"
 #include "core/Registers.h"
 
-class RecordingJournal final : public journal::IJournal {
+class RecordingJournal final : public core::journal::IJournal {
  public:
-  static QString name(journal::Operation op) {
+  static QString name(core::journal::Operation op) {
     const char* names[] = {"ReadSettings", "Preset", "ResetTable", "Zero", "PointMatch", "Restore"};
     return QString::fromLatin1(names[int(op)]);
   }
-  static QString name(journal::Outcome o) {
+  static QString name(core::journal::Outcome o) {
     const char* names[] = {"Completed", "Refused",  "SilentTransmitter", "SilentMeter",     "BadReply",
                            "Aborted",   "Rejected", "WriteNotKept",      "NotSteady",       "TargetNotReached"};
-    static_assert(std::size(names) == size_t(journal::Outcome::TargetNotReached) + 1);
+    static_assert(std::size(names) == size_t(core::journal::Outcome::TargetNotReached) + 1);
     return QString::fromLatin1(names[int(o)]);
   }
-  static QString name(journal::MatchResult r) {
+  static QString name(core::journal::MatchResult r) {
     const char* names[] = {"Accepted", "RejectedOutsideWindow", "RejectedWrongSign", "Aborted", "Failed"};
     return QString::fromLatin1(names[int(r)]);
   }
 
-  void operationStarted(journal::Operation op) override { calls << QStringLiteral("started ") + name(op); }
-  void registerRead(const journal::RegisterRead& r) override {
+  void operationStarted(core::journal::Operation op) override { calls << QStringLiteral("started ") + name(op); }
+  void registerRead(const core::journal::RegisterRead& r) override {
     calls << QStringLiteral("register %1 \"%2\" shown \"%3\"").arg(r.reg).arg(r.received, r.shown);
   }
-  void settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) override {
+  void settingsRead(const core::journal::TransmitterSnapshot& s, bool fullRead) override {
     snapshots << s;
     calls << QStringLiteral("settings %1").arg(fullRead ? "full" : "partial");
   }
-  void commandSent(const journal::CommandSent& c) override {
+  void commandSent(const core::journal::CommandSent& c) override {
     calls << QStringLiteral("command %1 %2").arg(c.command, c.answered ? "\"" + c.reply + "\"" : "unanswered");
   }
   // The copy as `before 43 "5000", 48 "5000"`.
-  void snapshotBeforeWrite(const journal::TransmitterSnapshot& s) override {
+  void snapshotBeforeWrite(const core::journal::TransmitterSnapshot& s) override {
     copies << s;
     QStringList held;
     for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
       if (const auto v = s.value(r.number)) held << QStringLiteral("%1 \"%2\"").arg(r.number).arg(*v);
     calls << QStringLiteral("before ") + (held.isEmpty() ? QStringLiteral("(nothing)") : held.join(", "));
   }
-  void readBack(const journal::ReadBack& r) override {
+  void readBack(const core::journal::ReadBack& r) override {
     calls << QStringLiteral("readback %1 sent \"%2\" held %3")
                  .arg(r.reg)
                  .arg(r.sent, r.held ? "\"" + *r.held + "\"" : QStringLiteral("none"));
   }
-  void matchStarted(const journal::MatchSetup& m) override {
+  void matchStarted(const core::journal::MatchSetup& m) override {
     calls << QStringLiteral("match row %1 %2% %3..%4 N=%5 \"%6\" fs %7 %8%9")
                  .arg(m.row)
                  .arg(m.percent)
@@ -60,7 +60,7 @@ class RecordingJournal final : public journal::IJournal {
                  .arg(m.fullScale)
                  .arg(m.units, m.timesThousand ? " x1000" : "");
   }
-  void readingTaken(const journal::Reading& r) override {
+  void readingTaken(const core::journal::Reading& r) override {
     readings << r;
     calls << QStringLiteral("reading %1 \"%2\" flow %3 y %4 x %5 \"%6\"")
                  .arg(r.index)
@@ -70,15 +70,15 @@ class RecordingJournal final : public journal::IJournal {
                  .arg(r.xBits)
                  .arg(r.transmitterReply);
   }
-  void matchEnded(const journal::MatchEnd& e) override {
+  void matchEnded(const core::journal::MatchEnd& e) override {
     calls << QStringLiteral("ended %1 \"%2\" \"%3\" \"%4\"").arg(name(e.result), e.averageFlow, e.averageY, e.averageX);
   }
-  void operationEnded(journal::Outcome outcome, const QString& message) override {
+  void operationEnded(core::journal::Outcome outcome, const QString& message) override {
     calls << QStringLiteral("outcome %1 \"%2\"").arg(name(outcome), message.left(30));
   }
 
   QStringList calls;
-  QList<journal::TransmitterSnapshot> snapshots;
-  QList<journal::TransmitterSnapshot> copies;  // held before writing
-  QList<journal::Reading> readings;
+  QList<core::journal::TransmitterSnapshot> snapshots;
+  QList<core::journal::TransmitterSnapshot> copies;  // held before writing
+  QList<core::journal::Reading> readings;
 };

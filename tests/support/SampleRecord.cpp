@@ -9,8 +9,8 @@ namespace sample {
 
 namespace {
 
-journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
-  journal::TransmitterSnapshot s;
+core::journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
+  core::journal::TransmitterSnapshot s;
   if (!gain.isEmpty()) s.set(tx::kRegGain, gain);
   s.set(tx::kRegPressureUnit, QStringLiteral("0"));      // Pa
   s.set(tx::kRegPressureDecimals, QStringLiteral("2"));  // unit 0: two decimals
@@ -35,9 +35,9 @@ QStringList defaultTable() {
 }  // namespace
 
 record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, journal::MatchResult result, const Writes& writes) {
+                                 const std::vector<double>& xBits, core::journal::MatchResult result, const Writes& writes) {
   record::OperationRecord op;
-  op.kind = journal::Operation::PointMatch;
+  op.kind = core::journal::Operation::PointMatch;
   op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 20), Qt::UTC);
   record::MatchRun run;
   run.setup = {row,
@@ -71,17 +71,17 @@ record::OperationRecord matchRun(int row, double low, double high, const std::ve
   stats.min = *std::min_element(flows.begin(), flows.end());
   stats.max = *std::max_element(flows.begin(), flows.end());
   run.stats = stats;
-  run.end = journal::MatchEnd{result, {}, {}, {}};
+  run.end = core::journal::MatchEnd{result, {}, {}, {}};
   for (const auto& [reg, value] : writes) {
     op.commands.push_back({tx::WriteCommand(reg, value).chopped(1), true, QStringLiteral("OK"), reg, value});
-    if (!op.written) op.written = journal::TransmitterSnapshot{};
+    if (!op.written) op.written = core::journal::TransmitterSnapshot{};
     op.written->set(reg, value);
   }
   if (!writes.empty())
     for (const QString& c : {tx::SaveCommand(), tx::CommitCommand()})
       op.commands.push_back({c.chopped(1), true, QStringLiteral("OK"), 0, QString()});
   op.match = run;
-  op.outcome = result == journal::MatchResult::Accepted ? journal::Outcome::Completed : journal::Outcome::Rejected;
+  op.outcome = result == core::journal::MatchResult::Accepted ? core::journal::Outcome::Completed : core::journal::Outcome::Rejected;
   return op;
 }
 
@@ -106,20 +106,20 @@ record::SessionRecord session() {
   // The reads: as found, then one that also finds the gain.
   for (const auto& found : {*s.asFound, *s.asLeft}) {
     record::OperationRecord read;
-    read.kind = journal::Operation::ReadSettings;
+    read.kind = core::journal::Operation::ReadSettings;
     read.start = QDateTime(QDate(2026, 12, 30), QTime(9, 16), Qt::UTC);
-    read.outcome = journal::Outcome::Completed;
+    read.outcome = core::journal::Outcome::Completed;
     read.after = found;
     read.fullRead = s.operations.empty();
     s.operations.push_back(read);
   }
   // +20 %: X 5120 and Y 5050 written and read back.
-  s.operations.push_back(matchRun(0, 95, 105, {100.5, 101.0, 101.5}, {5110, 5120, 5130}, journal::MatchResult::Accepted,
+  s.operations.push_back(matchRun(0, 95, 105, {100.5, 101.0, 101.5}, {5110, 5120, 5130}, core::journal::MatchResult::Accepted,
                                   {{43, QStringLiteral("5120")}, {48, QStringLiteral("5050")}}));
   for (const auto& [reg, value] : sample::Writes{{43, QStringLiteral("5120")}, {48, QStringLiteral("5050")}})
     s.operations.back().readBacks.push_back({{reg, value, value}, 0});
   s.operations.push_back(
-      matchRun(5, -95, -105, {-91.0, -91.2}, {-4400, -4410}, journal::MatchResult::RejectedOutsideWindow));
+      matchRun(5, -95, -105, {-91.0, -91.2}, {-4400, -4410}, core::journal::MatchResult::RejectedOutsideWindow));
   return s;
 }
 
@@ -135,26 +135,26 @@ bool writeSession(record::RecordStore& store, const QString& uid, const QString&
   info.identity.technician = QStringLiteral("Ann Tech");
   bool ok = store.beginSession(info) && store.updateIdentity(uid, info.identity);
   const record::SessionRecord sample = session();
-  ok = ok && store.beginOperation(uid, 1, journal::Operation::ReadSettings, start.addSecs(10)) &&
+  ok = ok && store.beginOperation(uid, 1, core::journal::Operation::ReadSettings, start.addSecs(10)) &&
        store.addSnapshot(uid, 2, 1, record::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
-       store.endOperation(uid, 1, start.addSecs(20), journal::Outcome::Completed, QString());
+       store.endOperation(uid, 1, start.addSecs(20), core::journal::Outcome::Completed, QString());
   const record::MatchRun& run = *sample.operations[2].match;  // the accepted +20 %
-  ok = ok && store.beginOperation(uid, 3, journal::Operation::PointMatch, start.addSecs(30)) &&
+  ok = ok && store.beginOperation(uid, 3, core::journal::Operation::PointMatch, start.addSecs(30)) &&
        store.beginRun(uid, 4, 3, run.setup);
   qint64 seq = 5;
   for (const record::RecordedReading& r : run.readings)
     ok = ok &&
          store.addReading(uid, seq++, 4, {r.index, r.time, r.meterField, r.flow, r.yBits, xBits, r.transmitterReply});
   const QString x = QString::number(xBits);
-  ok = ok && store.endRun(uid, 4, {journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
+  ok = ok && store.endRun(uid, 4, {core::journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
                           run.stats, false);
   // Written, read back holding it, and the answered write kept.
-  journal::TransmitterSnapshot written;
+  core::journal::TransmitterSnapshot written;
   written.set(43, x);
   ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString(), 43, x}) &&
        store.addReadBack(uid, seq++, 3, {43, x, x}) &&
        store.addSnapshot(uid, seq++, 3, record::RecordStore::SnapshotRole::Written, written, false) &&
-       store.endOperation(uid, 3, start.addSecs(60), journal::Outcome::Completed, QString());
+       store.endOperation(uid, 3, start.addSecs(60), core::journal::Outcome::Completed, QString());
   return ok && store.endSession(uid, start.addSecs(3600));
 }
 

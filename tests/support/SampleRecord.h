@@ -20,7 +20,7 @@ record::SessionRecord session();
 // and "!SC"), not read back.
 using Writes = std::vector<std::pair<int, QString>>;
 record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, journal::MatchResult result,
+                                 const std::vector<double>& xBits, core::journal::MatchResult result,
                                  const Writes& writes = {});
 
 // A session written through the store's own writes: the sample's as-found

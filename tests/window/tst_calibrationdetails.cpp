@@ -179,7 +179,7 @@ class TestCalibrationDetails : public QObject {
     Rig rig;
     start(rig, this);
     journalscript::matchRun(rig.recorder, journalscript::setupRow0(5), {199, 200, 201, 200, 200},
-                            journal::MatchResult::Accepted);
+                            core::journal::MatchResult::Accepted);
     rig.tab->refresh();
     rig.tab->selectRow(0);
     auto open = [&] {

@@ -88,7 +88,7 @@ class TestCertificateButtons : public QObject {
     std::vector<int> table(20);
     for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
     journalscript::readSettings(recorder_, journalscript::snapshot(table), true);
-    journalscript::matchRun(recorder_, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+    journalscript::matchRun(recorder_, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
     tab_ = std::make_unique<RecordTab>(nullptr);
     tab_->setRecorder(&recorder_);  // takes the tab's identity, so before ours
     buttons_ = attach(*tab_);

@@ -24,7 +24,7 @@ void setSerial(Recorder& rec, const QString& serial) {
 }
 
 // One earlier session: row 0 matched with `row0`, row 2 rejected.
-void recordEarlier(const QString& path, int day, const QString& serial, journal::MatchResult row0) {
+void recordEarlier(const QString& path, int day, const QString& serial, core::journal::MatchResult row0) {
   Recorder rec;
   rec.setClock([day] { return at(day); });
   QVERIFY(rec.beginSession(path, SessionInfo{}));
@@ -32,7 +32,7 @@ void recordEarlier(const QString& path, int day, const QString& serial, journal:
   journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, row0);
   auto row2 = journalscript::setupRow0(2);
   row2.row = 2;
-  journalscript::matchRun(rec, row2, {650, 652}, journal::MatchResult::RejectedOutsideWindow);
+  journalscript::matchRun(rec, row2, {650, 652}, core::journal::MatchResult::RejectedOutsideWindow);
 }
 
 }  // namespace
@@ -43,9 +43,9 @@ class TestHistoryXBits : public QObject {
   void showsEachEarlierSessionsXBits() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
-    recordEarlier(path, 0, QStringLiteral("S-9"), journal::MatchResult::Accepted);
-    recordEarlier(path, 100, QStringLiteral("S-9"), journal::MatchResult::Aborted);
-    recordEarlier(path, 150, QStringLiteral("OTHER"), journal::MatchResult::Accepted);
+    recordEarlier(path, 0, QStringLiteral("S-9"), core::journal::MatchResult::Accepted);
+    recordEarlier(path, 100, QStringLiteral("S-9"), core::journal::MatchResult::Aborted);
+    recordEarlier(path, 150, QStringLiteral("OTHER"), core::journal::MatchResult::Accepted);
 
     Recorder rec;
     rec.setClock([] { return at(200); });

@@ -42,13 +42,13 @@ void recordSession(Recorder& rec, const QString& path) {
   std::vector<int> table(20);
   for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
   journalscript::readSettings(rec, journalscript::snapshot(table), true);
-  journalscript::matchRun(rec, journalscript::setupRow0(4), {195, 205, 194, 206}, journal::MatchResult::Accepted);
+  journalscript::matchRun(rec, journalscript::setupRow0(4), {195, 205, 194, 206}, core::journal::MatchResult::Accepted);
   auto row2 = journalscript::setupRow0(2);
   row2.row = 2;
   row2.percent = 60;
   row2.lowerLimit = 590;
   row2.upperLimit = 610;
-  journalscript::matchRun(rec, row2, {650, 652}, journal::MatchResult::RejectedOutsideWindow);
+  journalscript::matchRun(rec, row2, {650, 652}, core::journal::MatchResult::RejectedOutsideWindow);
   Identity id;
   id.serial = QStringLiteral("S-9");
   id.meterDue = QDate(2001, 1, 1);
@@ -243,12 +243,12 @@ class TestRecordTab : public QObject {
     // Hidden, the tab follows a change of who and what at once, and the
     // runs when it shows again.
     tab.hide();
-    journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, journal::MatchResult::Accepted);
+    journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, core::journal::MatchResult::Accepted);
     QCOMPARE(cell(tab, 0, RecordTab::Result), QString());
     rec.setIdentity({});
     QCOMPARE(tab.txtSerial->text(), QString());
     QCOMPARE(tab.lstHistory->count(), 0);
-    journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, journal::MatchResult::Accepted);
+    journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
     QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("2"));
     tab.show();
     QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("3"));

@@ -38,7 +38,7 @@ Identity serial(const QString& s) {
 }
 
 void match(Recorder& rec) {
-  journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 201, 199}, journal::MatchResult::Accepted);
+  journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 201, 199}, core::journal::MatchResult::Accepted);
 }
 
 struct Told {
@@ -91,7 +91,7 @@ class TestRecordTabLab : public QObject {
     QVERIFY(tab.lblStore->styleSheet().isEmpty());
 
     QVERIFY(server_->stop());
-    journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 201, 199}, journal::MatchResult::Accepted,
+    journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 201, 199}, core::journal::MatchResult::Accepted,
                             [&](int) {
                               inOperation = true;
                               QCoreApplication::processEvents();  // the network never holds a reading up

@@ -21,7 +21,7 @@ namespace {
 
 record::OperationRecord verification(int row, double reference, double indicated, double mpe) {
   record::OperationRecord op;
-  op.kind = journal::Operation::Verify;
+  op.kind = core::journal::Operation::Verify;
   record::VerificationRun v;
   v.setup.point.row = row;
   v.setup.point.fullScale = 500;
@@ -30,7 +30,7 @@ record::OperationRecord verification(int row, double reference, double indicated
   p.reading.flow = reference;
   p.indicated = indicated;
   v.readings = {p};
-  v.end = journal::VerificationEnd::Completed;
+  v.end = core::journal::VerificationEnd::Completed;
   v.result = record::verificationResult(v.setup, v.readings, v.end);
   op.verification = v;
   return op;

@@ -17,7 +17,7 @@ namespace record {
 
 namespace {
 
-LinearTable tableOf(const std::optional<journal::TransmitterSnapshot>& snap, const Lookups& lookups) {
+LinearTable tableOf(const std::optional<core::journal::TransmitterSnapshot>& snap, const Lookups& lookups) {
   return snap ? describeSettings(*snap, lookups).table : LinearTable{};
 }
 

@@ -86,15 +86,15 @@ QString utcTime(const QDateTime& t) {
   return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" UTC") : kMissing;
 }
 
-QString operationName(journal::Operation kind) {
+QString operationName(core::journal::Operation kind) {
   switch (kind) {
-    case journal::Operation::Restore:
+    case core::journal::Operation::Restore:
       return QStringLiteral("the restore");
-    case journal::Operation::ResetTable:
+    case core::journal::Operation::ResetTable:
       return QStringLiteral("the reset of the table");
-    case journal::Operation::Preset:
+    case core::journal::Operation::Preset:
       return QStringLiteral("the preset");
-    case journal::Operation::PointMatch:
+    case core::journal::Operation::PointMatch:
       return QStringLiteral("a match");
     default:
       return QStringLiteral("an operation");
@@ -144,7 +144,7 @@ QString points(const SessionRecord& s) {
 QString restores(const SessionRecord& s) {
   QString rows;
   for (const OperationRecord& op : s.operations) {
-    if (op.kind != journal::Operation::Restore) continue;
+    if (op.kind != core::journal::Operation::Restore) continue;
     QStringList regs;
     for (const auto& rb : op.readBacks) {
       if (rb.sent.isEmpty()) continue;
@@ -154,9 +154,9 @@ QString restores(const SessionRecord& s) {
       regs << QStringLiteral("%1 = %2 (%3)").arg(tx::RegisterNumber(rb.reg), esc(rb.sent), held);
     }
     const QString outcome = !op.outcome                                    ? QStringLiteral("interrupted")
-                            : *op.outcome == journal::Outcome::Completed    ? QStringLiteral("completed")
-                            : *op.outcome == journal::Outcome::Refused      ? QStringLiteral("nothing written")
-                            : *op.outcome == journal::Outcome::WriteNotKept ? QStringLiteral("a write not kept")
+                            : *op.outcome == core::journal::Outcome::Completed    ? QStringLiteral("completed")
+                            : *op.outcome == core::journal::Outcome::Refused      ? QStringLiteral("nothing written")
+                            : *op.outcome == core::journal::Outcome::WriteNotKept ? QStringLiteral("a write not kept")
                                                                             : QStringLiteral("stopped");
     rows += row({utcTime(op.start), op.note.isEmpty() ? kMissing : esc(op.note),
                  regs.isEmpty() ? QStringLiteral("none") : regs.join(QStringLiteral(", ")), outcome});

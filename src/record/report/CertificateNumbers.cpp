@@ -90,9 +90,9 @@ std::optional<QString> whyNotCertifiable(const SessionRecord& session) {
   bool finished = false;
   for (const OperationRecord& op : session.operations)
     if (op.match && op.match->end)
-      finished = finished || op.match->end->result == journal::MatchResult::Accepted ||
-                 op.match->end->result == journal::MatchResult::RejectedOutsideWindow ||
-                 op.match->end->result == journal::MatchResult::RejectedWrongSign;
+      finished = finished || op.match->end->result == core::journal::MatchResult::Accepted ||
+                 op.match->end->result == core::journal::MatchResult::RejectedOutsideWindow ||
+                 op.match->end->result == core::journal::MatchResult::RejectedWrongSign;
   if (!finished) missing << QStringLiteral("it has no finished point run (match a point first)");
   if (missing.isEmpty()) return std::nullopt;
   return QStringLiteral("session %1 cannot be certified: %2").arg(session.info.id).arg(missing.join(QStringLiteral("; ")));

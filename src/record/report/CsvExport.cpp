@@ -131,7 +131,7 @@ void addReading(Line& l, const Reading& r) {
 void readings(const SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
   for (const OperationRecord& op : s.operations) {
-    if (op.kind != journal::Operation::PointMatch || !op.match) continue;
+    if (op.kind != core::journal::Operation::PointMatch || !op.match) continue;
     ++run;
     for (const RecordedReading& r : op.match->readings) {
       Line l = sessionLine(QStringLiteral("reading"), s);
@@ -172,12 +172,12 @@ void verifications(const SessionRecord& s, std::vector<Line>& out) {
       l[Result] = r->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
     } else {
       l[Result] = !v.end ? QStringLiteral("interrupted")
-                  : *v.end == journal::VerificationEnd::Aborted ? QStringLiteral("aborted")
+                  : *v.end == core::journal::VerificationEnd::Aborted ? QStringLiteral("aborted")
                                                                 : QStringLiteral("failed");
     }
     out.push_back(l);
     for (const VerificationReading& p : v.readings) {
-      const journal::Reading& r = p.reading;
+      const core::journal::Reading& r = p.reading;
       Line m = sessionLine(QStringLiteral("verification_reading"), s);
       addRow(m, v.setup.point.row);
       m[Run] = QString::number(run);
@@ -194,7 +194,7 @@ void verifications(const SessionRecord& s, std::vector<Line>& out) {
 void runs(const SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
   for (const OperationRecord& op : s.operations) {
-    if (op.kind != journal::Operation::PointMatch || !op.match) continue;
+    if (op.kind != core::journal::Operation::PointMatch || !op.match) continue;
     ++run;
     Line l = sessionLine(QStringLiteral("run"), s);
     const PointResult r = runResult(op);

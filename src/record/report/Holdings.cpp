@@ -71,8 +71,8 @@ std::optional<double> Holdings::number(int reg) const {
   return tx::Decode(reg, *v).value;
 }
 
-journal::TransmitterSnapshot Holdings::snapshot() const {
-  journal::TransmitterSnapshot s;
+core::journal::TransmitterSnapshot Holdings::snapshot() const {
+  core::journal::TransmitterSnapshot s;
   for (const auto& [reg, held] : held_) s.set(reg, held.value);
   return s;
 }

@@ -39,7 +39,7 @@ class Holdings {
   // integer); empty when unknown or not a value.
   std::optional<double> number(int reg) const;
   // Every value known, confirmed or not.
-  journal::TransmitterSnapshot snapshot() const;
+  core::journal::TransmitterSnapshot snapshot() const;
   // The operation that last set `reg`, or nullptr.
   const OperationRecord* setBy(const SessionRecord& session, int reg) const;
 

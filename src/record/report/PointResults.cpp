@@ -12,10 +12,10 @@ const OperationRecord* chosenRun(const SessionRecord& session, int row, int& run
   const OperationRecord* accepted = nullptr;
   runs = 0;
   for (const OperationRecord& op : session.operations) {
-    if (op.kind != journal::Operation::PointMatch || !op.match || op.match->setup.row != row) continue;
+    if (op.kind != core::journal::Operation::PointMatch || !op.match || op.match->setup.row != row) continue;
     ++runs;
     last = &op;
-    if (op.match->end && op.match->end->result == journal::MatchResult::Accepted) accepted = &op;
+    if (op.match->end && op.match->end->result == core::journal::MatchResult::Accepted) accepted = &op;
   }
   return accepted ? accepted : last;
 }
@@ -23,14 +23,14 @@ const OperationRecord* chosenRun(const SessionRecord& session, int row, int& run
 Decision decisionOf(const MatchRun& run) {
   if (!run.end) return Decision::Interrupted;
   switch (run.end->result) {
-    case journal::MatchResult::Accepted:
+    case core::journal::MatchResult::Accepted:
       return Decision::Pass;
-    case journal::MatchResult::RejectedOutsideWindow:
-    case journal::MatchResult::RejectedWrongSign:
+    case core::journal::MatchResult::RejectedOutsideWindow:
+    case core::journal::MatchResult::RejectedWrongSign:
       return Decision::Fail;
-    case journal::MatchResult::Aborted:
+    case core::journal::MatchResult::Aborted:
       return Decision::Aborted;
-    case journal::MatchResult::Failed:
+    case core::journal::MatchResult::Failed:
       return Decision::NoReply;
   }
   return Decision::Interrupted;
@@ -48,7 +48,7 @@ std::optional<WrittenValue> written(const OperationRecord& op, int reg) {
 
 void fillFromRun(const OperationRecord& op, PointResult& p) {
   const MatchRun& run = *op.match;
-  const journal::MatchSetup& setup = run.setup;
+  const core::journal::MatchSetup& setup = run.setup;
   p.decision = decisionOf(run);
   p.windowLow = setup.lowerLimit;
   p.windowHigh = setup.upperLimit;

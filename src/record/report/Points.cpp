@@ -7,7 +7,7 @@
 
 namespace record {
 
-std::optional<double> tableValue(const std::optional<journal::TransmitterSnapshot>& s, int index) {
+std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
   if (!s || index < 0 || index >= tx::kTableSize) return std::nullopt;
   const int reg = tx::TableRegister(index);
   const std::optional<QString> v = s->value(reg);

@@ -31,6 +31,6 @@ struct PointRow {
 std::array<PointRow, 10> pointRows(const SessionRecord& session);
 
 // A table entry (0..19) as a number, decoded as the register table says.
-std::optional<double> tableValue(const std::optional<journal::TransmitterSnapshot>& s, int index);
+std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index);
 
 }  // namespace record

@@ -9,7 +9,7 @@ core::ReadingsEstimator budgetEstimator(const Recorder& recorder) {
   return [&recorder](const core::ReadingsQuestion& q) {
     MatchRun soFar;
     soFar.setup = q.setup;
-    for (const journal::Reading& r : q.readings)
+    for (const core::journal::Reading& r : q.readings)
       soFar.readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
                                 r.meterReplyMs, r.transmitterReplyMs});
     const ReadingsForTarget t = readingsForTarget(soFar, recorder.session().info, q.targetFs, q.largestN);

@@ -14,25 +14,25 @@ QString unreadable(const QString& received) { return QStringLiteral("unreadable 
 
 // Register `reg` decoded as the register table says; empty when not read
 // or not a value.
-std::optional<double> decoded(const journal::TransmitterSnapshot& s, int reg) {
+std::optional<double> decoded(const core::journal::TransmitterSnapshot& s, int reg) {
   const std::optional<QString> v = s.value(reg);
   return v ? tx::Decode(reg, *v).value : std::nullopt;
 }
 
-std::optional<int> pressureUnit(const journal::TransmitterSnapshot& s, const Lookups& lookups) {
+std::optional<int> pressureUnit(const core::journal::TransmitterSnapshot& s, const Lookups& lookups) {
   const std::optional<double> u = decoded(s, tx::kRegPressureUnit);
   if (!u || *u >= lookups.dpUnits.size()) return std::nullopt;
   return int(*u);
 }
 
-std::optional<int> pressureDecimals(const journal::TransmitterSnapshot& s, std::optional<int> unit) {
+std::optional<int> pressureDecimals(const core::journal::TransmitterSnapshot& s, std::optional<int> unit) {
   const std::optional<double> packed = decoded(s, tx::kRegPressureDecimals);
   if (!unit || !packed) return std::nullopt;
   return tx::PressureDecimals(qint32(*packed), *unit);
 }
 
 // One end of the DP range: "-50 Pa", or what was received.
-std::optional<QString> dpEnd(const journal::TransmitterSnapshot& s, int reg, std::optional<int> d,
+std::optional<QString> dpEnd(const core::journal::TransmitterSnapshot& s, int reg, std::optional<int> d,
                              const QString& unit) {
   const std::optional<QString> received = s.value(reg);
   if (!received) return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<QString> range(const std::optional<QString>& low, const std::optio
   return low.value_or(missing) + QStringLiteral(" .. ") + high.value_or(missing);
 }
 
-void describeDp(const journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
+void describeDp(const core::journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
   const std::optional<int> u = pressureUnit(s, lookups);
   const std::optional<int> d = pressureDecimals(s, u);
   const QString unit = u ? lookups.dpUnits.at(*u) : QString();
@@ -68,7 +68,7 @@ void describeDp(const journal::TransmitterSnapshot& s, const Lookups& lookups, S
   }
 }
 
-void describeDisplay(const journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
+void describeDisplay(const core::journal::TransmitterSnapshot& s, const Lookups& lookups, SettingsText& out) {
   const std::optional<double> p = decoded(s, tx::kRegDisplayDecimals);
   if (const auto received = s.value(tx::kRegDisplayDecimals))
     out.decimals = p ? QString::number(int(*p)) : unreadable(*received);
@@ -87,7 +87,7 @@ void describeDisplay(const journal::TransmitterSnapshot& s, const Lookups& looku
 
 }  // namespace
 
-SettingsText describeSettings(const journal::TransmitterSnapshot& s, const Lookups& lookups) {
+SettingsText describeSettings(const core::journal::TransmitterSnapshot& s, const Lookups& lookups) {
   SettingsText out;
   if (const auto gain = decoded(s, tx::kRegGain)) out.gain = num::Fixed4Grouped(*gain);
   describeDp(s, lookups, out);

@@ -28,7 +28,7 @@ struct SettingsText {
   std::array<std::optional<QString>, 20> tableText;  // what to print per entry
 };
 
-SettingsText describeSettings(const journal::TransmitterSnapshot& snapshot, const Lookups& lookups);
+SettingsText describeSettings(const core::journal::TransmitterSnapshot& snapshot, const Lookups& lookups);
 
 // The settings and the table as the session left the transmitter: what it
 // holds (record/report/Holdings.h).

@@ -9,7 +9,7 @@ namespace record {
 std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, const SessionInfo& info) {
   if (!run.result || run.readings.empty()) return std::nullopt;
   const VerificationResult& r = *run.result;
-  const journal::MatchSetup& point = run.setup.point;
+  const core::journal::MatchSetup& point = run.setup.point;
   RunBudgetInputs in;
   in.unit = point.units;
   in.referenceMean = r.referenceMean;
@@ -23,9 +23,9 @@ std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, 
   in.referenceDigit = referenceDigit(fields, point.timesThousand);
   // One X bit at the run's mean X bits, away from zero, through the table
   // the indication was computed with.
-  journal::Reading at = run.readings.front().reading;
+  core::journal::Reading at = run.readings.front().reading;
   at.xBits = std::round(x / double(run.readings.size()));
-  journal::Reading next = at;
+  core::journal::Reading next = at;
   next.xBits += at.xBits < 0 ? -1 : 1;
   const std::optional<double> a = indicationOf(run.setup, at);
   const std::optional<double> b = indicationOf(run.setup, next);

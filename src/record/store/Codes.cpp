@@ -8,9 +8,9 @@ namespace record::codes {
 
 namespace {
 
-using journal::MatchResult;
-using journal::Operation;
-using journal::Outcome;
+using core::journal::MatchResult;
+using core::journal::Operation;
+using core::journal::Outcome;
 
 constexpr std::array<std::pair<Operation, const char*>, 7> kOperations{{
     {Operation::ReadSettings, "read_settings"},
@@ -22,10 +22,10 @@ constexpr std::array<std::pair<Operation, const char*>, 7> kOperations{{
     {Operation::Verify, "verify"},
 }};
 
-constexpr std::array<std::pair<journal::VerificationEnd, const char*>, 3> kVerificationEnds{{
-    {journal::VerificationEnd::Completed, "completed"},
-    {journal::VerificationEnd::Aborted, "aborted"},
-    {journal::VerificationEnd::Failed, "failed"},
+constexpr std::array<std::pair<core::journal::VerificationEnd, const char*>, 3> kVerificationEnds{{
+    {core::journal::VerificationEnd::Completed, "completed"},
+    {core::journal::VerificationEnd::Aborted, "aborted"},
+    {core::journal::VerificationEnd::Failed, "failed"},
 }};
 
 constexpr std::array<std::pair<Outcome, const char*>, 10> kOutcomes{{
@@ -72,8 +72,8 @@ std::optional<Outcome> outcomeFrom(const QString& s) { return valueOf(kOutcomes,
 QString matchResult(MatchResult r) { return nameOf(kResults, r); }
 std::optional<MatchResult> matchResultFrom(const QString& s) { return valueOf(kResults, s); }
 
-QString verificationEnd(journal::VerificationEnd e) { return nameOf(kVerificationEnds, e); }
-std::optional<journal::VerificationEnd> verificationEndFrom(const QString& s) { return valueOf(kVerificationEnds, s); }
+QString verificationEnd(core::journal::VerificationEnd e) { return nameOf(kVerificationEnds, e); }
+std::optional<core::journal::VerificationEnd> verificationEndFrom(const QString& s) { return valueOf(kVerificationEnds, s); }
 
 QString time(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 

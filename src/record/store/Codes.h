@@ -10,14 +10,14 @@
 
 namespace record::codes {
 
-QString operation(journal::Operation);
-std::optional<journal::Operation> operationFrom(const QString&);
-QString outcome(journal::Outcome);
-std::optional<journal::Outcome> outcomeFrom(const QString&);
-QString matchResult(journal::MatchResult);
-std::optional<journal::MatchResult> matchResultFrom(const QString&);
-QString verificationEnd(journal::VerificationEnd);
-std::optional<journal::VerificationEnd> verificationEndFrom(const QString&);
+QString operation(core::journal::Operation);
+std::optional<core::journal::Operation> operationFrom(const QString&);
+QString outcome(core::journal::Outcome);
+std::optional<core::journal::Outcome> outcomeFrom(const QString&);
+QString matchResult(core::journal::MatchResult);
+std::optional<core::journal::MatchResult> matchResultFrom(const QString&);
+QString verificationEnd(core::journal::VerificationEnd);
+std::optional<core::journal::VerificationEnd> verificationEndFrom(const QString&);
 
 // Times as ISO 8601 UTC with milliseconds ("2026-12-31T09:30:00.123Z").
 QString time(const QDateTime&);

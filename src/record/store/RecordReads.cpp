@@ -81,10 +81,10 @@ SessionInfo sessionFrom(const QSqlQuery& q) {
   return s;
 }
 
-journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
+core::journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
   const QSqlRecord r = q.record();
   auto reg = [&](const QString& name) { return optText(q.value(r.indexOf(name))); };
-  journal::TransmitterSnapshot s;
+  core::journal::TransmitterSnapshot s;
   for (const tx::RegisterInfo& info : tx::SnapshotRegisters()) s.set(info.number, reg(QLatin1String(info.column)));
   return s;
 }
@@ -126,7 +126,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
   while (ops.next()) {
     OperationRecord op;
     op.id = ops.value(0).toLongLong();
-    op.kind = codes::operationFrom(ops.value(1).toString()).value_or(journal::Operation::ReadSettings);
+    op.kind = codes::operationFrom(ops.value(1).toString()).value_or(core::journal::Operation::ReadSettings);
     op.start = codes::timeFrom(ops.value(2).toString());
     op.end = optTime(ops.value(3));
     if (!ops.value(4).isNull()) op.outcome = codes::outcomeFrom(ops.value(4).toString());
@@ -217,8 +217,8 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     MatchRun run;
     run.setup = store::pointFrom(q, 2);
     if (!q.value(11).isNull()) {
-      journal::MatchEnd e;
-      e.result = codes::matchResultFrom(q.value(11).toString()).value_or(journal::MatchResult::Failed);
+      core::journal::MatchEnd e;
+      e.result = codes::matchResultFrom(q.value(11).toString()).value_or(core::journal::MatchResult::Failed);
       e.averageFlow = q.value(12).toString();
       e.averageY = q.value(13).toString();
       e.averageX = q.value(14).toString();
@@ -252,14 +252,14 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
                                     q.value(7).toString(), store::optNumber(q.value(8)),
                                     store::optNumber(q.value(9))});
   }
-  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<journal::SettlingReading>* {
+  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
     const auto it = runAt.find(runSeq);
     return it == runAt.end() ? nullptr : &it->second->settling;
   });
 }
 
 bool RecordStore::loadSettling(const QString& uid,
-                               const std::function<std::vector<journal::SettlingReading>*(qint64)>& runOf) const {
+                               const std::function<std::vector<core::journal::SettlingReading>*(qint64)>& runOf) const {
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.setForwardOnly(true);
   q.prepare(QStringLiteral("SELECT run_seq, reading_index, seconds, meter_field, flow FROM settling_readings "

@@ -138,29 +138,29 @@ class RecordStore {
   bool addApproval(const QString& uid, const Approval& approval);
 
   // `seq` numbers the session's rows; one counter for all of them.
-  bool beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start);
+  bool beginOperation(const QString& uid, qint64 seq, core::journal::Operation kind, const QDateTime& start);
   bool setOperationNote(const QString& uid, qint64 opSeq, const QString& note);
-  bool endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
+  bool endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, core::journal::Outcome outcome,
                     const QString& message);
-  bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& read);
-  bool addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& command);
-  bool addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& readBack);
+  bool addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::RegisterRead& read);
+  bool addCommand(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::CommandSent& command);
+  bool addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::ReadBack& readBack);
   // Before: held before writing; After: what a read found; Written: what
   // answered writes put in, not read back.
   enum class SnapshotRole { Before, After, Written };
   bool addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
-                   const journal::TransmitterSnapshot& snapshot, bool fullRead);
-  bool beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& setup);
-  bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& reading);
+                   const core::journal::TransmitterSnapshot& snapshot, bool fullRead);
+  bool beginRun(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::MatchSetup& setup);
+  bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::Reading& reading);
   // A reading taken while run runSeq waited for a steady flow.
-  bool addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::SettlingReading& reading);
-  bool endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& end,
+  bool addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::SettlingReading& reading);
+  bool endRun(const QString& uid, qint64 runSeq, const core::journal::MatchEnd& end,
               const std::optional<FlowStatistics>& stats, bool unsteady);
   bool addTraffic(const TrafficChunk& chunk);
   // A verification (record/store/RecordVerifications.cpp).
-  bool beginVerification(const QString& uid, qint64 seq, qint64 opSeq, const journal::VerificationSetup& setup);
+  bool beginVerification(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::VerificationSetup& setup);
   bool addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& reading);
-  bool endVerification(const QString& uid, qint64 runSeq, journal::VerificationEnd end,
+  bool endVerification(const QString& uid, qint64 runSeq, core::journal::VerificationEnd end,
                        const std::optional<VerificationResult>& result);
 
   // --- reads -----------------------------------------------------------------
@@ -182,7 +182,7 @@ class RecordStore {
   // The settling readings of the session into the run runOf gives (none:
   // passed over).
   bool loadSettling(const QString& uid,
-                    const std::function<std::vector<journal::SettlingReading>*(qint64 runSeq)>& runOf) const;
+                    const std::function<std::vector<core::journal::SettlingReading>*(qint64 runSeq)>& runOf) const;
   bool prepareStatements();
   bool run(const char* what, QSqlQuery& q) const;
   // A write: deferred while deferring, else run at once.

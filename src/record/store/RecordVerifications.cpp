@@ -39,7 +39,7 @@ std::array<std::optional<QString>, 20> tableFromJson(const QString& text) {
 }  // namespace
 
 bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq,
-                                    const journal::VerificationSetup& v) {
+                                    const core::journal::VerificationSetup& v) {
   if (!st_) return false;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(QStringLiteral(
@@ -56,7 +56,7 @@ bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq
 
 bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& p) {
   if (!st_) return false;
-  const journal::Reading& r = p.reading;
+  const core::journal::Reading& r = p.reading;
   QSqlQuery& q = st_->verificationReading;
   // By place, not appended: a deferred write binds without running.
   int at = 0;
@@ -68,7 +68,7 @@ bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 
   return run("verification reading", q);
 }
 
-bool RecordStore::endVerification(const QString& uid, qint64 runSeq, journal::VerificationEnd end,
+bool RecordStore::endVerification(const QString& uid, qint64 runSeq, core::journal::VerificationEnd end,
                                   const std::optional<VerificationResult>& r) {
   if (!st_) return false;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
@@ -133,7 +133,7 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
                                     optNumber(q.value(7))});
   }
   for (auto& [seq, v] : runAt) v->result = verificationResult(v->setup, v->readings, v->end);
-  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<journal::SettlingReading>* {
+  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
     const auto it = runAt.find(runSeq);
     return it == runAt.end() ? nullptr : &it->second->settling;
   });

@@ -197,7 +197,7 @@ bool RecordStore::addApproval(const QString& uid, const Approval& a) {
   return false;
 }
 
-bool RecordStore::beginOperation(const QString& uid, qint64 seq, journal::Operation kind, const QDateTime& start) {
+bool RecordStore::beginOperation(const QString& uid, qint64 seq, core::journal::Operation kind, const QDateTime& start) {
   if (!st_) return false;
   QSqlQuery& q = statement(QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)"));
   Binder qb(q);
@@ -219,7 +219,7 @@ bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QStri
   return run("operation note", q);
 }
 
-bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, journal::Outcome outcome,
+bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, core::journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;
   QSqlQuery& q = statement(
@@ -234,7 +234,7 @@ bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime
   return run("end operation", q);
 }
 
-bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const journal::RegisterRead& r) {
+bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::RegisterRead& r) {
   if (!st_) return false;
   QSqlQuery& q = statement(
       QStringLiteral("INSERT INTO register_reads (session_uid, seq, op_seq, reg, received, shown) "
@@ -245,7 +245,7 @@ bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, 
   return run("register read", q);
 }
 
-bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const journal::CommandSent& c) {
+bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::CommandSent& c) {
   if (!st_) return false;
   QSqlQuery& q = statement(
       QStringLiteral("INSERT INTO commands (session_uid, seq, op_seq, command, answered, reply) "
@@ -257,7 +257,7 @@ bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const
   return run("command", q);
 }
 
-bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const journal::ReadBack& r) {
+bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::ReadBack& r) {
   if (!st_) return false;
   QSqlQuery& q = statement(
       QStringLiteral("INSERT INTO read_backs (session_uid, seq, op_seq, reg, sent_value, held) "
@@ -269,7 +269,7 @@ bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, cons
 }
 
 bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
-                              const journal::TransmitterSnapshot& s, bool fullRead) {
+                              const core::journal::TransmitterSnapshot& s, bool fullRead) {
   if (!st_) return false;
   // Columns and values from the one register table, in the same loop.
   QString columns;
@@ -298,7 +298,7 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
   return run("snapshot's operation", op);
 }
 
-bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const journal::MatchSetup& m) {
+bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::MatchSetup& m) {
   if (!st_) return false;
   QSqlQuery& q = statement(QStringLiteral(
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
@@ -308,7 +308,7 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const j
   return run("begin run", q);
 }
 
-bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const journal::Reading& r) {
+bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::Reading& r) {
   if (!st_) return false;
   QSqlQuery& q = st_->reading;
   // By place, not appended: a deferred write binds without running.
@@ -322,7 +322,7 @@ bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, cons
 }
 
 bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq,
-                                     const journal::SettlingReading& r) {
+                                     const core::journal::SettlingReading& r) {
   if (!st_) return false;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(QStringLiteral(
@@ -334,7 +334,7 @@ bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runS
   return run("settling reading", q);
 }
 
-bool RecordStore::endRun(const QString& uid, qint64 runSeq, const journal::MatchEnd& e,
+bool RecordStore::endRun(const QString& uid, qint64 runSeq, const core::journal::MatchEnd& e,
                          const std::optional<FlowStatistics>& stats, bool unsteady) {
   if (!st_) return false;
   QSqlQuery& q = statement(QStringLiteral(

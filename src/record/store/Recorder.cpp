@@ -212,7 +212,7 @@ OperationRecord* Recorder::currentOperation() {
   return &session_.operations[opStack_.back().second];
 }
 
-void Recorder::operationStarted(journal::Operation kind) {
+void Recorder::operationStarted(core::journal::Operation kind) {
   OperationRecord op;
   op.id = nextSeq();
   op.kind = kind;
@@ -228,7 +228,7 @@ void Recorder::operationStarted(journal::Operation kind) {
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
 }
 
-void Recorder::registerRead(const journal::RegisterRead& r) {
+void Recorder::registerRead(const core::journal::RegisterRead& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   const qint64 seq = nextSeq();
@@ -236,7 +236,7 @@ void Recorder::registerRead(const journal::RegisterRead& r) {
   write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
 }
 
-void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead) {
+void Recorder::settingsRead(const core::journal::TransmitterSnapshot& s, bool fullRead) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   const qint64 seq = nextSeq();
@@ -250,19 +250,19 @@ void Recorder::settingsRead(const journal::TransmitterSnapshot& s, bool fullRead
   });
 }
 
-void Recorder::commandSent(const journal::CommandSent& c) {
+void Recorder::commandSent(const core::journal::CommandSent& c) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->commands.push_back(c);
   if (c.reg != 0 && c.answered) {
-    if (!op->written) op->written = journal::TransmitterSnapshot{};
+    if (!op->written) op->written = core::journal::TransmitterSnapshot{};
     op->written->set(c.reg, c.value);
   }
   const qint64 seq = nextSeq();
   write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
 }
 
-void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
+void Recorder::snapshotBeforeWrite(const core::journal::TransmitterSnapshot& s) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->before = s;
@@ -271,7 +271,7 @@ void Recorder::snapshotBeforeWrite(const journal::TransmitterSnapshot& s) {
       [&] { return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Before, s, false); });
 }
 
-void Recorder::readBack(const journal::ReadBack& r) {
+void Recorder::readBack(const core::journal::ReadBack& r) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   const qint64 seq = nextSeq();
@@ -279,7 +279,7 @@ void Recorder::readBack(const journal::ReadBack& r) {
   write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
 }
 
-void Recorder::matchStarted(const journal::MatchSetup& m) {
+void Recorder::matchStarted(const core::journal::MatchSetup& m) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->match = MatchRun{};
@@ -320,7 +320,7 @@ void Recorder::writeReading(F&& add) {
   });
 }
 
-void Recorder::readingTaken(const journal::Reading& r) {
+void Recorder::readingTaken(const core::journal::Reading& r) {
   OperationRecord* op = currentOperation();
   if (!op || !(op->verification || op->match)) return;
   const qint64 seq = nextSeq();
@@ -335,7 +335,7 @@ void Recorder::readingTaken(const journal::Reading& r) {
   writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); });
 }
 
-void Recorder::settlingReading(const journal::SettlingReading& r) {
+void Recorder::settlingReading(const core::journal::SettlingReading& r) {
   OperationRecord* op = currentOperation();
   if (!op || !(op->verification || op->match)) return;
   if (op->verification)
@@ -346,7 +346,7 @@ void Recorder::settlingReading(const journal::SettlingReading& r) {
   write([&] { return store_.addSettlingReading(session_.info.uid, seq, runSeq_, r); });
 }
 
-void Recorder::matchEnded(const journal::MatchEnd& e) {
+void Recorder::matchEnded(const core::journal::MatchEnd& e) {
   OperationRecord* op = currentOperation();
   if (!op || !op->match) return;
   MatchRun& run = *op->match;
@@ -358,7 +358,7 @@ void Recorder::matchEnded(const journal::MatchEnd& e) {
   write([&] { return store_.endRun(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
 }
 
-void Recorder::verificationStarted(const journal::VerificationSetup& v) {
+void Recorder::verificationStarted(const core::journal::VerificationSetup& v) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->verification = VerificationRun{};
@@ -367,7 +367,7 @@ void Recorder::verificationStarted(const journal::VerificationSetup& v) {
   write([&] { return store_.beginVerification(session_.info.uid, runSeq_, op->id, v); });
 }
 
-void Recorder::verificationEnded(journal::VerificationEnd end) {
+void Recorder::verificationEnded(core::journal::VerificationEnd end) {
   OperationRecord* op = currentOperation();
   if (!op || !op->verification) return;
   VerificationRun& run = *op->verification;
@@ -383,7 +383,7 @@ void Recorder::operationNote(const QString& note) {
   write([&] { return store_.setOperationNote(session_.info.uid, op->id, note); });
 }
 
-void Recorder::operationEnded(journal::Outcome outcome, const QString& message) {
+void Recorder::operationEnded(core::journal::Outcome outcome, const QString& message) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   // What its answered writes put in, kept with the operation.

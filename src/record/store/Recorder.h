@@ -28,7 +28,7 @@ namespace record {
 // The title of the record's messages to the operator.
 inline const QString kRecordMessageTitle = QStringLiteral("CALIBRATION RECORD");
 
-class Recorder final : public QObject, public journal::IJournal {
+class Recorder final : public QObject, public core::journal::IJournal {
   Q_OBJECT
  public:
   // text, title: shown to the operator once the running operation ended.
@@ -72,21 +72,21 @@ class Recorder final : public QObject, public journal::IJournal {
   // Committing a reading into the database, in the wait after it.
   const std::vector<qint64>& readingCommitTimes() const { return commitTimes_; }
 
-  // --- journal::IJournal -----------------------------------------------------
-  void operationStarted(journal::Operation) override;
-  void registerRead(const journal::RegisterRead&) override;
-  void settingsRead(const journal::TransmitterSnapshot&, bool fullRead) override;
-  void commandSent(const journal::CommandSent&) override;
-  void snapshotBeforeWrite(const journal::TransmitterSnapshot&) override;
-  void readBack(const journal::ReadBack&) override;
-  void matchStarted(const journal::MatchSetup&) override;
-  void readingTaken(const journal::Reading&) override;
-  void settlingReading(const journal::SettlingReading&) override;
-  void matchEnded(const journal::MatchEnd&) override;
-  void verificationStarted(const journal::VerificationSetup&) override;
-  void verificationEnded(journal::VerificationEnd) override;
+  // --- core::journal::IJournal -----------------------------------------------------
+  void operationStarted(core::journal::Operation) override;
+  void registerRead(const core::journal::RegisterRead&) override;
+  void settingsRead(const core::journal::TransmitterSnapshot&, bool fullRead) override;
+  void commandSent(const core::journal::CommandSent&) override;
+  void snapshotBeforeWrite(const core::journal::TransmitterSnapshot&) override;
+  void readBack(const core::journal::ReadBack&) override;
+  void matchStarted(const core::journal::MatchSetup&) override;
+  void readingTaken(const core::journal::Reading&) override;
+  void settlingReading(const core::journal::SettlingReading&) override;
+  void matchEnded(const core::journal::MatchEnd&) override;
+  void verificationStarted(const core::journal::VerificationSetup&) override;
+  void verificationEnded(core::journal::VerificationEnd) override;
   void operationNote(const QString& note) override;
-  void operationEnded(journal::Outcome, const QString& message) override;
+  void operationEnded(core::journal::Outcome, const QString& message) override;
 
  signals:
   // The session changed: an operation ended, identity or ports were set.

@@ -73,11 +73,11 @@ struct FlowStatistics {
 };
 
 struct MatchRun {
-  journal::MatchSetup setup;
+  core::journal::MatchSetup setup;
   std::vector<RecordedReading> readings;
   // Taken while it waited for a steady flow, before the counted ones.
-  std::vector<journal::SettlingReading> settling;
-  std::optional<journal::MatchEnd> end;  // none: interrupted
+  std::vector<core::journal::SettlingReading> settling;
+  std::optional<core::journal::MatchEnd> end;  // none: interrupted
   std::optional<FlowStatistics> stats;
   // Accepted while its standard error exceeded a quarter of the window's
   // half-width.
@@ -93,24 +93,24 @@ struct Recorded : T {
 
 struct OperationRecord {
   qint64 id = 0;
-  journal::Operation kind = journal::Operation::ReadSettings;
+  core::journal::Operation kind = core::journal::Operation::ReadSettings;
   QDateTime start;
   std::optional<QDateTime> end;
-  std::optional<journal::Outcome> outcome;  // none: interrupted
+  std::optional<core::journal::Outcome> outcome;  // none: interrupted
   QString message;
   QString note;           // what it worked from (a Restore: the snapshot's caption)
   bool fullRead = false;  // Read settings only
-  std::vector<Recorded<journal::RegisterRead>> reads;
+  std::vector<Recorded<core::journal::RegisterRead>> reads;
   // From the store, a command's reg and value are not filled: a write's
   // register and value are its read-back's and `written`'s.
-  std::vector<journal::CommandSent> commands;
-  std::vector<Recorded<journal::ReadBack>> readBacks;
-  std::optional<journal::TransmitterSnapshot> before;  // held before writing
-  std::optional<journal::TransmitterSnapshot> after;   // what a read found
+  std::vector<core::journal::CommandSent> commands;
+  std::vector<Recorded<core::journal::ReadBack>> readBacks;
+  std::optional<core::journal::TransmitterSnapshot> before;  // held before writing
+  std::optional<core::journal::TransmitterSnapshot> after;   // what a read found
   qint64 afterSeq = 0;
   // The values of its answered "!SE" writes, by register (whether or not
   // they were read back).
-  std::optional<journal::TransmitterSnapshot> written;
+  std::optional<core::journal::TransmitterSnapshot> written;
   std::optional<MatchRun> match;  // a point match only
   std::optional<VerificationRun> verification;  // a verification only
 };
@@ -121,8 +121,8 @@ struct SessionRecord {
   // The first full read of the session, and the latest read (each register
   // as the latest read that took it found it). What the session left in
   // the transmitter is transmitterHolds() (record/report/Holdings.h), not asLeft.
-  std::optional<journal::TransmitterSnapshot> asFound;
-  std::optional<journal::TransmitterSnapshot> asLeft;
+  std::optional<core::journal::TransmitterSnapshot> asFound;
+  std::optional<core::journal::TransmitterSnapshot> asLeft;
   // Reviews and approvals, in the order they were given.
   std::vector<Approval> approvals;
 };

@@ -4,15 +4,15 @@
 
 namespace record {
 
-journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& older,
-                                            const journal::TransmitterSnapshot& newer) {
-  journal::TransmitterSnapshot s = older;
+core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
+                                            const core::journal::TransmitterSnapshot& newer) {
+  core::journal::TransmitterSnapshot s = older;
   for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
     if (const auto v = newer.value(r.number)) s.set(r.number, v);
   return s;
 }
 
-bool anyEntry(const journal::TransmitterSnapshot& s) {
+bool anyEntry(const core::journal::TransmitterSnapshot& s) {
   return s.holdsAnyOf(tx::TableRegister(0), tx::TableRegister(tx::kTableSize - 1));
 }
 

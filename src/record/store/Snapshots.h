@@ -7,10 +7,10 @@
 
 namespace record {
 
-journal::TransmitterSnapshot mergedSnapshot(const journal::TransmitterSnapshot& older,
-                                            const journal::TransmitterSnapshot& newer);
+core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
+                                            const core::journal::TransmitterSnapshot& newer);
 
 // True when the snapshot holds at least one table entry.
-bool anyEntry(const journal::TransmitterSnapshot& s);
+bool anyEntry(const core::journal::TransmitterSnapshot& s);
 
 }  // namespace record

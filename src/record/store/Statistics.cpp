@@ -25,13 +25,13 @@ std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows) {
   return s;
 }
 
-double unsteadyLimit(const journal::MatchSetup& setup) {
+double unsteadyLimit(const core::journal::MatchSetup& setup) {
   return std::abs(setup.upperLimit - setup.lowerLimit) / 2.0 / 4.0;
 }
 
-bool isUnsteady(const journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
-                journal::MatchResult result) {
-  if (result != journal::MatchResult::Accepted || !stats || !stats->stdError) return false;
+bool isUnsteady(const core::journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
+                core::journal::MatchResult result) {
+  if (result != core::journal::MatchResult::Accepted || !stats || !stats->stdError) return false;
   return *stats->stdError > unsteadyLimit(setup);
 }
 

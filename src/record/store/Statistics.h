@@ -14,11 +14,11 @@ std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows);
 // An accepted run is unsteady while its standard error s/sqrt(N) exceeds a
 // quarter of the flow window's half-width: the average could then have
 // fallen outside the window with the same flow.
-bool isUnsteady(const journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
-                journal::MatchResult result);
+bool isUnsteady(const core::journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
+                core::journal::MatchResult result);
 
 // A quarter of the window's half-width, the limit of the standard error.
-double unsteadyLimit(const journal::MatchSetup& setup);
+double unsteadyLimit(const core::journal::MatchSetup& setup);
 
 // How far apart in time the two replies of a run's readings came: the
 // transmitter's arrival less the meter's, over the readings that noted both

@@ -30,15 +30,15 @@ inline std::optional<double> optNumber(const QVariant& v) {
 // A point's columns as match_runs and verification_runs both keep them:
 // row_index, percent, lower_limit, upper_limit, readings, tolerance,
 // full_scale, units, times_thousand, in this order.
-inline void bindPoint(QSqlQuery& q, const journal::MatchSetup& m) {
+inline void bindPoint(QSqlQuery& q, const core::journal::MatchSetup& m) {
   for (const QVariant& v : {QVariant(m.row), QVariant(m.percent), QVariant(m.lowerLimit), QVariant(m.upperLimit),
                             QVariant(m.readings), str(m.tolerance), QVariant(m.fullScale), str(m.units),
                             QVariant(m.timesThousand ? 1 : 0)})
     q.addBindValue(v);
 }
 // The same columns read from a row of a query, from column `first` on.
-inline journal::MatchSetup pointFrom(const QSqlQuery& q, int first) {
-  journal::MatchSetup m;
+inline core::journal::MatchSetup pointFrom(const QSqlQuery& q, int first) {
+  core::journal::MatchSetup m;
   m.row = q.value(first).toInt();
   m.percent = q.value(first + 1).toInt();
   m.lowerLimit = q.value(first + 2).toDouble();

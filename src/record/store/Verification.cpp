@@ -10,21 +10,21 @@ namespace record {
 namespace {
 
 bool WritesToTheTransmitter(const OperationRecord& op) {
-  for (const journal::CommandSent& c : op.commands)
+  for (const core::journal::CommandSent& c : op.commands)
     if (c.command.startsWith(QLatin1String("!SE"))) return true;
   return false;
 }
 
 }  // namespace
 
-std::optional<double> indicationOf(const journal::VerificationSetup& setup, const journal::Reading& reading) {
+std::optional<double> indicationOf(const core::journal::VerificationSetup& setup, const core::journal::Reading& reading) {
   return tx::IndicatedFlow(reading.xBits, tx::TableFromReplies(setup.table), setup.point.fullScale);
 }
 
-std::optional<VerificationResult> verificationResult(const journal::VerificationSetup& setup,
+std::optional<VerificationResult> verificationResult(const core::journal::VerificationSetup& setup,
                                                      const std::vector<VerificationReading>& readings,
-                                                     std::optional<journal::VerificationEnd> end) {
-  if (end != journal::VerificationEnd::Completed || readings.empty() || setup.point.fullScale == 0)
+                                                     std::optional<core::journal::VerificationEnd> end) {
+  if (end != core::journal::VerificationEnd::Completed || readings.empty() || setup.point.fullScale == 0)
     return std::nullopt;
   VerificationResult r;
   r.count = int(readings.size());

@@ -22,7 +22,7 @@ struct SessionRecord;
 
 // One reading pair of a verification.
 struct VerificationReading {
-  journal::Reading reading;          // as a match reading is kept
+  core::journal::Reading reading;          // as a match reading is kept
   std::optional<double> indicated;   // the flow the table gives; none: it gives none
 };
 
@@ -46,22 +46,22 @@ struct VerificationResult {
 
 // One verification run as recorded.
 struct VerificationRun {
-  journal::VerificationSetup setup;
+  core::journal::VerificationSetup setup;
   std::vector<VerificationReading> readings;
   // Taken while it waited for a steady flow, before the counted ones.
-  std::vector<journal::SettlingReading> settling;
-  std::optional<journal::VerificationEnd> end;  // none: it never ended
+  std::vector<core::journal::SettlingReading> settling;
+  std::optional<core::journal::VerificationEnd> end;  // none: it never ended
   std::optional<VerificationResult> result;     // a completed run's, with every indication
 };
 
 // The indication of one reading under the run's setup.
-std::optional<double> indicationOf(const journal::VerificationSetup& setup, const journal::Reading& reading);
+std::optional<double> indicationOf(const core::journal::VerificationSetup& setup, const core::journal::Reading& reading);
 
 // The result of a run whose readings all came (end Completed) and each gave
 // an indication; none otherwise.
-std::optional<VerificationResult> verificationResult(const journal::VerificationSetup& setup,
+std::optional<VerificationResult> verificationResult(const core::journal::VerificationSetup& setup,
                                                      const std::vector<VerificationReading>& readings,
-                                                     std::optional<journal::VerificationEnd> end);
+                                                     std::optional<core::journal::VerificationEnd> end);
 
 // Where a verification stands in its session.
 struct VerificationStage {
