@@ -1,15 +1,33 @@
 #pragma once
 // The window as the operations see it: the operator (its message boxes) and
-// the inputs (its lists, options and the full-scale box).
+// the inputs of its tabs, each asked for at the moment an operation needs
+// it. It is made before the station that is given it, and the window plugs
+// its tabs in once they are built; until then a question is declined and
+// nothing is chosen.
+
+#include <functional>
 
 #include "core/Inputs.h"
 #include "core/Operator.h"
 
-class FrmMain;
+class CommTab;
+class MatchTab;
+class ReadingOptionsBox;
+class SettingsTab;
+class VerifyTab;
 
-class WindowBinding final : public core::IOperator, public core::IInputs {
+class Binding final : public core::IOperator, public core::IInputs {
  public:
-  explicit WindowBinding(FrmMain& window) : w_(window) {}
+  struct Sources {
+    std::function<bool(const core::Message&)> messages;
+    const CommTab* comm = nullptr;
+    SettingsTab* settings = nullptr;
+    const MatchTab* match = nullptr;
+    const VerifyTab* verify = nullptr;
+    const ReadingOptionsBox* readingOptions = nullptr;
+  };
+  void attach(Sources sources) { s_ = std::move(sources); }
+  void detach() { s_ = {}; }
 
   bool show(const core::Message& message) override;
 
@@ -33,5 +51,5 @@ class WindowBinding final : public core::IOperator, public core::IInputs {
   void setDecimalsRow(int row) override;
 
  private:
-  FrmMain& w_;
+  Sources s_;
 };

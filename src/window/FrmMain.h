@@ -1,34 +1,32 @@
 #pragma once
-// The one window of the program. It builds the controls, shows the station's
-// model in them (window/Binding.cpp), answers the operations' messages and
-// questions, hands them the operator's inputs, and forwards clicks to the
-// operations (core/Operations.h).
+// The one window of the program. It composes the tabs (each owns its
+// controls and shows the station's model in them), answers the operations'
+// messages and questions through one seam, runs startup, and forwards the
+// clicks of the tabs to the operations (core/Operations.h).
 
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 
 #include "core/Operator.h"
 #include "core/Station.h"
 #include "link/GetCommsReading.h"
+#include "window/CommTab.h"
 
 class QComboBox;
-class QGroupBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
+class QDialog;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
+class Binding;
 class CalibrationDetails;
 class CertificateButtons;
+class MatchTab;
 class RecordTab;
 class ReadingOptionsBox;
+class SettingsTab;
 class SettlingView;
 class VerifyTab;
 namespace record {
@@ -42,8 +40,6 @@ class TrafficLog;
 using core::kClearedRow;
 using MsgButtons = core::Buttons;
 using MessageBoxRequest = core::Message;
-class QDialog;
-class WindowBinding;
 
 class FrmMain : public QWidget {
   Q_OBJECT
@@ -104,161 +100,62 @@ class FrmMain : public QWidget {
   void lstFlowTol_Click();
   void lst7K4Averages_Click();
 
-  // The ports each instrument is on now, for the record.
-  void notePorts();
-  void watchPortReturn(ISerialPort* port, QLabel* state, bool transmitter);
-  // The lab database the Calibration Record tab reports on; none: no line.
-  void setLab(record::LabRecord* lab);
-
-  // --- state -----------------------------------------------------------------
- private:
-  // The controls and the state below are the window's own; from outside, a
-  // control is found by its objectName (tests/support/Controls.h).
-  bool blnInitialising = false;
-  ISerialPort* MSComm7K4 = nullptr;
-  ISerialPort* MSComm9M2 = nullptr;
-  ISettingsStore* settings = nullptr;
-
-  // --- controls (objectName = these names; arrays as name_index) -------------
-  QTabWidget* SSTab1 = nullptr;
-
-  // COMM Settings
-  QGroupBox* Frame4 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QComboBox* Comm7K4 = nullptr;
-  QGroupBox* Frame1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QComboBox* Comm9M2 = nullptr;
-  QLabel* Label17 = nullptr;
-  // Whether an instrument's port went away and came back by itself.
-  QLabel* lblPortState7K4 = nullptr;
-  QLabel* lblPortState9M2 = nullptr;
-  QRadioButton* optTimesTen = nullptr;
-
-  // 7K4 Settings
-  QPushButton* btnGet7K4 = nullptr;
-  QProgressBar* pbaGet7K4 = nullptr;
-  QGroupBox* Frame3 = nullptr;
-  QLabel* Label31 = nullptr;
-  QLabel* Label32 = nullptr;
-  QLabel* Label33 = nullptr;
-  QLabel* dblGain = nullptr;
-  QLabel* dblDP_LO = nullptr;
-  QLabel* dblDP_HI = nullptr;
-  QLabel* Label34 = nullptr;
-  QLabel* Label35 = nullptr;
-  QLabel* Label36 = nullptr;
-  QLabel* dblDISP_LO = nullptr;
-  QLabel* dblDISP_HI = nullptr;
-  QLabel* strDISP_UN = nullptr;
-  QPushButton* btnPreset7K4 = nullptr;
-  QProgressBar* pbaPreset7K4 = nullptr;
-  QGroupBox* fraPreset7K4 = nullptr;
-  QLabel* lbl7K4Model = nullptr;
-  QComboBox* cbo7K4Model = nullptr;
-  std::array<QRadioButton*, 2> optScaleType{};
-  QLabel* lblFsdFlow = nullptr;
-  QLineEdit* txtFsdFlow = nullptr;
-  QLabel* lblFlowUnits = nullptr;
-  QComboBox* cboFlowUnits = nullptr;
-  QLabel* lblDecPoint = nullptr;
-  QComboBox* cboDecPoint = nullptr;
-  QPushButton* btnResetLin = nullptr;
-  QProgressBar* pbaResetLin = nullptr;
-  QGroupBox* Frame2 = nullptr;
-  QLabel* Label10 = nullptr;
-  QLabel* Label9 = nullptr;
-  QLabel* Label8 = nullptr;
-  QLabel* Label7 = nullptr;
-  std::array<QLabel*, 20> LinBits{};
-
-  // Match Flow
-  QGroupBox* Frame5 = nullptr;
-  QLabel* Label5 = nullptr;
-  QComboBox* lst7K4Averages = nullptr;
-  QLabel* Label16 = nullptr;
-  QComboBox* lstFlowTol = nullptr;
-  QLabel* Label14 = nullptr;
-  QGroupBox* Frame6 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label11 = nullptr;
-  QLabel* Label12 = nullptr;
-  std::array<QLabel*, 10> Label13{};
-  std::array<QLabel*, 10> strActFlow{};
-  std::array<QLabel*, 10> strYBits{};
-  std::array<QLabel*, 10> strXBits{};
-  std::array<QPushButton*, 10> btnSet{};
-  QLabel* lblReadingNo = nullptr;
-  QLabel* lblAbortMsg = nullptr;
-  QPushButton* btnAbort = nullptr;
-  QFrame* fraCoverNegMatch = nullptr;
-  QPushButton* btnZero7K4 = nullptr;
-  QPushButton* btnRestore = nullptr;  // on the Calibration Record tab
-  QFrame* fraCoverMatchFlow = nullptr;
-  QLabel* Label15 = nullptr;
-
-  // Calibration Record
-  RecordTab* recordTab = nullptr;
-  CertificateButtons* certificateButtons = nullptr;  // on the Record tab
-  CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
-  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
-  SettlingView* settlingView = nullptr;               // while a run waits for a steady flow
-
-  // Verify
-  VerifyTab* verifyTab = nullptr;
- public:
-
-  // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
-  static int twips(int t) { return (t + 7) / 15; }
-  // Top of a control in twips within its container.
-  static int Top(const QWidget* w);
-
   // Selects a list row from code (not by the operator's click): the row index
   // -1 clears the selection, 0..count-1 selects, anything else fails and
   // leaves the list as it was. The list's click handler runs as it would
   // for the operator's choice.
   bool setListIndex(QComboBox* list, int index);
 
+  // The lab database the Calibration Record tab reports on; none: no line.
+  void setLab(record::LabRecord* lab);
+
+  // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
+  static int twips(int t);
+  // Top of a control in twips within its container.
+  static int Top(const QWidget* w);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  static int toTwips(int px) { return px * 15; }
-  static void setTop(QWidget* w, int twipsTop);
-  // Puts a value read from the transmitter into "FSD Flow Rdg" whole: the
-  // box's limit of six characters is for typing, and a cut value would be
-  // written back by Preset as a different number.
-  void showFullScaleFlow(const QString& text);
-
-  void buildCommTab(QWidget* page);
-  void buildSettingsTab(QWidget* page);
-  void buildPresetFrame(QWidget* page);
-  void buildLinearBitsFrame(QWidget* page);
-  void buildMatchTab(QWidget* page);
-  void buildMatchRows();
+  using Instrument = CommTab::Instrument;
   void connectHandlers();
-  void describeForAssistiveTechnology();
-  void keepCoveredControlsOutOfReach();
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void bindToTheModel();
+  // The ports each instrument is on now, for the record.
+  void notePorts();
+  void watchPortReturn(Instrument instrument);
+  ISerialPort& port(Instrument instrument) const { return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2; }
+
   void InitLookupTables();
-  bool restoreChoice(QComboBox* list, const QString& key, const QString& defaultValue, bool portKey);
+  bool restoreChoice(const std::function<bool(int)>& select, const QString& key, const QString& defaultValue,
+                     bool portKey);
   void startupStep(bool ok, const QString& detail = QString());
   // A port or option list's choice, kept when it took (window/ListHandlers.cpp).
-  static void ChoosePort(FrmMain& f, ISerialPort& port, QComboBox* list, const QString& key);
-  static void SaveRow(FrmMain& f, QComboBox* list, const QString& key);
+  void choosePort(Instrument instrument, const QString& key);
+  void saveRow(int row, const QString& key);
 
-  friend class WindowBinding;
-  void bindToTheModel();
-  void showChange(core::Model::Field field, int index);
-  void showMatchRun(int row);
-  static void showProgress(QProgressBar* bar, int value);
+  bool blnInitialising = false;
+  ISerialPort* MSComm7K4 = nullptr;
+  ISerialPort* MSComm9M2 = nullptr;
+  ISettingsStore* settings = nullptr;
+
+  // The tab control (objectName SSTab1) and what it composes.
+  QTabWidget* SSTab1 = nullptr;
+  CommTab* commTab = nullptr;
+  SettingsTab* settingsTab = nullptr;
+  MatchTab* matchTab = nullptr;
+  RecordTab* recordTab = nullptr;
+  CertificateButtons* certificateButtons = nullptr;  // on the Record tab
+  CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
+  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
+  QPushButton* btnRestore = nullptr;                  // on the Record tab
+  VerifyTab* verifyTab = nullptr;
+  SettlingView* settlingView = nullptr;  // while a run waits for a steady flow
 
   ICommsClock* clock_ = nullptr;
   record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
-  std::unique_ptr<WindowBinding> binding_;
+  std::unique_ptr<Binding> binding_;
   std::unique_ptr<core::Station> station_;
 };

@@ -10,11 +10,6 @@
 #include "window/RecordTab.h"
 #include "window/RestoreDialog.h"
 
-bool FrmMain::runDialog(QDialog& dialog) {
-  if (station_->closing()) return false;
-  return dialogSeam_ ? dialogSeam_(dialog) : dialog.exec() == QDialog::Accepted;
-}
-
 void FrmMain::btnRestore_Click() {
   // Refused like any operation clicked while another runs.
   if (station_->busy() || station_->closing()) return;
