@@ -13,7 +13,7 @@
 #include "sim/app/QuitOnSignal.h"
 #include "sim/app/ReceiveLogger.h"
 #include "sim/app/ReplayMode.h"
-#include "sim/app/RigWindow.h"
+#include "sim/rig/RigWindow.h"
 #include "common/Version.h"
 #include "sim/core/Simulator.h"
 

@@ -31,7 +31,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "sim/app/RigWindow.h"
+#include "sim/rig/RigWindow.h"
 #include "common/Numbers.h"
 #include "sim/core/Simulator.h"
 #include "link/CommsClock.h"

@@ -1,4 +1,4 @@
-#include "sim/app/RigWindow.h"
+#include "sim/rig/RigWindow.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "sim/app/FlowUnits.h"
+#include "sim/rig/FlowUnits.h"
 #include "sim/core/ByteLog.h"
 #include "sim/core/RegisterStore.h"
 #include "sim/core/Simulator.h"

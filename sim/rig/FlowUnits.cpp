@@ -1,4 +1,4 @@
-#include "sim/app/FlowUnits.h"
+#include "sim/rig/FlowUnits.h"
 
 #include <array>
 
