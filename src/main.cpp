@@ -21,7 +21,7 @@
 #include "record/store/TrafficRecord.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store
     // is written first, the rows follow in the background.
-    const QString labUri = record::chosenLabUri(
-        QProcessEnvironment::systemEnvironment(),
-        settings.GetSetting(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("Database"), QString()));
+    const QString labUri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(),
+                                                settings.value(common::keys::kApplication, common::keys::record::kGroup,
+                                                               common::keys::record::kDatabase, QString()));
     record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
       window.MsgBox(text, MsgButtons::Ok, title);
     });

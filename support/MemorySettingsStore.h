@@ -4,15 +4,14 @@
 #include <QMap>
 
 #include "support/MemorySettingsStore.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 class MemorySettingsStore final : public ISettingsStore {
  public:
-  QString GetSetting(const QString& app, const QString& section, const QString& key,
-                     const QString& defaultValue) override {
+  QString value(const QString& app, const QString& section, const QString& key, const QString& defaultValue) override {
     return values.value(app + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue);
   }
-  void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override {
+  void save(const QString& app, const QString& section, const QString& key, const QString& value) override {
     values.insert(app + QLatin1Char('/') + section + QLatin1Char('/') + key, value);
     ++saves;
   }

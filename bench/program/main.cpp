@@ -68,7 +68,7 @@
 #include "support/Controls.h"
 #include "support/SpinClock.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 namespace {
@@ -147,8 +147,8 @@ class Driver {
         c9M2_(q9M2_, host_),
         app_(app) {
     host_.start();
-    settings_.SaveSetting(kApplicationTitle, QStringLiteral("Startup"), QStringLiteral("AVER7K4"),
-                          QString::number(readings - 1));
+    settings_.save(common::keys::kApplication, common::keys::startup::kGroup, common::keys::startup::kAverages,
+                   QString::number(readings - 1));
     c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
     c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
     if (record) {

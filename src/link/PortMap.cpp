@@ -1,8 +1,6 @@
 #include "link/PortMap.h"
 
-#include <QSettings>
-
-#include "common/AppInfo.h"
+#include "common/SettingsStore.h"
 
 QString DefaultDevicePath(int n) {
 #if defined(Q_OS_WIN)
@@ -14,15 +12,12 @@ QString DefaultDevicePath(int n) {
 #endif
 }
 
-QString DevicePathForComPort(int n) {
+QString DevicePathForComPort(int n, ISettingsStore& settings) {
   const QByteArray env = qgetenv(QStringLiteral("VKR7K4_COM%1").arg(n).toLatin1().constData());
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
 
-  QSettings store(QSettings::UserScope, kApplicationTitle);
-  const QVariant mapped = store.value(QStringLiteral("Ports/COM%1").arg(n));
-  // Read as text: a value holding commas would otherwise come back as a list.
-  const QString text =
-      mapped.typeId() == QMetaType::QStringList ? mapped.toStringList().join(QLatin1Char(',')) : mapped.toString();
+  namespace keys = common::keys;
+  const QString text = settings.value(keys::kApplication, keys::ports::kGroup, keys::ports::comPort(n), QString());
   if (!text.trimmed().isEmpty()) return text.trimmed();
 
   return DefaultDevicePath(n);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/SettingsStore.h"
 #include "link/PortMap.h"
 
 #if defined(Q_OS_UNIX)
@@ -56,8 +57,18 @@ constexpr qint64 kMaxHeldLine = 4095;
 
 }  // namespace
 
+namespace {
+
+// The operator's own mapping from the per-user store, read at each open.
+QString mappedDevicePath(int n) {
+  QSettingsStore settings;
+  return DevicePathForComPort(n, settings);
+}
+
+}  // namespace
+
 QtSerialPort::QtSerialPort(PathResolver resolver, QObject* parent)
-    : ISerialPort(parent), resolver_(resolver ? std::move(resolver) : PathResolver(DevicePathForComPort)) {
+    : ISerialPort(parent), resolver_(resolver ? std::move(resolver) : PathResolver(mappedDevicePath)) {
   connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
   connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
   clock_.start();

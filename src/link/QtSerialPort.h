@@ -11,6 +11,7 @@
 class QtSerialPort final : public ISerialPort {
   Q_OBJECT
  public:
+  // Without one, COMn is found by DevicePathForComPort over the per-user store.
   using PathResolver = std::function<QString(int comPort)>;
   explicit QtSerialPort(PathResolver resolver = {}, QObject* parent = nullptr);
   ~QtSerialPort() override;

@@ -8,13 +8,13 @@
 #include "record/store/Recorder.h"
 #include "window/BudgetTable.h"
 #include "window/RecordTab.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("CALIBRATION RECORD");
 
-QString referenceSection(const QString& serial) { return record::referencekeys::kGroup + u'/' + serial.trimmed(); }
+QString referenceSection(const QString& serial) { return common::keys::references::kGroup + u'/' + serial.trimmed(); }
 
 QString unitsOf(const record::SessionRecord& s) {
   for (auto it = s.operations.rbegin(); it != s.operations.rend(); ++it)
@@ -68,11 +68,11 @@ void CalibrationDetails::setDialogs(Dialogs d) {
 }
 
 QString CalibrationDetails::get(const QString& section, const QString& key) const {
-  return settings_ ? settings_->GetSetting(kApplicationTitle, section, key, QString()) : QString();
+  return settings_ ? settings_->value(common::keys::kApplication, section, key, QString()) : QString();
 }
 
 record::LabSettings CalibrationDetails::labSettings() const {
-  return record::labFromKeys([this](const QString& key) { return get(record::labkeys::kGroup, key); });
+  return record::labFromKeys([this](const QString& key) { return get(common::keys::lab::kGroup, key); });
 }
 
 ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
@@ -81,7 +81,8 @@ ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
   if (!record::usableReferenceSerial(e.serial)) return e;
   const QString section = referenceSection(e.serial);
   e.data = record::referenceFromKeys([&](const QString& key) { return get(section, key); });
-  const QDate due = QDate::fromString(get(section, record::referencekeys::kDue).trimmed(), QStringLiteral("yyyy-MM-dd"));
+  const QDate due =
+      QDate::fromString(get(section, common::keys::references::kDue).trimmed(), QStringLiteral("yyyy-MM-dd"));
   if (due.isValid()) e.due = due;
   return e;
 }
@@ -107,7 +108,7 @@ void CalibrationDetails::editLab() {
   if (!lab) return;
   if (settings_)
     for (const auto& [key, value] : record::labToKeys(*lab))
-      settings_->SaveSetting(kApplicationTitle, record::labkeys::kGroup, key, value);
+      settings_->save(common::keys::kApplication, common::keys::lab::kGroup, key, value);
   pushToSession();
 }
 
@@ -130,9 +131,9 @@ void CalibrationDetails::editReference() {
   const QString section = referenceSection(serial);
   if (settings_) {
     for (const auto& [key, value] : record::referenceToKeys(entry->data))
-      settings_->SaveSetting(kApplicationTitle, section, key, value);
-    settings_->SaveSetting(kApplicationTitle, section, record::referencekeys::kDue,
-                           entry->due ? entry->due->toString(Qt::ISODate) : QString());
+      settings_->save(common::keys::kApplication, section, key, value);
+    settings_->save(common::keys::kApplication, section, common::keys::references::kDue,
+                    entry->due ? entry->due->toString(Qt::ISODate) : QString());
   }
   tab_->setMeterDue(entry->due ? entry->due->toString(Qt::ISODate) : QString());
   if (record::Recorder* recorder = tab_->recorder()) recorder->setReference(entry->data);

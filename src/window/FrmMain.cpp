@@ -27,7 +27,7 @@
 #include "window/MatchTab.h"
 #include "window/ReadingOptions.h"
 #include "window/RecordTab.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "window/SettingsTab.h"
 #include "window/SettlingView.h"
 #include "window/TrafficWindow.h"
@@ -107,8 +107,8 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   connectHandlers();
 
   binding_ = std::make_unique<Binding>();
-  binding_->attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); },
-                    commTab, settingsTab, matchTab, verifyTab, readingOptions});
+  binding_->attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); }, commTab,
+                    settingsTab, matchTab, verifyTab, readingOptions});
   station_ = std::make_unique<core::Station>(core::Station::Ports{MSComm7K4, MSComm9M2, clock_}, *binding_, *binding_);
   watchPortReturn(Instrument::Transmitter);
   watchPortReturn(Instrument::Meter);
@@ -163,9 +163,10 @@ void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;
-  const auto path = [](ISerialPort* port) {
+  const auto path = [this](ISerialPort* port) {
     const QString opened = port->devicePath();
-    return !opened.isEmpty() || port->CommPort() <= 0 ? opened : DevicePathForComPort(port->CommPort());
+    if (!opened.isEmpty() || port->CommPort() <= 0) return opened;
+    return settings ? DevicePathForComPort(port->CommPort(), *settings) : DefaultDevicePath(port->CommPort());
   };
   recorder_->setPorts(MSComm7K4->CommPort(), path(MSComm7K4), MSComm9M2->CommPort(), path(MSComm9M2));
 }
@@ -246,7 +247,7 @@ void FrmMain::InitLookupTables() {
 
 bool FrmMain::restoreChoice(const std::function<bool(int)>& select, const QString& key, const QString& defaultValue,
                             bool portKey) {
-  const QString text = settings->GetSetting(kApplicationTitle, QStringLiteral("Startup"), key, defaultValue);
+  const QString text = settings->value(common::keys::kApplication, common::keys::startup::kGroup, key, defaultValue);
   std::optional<qint16> row;
   if (portKey) {
     const std::optional<double> port = num::StrictNumber(text);
@@ -277,12 +278,13 @@ void FrmMain::Form_Load() {
   const auto portList = [this](Instrument instrument) {
     return [this, instrument](int row) { return commTab->choosePortRow(instrument, row); };
   };
-  startupStep(restoreChoice(portList(Instrument::Transmitter), QStringLiteral("COMM7K4"), QStringLiteral("1"), true));
-  startupStep(restoreChoice(portList(Instrument::Meter), QStringLiteral("COMM9M2"), QStringLiteral("2"), true));
-  startupStep(restoreChoice([this](int row) { return matchTab->chooseToleranceRow(row); }, QStringLiteral("FLOWTOL"),
-                            QStringLiteral("9"), false));
-  startupStep(restoreChoice([this](int row) { return matchTab->chooseReadingsRow(row); }, QStringLiteral("AVER7K4"),
-                            QStringLiteral("29"), false));
+  startupStep(
+      restoreChoice(portList(Instrument::Transmitter), common::keys::startup::kComm7K4, QStringLiteral("1"), true));
+  startupStep(restoreChoice(portList(Instrument::Meter), common::keys::startup::kComm9M2, QStringLiteral("2"), true));
+  startupStep(restoreChoice([this](int row) { return matchTab->chooseToleranceRow(row); },
+                            common::keys::startup::kFlowTol, QStringLiteral("9"), false));
+  startupStep(restoreChoice([this](int row) { return matchTab->chooseReadingsRow(row); },
+                            common::keys::startup::kAverages, QStringLiteral("29"), false));
 
   settingsTab->setBarRange(SettingsTab::Bar::Preset, 0, 12);
   settingsTab->setBarRange(SettingsTab::Bar::Get, 0, 29);

@@ -5,12 +5,7 @@
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
 #include "window/MatchTab.h"
-#include "window/SettingsStore.h"
-
-namespace {
-
-const QString kSection = QStringLiteral("Startup");
-}  // namespace
+#include "common/SettingsStore.h"
 
 // Moves one instrument to the port chosen in its list. Only the port's own
 // answer to "are you open?" counts: the close, renumber and open may each
@@ -32,7 +27,7 @@ void FrmMain::choosePort(Instrument instrument, const QString& key) {
   port.setCommPort(n);
   port.setPortOpen(true);
   if (port.PortOpen()) {
-    settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(n));
+    settings->save(common::keys::kApplication, common::keys::startup::kGroup, key, QString::number(n));
     notePorts();
     return;
   }
@@ -42,7 +37,7 @@ void FrmMain::choosePort(Instrument instrument, const QString& key) {
 
 void FrmMain::saveRow(int row, const QString& key) {
   if (blnInitialising) return;
-  settings->SaveSetting(kApplicationTitle, kSection, key, QString::number(row));
+  settings->save(common::keys::kApplication, common::keys::startup::kGroup, key, QString::number(row));
 }
 
 // The lists' handlers.
@@ -50,11 +45,11 @@ void FrmMain::saveRow(int row, const QString& key) {
 void FrmMain::Comm7K4_Click() {
   // What this session read belongs to the transmitter that was on the port.
   if (!blnInitialising && !operationRunning()) station().forgetKnown();
-  choosePort(Instrument::Transmitter, QStringLiteral("COMM7K4"));
+  choosePort(Instrument::Transmitter, common::keys::startup::kComm7K4);
 }
 
-void FrmMain::Comm9M2_Click() { choosePort(Instrument::Meter, QStringLiteral("COMM9M2")); }
+void FrmMain::Comm9M2_Click() { choosePort(Instrument::Meter, common::keys::startup::kComm9M2); }
 
-void FrmMain::lstFlowTol_Click() { saveRow(matchTab->toleranceRow(), QStringLiteral("FLOWTOL")); }
+void FrmMain::lstFlowTol_Click() { saveRow(matchTab->toleranceRow(), common::keys::startup::kFlowTol); }
 
-void FrmMain::lst7K4Averages_Click() { saveRow(matchTab->readingsRow(), QStringLiteral("AVER7K4")); }
+void FrmMain::lst7K4Averages_Click() { saveRow(matchTab->readingsRow(), common::keys::startup::kAverages); }

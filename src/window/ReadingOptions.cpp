@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 
@@ -21,11 +21,12 @@ double fraction(const QString& text, double defaultValue) {
 }  // namespace
 
 QString ReadingOptionsBox::stored(const QString& key, const QString& defaultValue) const {
-  return settings_ ? settings_->GetSetting(kApplicationTitle, readingkeys::kGroup, key, defaultValue) : defaultValue;
+  return settings_ ? settings_->value(common::keys::kApplication, common::keys::readings::kGroup, key, defaultValue)
+                   : defaultValue;
 }
 
 void ReadingOptionsBox::store(const QString& key, const QString& value) {
-  if (settings_) settings_->SaveSetting(kApplicationTitle, readingkeys::kGroup, key, value);
+  if (settings_) settings_->save(common::keys::kApplication, common::keys::readings::kGroup, key, value);
 }
 
 ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
@@ -57,31 +58,32 @@ ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) 
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this, key](double v) { store(key, QString::number(v)); });
     layout->addWidget(spin);
   };
-  check(chkBothAtOnce, "chkBothAtOnce", tr("Read both instruments at &once"), readingkeys::kBothAtOnce,
+  check(chkBothAtOnce, "chkBothAtOnce", tr("Read both instruments at &once"), common::keys::readings::kBothAtOnce,
         tr("Each reading sends the meter's and the transmitter's requests together, so the pair refers to the same "
            "moment and a reading takes the longer exchange, not both one after the other."));
-  check(chkWaitSteady, "chkWaitSteady", tr("Wait for a &steady flow over"), readingkeys::kWaitSteady,
+  check(chkWaitSteady, "chkWaitSteady", tr("Wait for a &steady flow over"), common::keys::readings::kWaitSteady,
         tr("After OK the meter is read until the flow is inside the point's window and steady over the "
            "observation time; only then are the readings counted."));
-  seconds(spnSteadySeconds, "spnSteadySeconds", 0.5, 600, readingkeys::kObservation, defaults.observationSeconds,
-          tr("Observation time of a steady flow"));
+  seconds(spnSteadySeconds, "spnSteadySeconds", 0.5, 600, common::keys::readings::kObservation,
+          defaults.observationSeconds, tr("Observation time of a steady flow"));
   auto* atMost = new QLabel(tr("at most"), this);
   layout->addWidget(atMost);
-  seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, readingkeys::kTimeout, defaults.timeoutSeconds,
+  seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, common::keys::readings::kTimeout, defaults.timeoutSeconds,
           tr("Longest wait for a steady flow"));
-  check(chkTargetU, "chkTargetU", tr("N for a &target U of"), readingkeys::kTarget,
+  check(chkTargetU, "chkTargetU", tr("N for a &target U of"), common::keys::readings::kTarget,
         tr("Instead of the chosen number of readings: after the first five, the budget estimates the N that gives "
            "the point this expanded uncertainty; the readings stop there (at most the list's largest N)."));
-  seconds(spnTargetU, "spnTargetU", 0.001, 10, readingkeys::kTargetFs, 0.1, tr("Target expanded uncertainty"));
+  seconds(spnTargetU, "spnTargetU", 0.001, 10, common::keys::readings::kTargetFs, 0.1,
+          tr("Target expanded uncertainty"));
   spnTargetU->setDecimals(3);
   spnTargetU->setSuffix(tr(" % FS"));
   {
     bool ok = false;
-    const double v = stored(readingkeys::kTargetFs, QStringLiteral("0.1")).toDouble(&ok);
+    const double v = stored(common::keys::readings::kTargetFs, QStringLiteral("0.1")).toDouble(&ok);
     spnTargetU->setValue(ok && v >= 0.001 && v <= 10 ? v : 0.1);
   }
-  sdLimit_ = fraction(stored(readingkeys::kSdLimit, QString()), defaults.sdLimit);
-  driftLimit_ = fraction(stored(readingkeys::kDriftLimit, QString()), defaults.driftLimit);
+  sdLimit_ = fraction(stored(common::keys::readings::kSdLimit, QString()), defaults.sdLimit);
+  driftLimit_ = fraction(stored(common::keys::readings::kDriftLimit, QString()), defaults.driftLimit);
 }
 
 core::ReadingOptions ReadingOptionsBox::options() const {

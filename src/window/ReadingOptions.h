@@ -1,8 +1,7 @@
 #pragma once
 // The operator's choices of how a point's readings are taken, beside the
 // record's controls on the Calibration Record tab: each off until turned
-// on, and kept in the settings (group "Readings"; the keys are here and
-// nowhere else).
+// on, and kept in the settings (common::keys::readings).
 
 #include <QWidget>
 
@@ -11,23 +10,6 @@
 class ISettingsStore;
 class QCheckBox;
 class QDoubleSpinBox;
-
-namespace readingkeys {
-inline const QString kGroup = QStringLiteral("Readings");
-// "1" on, "0" off (the default).
-inline const QString kBothAtOnce = QStringLiteral("BothAtOnce");
-inline const QString kWaitSteady = QStringLiteral("WaitSteady");
-// Seconds: the observation time M (5) and the time-out (120).
-inline const QString kObservation = QStringLiteral("SteadySeconds");
-inline const QString kTimeout = QStringLiteral("SteadyTimeout");
-// Fractions of the point's window width: the standard deviation's and the
-// drift's limits (0.1 each); kept only in the settings.
-inline const QString kSdLimit = QStringLiteral("SteadySdLimit");
-inline const QString kDriftLimit = QStringLiteral("SteadyDriftLimit");
-// "1" on, "0" off; the target U in % of full scale (0.1).
-inline const QString kTarget = QStringLiteral("TargetU");
-inline const QString kTargetFs = QStringLiteral("TargetUFs");
-}  // namespace readingkeys
 
 class ReadingOptionsBox : public QWidget {
   Q_OBJECT

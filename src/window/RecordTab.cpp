@@ -19,14 +19,12 @@
 #include "record/report/Points.h"
 #include "record/store/Recorder.h"
 #include "record/store/Statistics.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "window/RecordCharts.h"
 #include "window/RecordWindow.h"
 #include "window/WrappingToolTip.h"
 
 namespace {
-
-const QString kSection = QStringLiteral("Record");
 
 QString number(double v) { return QString::number(v, 'g', 15); }
 
@@ -195,8 +193,10 @@ void RecordTab::buildIdentity() {
   txtMeterDue->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
   txtMeterDue->setMaxLength(10);
   if (settings_) {
-    txtMeterSerial->setText(settings_->GetSetting(kApplicationTitle, kSection, QStringLiteral("MeterSerial"), {}));
-    txtMeterDue->setText(settings_->GetSetting(kApplicationTitle, kSection, QStringLiteral("MeterDue"), {}));
+    txtMeterSerial->setText(settings_->value(common::keys::kApplication, common::keys::record::kGroup,
+                                             common::keys::record::kMeterSerial, {}));
+    txtMeterDue->setText(settings_->value(common::keys::kApplication, common::keys::record::kGroup,
+                                          common::keys::record::kMeterDue, {}));
   }
   static_cast<QVBoxLayout*>(layout())->addLayout(grid);
 }
@@ -413,8 +413,10 @@ void RecordTab::identityEdited() {
   const QDate date = QDate::fromString(due, QStringLiteral("yyyy-MM-dd"));
   if (date.isValid()) id.meterDue = date;
   if (settings_) {
-    settings_->SaveSetting(kApplicationTitle, kSection, QStringLiteral("MeterSerial"), id.meterSerial);
-    settings_->SaveSetting(kApplicationTitle, kSection, QStringLiteral("MeterDue"), date.isValid() ? due : QString());
+    settings_->save(common::keys::kApplication, common::keys::record::kGroup, common::keys::record::kMeterSerial,
+                    id.meterSerial);
+    settings_->save(common::keys::kApplication, common::keys::record::kGroup, common::keys::record::kMeterDue,
+                    date.isValid() ? due : QString());
   }
   recorder_->setIdentity(id);  // emits changed(), which refreshes a shown tab
   showOverdue(recorder_->session().info.identity.meterOverdue);

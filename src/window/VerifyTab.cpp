@@ -10,14 +10,12 @@
 #include "common/AppInfo.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 
 using Field = core::Model::Field;
 
-const QString kSection = QStringLiteral("Verify");
-const QString kKey = QStringLiteral("PERMISSIBLE");
 const QString kDefault = QStringLiteral("1.0 %");
 
 const char* const kPoints[10] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%",
@@ -76,7 +74,8 @@ VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices,
   layout->addLayout(choiceRow);
   connect(lstPermissibleError, &QComboBox::currentIndexChanged, this, [this] {
     if (!restoring_ && settings_)
-      settings_->SaveSetting(kApplicationTitle, kSection, kKey, lstPermissibleError->currentText());
+      settings_->save(common::keys::kApplication, common::keys::verify::kGroup, common::keys::verify::kPermissible,
+                      lstPermissibleError->currentText());
     refresh();
   });
 
@@ -127,8 +126,9 @@ VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices,
 }
 
 void VerifyTab::restoreChoice() {
-  const QString stored =
-      settings_ ? settings_->GetSetting(kApplicationTitle, kSection, kKey, kDefault) : kDefault;
+  const QString stored = settings_ ? settings_->value(common::keys::kApplication, common::keys::verify::kGroup,
+                                                      common::keys::verify::kPermissible, kDefault)
+                                   : kDefault;
   int row = lstPermissibleError->findText(stored);
   if (row < 0) row = lstPermissibleError->findText(kDefault);
   restoring_ = true;

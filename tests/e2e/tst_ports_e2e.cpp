@@ -28,7 +28,7 @@
 #include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include "common/AppInfo.h"
+#include "common/SettingsStore.h"
 #include "link/PortMap.h"
+#include "link/QtSerialPort.h"
 
 class TestPortMap : public QObject {
   Q_OBJECT
@@ -57,8 +59,22 @@ class TestPortMap : public QObject {
       qunsetenv(variable.constData());
     else
       qputenv(variable.constData(), environment);
-    QCOMPARE(DevicePathForComPort(n), path);
+    QSettingsStore settings;
+    QCOMPARE(DevicePathForComPort(n, settings), path);
     qunsetenv(variable.constData());
+  }
+
+  void aPortOpensWhereTheOperatorMappedIt() {
+    // Built without a resolver, as the program builds its ports: the mapping
+    // comes from the per-user store at the open.
+    const QString mapped = home_.filePath(QStringLiteral("no-adapter-here"));
+    qunsetenv("VKR7K4_COM2");
+    QSettings(QSettings::UserScope, kApplicationTitle).setValue(QStringLiteral("Ports/COM2"), mapped);
+    QtSerialPort port;
+    QVERIFY(port.setCommPort(2));
+    QVERIFY(!port.setPortOpen(true));
+    QCOMPARE(port.devicePath(), mapped);
+    QVERIFY2(port.errorString().contains(mapped), qPrintable(port.errorString()));
   }
 
   void theDefaultName() {

@@ -137,8 +137,8 @@ class TestPointVerify : public QObject {
     QComboBox* list = control<QComboBox>(w, "lstPermissibleError");
     QCOMPARE(list->currentText(), QStringLiteral("1.0 %"));  // the first start
     list->setCurrentIndex(list->findText(QStringLiteral("0.25 %")));
-    QCOMPARE(h.store.GetSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Verify"), QStringLiteral("PERMISSIBLE"),
-                                QString()),
+    QCOMPARE(h.store.value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Verify"), QStringLiteral("PERMISSIBLE"),
+                           QString()),
              QStringLiteral("0.25 %"));
     h.w.reset();
     h.w = std::make_unique<FrmMain>(FrmMain::Platform{&h.port7K4, &h.port9M2, &h.store, &h.clock});

@@ -343,8 +343,8 @@ class TestMetrology : public QObject {
     std::map<QString, QString> kept;
     for (const auto& [k, v] : referenceToKeys(r)) kept[k] = v;
     QCOMPARE(referenceFromKeys([&](const QString& k) { return kept[k]; }), r);
-    kept[referencekeys::kK] = QStringLiteral("two");
-    kept[referencekeys::kPercent] = QStringLiteral("0,5");
+    kept[common::keys::references::kK] = QStringLiteral("two");
+    kept[common::keys::references::kPercent] = QStringLiteral("0,5");
     const ReferenceData bad = referenceFromKeys([&](const QString& k) { return kept[k]; });
     QVERIFY(!bad.k && !bad.percentOfReading);
 

@@ -20,7 +20,7 @@
 #include "support/MemorySettingsStore.h"
 #include "support/Texts.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 // Passes everything to another port and reports each write before and after
 // it goes out. What the window reads through it is recorded as well.

@@ -8,7 +8,7 @@
 #include "support/MemorySettingsStore.h"
 #include "support/ScriptedInstruments.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 class WindowHarness {
  public:

@@ -29,7 +29,7 @@
 #include "support/Pty.h"
 #include "support/WindowHarness.h"
 #include "window/FrmMain.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 namespace {
 

@@ -196,19 +196,18 @@ class TestStartup : public QObject {
     raw.setValue(QStringLiteral("Startup/AVER7K4"), 7);
     raw.sync();
     QSettingsStore s;
-    QCOMPARE(s.GetSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("COMM7K4"),
-                          QStringLiteral("1")),
+    QCOMPARE(s.value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("COMM7K4"),
+                     QStringLiteral("1")),
              QStringLiteral("1,5"));
-    QCOMPARE(s.GetSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("AVER7K4"),
-                          QStringLiteral("29")),
+    QCOMPARE(s.value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("AVER7K4"),
+                     QStringLiteral("29")),
              QStringLiteral("7"));
-    QCOMPARE(s.GetSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("FLOWTOL"),
-                          QStringLiteral("9")),
+    QCOMPARE(s.value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("FLOWTOL"),
+                     QStringLiteral("9")),
              QStringLiteral("9"));
-    s.SaveSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("FLOWTOL"),
-                  QStringLiteral("3"));
-    QCOMPARE(QSettingsStore().GetSetting(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"),
-                                         QStringLiteral("FLOWTOL"), QStringLiteral("9")),
+    s.save(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("FLOWTOL"), QStringLiteral("3"));
+    QCOMPARE(QSettingsStore().value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"),
+                                    QStringLiteral("FLOWTOL"), QStringLiteral("9")),
              QStringLiteral("3"));
   }
 };

@@ -46,7 +46,7 @@
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 using sim::Instr;

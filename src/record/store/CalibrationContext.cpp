@@ -46,7 +46,7 @@ bool usableReferenceSerial(const QString& serial) {
 }
 
 ReferenceData referenceFromKeys(const std::function<QString(const QString&)>& get) {
-  using namespace referencekeys;
+  using namespace common::keys::references;
   ReferenceData r;
   r.certificate = get(kCertificate).trimmed();
   r.calibrated = dateFrom(get(kCalibrated));
@@ -58,7 +58,7 @@ ReferenceData referenceFromKeys(const std::function<QString(const QString&)>& ge
 }
 
 std::vector<std::pair<QString, QString>> referenceToKeys(const ReferenceData& r) {
-  using namespace referencekeys;
+  using namespace common::keys::references;
   return {{kCertificate, r.certificate},
           {kCalibrated, r.calibrated ? r.calibrated->toString(Qt::ISODate) : QString()},
           {kPercent, numberText(r.percentOfReading)},
@@ -68,7 +68,7 @@ std::vector<std::pair<QString, QString>> referenceToKeys(const ReferenceData& r)
 }
 
 LabSettings labFromKeys(const std::function<QString(const QString&)>& get) {
-  using namespace labkeys;
+  using namespace common::keys::lab;
   LabSettings l;
   l.name = get(kName).trimmed();
   l.address = get(kAddress).trimmed();
@@ -81,7 +81,7 @@ LabSettings labFromKeys(const std::function<QString(const QString&)>& get) {
 }
 
 std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& l) {
-  using namespace labkeys;
+  using namespace common::keys::lab;
   return {{kName, l.name},
           {kAddress, l.address},
           {kProcedure, l.procedure},

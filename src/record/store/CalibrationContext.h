@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/SettingsKeys.h"
 #include "record/store/DecisionRule.h"
 
 namespace record {
@@ -36,30 +37,18 @@ struct ReferenceData {
 QStringList missingReferenceData(const ReferenceData& ref, const QString& meterSerial,
                                  const std::optional<QDate>& due);
 
-// The settings' keys of a reference (group "References/<serial>"); Due is
-// the reference's due date, which the record keeps with the identity.
-namespace referencekeys {
-inline const QString kGroup = QStringLiteral("References");
-inline const QString kCertificate = QStringLiteral("Certificate");
-inline const QString kCalibrated = QStringLiteral("Calibrated");
-inline const QString kDue = QStringLiteral("Due");
-inline const QString kPercent = QStringLiteral("UncertaintyPercentOfReading");
-inline const QString kOffset = QStringLiteral("UncertaintyOffset");
-inline const QString kK = QStringLiteral("CoverageFactor");
-inline const QString kDrift = QStringLiteral("DriftPercentPerYear");
-}  // namespace referencekeys
-
 // A serial that can name a settings group: not empty, no '/' or '\\'
 // (which would open another group), no more than 64 characters.
 bool usableReferenceSerial(const QString& serial);
 
-// The reference's data from its settings' texts (get(key), "" when absent).
+// The reference's data from its settings' texts (get(key), "" when absent;
+// the keys are common::keys::references).
 // A text that is no number or date ("." the decimal point) reads as absent.
 ReferenceData referenceFromKeys(const std::function<QString(const QString&)>& get);
 // The texts to keep under each key, "" for an absent value.
 std::vector<std::pair<QString, QString>> referenceToKeys(const ReferenceData& ref);
 
-// The lab's settings (group "Lab").
+// The lab's settings (the keys are common::keys::lab).
 struct LabSettings {
   QString name;
   QString address;
@@ -69,16 +58,6 @@ struct LabSettings {
   bool secondPerson = false;  // approval must be by someone other than the technician
   bool operator==(const LabSettings&) const = default;
 };
-
-namespace labkeys {
-inline const QString kGroup = QStringLiteral("Lab");
-inline const QString kName = QStringLiteral("Name");
-inline const QString kAddress = QStringLiteral("Address");
-inline const QString kProcedure = QStringLiteral("Procedure");
-inline const QString kRevision = QStringLiteral("ProcedureRevision");
-inline const QString kRule = QStringLiteral("DecisionRule");
-inline const QString kSecondPerson = QStringLiteral("SecondPersonApproval");
-}  // namespace labkeys
 
 LabSettings labFromKeys(const std::function<QString(const QString&)>& get);
 std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& lab);

@@ -1,10 +1,10 @@
-#include "window/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 #include <QSettings>
 #include <QStringList>
 
-QString QSettingsStore::GetSetting(const QString& app, const QString& section, const QString& key,
-                                   const QString& defaultValue) {
+QString QSettingsStore::value(const QString& app, const QString& section, const QString& key,
+                              const QString& defaultValue) {
   QSettings store(QSettings::UserScope, app);
   const QVariant v = store.value(section + QLatin1Char('/') + key);
   if (!v.isValid()) return defaultValue;
@@ -14,7 +14,7 @@ QString QSettingsStore::GetSetting(const QString& app, const QString& section, c
   return v.toString();
 }
 
-void QSettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
+void QSettingsStore::save(const QString& app, const QString& section, const QString& key, const QString& value) {
   QSettings store(QSettings::UserScope, app);
   store.setValue(section + QLatin1Char('/') + key, value);
   store.sync();
