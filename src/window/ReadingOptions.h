@@ -1,7 +1,7 @@
 #pragma once
-// The operator's choices of how a point's readings are taken, beside the
-// record's controls on the Calibration Record tab: each off until turned
-// on, and kept in the settings (common::keys::readings).
+// The operator's choices of how a point's readings are taken, in a small
+// dialog of their own opened from the Calibration Record tab: each off
+// until turned on, and kept in the settings (common::keys::readings).
 
 #include <QWidget>
 
@@ -9,7 +9,9 @@
 
 class ISettingsStore;
 class QCheckBox;
+class QDialog;
 class QDoubleSpinBox;
+class RecordTab;
 
 class ReadingOptionsBox : public QWidget {
   Q_OBJECT
@@ -30,3 +32,8 @@ class ReadingOptionsBox : public QWidget {
   ISettingsStore* settings_;
   double sdLimit_, driftLimit_;
 };
+
+// The options in their dialog ("dlgReadingOptions"), a child of `window`,
+// made now and hidden; "Reading options…" on the tab shows it. A run takes
+// the options as they stand when it starts.
+ReadingOptionsBox* addReadingOptions(RecordTab& tab, ISettingsStore* settings, QWidget* window);
