@@ -17,7 +17,9 @@
 #include "record/store/CalibrationContext.h"
 #include "window/DetailDialogs.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QPushButton;
 class RecordTab;
 
@@ -33,7 +35,7 @@ class CalibrationDetails : public QObject {
         approve;
   };
 
-  CalibrationDetails(RecordTab* tab, ISettingsStore* settings, Tell tell, std::function<bool()> busy = {},
+  CalibrationDetails(RecordTab* tab, common::ISettingsStore* settings, Tell tell, std::function<bool()> busy = {},
                      Dialogs dialogs = {});
   void setDialogs(Dialogs dialogs);
 
@@ -61,7 +63,7 @@ class CalibrationDetails : public QObject {
   QString get(const QString& section, const QString& key) const;
 
   RecordTab* tab_;
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   Tell tell_;
   std::function<bool()> busy_;
   Dialogs dialogs_;

@@ -17,9 +17,13 @@ class QComboBox;
 class QDialog;
 class QPushButton;
 class QTabWidget;
+namespace comms {
 class ICommsClock;
 class ISerialPort;
+}  // namespace comms
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class Binding;
 class CalibrationDetails;
 class CertificateButtons;
@@ -33,7 +37,7 @@ namespace record {
 class Recorder;
 class LabRecord;
 }
-namespace traffic {
+namespace comms::traffic {
 class TrafficLog;
 }
 
@@ -45,15 +49,15 @@ class FrmMain : public QWidget {
   Q_OBJECT
  public:
   struct Platform {
-    ISerialPort* port7K4 = nullptr;
-    ISerialPort* port9M2 = nullptr;
-    ISettingsStore* settings = nullptr;
-    ICommsClock* clock = nullptr;
+    comms::ISerialPort* port7K4 = nullptr;
+    comms::ISerialPort* port9M2 = nullptr;
+    common::ISettingsStore* settings = nullptr;
+    comms::ICommsClock* clock = nullptr;
     // Keeps the calibration record of the runs; none: nothing is recorded
     // and the Calibration Record tab shows nothing.
     record::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
-    const traffic::TrafficLog* traffic = nullptr;
+    const comms::traffic::TrafficLog* traffic = nullptr;
   };
   explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
   ~FrmMain() override;
@@ -75,7 +79,7 @@ class FrmMain : public QWidget {
   void setDialogSeam(DialogSeam seam) { dialogSeam_ = std::move(seam); }
 
   // One exchange on one port (see link/GetCommsReading.h).
-  QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+  QString GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
   // The station the window shows and drives.
   core::Station& station() { return *station_; }
@@ -124,7 +128,9 @@ class FrmMain : public QWidget {
   // The ports each instrument is on now, for the record.
   void notePorts();
   void watchPortReturn(Instrument instrument);
-  ISerialPort& port(Instrument instrument) const { return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2; }
+  comms::ISerialPort& port(Instrument instrument) const {
+    return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2;
+  }
 
   void InitLookupTables();
   bool restoreChoice(const std::function<bool(int)>& select, const QString& key, const QString& defaultValue,
@@ -135,9 +141,9 @@ class FrmMain : public QWidget {
   void saveRow(int row, const QString& key);
 
   bool blnInitialising = false;
-  ISerialPort* MSComm7K4 = nullptr;
-  ISerialPort* MSComm9M2 = nullptr;
-  ISettingsStore* settings = nullptr;
+  comms::ISerialPort* MSComm7K4 = nullptr;
+  comms::ISerialPort* MSComm9M2 = nullptr;
+  common::ISettingsStore* settings = nullptr;
 
   // The tab control (objectName SSTab1) and what it composes.
   QTabWidget* SSTab1 = nullptr;
@@ -152,7 +158,7 @@ class FrmMain : public QWidget {
   VerifyTab* verifyTab = nullptr;
   SettlingView* settlingView = nullptr;  // while a run waits for a steady flow
 
-  ICommsClock* clock_ = nullptr;
+  comms::ICommsClock* clock_ = nullptr;
   record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;

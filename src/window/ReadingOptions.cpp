@@ -29,7 +29,8 @@ void ReadingOptionsBox::store(const QString& key, const QString& value) {
   if (settings_) settings_->save(common::keys::kApplication, common::keys::readings::kGroup, key, value);
 }
 
-ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+ReadingOptionsBox::ReadingOptionsBox(common::ISettingsStore* settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
   const core::ReadingOptions defaults;
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -7,14 +7,16 @@
 
 #include "core/Inputs.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QCheckBox;
 class QDoubleSpinBox;
 
 class ReadingOptionsBox : public QWidget {
   Q_OBJECT
  public:
-  explicit ReadingOptionsBox(ISettingsStore* settings, QWidget* parent = nullptr);
+  explicit ReadingOptionsBox(common::ISettingsStore* settings, QWidget* parent = nullptr);
   core::ReadingOptions options() const;
 
   QCheckBox* chkBothAtOnce = nullptr;
@@ -27,6 +29,6 @@ class ReadingOptionsBox : public QWidget {
  private:
   QString stored(const QString& key, const QString& defaultValue) const;
   void store(const QString& key, const QString& value);
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   double sdLimit_, driftLimit_;
 };

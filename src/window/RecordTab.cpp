@@ -47,7 +47,7 @@ QString resultText(const record::MatchRun& run) {
 
 }  // namespace
 
-RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(3);
@@ -389,7 +389,7 @@ void RecordTab::identityEdited() {
   QStringList removed;
   for (QLineEdit* field : {txtTag, txtSerial, txtWorkOrder, txtTechnician, txtMeterSerial}) {
     QStringList here;
-    const QString clean = text::withoutHiddenControls(field->text(), &here);
+    const QString clean = common::text::withoutHiddenControls(field->text(), &here);
     if (here.isEmpty()) continue;
     filling_ = true;
     field->setText(clean);

@@ -11,7 +11,9 @@
 
 #include "record/store/SessionRecord.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QChartView;
 class QLabel;
 class QLineEdit;
@@ -31,7 +33,7 @@ class RecordTab : public QWidget {
  public:
   // `settings` keeps the reference meter's serial and due date for the next
   // start (section "Record").
-  RecordTab(ISettingsStore* settings, QWidget* parent = nullptr);
+  RecordTab(common::ISettingsStore* settings, QWidget* parent = nullptr);
 
   // Shows the recorder's session and follows it (while the tab is hidden,
   // a change of the identity at once, the runs from the next time it
@@ -120,7 +122,7 @@ class RecordTab : public QWidget {
   void showLabStatus();
   void historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);
 
-  ISettingsStore* settings_ = nullptr;
+  common::ISettingsStore* settings_ = nullptr;
   record::Recorder* recorder_ = nullptr;
   record::SessionRecord shown_;
   std::vector<record::SessionSummary> history_;     // this computer's

@@ -45,7 +45,7 @@ class ErrorPlotView final : public QWidget {
   record::ErrorPlotData data_;
 };
 
-QString number(const std::optional<double>& v) { return v ? num::General(*v) : QString(); }
+QString number(const std::optional<double>& v) { return v ? common::num::General(*v) : QString(); }
 QString error(const record::VerificationRun* run) {
   return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
 }
@@ -152,10 +152,10 @@ void RecordWindow::refresh() {
     const record::VerificationRun* found = record::latestVerification(s, p.row, false);
     const record::VerificationRun* left = record::latestVerification(s, p.row, true);
     QString mpe;
-    if (left || found) mpe = QStringLiteral("\u00b1") + num::General((left ? left : found)->result->mpe);
+    if (left || found) mpe = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
     QString last;
     if (p.lastRun && p.lastRun->stats)
-      last = tr("%1, N %2").arg(num::General(p.lastRun->stats->mean)).arg(p.lastRun->stats->count);
+      last = tr("%1, N %2").arg(common::num::General(p.lastRun->stats->mean)).arg(p.lastRun->stats->count);
     const QString cells[Columns] = {p.label,        number(p.foundX),  number(p.foundY), number(p.leftX),
                                     number(p.leftY), error(found),     decision(found),  error(left),
                                     decision(left),  mpe,              last};

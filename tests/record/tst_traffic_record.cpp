@@ -14,7 +14,7 @@
 #include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 

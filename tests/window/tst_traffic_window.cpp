@@ -21,7 +21,7 @@
 #include "window/TrafficModel.h"
 #include "window/TrafficWindow.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 

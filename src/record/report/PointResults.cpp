@@ -63,8 +63,8 @@ void fillFromRun(const OperationRecord& op, PointResult& p) {
     p.stdDev = run.stats->stdDev;
     if (p.nominal) p.errorPercentFs = (run.stats->mean - *p.nominal) / setup.fullScale * 100.0;
   }
-  p.xWritten = written(op, tx::RowXRegister(p.row));
-  p.yWritten = written(op, tx::RowYRegister(p.row));
+  p.xWritten = written(op, comms::tx::RowXRegister(p.row));
+  p.yWritten = written(op, comms::tx::RowYRegister(p.row));
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ const OperationRecord* resultRun(const SessionRecord& session, int row) {
   return chosenRun(session, row, runs);
 }
 
-int rowPercent(int row) { return tx::RowPercent(row); }
+int rowPercent(int row) { return comms::tx::RowPercent(row); }
 
 bool wroteRegister(const OperationRecord& op, int reg) {
   if (op.written && op.written->value(reg)) return true;
@@ -125,7 +125,7 @@ std::array<PointResult, 10> pointResults(const SessionRecord& session) {
     if (p.decision != Decision::Pass) continue;
     // A later write of the point's registers leaves something else there.
     for (const OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size(); ++later)
-      if (wroteRegister(*later, tx::RowXRegister(row)) || wroteRegister(*later, tx::RowYRegister(row))) {
+      if (wroteRegister(*later, comms::tx::RowXRegister(row)) || wroteRegister(*later, comms::tx::RowYRegister(row))) {
         p.decision = Decision::Replaced;
         p.replacedBy = later;
         break;
@@ -141,7 +141,7 @@ std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& sessio
     // Only what a match of the point left: a value a later Reset or Restore
     // put there (a replaced point) is no result of it.
     if (p.decision != Decision::Pass) continue;
-    if (const std::optional<QString> v = held.value(tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
+    if (const std::optional<QString> v = held.value(comms::tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
   }
   return x;
 }

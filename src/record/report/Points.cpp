@@ -8,10 +8,10 @@
 namespace record {
 
 std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
-  if (!s || index < 0 || index >= tx::kTableSize) return std::nullopt;
-  const int reg = tx::TableRegister(index);
+  if (!s || index < 0 || index >= comms::tx::kTableSize) return std::nullopt;
+  const int reg = comms::tx::TableRegister(index);
   const std::optional<QString> v = s->value(reg);
-  return v ? tx::Decode(reg, *v).value : std::nullopt;
+  return v ? comms::tx::Decode(reg, *v).value : std::nullopt;
 }
 
 std::array<PointRow, 10> pointRows(const SessionRecord& session) {
@@ -20,11 +20,11 @@ std::array<PointRow, 10> pointRows(const SessionRecord& session) {
   for (int r = 0; r < 10; ++r) {
     PointRow& p = rows[r];
     p.row = r;
-    p.percent = tx::RowPercent(r);
+    p.percent = comms::tx::RowPercent(r);
     p.label = QStringLiteral("%1 %2%").arg(QChar(p.percent > 0 ? u'+' : u'-')).arg(std::abs(p.percent));
-    const int xReg = tx::RowXRegister(r), yReg = tx::RowYRegister(r);
-    p.xIndex = tx::TableIndex(xReg);
-    p.yIndex = tx::TableIndex(yReg);
+    const int xReg = comms::tx::RowXRegister(r), yReg = comms::tx::RowYRegister(r);
+    p.xIndex = comms::tx::TableIndex(xReg);
+    p.yIndex = comms::tx::TableIndex(yReg);
     p.foundX = tableValue(session.asFound, p.xIndex);
     p.foundY = tableValue(session.asFound, p.yIndex);
     p.leftX = held.number(xReg);
