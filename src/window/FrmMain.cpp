@@ -93,9 +93,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
       [this] { return operationRunning(); });
   calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
-  readingOptions = new ReadingOptionsBox(settings);
-  readingOptions->setObjectName(QStringLiteral("readingOptions"));
-  recordTab->addRow(readingOptions);
+  readingOptions = addReadingOptions(*recordTab, settings, this);
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
   if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
   // The fifth: the transmitter's error measured, nothing written.

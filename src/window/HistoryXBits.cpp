@@ -7,6 +7,7 @@
 #include "record/report/PointResults.h"
 #include "record/store/Recorder.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 
 HistoryXBits::HistoryXBits(RecordTab* tab) : QObject(tab), tab_(tab) {
   connect(tab, &RecordTab::sessionShown, this, &HistoryXBits::amend);
@@ -15,12 +16,13 @@ HistoryXBits::HistoryXBits(RecordTab* tab) : QObject(tab), tab_(tab) {
 
 void HistoryXBits::amend() {
   record::Recorder* recorder = tab_->recorder();
-  if (!recorder || !recorder->recording() || tab_->lstHistory->count() == 0) return;
+  QListWidget* history = tab_->recordWindow()->lstHistory;
+  if (!recorder || !recorder->recording() || history->count() == 0) return;
   std::map<qint64, std::array<std::optional<QString>, 10>> written;
   for (const record::HistoryEntry& e : record::earlierSessions(recorder->store(), tab_->shownSession()))
     written[e.summary.id] = e.xBits;
-  for (int i = 0; i < tab_->lstHistory->count(); ++i) {
-    QListWidgetItem* item = tab_->lstHistory->item(i);
+  for (int i = 0; i < history->count(); ++i) {
+    QListWidgetItem* item = history->item(i);
     const auto found = written.find(item->data(Qt::UserRole).toLongLong());
     if (found == written.end()) continue;
     QStringList line, tip;
@@ -32,7 +34,7 @@ void HistoryXBits::amend() {
     }
     item->setText(tr("%1   X: %2").arg(item->text(), line.join(u' ')));
     // The list's own hint stays in front: an item's tooltip hides it.
-    const QString hint = tab_->lstHistory->toolTip();
+    const QString hint = history->toolTip();
     item->setToolTip((hint.isEmpty() ? QString() : hint + u'\n') +
                      tr("X bits written by that session's accepted runs\n") + tip.join(u'\n'));
   }

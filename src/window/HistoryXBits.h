@@ -1,6 +1,6 @@
 #pragma once
-// Drift between calibrations on the Calibration Record tab: each line of
-// its list of earlier sessions gets the X bits that session's accepted runs
+// Drift between calibrations in the record's window: each line of its
+// list of earlier sessions gets the X bits that session's accepted runs
 // wrote, point by point, and a tooltip with one point a line.
 
 #include <QObject>

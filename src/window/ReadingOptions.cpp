@@ -1,11 +1,16 @@
 #include "window/ReadingOptions.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "common/SettingsStore.h"
+#include "window/RecordTab.h"
 
 namespace {
 
@@ -32,9 +37,13 @@ void ReadingOptionsBox::store(const QString& key, const QString& value) {
 ReadingOptionsBox::ReadingOptionsBox(common::ISettingsStore* settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
   const core::ReadingOptions defaults;
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
+  layout->setHorizontalSpacing(6);
+  layout->setVerticalSpacing(2);
+  layout->setColumnStretch(4, 1);
+  int line = 0;
+  // Each option on a line of its own, what it does in a line below it.
   const auto check = [&](QCheckBox*& box, const char* name, const QString& caption, const QString& key,
                          const QString& tip) {
     box = new QCheckBox(caption, this);
@@ -43,10 +52,15 @@ ReadingOptionsBox::ReadingOptionsBox(common::ISettingsStore* settings, QWidget* 
     box->setChecked(on(stored(key, QStringLiteral("0"))));
     connect(box, &QCheckBox::toggled, this,
             [this, key](bool c) { store(key, c ? QStringLiteral("1") : QStringLiteral("0")); });
-    layout->addWidget(box);
+    layout->addWidget(box, line, 0);
+    auto* what = new QLabel(tip, this);
+    what->setWordWrap(true);
+    what->setContentsMargins(20, 0, 0, 8);
+    what->setForegroundRole(QPalette::PlaceholderText);  // a secondary text
+    layout->addWidget(what, line + 1, 0, 1, 5);
   };
   const auto seconds = [&](QDoubleSpinBox*& spin, const char* name, double lo, double hi, const QString& key,
-                           double defaultValue, const QString& accessible) {
+                           double defaultValue, const QString& accessible, int column) {
     spin = new QDoubleSpinBox(this);
     spin->setObjectName(QLatin1String(name));
     spin->setDecimals(1);
@@ -57,25 +71,26 @@ ReadingOptionsBox::ReadingOptionsBox(common::ISettingsStore* settings, QWidget* 
     const double v = stored(key, QString::number(defaultValue)).toDouble(&ok);
     spin->setValue(ok && v >= lo && v <= hi ? v : defaultValue);
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this, key](double v) { store(key, QString::number(v)); });
-    layout->addWidget(spin);
+    layout->addWidget(spin, line, column);
   };
   check(chkBothAtOnce, "chkBothAtOnce", tr("Read both instruments at &once"), common::keys::readings::kBothAtOnce,
         tr("Each reading sends the meter's and the transmitter's requests together, so the pair refers to the same "
            "moment and a reading takes the longer exchange, not both one after the other."));
+  line += 2;
   check(chkWaitSteady, "chkWaitSteady", tr("Wait for a &steady flow over"), common::keys::readings::kWaitSteady,
         tr("After OK the meter is read until the flow is inside the point's window and steady over the "
            "observation time; only then are the readings counted."));
   seconds(spnSteadySeconds, "spnSteadySeconds", 0.5, 600, common::keys::readings::kObservation,
-          defaults.observationSeconds, tr("Observation time of a steady flow"));
-  auto* atMost = new QLabel(tr("at most"), this);
-  layout->addWidget(atMost);
+          defaults.observationSeconds, tr("Observation time of a steady flow"), 1);
+  layout->addWidget(new QLabel(tr("at most"), this), line, 2);
   seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, common::keys::readings::kTimeout, defaults.timeoutSeconds,
-          tr("Longest wait for a steady flow"));
+          tr("Longest wait for a steady flow"), 3);
+  line += 2;
   check(chkTargetU, "chkTargetU", tr("N for a &target U of"), common::keys::readings::kTarget,
         tr("Instead of the chosen number of readings: after the first five, the budget estimates the N that gives "
            "the point this expanded uncertainty; the readings stop there (at most the list's largest N)."));
   seconds(spnTargetU, "spnTargetU", 0.001, 10, common::keys::readings::kTargetFs, 0.1,
-          tr("Target expanded uncertainty"));
+          tr("Target expanded uncertainty"), 1);
   spnTargetU->setDecimals(3);
   spnTargetU->setSuffix(tr(" % FS"));
   {
@@ -97,4 +112,34 @@ core::ReadingOptions ReadingOptionsBox::options() const {
   o.driftLimit = driftLimit_;
   if (chkTargetU->isChecked()) o.targetUFs = spnTargetU->value();
   return o;
+}
+
+ReadingOptionsBox* addReadingOptions(RecordTab& tab, common::ISettingsStore* settings, QWidget* window) {
+  auto* dialog = new QDialog(window);
+  dialog->setObjectName(QStringLiteral("dlgReadingOptions"));
+  dialog->setWindowTitle(QObject::tr("Reading options"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* box = new ReadingOptionsBox(settings, dialog);
+  box->setObjectName(QStringLiteral("readingOptions"));
+  layout->addWidget(box);
+  auto* note = new QLabel(QObject::tr("For every match and verification, from the next run on. Each option is off "
+                                      "until turned on, and is kept for the next start; with all off a run takes "
+                                      "its readings one after the other, as soon as OK is clicked."),
+                          dialog);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  layout->addWidget(buttons);
+  dialog->resize(520, dialog->sizeHint().height());
+  QPushButton* open = tab.addViewButton(QStringLiteral("btnReadingOptions"), QObject::tr("Reading options\u2026"));
+  open->setToolTip(
+      QObject::tr("How a point's readings are taken: both instruments at once, a steady flow first, "
+                  "N for a target uncertainty"));
+  QObject::connect(open, &QPushButton::clicked, dialog, [dialog] {
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+  });
+  return box;
 }

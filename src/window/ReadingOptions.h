@@ -1,7 +1,7 @@
 #pragma once
-// The operator's choices of how a point's readings are taken, beside the
-// record's controls on the Calibration Record tab: each off until turned
-// on, and kept in the settings (common::keys::readings).
+// The operator's choices of how a point's readings are taken, in a small
+// dialog of their own opened from the Calibration Record tab: each off
+// until turned on, and kept in the settings (common::keys::readings).
 
 #include <QWidget>
 
@@ -11,7 +11,9 @@ namespace common {
 class ISettingsStore;
 }  // namespace common
 class QCheckBox;
+class QDialog;
 class QDoubleSpinBox;
+class RecordTab;
 
 class ReadingOptionsBox : public QWidget {
   Q_OBJECT
@@ -32,3 +34,8 @@ class ReadingOptionsBox : public QWidget {
   common::ISettingsStore* settings_;
   double sdLimit_, driftLimit_;
 };
+
+// The options in their dialog ("dlgReadingOptions"), a child of `window`,
+// made now and hidden; "Reading options…" on the tab shows it. A run takes
+// the options as they stand when it starts.
+ReadingOptionsBox* addReadingOptions(RecordTab& tab, common::ISettingsStore* settings, QWidget* window);

@@ -1,7 +1,5 @@
 #include "window/RecordTab.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QDir>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -18,17 +16,25 @@
 #include "record/lab/LabRecord.h"
 #include "record/report/Points.h"
 #include "record/store/Recorder.h"
-#include "record/store/Statistics.h"
+#include "record/store/Verification.h"
 #include "common/SettingsStore.h"
-#include "window/RecordCharts.h"
 #include "window/RecordWindow.h"
 #include "window/WrappingToolTip.h"
 
 namespace {
 
-QString number(double v) { return QString::number(v, 'g', 15); }
+// A point's latest verification of one stage: its error in % of full
+// scale and the decision; nothing when there is none.
+QString verificationText(const record::SessionRecord& s, int row, bool asLeft) {
+  const record::VerificationRun* run = record::latestVerification(s, row, asLeft);
+  if (!run) return QString();
+  return QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3),
+                                      run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
+}
 
-QString resultText(const record::MatchRun& run) {
+}  // namespace
+
+QString RecordTab::resultText(const record::MatchRun& run) {
   if (!run.end) return RecordTab::tr("Interrupted");
   switch (run.end->result) {
     case core::journal::MatchResult::Accepted:
@@ -45,8 +51,6 @@ QString resultText(const record::MatchRun& run) {
   return QString();
 }
 
-}  // namespace
-
 RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -59,52 +63,14 @@ RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidge
   lblRecordState->setObjectName(QStringLiteral("lblRecordState"));
   lblRecordState->setWordWrap(true);
   layout->addWidget(lblRecordState);
-
-  tblPoints = new QTableWidget(10, Columns, this);
-  tblPoints->setObjectName(QStringLiteral("tblRecordPoints"));
-  // Two-line captions keep the eleven columns within the tab's width.
-  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found\nX"), tr("Found\nY"), tr("Left\nX"), tr("Left\nY"),
-                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Set-flow\ndev. % FS"),
-                                        tr("Result"), tr("Note")});
-  // The deviation of the flow set from the point, not the transmitter's error.
-  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(tr("Set-flow deviation, % FS: the average flow set at the "
-                                                          "point less the nominal flow, in % of full scale"));
-  tblPoints->verticalHeader()->hide();
-  tblPoints->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
-  tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
-  tblPoints->setMinimumHeight(tblPoints->verticalHeader()->defaultSectionSize() * 12 + 6);
-  connect(tblPoints, &QTableWidget::currentCellChanged, this, [this](int row) {
-    if (filling_ || row == selectedRow_) return;
-    selectedRow_ = row;
-    fillPlots();
-  });
-  layout->addWidget(tblPoints, 1);
-  buildPlots();
-  lstHistory = new QListWidget(this);
-  lstHistory->setObjectName(QStringLiteral("lstHistory"));
-  lstHistory->setMaximumHeight(fontMetrics().height() * 2 + 8);
-  // The history's caption shares its line with the way to the record's own
-  // window, which has room for all of it.
-  auto* historyHead = new QHBoxLayout;
-  historyHead->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first:"), this));
-  historyHead->addStretch(1);
-  auto* windowButton = new QPushButton(tr("Record window..."), this);
-  windowButton->setObjectName(QStringLiteral("btnRecordWindow"));
-  connect(windowButton, &QPushButton::clicked, this, &RecordTab::openRecordWindow);
-  historyHead->addWidget(windowButton);
-  layout->addLayout(historyHead);
-  lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
-  connect(lstHistory, &QListWidget::itemActivated, this,
-          [this](QListWidgetItem* item) { openEarlierSession(item->data(Qt::UserRole).toLongLong()); });
-  layout->addWidget(lstHistory);
+  buildSummary();
   lblStore = new QLabel(this);
   lblStore->setObjectName(QStringLiteral("lblStore"));
   lblStore->setWordWrap(true);
   lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
   WrappingToolTip::install(lblStore);
   layout->addWidget(lblStore);
+  layout->addStretch(1);
   details = new QHBoxLayout;
   details->setSpacing(4);
   details->addStretch(1);
@@ -113,8 +79,10 @@ RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidge
   actions->setSpacing(4);
   actions->addStretch(1);
   layout->addLayout(actions);
-  fillTable();
-  fillPlots();
+  // The window shows what the tab has no room for; it is made now so that
+  // the earlier sessions, which it lists, are there from the start.
+  recordWindow_ = new RecordWindow(*this, this);
+  fillSummary();
 }
 
 QPushButton* RecordTab::addButton(const QString& objectName, const QString& caption) {
@@ -131,9 +99,11 @@ QPushButton* RecordTab::addDetailButton(const QString& objectName, const QString
   return b;
 }
 
-void RecordTab::addRow(QWidget* widget) {
-  widget->setParent(this);
-  static_cast<QVBoxLayout*>(layout())->addWidget(widget);
+QPushButton* RecordTab::addViewButton(const QString& objectName, const QString& caption) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(objectName);
+  views->insertWidget(views->count() - 1, b);
+  return b;
 }
 
 void RecordTab::setMeterDue(const QString& due) {
@@ -143,7 +113,7 @@ void RecordTab::setMeterDue(const QString& due) {
 }
 
 std::optional<qint64> RecordTab::selectedHistoryId() const {
-  const QListWidgetItem* item = lstHistory->currentItem();
+  const QListWidgetItem* item = recordWindow_->lstHistory->currentItem();
   if (!item || !item->data(Qt::UserRole).isValid()) return std::nullopt;
   return item->data(Qt::UserRole).toLongLong();
 }
@@ -158,8 +128,9 @@ RecordTab* RecordTab::openEarlierSession(qint64 id) {
   view->setWindowTitle(tr("Calibration Record: the session of %1")
                            .arg(session->info.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
   view->showSession(*session, {});
+  view->recordWindow()->setWindowTitle(view->windowTitle());
   for (QLineEdit* field : view->findChildren<QLineEdit*>()) field->setReadOnly(true);
-  view->resize(std::max(width(), 560), std::max(height(), 620));
+  view->resize(std::max(width(), 487), std::max(height(), 552));
   view->show();
   return view;
 }
@@ -201,26 +172,56 @@ void RecordTab::buildIdentity() {
   static_cast<QVBoxLayout*>(layout())->addLayout(grid);
 }
 
-void RecordTab::buildPlots() {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(4);
-  const int height = 150;
-  for (auto [view, name, open] : {std::tuple{&chtRun, "chtRun", &RecordTab::openRunWindow},
-                                  std::tuple{&chtCurve, "chtCurve", &RecordTab::openCurveWindow}}) {
-    auto* column = new QVBoxLayout;
-    column->setSpacing(1);
-    *view = new QChartView(this);
-    (*view)->setObjectName(QLatin1String(name));
-    (*view)->setRenderHint(QPainter::Antialiasing);
-    (*view)->setFixedHeight(height);
-    auto* button = new QPushButton(tr("Open in a window of its own"), this);
-    button->setObjectName(QStringLiteral("btnOpen_%1").arg(QLatin1String(name)));
-    connect(button, &QPushButton::clicked, this, open);
-    column->addWidget(*view);
-    column->addWidget(button);
-    row->addLayout(column);
-  }
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+void RecordTab::buildSummary() {
+  views = new QHBoxLayout;
+  views->setSpacing(4);
+  auto* windowButton = new QPushButton(tr("Record window\u2026"), this);
+  windowButton->setObjectName(QStringLiteral("btnRecordWindow"));
+  windowButton->setToolTip(
+      tr("Every figure of the points, their plots, the error plot, the budgets and the earlier "
+         "sessions, in a window that can be resized"));
+  connect(windowButton, &QPushButton::clicked, this, &RecordTab::openRecordWindow);
+  views->addWidget(windowButton);
+  views->addStretch(1);
+  static_cast<QVBoxLayout*>(layout())->addLayout(views);
+
+  tblSummary = new QTableWidget(10, Columns, this);
+  tblSummary->setObjectName(QStringLiteral("tblRecordSummary"));
+  tblSummary->setHorizontalHeaderLabels(
+      {tr("Point"), tr("Last match"), tr("As found: error % FS"), tr("As left: error % FS")});
+  tblSummary->horizontalHeaderItem(AsFound)->setToolTip(
+      tr("The latest verification before any write to the transmitter in this session: the error of its "
+         "indication (indicated \u2212 reference) in % of full scale, and the decision under the lab's rule"));
+  tblSummary->horizontalHeaderItem(AsLeft)->setToolTip(
+      tr("The latest verification after the last write to the transmitter in this session: its error in % of full "
+         "scale and the decision under the lab's rule"));
+  tblSummary->verticalHeader()->hide();
+  tblSummary->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 7);
+  tblSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tblSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tblSummary->setSelectionMode(QAbstractItemView::SingleSelection);
+  tblSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tblSummary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QHeaderView* head = tblSummary->horizontalHeader();
+  head->setSectionResizeMode(QHeaderView::Stretch);
+  head->setSectionResizeMode(Point, QHeaderView::ResizeToContents);
+  // All ten lines in view, nothing to scroll.
+  tblSummary->setFixedHeight(head->sizeHint().height() + 10 * tblSummary->verticalHeader()->defaultSectionSize() +
+                             2 * tblSummary->frameWidth());
+  connect(tblSummary, &QTableWidget::currentCellChanged, this, [this](int row) {
+    if (filling_ || row < 0 || row == selectedRow_) return;
+    selectRow(row);
+  });
+  static_cast<QVBoxLayout*>(layout())->addWidget(tblSummary);
+  auto* note = new QLabel(
+      tr("Error: the VKR7K4's indicated flow, computed from its X bits (\"!M\") through the linearisation table it "
+         "held, less the reference's flow, in % of full scale (VERIFY on the Verify tab); the decision under the "
+         "lab's rule (Lab\u2026). Every figure of the points, their plots, the budgets and the earlier sessions: "
+         "Record window\u2026"),
+      this);
+  note->setObjectName(QStringLiteral("lblSummaryNote"));
+  note->setWordWrap(true);
+  static_cast<QVBoxLayout*>(layout())->addWidget(note);
 }
 
 void RecordTab::setRecorder(record::Recorder* recorder) {
@@ -330,7 +331,8 @@ void RecordTab::fillHistory() {
       if (!known) lines.push_back({h, false});
     }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.s.start > b.s.start; });
-  lstHistory->clear();
+  QListWidget* list = recordWindow_->lstHistory;
+  list->clear();
   for (const Line& l : lines) {
     const auto& h = l.s;
     QString line = QStringLiteral("%1  %2  %3  %4")
@@ -338,7 +340,7 @@ void RecordTab::fillHistory() {
                             tr("%n point(s) accepted", nullptr, h.acceptedPoints));
     if (h.interrupted) line += tr("  (interrupted)");
     if (!l.here) line += tr("  (lab database)");
-    auto* item = new QListWidgetItem(line, lstHistory);
+    auto* item = new QListWidgetItem(line, list);
     if (l.here) item->setData(Qt::UserRole, h.id);
   }
 }
@@ -346,7 +348,7 @@ void RecordTab::fillHistory() {
 void RecordTab::showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history) {
   shown_ = session;
   fillIdentity(session.info.identity);
-  fillTable();
+  fillSummary();
   if (selectedRow_ < 0 || !record::pointRows(shown_)[selectedRow_].lastRun) {
     // The latest run, when none of the shown rows is chosen.
     for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
@@ -356,9 +358,8 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
       }
   }
   filling_ = true;
-  tblPoints->setCurrentCell(selectedRow_, 0);
+  tblSummary->setCurrentCell(selectedRow_, 0);
   filling_ = false;
-  fillPlots();
   history_ = history;
   fillHistory();
   QStringList state;
@@ -439,89 +440,44 @@ void RecordTab::showOverdue(bool overdue) {
                                   : tr("Not a date: write it as yyyy-mm-dd"));
 }
 
-void RecordTab::fillTable() {
+void RecordTab::fillSummary() {
   filling_ = true;
-  const auto rows = record::pointRows(shown_);
-  for (const auto& p : rows) {
-    QStringList cells(Columns);
-    cells[Point] = p.label;
-    auto put = [&](Column c, const std::optional<double>& v) {
-      if (v) cells[c] = number(*v);
-    };
-    put(FoundX, p.foundX);
-    put(FoundY, p.foundY);
-    put(LeftX, p.leftX);
-    put(LeftY, p.leftY);
-    if (p.leftWritten) cells[LeftX] += u'*', cells[LeftY] += u'*';
-    QString why;
+  for (const auto& p : record::pointRows(shown_)) {
+    QString match, why;
     if (const record::MatchRun* run = p.lastRun) {
-      if (run->stats) {
-        cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
-        if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
-      }
-      cells[Count] = QString::number(run->readings.size());
-      if (p.errorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.errorPercentFs);
-      cells[Result] = resultText(*run);
-      if (run->unsteady && run->stats && run->stats->stdError) {
-        why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
-                  .arg(*run->stats->stdError, 0, 'g', 4)
-                  .arg(record::unsteadyLimit(run->setup), 0, 'g', 4);
-        cells[Steadiness] = tr("Unsteady: s/\u221aN %1 > %2")
-                                .arg(*run->stats->stdError, 0, 'g', 3)
-                                .arg(record::unsteadyLimit(run->setup), 0, 'g', 3);
+      match = resultText(*run);
+      if (run->unsteady) {
+        match += tr(", unsteady");
+        why = tr("Accepted while the flow was unsteady: the record's window gives the figures");
       }
     }
+    const QString cells[Columns] = {p.label, match, verificationText(shown_, p.row, false),
+                                    verificationText(shown_, p.row, true)};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
-      if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (c == AsFound || c == AsLeft) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       if (!why.isEmpty()) {
         item->setBackground(QColor(255, 225, 160));
         item->setToolTip(why);
-      } else if ((c == LeftX || c == LeftY) && p.leftWritten) {
-        item->setToolTip(tr("Written by this session's match, not read back"));
       }
-      tblPoints->setItem(p.row, c, item);
+      tblSummary->setItem(p.row, c, item);
     }
   }
-  tblPoints->resizeColumnsToContents();
   filling_ = false;
-}
-
-void RecordTab::fillPlots() {
-  const auto rows = record::pointRows(shown_);
-  const record::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
-  for (auto [view, chart] :
-       {std::pair{chtRun, recordcharts::runChart(run)}, std::pair{chtCurve, recordcharts::curveChart(shown_)}}) {
-    recordcharts::compact(chart);
-    QChart* old = view->chart();
-    view->setChart(chart);
-    delete old;
-  }
 }
 
 void RecordTab::selectRow(int row) {
   selectedRow_ = row;
   filling_ = true;
-  tblPoints->setCurrentCell(row, 0);
+  tblSummary->setCurrentCell(row, 0);
   filling_ = false;
-  fillPlots();
+  emit rowSelected(row);
 }
 
 RecordWindow* RecordTab::openRecordWindow() {
-  if (!recordWindow_) recordWindow_ = new RecordWindow(*this, this);
   recordWindow_->refresh();
   recordWindow_->show();
   recordWindow_->raise();
   recordWindow_->activateWindow();
   return recordWindow_;
-}
-
-void RecordTab::openRunWindow() {
-  const auto rows = record::pointRows(shown_);
-  const record::MatchRun* run = selectedRow_ >= 0 && selectedRow_ < 10 ? rows[selectedRow_].lastRun : nullptr;
-  recordcharts::openPlotWindow(recordcharts::runChart(run), tr("Calibration Record: the selected run"), this);
-}
-
-void RecordTab::openCurveWindow() {
-  recordcharts::openPlotWindow(recordcharts::curveChart(shown_), tr("Calibration Record: linearisation curve"), this);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The "Calibration Record" tab: who and what (the session's identity), the
-// ten points as found and as left with the last run of each, a plot of the
-// selected run and of the linearisation curve, and the earlier sessions of
-// the same transmitter. It shows what the recorder holds and never talks to
-// the instruments.
+// The "Calibration Record" tab: who and what (the session's identity), a
+// line for each of the ten points (its last match and its error as found and
+// as left), and the buttons that work on the session. All the figures, the
+// plots and the earlier sessions of the same transmitter are in the record's
+// own window (window/RecordWindow.h), made with the tab. It shows what the
+// recorder holds and never talks to the instruments.
 
 #include <QPointer>
 #include <QWidget>
@@ -14,11 +15,9 @@
 namespace common {
 class ISettingsStore;
 }  // namespace common
-class QChartView;
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
-class QListWidget;
 class QPushButton;
 class QTableWidget;
 class RecordWindow;
@@ -51,14 +50,17 @@ class RecordTab : public QWidget {
   // A session was shown (after each refresh), or its list of earlier
   // sessions was filled anew (the lab database's answer).
   void sessionShown();
+  // The point whose run and budgets are shown was chosen (0..9, -1: none).
+  void rowSelected(int row);
 
  public:
 
   // What the tab shows now, and the recorder it follows (may be nullptr).
   const record::SessionRecord& shownSession() const { return shown_; }
   record::Recorder* recorder() const { return recorder_; }
-  // The store's id of the earlier session chosen in the history list;
-  // none for another rig's session, which only the lab database holds.
+  // The store's id of the earlier session chosen in the history list (in
+  // the record's window); none for another rig's session, which only the
+  // lab database holds.
   std::optional<qint64> selectedHistoryId() const;
 
   // Shows an earlier session of the store in a window of its own, read
@@ -67,21 +69,27 @@ class RecordTab : public QWidget {
   RecordTab* openEarlierSession(qint64 id);
 
   // The record in a window of its own, resizable, following the tab
-  // (window/RecordWindow.h); made when first opened.
+  // (window/RecordWindow.h): made with the tab, hidden until opened.
+  RecordWindow* recordWindow() const { return recordWindow_; }
   RecordWindow* openRecordWindow();
 
   // A button in the tab's row of actions (left to right in the order
   // added), for what works on the shown session: exports, restores.
   QPushButton* addButton(const QString& objectName, const QString& caption);
-  // A row of controls of its own, below the buttons.
-  void addRow(QWidget* widget);
+  // A button beside "Record window…", above the points: what opens a
+  // window on how the points are taken or shown.
+  QPushButton* addViewButton(const QString& objectName, const QString& caption);
   // A button in a second row, above the first: what is entered for the
   // certificate (lab, reference, conditions, approval).
   QPushButton* addDetailButton(const QString& objectName, const QString& caption);
+  // What became of a match run: "Accepted", "Rejected: window", ...
+  static QString resultText(const record::MatchRun& run);
+
   // Types a due date into the reference's field, as the operator would.
   void setMeterDue(const QString& due);
 
-  // The row whose last run the run plot shows (0..9, -1: none).
+  // The point whose last run the record window's plot shows and whose
+  // budget Budget… gives (0..9, -1: none); chosen here or in the window.
   int selectedRow() const { return selectedRow_; }
   void selectRow(int row);
 
@@ -93,15 +101,14 @@ class RecordTab : public QWidget {
   QLineEdit* txtMeterDue = nullptr;  // yyyy-mm-dd
   QLabel* lblRecordState = nullptr;
   QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
-  QTableWidget* tblPoints = nullptr;
-  QChartView* chtRun = nullptr;
-  QChartView* chtCurve = nullptr;
-  QListWidget* lstHistory = nullptr;
+  QTableWidget* tblSummary = nullptr;  // a line a point
+  QHBoxLayout* views = nullptr;        // the row of addViewButton()
   QHBoxLayout* actions = nullptr;  // the row of addButton()
   QHBoxLayout* details = nullptr;  // the row of addDetailButton()
 
-  // Table columns.
-  enum Column { Point, FoundX, FoundY, LeftX, LeftY, AvgFlow, StdDev, Count, ErrorFs, Result, Steadiness, Columns };
+  // The summary's columns: the point, its last match's result, its latest
+  // error as found and as left (% of full scale) with the decision.
+  enum Column { Point, Match, AsFound, AsLeft, Columns };
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -109,15 +116,12 @@ class RecordTab : public QWidget {
  private:
   void recorderChanged();
   void buildIdentity();
-  void buildPlots();
+  void buildSummary();
   void identityEdited();
   void fillIdentity(const record::Identity& id);
-  void fillTable();
-  void fillPlots();
+  void fillSummary();
   void showOverdue(bool overdue);
   void showRecordState();
-  void openRunWindow();
-  void openCurveWindow();
   void fillHistory();
   void showLabStatus();
   void historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);

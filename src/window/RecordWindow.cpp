@@ -2,11 +2,14 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
@@ -15,6 +18,7 @@
 #include "common/Numbers.h"
 #include "record/report/ErrorPlot.h"
 #include "record/report/Points.h"
+#include "record/store/Statistics.h"
 #include "record/store/Verification.h"
 #include "window/BudgetTable.h"
 #include "window/RecordCharts.h"
@@ -45,7 +49,7 @@ class ErrorPlotView final : public QWidget {
   record::ErrorPlotData data_;
 };
 
-QString number(const std::optional<double>& v) { return v ? common::num::General(*v) : QString(); }
+QString number(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 15) : QString(); }
 QString error(const record::VerificationRun* run) {
   return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
 }
@@ -54,11 +58,16 @@ QString decision(const record::VerificationRun* run) {
   return run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
 }
 
-QChartView* chartView(QWidget* parent, const char* name) {
+// A plot with the button that shows it large in a window of its own.
+QChartView* chartView(QWidget* parent, QGridLayout* grid, int column, const char* name, const char* button) {
   auto* v = new QChartView(parent);
   v->setObjectName(QLatin1String(name));
   v->setRenderHint(QPainter::Antialiasing);
   v->setMinimumSize(320, 200);
+  auto* b = new QPushButton(RecordWindow::tr("Open in a window of its own"), parent);
+  b->setObjectName(QLatin1String(button));
+  grid->addWidget(v, 0, column);
+  grid->addWidget(b, 1, column, Qt::AlignLeft);
   return v;
 }
 
@@ -71,38 +80,39 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   auto* split = new QSplitter(Qt::Vertical, this);
   layout->addWidget(split);
 
-  auto* top = new QWidget(split);
-  auto* topLayout = new QHBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
-  tblPoints = new QTableWidget(10, Columns, top);
+  tblPoints = new QTableWidget(10, Columns, split);
   tblPoints->setObjectName(QStringLiteral("tblWindowPoints"));
-  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found X"), tr("Found Y"), tr("Left X"), tr("Left Y"),
-                                        tr("As found\nerror % FS"), tr("As found"), tr("As left\nerror % FS"),
-                                        tr("As left"), tr("Permissible\n% FS"), tr("Last match run")});
+  // Two-line captions keep the sixteen columns within a window of 1000 px.
+  tblPoints->setHorizontalHeaderLabels({tr("Point"), tr("Found\nX"), tr("Found\nY"), tr("Left\nX"), tr("Left\nY"),
+                                        tr("Avg\nflow"), tr("s"), tr("N"), tr("Set-flow\ndev. % FS"), tr("Result"),
+                                        tr("Note"), tr("As found\nerror % FS"), tr("As found\ndecision"),
+                                        tr("As left\nerror % FS"), tr("As left\ndecision"), tr("Permissible\n% FS")});
+  // The deviation of the flow set from the point, not the transmitter's error.
+  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(
+      tr("Set-flow deviation, % FS: the average flow set at the "
+         "point less the nominal flow, in % of full scale"));
   tblPoints->verticalHeader()->hide();
   tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
+  tblPoints->verticalHeader()->setDefaultSectionSize(tblPoints->fontMetrics().height() + 6);
   tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tblPoints->horizontalHeader()->setStretchLastSection(true);
+  tblPoints->horizontalHeader()->setSectionResizeMode(Steadiness, QHeaderView::Stretch);
   connect(tblPoints, &QTableWidget::currentCellChanged, this, [this](int row) {
-    if (filling_ || row < 0 || row == selected_) return;
-    selected_ = row;
-    fillPlots();
+    if (filling_ || row < 0 || row == tab_.selectedRow()) return;
+    selectRow(row);
   });
-  topLayout->addWidget(tblPoints, 3);
-  auto* historyColumn = new QVBoxLayout;
-  historyColumn->addWidget(new QLabel(tr("Earlier sessions of this transmitter"), top));
-  lstHistory = new QListWidget(top);
-  lstHistory->setObjectName(QStringLiteral("lstWindowHistory"));
-  historyColumn->addWidget(lstHistory);
-  topLayout->addLayout(historyColumn, 1);
 
   auto* plots = new QWidget(split);
   auto* grid = new QGridLayout(plots);
   grid->setContentsMargins(0, 0, 0, 0);
-  chtRun = chartView(plots, "chtWindowRun");
-  chtCurve = chartView(plots, "chtWindowCurve");
+  grid->setVerticalSpacing(2);
+  chtRun = chartView(plots, grid, 0, "chtWindowRun", "btnOpen_chtRun");
+  chtCurve = chartView(plots, grid, 1, "chtWindowCurve", "btnOpen_chtCurve");
+  connect(findChild<QPushButton*>(QStringLiteral("btnOpen_chtRun")), &QPushButton::clicked, this,
+          &RecordWindow::openRunWindow);
+  connect(findChild<QPushButton*>(QStringLiteral("btnOpen_chtCurve")), &QPushButton::clicked, this,
+          &RecordWindow::openCurveWindow);
   pltErrors = new ErrorPlotView(plots);
   pltErrors->setObjectName(QStringLiteral("pltWindowErrors"));
   auto* errorColumn = new QVBoxLayout;
@@ -113,78 +123,157 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   note->setWordWrap(true);
   errorColumn->addWidget(note);
   errorColumn->addWidget(pltErrors, 1);
-  grid->addWidget(chtRun, 0, 0);
-  grid->addWidget(chtCurve, 0, 1);
-  grid->addLayout(errorColumn, 1, 0, 1, 2);
+  grid->addLayout(errorColumn, 2, 0, 1, 2);
   grid->setRowStretch(0, 1);
-  grid->setRowStretch(1, 1);
+  grid->setRowStretch(2, 1);
   // All ten points in view; the plots take the rest.
   const int tableHeight = tblPoints->horizontalHeader()->sizeHint().height() +
-                          10 * tblPoints->verticalHeader()->defaultSectionSize() + 2 * tblPoints->frameWidth() + 4;
+                          10 * tblPoints->verticalHeader()->defaultSectionSize() + 2 * tblPoints->frameWidth() +
+                          tblPoints->horizontalScrollBar()->sizeHint().height();
   tblPoints->setMinimumHeight(tableHeight);
-  // The selected point's budgets below the plots.
-  auto* budgets = new QScrollArea(split);
+  // Below the plots: the selected point's budgets, and the earlier sessions.
+  auto* bottom = new QSplitter(Qt::Horizontal, split);
+  auto* budgets = new QScrollArea(bottom);
   budgets->setObjectName(QStringLiteral("scrWindowBudget"));
   budget = new BudgetPanel;
   budgets->setWidget(budget);
   budgets->setWidgetResizable(true);
+  auto* history = new QWidget(bottom);
+  auto* historyColumn = new QVBoxLayout(history);
+  historyColumn->setContentsMargins(0, 0, 0, 0);
+  historyColumn->addWidget(new QLabel(tr("Earlier sessions of this serial number, newest first"), history));
+  lstHistory = new QListWidget(history);
+  lstHistory->setObjectName(QStringLiteral("lstHistory"));
+  lstHistory->setToolTip(tr("Double-click a session to see it in a window of its own"));
+  connect(lstHistory, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (item->data(Qt::UserRole).isValid()) tab_.openEarlierSession(item->data(Qt::UserRole).toLongLong());
+  });
+  historyColumn->addWidget(lstHistory);
+  bottom->setStretchFactor(0, 3);
+  bottom->setStretchFactor(1, 2);
+  bottom->setSizes({600, 400});
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
   split->setStretchFactor(2, 1);
+  split->setSizes({tableHeight, 600, 260});
 
-  connect(&tab_, &RecordTab::sessionShown, this, &RecordWindow::refresh);
+  connect(&tab_, &RecordTab::sessionShown, this, [this] {
+    // Rebuilt when seen: a hidden window costs no time at each operation.
+    if (isVisible())
+      refresh();
+    else
+      stale_ = true;
+  });
+  connect(&tab_, &RecordTab::rowSelected, this, &RecordWindow::showRow);
   resize(1000, 900);
-  refresh();
+  stale_ = true;
 }
 
 void RecordWindow::selectRow(int row) {
   if (row < 0 || row > 9) return;
-  tblPoints->setCurrentCell(row, 0);
-  selected_ = row;
-  fillPlots();
+  tab_.selectRow(row);  // which shows it here
+}
+
+int RecordWindow::shownRow() const {
+  const int row = tab_.selectedRow();
+  return row >= 0 && row < 10 ? row : 0;
+}
+
+void RecordWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_) refresh();
+}
+
+// A line of the history chosen here and left so would make Traffic… on the
+// tab open that session where the operator no longer sees the choice.
+void RecordWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) lstHistory->setCurrentRow(-1);  // closed, not minimised
 }
 
 void RecordWindow::refresh() {
+  stale_ = false;
+  fillTable();
+  static_cast<ErrorPlotView*>(pltErrors)->show(record::errorPlotData(tab_.shownSession()));
+  showRow(tab_.selectedRow());
+}
+
+void RecordWindow::fillTable() {
   const record::SessionRecord& s = tab_.shownSession();
-  const auto rows = record::pointRows(s);
   filling_ = true;
-  for (const record::PointRow& p : rows) {
+  for (const record::PointRow& p : record::pointRows(s)) {
     const record::VerificationRun* found = record::latestVerification(s, p.row, false);
     const record::VerificationRun* left = record::latestVerification(s, p.row, true);
-    QString mpe;
-    if (left || found) mpe = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
-    QString last;
-    if (p.lastRun && p.lastRun->stats)
-      last = tr("%1, N %2").arg(common::num::General(p.lastRun->stats->mean)).arg(p.lastRun->stats->count);
-    const QString cells[Columns] = {p.label,        number(p.foundX),  number(p.foundY), number(p.leftX),
-                                    number(p.leftY), error(found),     decision(found),  error(left),
-                                    decision(left),  mpe,              last};
+    QStringList cells(Columns);
+    cells[Point] = p.label;
+    cells[FoundX] = number(p.foundX);
+    cells[FoundY] = number(p.foundY);
+    cells[LeftX] = number(p.leftX);
+    cells[LeftY] = number(p.leftY);
+    if (p.leftWritten) cells[LeftX] += u'*', cells[LeftY] += u'*';
+    QString why;
+    if (const record::MatchRun* run = p.lastRun) {
+      if (run->stats) {
+        cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
+        if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
+      }
+      cells[Count] = QString::number(run->readings.size());
+      if (p.errorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.errorPercentFs);
+      cells[Result] = RecordTab::resultText(*run);
+      if (run->unsteady && run->stats && run->stats->stdError) {
+        why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
+                  .arg(*run->stats->stdError, 0, 'g', 4)
+                  .arg(record::unsteadyLimit(run->setup), 0, 'g', 4);
+        cells[Steadiness] = tr("Unsteady: s/\u221aN %1 > %2")
+                                .arg(*run->stats->stdError, 0, 'g', 3)
+                                .arg(record::unsteadyLimit(run->setup), 0, 'g', 3);
+      }
+    }
+    cells[FoundError] = error(found);
+    cells[FoundDecision] = decision(found);
+    cells[LeftError] = error(left);
+    cells[LeftDecision] = decision(left);
+    if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
-      if (c != Point && c != LastRun) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       if ((c == FoundDecision || c == LeftDecision) && cells[c] == QLatin1String("FAIL"))
         item->setForeground(QColor(176, 0, 0));
+      if (!why.isEmpty() && c <= Steadiness) {
+        item->setBackground(QColor(255, 225, 160));
+        item->setToolTip(why);
+      } else if ((c == LeftX || c == LeftY) && p.leftWritten) {
+        item->setToolTip(tr("Written by this session's match, not read back"));
+      }
       tblPoints->setItem(p.row, c, item);
     }
   }
-  tblPoints->setCurrentCell(selected_, 0);
   filling_ = false;
-
-  lstHistory->clear();
-  for (int i = 0; i < tab_.lstHistory->count(); ++i) lstHistory->addItem(tab_.lstHistory->item(i)->text());
-  static_cast<ErrorPlotView*>(pltErrors)->show(record::errorPlotData(s));
-  fillPlots();
 }
 
-void RecordWindow::fillPlots() {
+void RecordWindow::showRow(int row) {
+  filling_ = true;
+  tblPoints->setCurrentCell(row, 0);
+  filling_ = false;
   const record::SessionRecord& s = tab_.shownSession();
   const auto rows = record::pointRows(s);
-  QChart* run = recordcharts::runChart(rows[size_t(selected_)].lastRun);
+  QChart* run = recordcharts::runChart(rows[size_t(shownRow())].lastRun);
   QChart* old = chtRun->chart();
   chtRun->setChart(run);
   delete old;
   old = chtCurve->chart();
   chtCurve->setChart(recordcharts::curveChart(s));
   delete old;
-  budget->showPoint(s, selected_);
+  budget->showPoint(s, shownRow());
+}
+
+void RecordWindow::openRunWindow() {
+  const auto rows = record::pointRows(tab_.shownSession());
+  recordcharts::openPlotWindow(recordcharts::runChart(rows[size_t(shownRow())].lastRun),
+                               tr("Calibration Record: the selected run"), this);
+}
+
+void RecordWindow::openCurveWindow() {
+  recordcharts::openPlotWindow(recordcharts::curveChart(tab_.shownSession()),
+                               tr("Calibration Record: linearisation curve"), this);
 }

@@ -21,6 +21,7 @@
 #include "support/MemorySettingsStore.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 #include "window/RestoreDialog.h"
 
 namespace {
@@ -114,8 +115,9 @@ class TestAsLeftE2E : public QObject {
     MemorySettingsStore settings;
     RecordTab tab(&settings);
     tab.showSession(*session, {});
-    QCOMPARE(tab.tblPoints->item(0, RecordTab::LeftX)->text(), rig.value(43));
-    QCOMPARE(tab.tblPoints->item(0, RecordTab::LeftY)->text(), rig.value(48));
+    const RecordWindow& window = *tab.openRecordWindow();
+    QCOMPARE(window.tblPoints->item(0, RecordWindow::LeftX)->text(), rig.value(43));
+    QCOMPARE(window.tblPoints->item(0, RecordWindow::LeftY)->text(), rig.value(48));
 
     // The certificate: the as-left table is the rig's, the restore is
     // stated, the +20 % point is not what was left.

@@ -21,6 +21,7 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 
 using core::journal::Operation;
 using core::journal::Outcome;
@@ -48,8 +49,8 @@ Wires runTheDay(SimStation& s) {
   return {s.sim.received(Instr::Transmitter), s.sim.received(Instr::Meter), s.boxes()};
 }
 
-QString tableCell(const RecordTab& tab, int row, int column) {
-  const QTableWidgetItem* item = tab.tblPoints->item(row, column);
+QString tableCell(const RecordWindow& window, int row, int column) {
+  const QTableWidgetItem* item = window.tblPoints->item(row, column);
   return item ? item->text() : QString();
 }
 
@@ -152,12 +153,14 @@ class TestRecordE2E : public QObject {
     QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(4), QStringLiteral("Verify"));
     RecordTab& tab = *control<RecordTab>(*s.w, "recordTab");
     control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
-    QCOMPARE(tableCell(tab, 0, RecordTab::AvgFlow), QStringLiteral("300"));
-    QCOMPARE(tableCell(tab, 0, RecordTab::Count), QStringLiteral("5"));
-    QCOMPARE(tableCell(tab, 0, RecordTab::Result), QStringLiteral("Accepted"));
-    QCOMPARE(tableCell(tab, 0, RecordTab::ErrorFs), QStringLiteral("+0.000"));
+    QCOMPARE(tab.tblSummary->item(0, RecordTab::Match)->text(), QStringLiteral("Accepted"));
+    const RecordWindow& window = *tab.openRecordWindow();
+    QCOMPARE(tableCell(window, 0, RecordWindow::AvgFlow), QStringLiteral("300"));
+    QCOMPARE(tableCell(window, 0, RecordWindow::Count), QStringLiteral("5"));
+    QCOMPARE(tableCell(window, 0, RecordWindow::Result), QStringLiteral("Accepted"));
+    QCOMPARE(tableCell(window, 0, RecordWindow::ErrorFs), QStringLiteral("+0.000"));
     QCOMPARE(tab.selectedRow(), 0);
-    QCOMPARE(series(tab.chtRun->chart(), QStringLiteral("Flow"))->count(), 5);
+    QCOMPARE(series(window.chtRun->chart(), QStringLiteral("Flow"))->count(), 5);
   }
 
   // A record that cannot be kept: the window tells once, in its own box,

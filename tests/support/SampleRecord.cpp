@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "record/store/RecordStore.h"
+#include "record/store/Recorder.h"
+#include "record/store/Verification.h"
+#include "support/JournalScript.h"
 
 namespace sample {
 
@@ -156,6 +159,42 @@ bool writeSession(record::RecordStore& store, const QString& uid, const QString&
        store.addSnapshot(uid, seq++, 3, record::RecordStore::SnapshotRole::Written, written, false) &&
        store.endOperation(uid, 3, start.addSecs(60), core::journal::Outcome::Completed, QString());
   return ok && store.endSession(uid, start.addSecs(3600));
+}
+
+bool recordS9(record::Recorder& rec, const QString& path) {
+  if (!rec.beginSession(path, record::SessionInfo{})) return false;
+  std::vector<int> table(20);
+  for (int i = 0; i < 20; ++i) table[size_t(i)] = 1000 * (i + 1);
+  journalscript::readSettings(rec, journalscript::snapshot(table), true);
+  journalscript::matchRun(rec, journalscript::setupRow0(4), {195, 205, 194, 206}, core::journal::MatchResult::Accepted);
+  auto row2 = journalscript::setupRow0(2);
+  row2.row = 2;
+  row2.percent = 60;
+  row2.lowerLimit = 590;
+  row2.upperLimit = 610;
+  journalscript::matchRun(rec, row2, {650, 652}, core::journal::MatchResult::RejectedOutsideWindow);
+  record::Identity id;
+  id.serial = QStringLiteral("S-9");
+  id.meterDue = QDate(2001, 1, 1);
+  rec.setIdentity(id);
+  return true;
+}
+
+record::OperationRecord verification(int row, double reference, double indicated, double mpe) {
+  record::OperationRecord op;
+  op.kind = core::journal::Operation::Verify;
+  record::VerificationRun v;
+  v.setup.point.row = row;
+  v.setup.point.fullScale = 500;
+  v.setup.mpe = mpe;
+  record::VerificationReading p;
+  p.reading.flow = reference;
+  p.indicated = indicated;
+  v.readings = {p};
+  v.end = core::journal::VerificationEnd::Completed;
+  v.result = record::verificationResult(v.setup, v.readings, v.end);
+  op.verification = v;
+  return op;
 }
 
 }  // namespace sample

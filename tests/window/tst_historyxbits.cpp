@@ -10,6 +10,7 @@
 #include "support/JournalScript.h"
 #include "window/HistoryXBits.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 
 using namespace record;
 
@@ -65,12 +66,12 @@ class TestHistoryXBits : public QObject {
         {QStringLiteral("10001 ") + QStringList(9, dash).join(u' '),  // row 0 written, row 2 rejected
          QStringLiteral("  20 %: X 10001")},
     };
-    QCOMPARE(tab.lstHistory->count(), 2);
+    QCOMPARE(tab.recordWindow()->lstHistory->count(), 2);
     for (int i = 0; i < 2; ++i) {
-      const QListWidgetItem* item = tab.lstHistory->item(i);
+      const QListWidgetItem* item = tab.recordWindow()->lstHistory->item(i);
       QVERIFY2(item->text().endsWith(QStringLiteral("   X: ") + expected[i].xBits), qPrintable(item->text()));
       QStringList tip = item->toolTip().split(u'\n');
-      if (!tab.lstHistory->toolTip().isEmpty()) QCOMPARE(tip.takeFirst(), tab.lstHistory->toolTip());
+      if (!tab.recordWindow()->lstHistory->toolTip().isEmpty()) QCOMPARE(tip.takeFirst(), tab.recordWindow()->lstHistory->toolTip());
       QCOMPARE(tip.size(), 11);
       QCOMPARE(tip[1], expected[i].firstTip);
       QCOMPARE(tip[10], QStringLiteral("-100 %: X ") + dash);
@@ -78,7 +79,7 @@ class TestHistoryXBits : public QObject {
 
     // Each refresh builds the list anew: the bits are added once, not again.
     tab.refresh();
-    QCOMPARE(tab.lstHistory->item(1)->text().count(QStringLiteral("X: ")), 1);
+    QCOMPARE(tab.recordWindow()->lstHistory->item(1)->text().count(QStringLiteral("X: ")), 1);
   }
 };
 

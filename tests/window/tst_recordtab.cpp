@@ -1,14 +1,13 @@
 // The Calibration Record tab offscreen, showing a session read back from a
-// real store: the ten points' cells, the run plot's series, the curve, the
-// earlier sessions, the overdue meter, and identity typed on the tab.
+// real store: a line a point, the earlier sessions, the overdue meter, and
+// identity typed on the tab.
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -18,41 +17,24 @@
 #include "record/store/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "support/JournalScript.h"
+#include "support/SampleRecord.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 
 using namespace record;
 
 namespace {
 
-QLineSeries* line(QChart* chart, const QString& name) {
-  for (QAbstractSeries* s : chart->series())
-    if (s->name() == name) return qobject_cast<QLineSeries*>(s);
-  return nullptr;
-}
-
-QString cell(const RecordTab& tab, int row, int column) {
-  const QTableWidgetItem* item = tab.tblPoints->item(row, column);
+QString summary(const RecordTab& tab, int row, int column) {
+  const QTableWidgetItem* item = tab.tblSummary->item(row, column);
   return item ? item->text() : QStringLiteral("<none>");
 }
 
-// A session of serial S-9: a full read, an accepted but unsteady run on
-// row 0, a rejected run on row 2.
-void recordSession(Recorder& rec, const QString& path) {
-  QVERIFY(rec.beginSession(path, SessionInfo{}));
-  std::vector<int> table(20);
-  for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
-  journalscript::readSettings(rec, journalscript::snapshot(table), true);
-  journalscript::matchRun(rec, journalscript::setupRow0(4), {195, 205, 194, 206}, core::journal::MatchResult::Accepted);
-  auto row2 = journalscript::setupRow0(2);
-  row2.row = 2;
-  row2.percent = 60;
-  row2.lowerLimit = 590;
-  row2.upperLimit = 610;
-  journalscript::matchRun(rec, row2, {650, 652}, core::journal::MatchResult::RejectedOutsideWindow);
-  Identity id;
-  id.serial = QStringLiteral("S-9");
-  id.meterDue = QDate(2001, 1, 1);
-  rec.setIdentity(id);
+// The record window's cell, as the tab's session stands.
+QString cell(const RecordTab& tab, int row, int column) {
+  tab.recordWindow()->refresh();
+  const QTableWidgetItem* item = tab.recordWindow()->tblPoints->item(row, column);
+  return item ? item->text() : QStringLiteral("<none>");
 }
 
 }  // namespace
@@ -60,90 +42,61 @@ void recordSession(Recorder& rec, const QString& path) {
 class TestRecordTab : public QObject {
   Q_OBJECT
  private slots:
+  // The tab in the program's fixed window: who and what, and a line a
+  // point; the points' figures, plots and history are the record window's
+  // (tst_recordwindow).
   void showsARecordedSession() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
-    {
-      Recorder earlier;  // an earlier session of the same serial
-      recordSession(earlier, path);
-    }
     Recorder rec;
-    recordSession(rec, path);
+    QVERIFY(sample::recordS9(rec, path));
     rec.endSession();
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto h = store.history(QStringLiteral("S-9"));
-    QCOMPARE(h.size(), std::size_t(2));
-    const auto session = store.load(h[0].id);
+    const auto session = store.load(store.history(QStringLiteral("S-9"))[0].id);
     QVERIFY(session);
+    SessionRecord verified = *session;
+    verified.operations.insert(verified.operations.begin(), sample::verification(0, 100, 102.4, 0.25));
+    verified.operations.push_back(sample::verification(0, 100, 100.05, 0.25));
 
     MemorySettingsStore settings;
     RecordTab tab(&settings);
-    tab.resize(475, 520);
+    tab.resize(479, 520);
     tab.show();
-    tab.showSession(*session, {h[1]});
-
-    // Row 0: as found from the read, as left from the match's writes.
-    QCOMPARE(cell(tab, 0, RecordTab::Point), QStringLiteral("+ 20%"));
-    QCOMPARE(cell(tab, 0, RecordTab::FoundX), QStringLiteral("1000"));
-    QCOMPARE(cell(tab, 0, RecordTab::FoundY), QStringLiteral("6000"));
-    QCOMPARE(cell(tab, 0, RecordTab::LeftX), QStringLiteral("10001*"));
-    QCOMPARE(cell(tab, 0, RecordTab::LeftY), QStringLiteral("5000*"));
-    QCOMPARE(cell(tab, 0, RecordTab::AvgFlow), QStringLiteral("200"));
-    QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("4"));
-    QCOMPARE(cell(tab, 0, RecordTab::ErrorFs), QStringLiteral("+0.000"));
-    QCOMPARE(cell(tab, 0, RecordTab::Result), QStringLiteral("Accepted"));
-    // s = sqrt(122 / 3) = 6.377, s/sqrt(4) = 3.19 > 2.5.
-    QCOMPARE(cell(tab, 0, RecordTab::StdDev), QStringLiteral("6.377"));
-    QVERIFY2(cell(tab, 0, RecordTab::Steadiness).startsWith(QStringLiteral("Unsteady")),
-             qPrintable(cell(tab, 0, RecordTab::Steadiness)));
-    QVERIFY(cell(tab, 0, RecordTab::Steadiness).contains(QStringLiteral("3.19 > 2.5")));
-    // Row 2 rejected: the table keeps what was read; the error against 600.
-    QCOMPARE(cell(tab, 2, RecordTab::LeftX), QStringLiteral("3000"));
-    QCOMPARE(cell(tab, 2, RecordTab::ErrorFs), QStringLiteral("+5.100"));
-    QCOMPARE(cell(tab, 2, RecordTab::Result), QStringLiteral("Rejected: window"));
-    QCOMPARE(cell(tab, 2, RecordTab::Steadiness), QString());
-    // Row 9 (- 100%): X in register 57, Y in 62; no run.
-    QCOMPARE(cell(tab, 9, RecordTab::FoundX), QStringLiteral("15000"));
-    QCOMPARE(cell(tab, 9, RecordTab::FoundY), QStringLiteral("20000"));
-    QCOMPARE(cell(tab, 9, RecordTab::Result), QString());
-
-    // The latest run is plotted first: row 2, its window as a band.
-    QCOMPARE(tab.selectedRow(), 2);
-    tab.selectRow(0);
-    QChart* run = tab.chtRun->chart();
-    QLineSeries* flow = line(run, QStringLiteral("Flow"));
-    QLineSeries* x = line(run, QStringLiteral("X bits"));
-    QVERIFY(flow && x);
-    QCOMPARE(flow->points(), (QList<QPointF>{{1, 195}, {2, 205}, {3, 194}, {4, 206}}));
-    QCOMPARE(x->points().last(), QPointF(4, 10003));
-    QCOMPARE(x->attachedAxes().size(), 2);
-    QVERIFY(x->attachedAxes()[1] != flow->attachedAxes()[1]);  // its own axis
-    auto* band = qobject_cast<QAreaSeries*>(run->series()[0]);
-    QVERIFY(band);
-    QCOMPARE(band->lowerSeries()->points().first().y(), 190.0);
-    QCOMPARE(band->upperSeries()->points().last(), QPointF(4, 210));
-
-    // The curve: five points a side, the negative half below zero.
-    QLineSeries* found = line(tab.chtCurve->chart(), QStringLiteral("As found"));
-    QLineSeries* left = line(tab.chtCurve->chart(), QStringLiteral("As left"));
-    QCOMPARE(found->count(), 10);
-    QCOMPARE(found->points().first(), QPointF(-15000, -20000));
-    QVERIFY(left->points().contains(QPointF(10001, 5000)));
-
-    QCOMPARE(tab.lstHistory->count(), 1);
-    QVERIFY(tab.txtMeterDue->styleSheet().contains(QStringLiteral("color")));
+    tab.showSession(verified, {});
     QCOMPARE(tab.txtSerial->text(), QStringLiteral("S-9"));
-
-    // The plot in a resizable window of its own.
-    tab.findChild<QPushButton*>(QStringLiteral("btnOpen_chtRun"))->click();
-    QWidget* own = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != &tab && w->isVisible() && w->findChild<QChartView*>()) own = w;
-    QVERIFY(own);
-    QVERIFY(own->minimumSize() != own->maximumSize());
-    QCOMPARE(line(own->findChild<QChartView*>()->chart(), QStringLiteral("Flow"))->count(), 4);
-    own->close();
+    QVERIFY(tab.txtMeterDue->styleSheet().contains(QStringLiteral("color")));
+    const auto line = [&](int row) {
+      QStringList cells;
+      for (int c = 0; c < RecordTab::Columns; ++c) cells << summary(tab, row, c);
+      return cells;
+    };
+    // The point, its last match, its error as found and as left with the
+    // decision; a point neither matched nor verified is its name alone.
+    QCOMPARE(line(0), (QStringList{"+ 20%", "Accepted, unsteady", "0.480  FAIL", "0.010  PASS"}));
+    QCOMPARE(line(2), (QStringList{"+ 60%", "Rejected: window", "", ""}));
+    QCOMPARE(line(9), (QStringList{"- 100%", "", "", ""}));
+    QVERIFY(!tab.tblSummary->item(0, RecordTab::Match)->toolTip().isEmpty());  // unsteady: see the window
+    // The latest run is the chosen point; a line clicked chooses another.
+    QCOMPARE(tab.selectedRow(), 2);
+    QSignalSpy chosen(&tab, &RecordTab::rowSelected);
+    tab.tblSummary->setCurrentCell(0, RecordTab::Match);
+    QCOMPARE(tab.selectedRow(), 0);
+    QCOMPARE(chosen.size(), 1);
+    // Everything in view at once: ten lines, no scroll bar, no cut column.
+    QVERIFY(!tab.tblSummary->verticalScrollBar()->isVisible());
+    QVERIFY(!tab.tblSummary->horizontalScrollBar()->isVisible());
+    const QHeaderView* head = tab.tblSummary->horizontalHeader();
+    QCOMPARE(head->length(), tab.tblSummary->viewport()->width());
+    for (int c = 0; c < RecordTab::Columns; ++c)
+      for (int row = 0; row < 10; ++row) {
+        const QString text = summary(tab, row, c);
+        QVERIFY2(tab.tblSummary->fontMetrics().horizontalAdvance(text) + 6 <= head->sectionSize(c),
+                 qPrintable(QStringLiteral("column %1: %2 does not fit").arg(c).arg(text)));
+      }
+    QCOMPARE(tab.tblSummary->rowViewportPosition(9) + tab.tblSummary->rowHeight(9) <=
+                 tab.tblSummary->viewport()->height(),
+             true);
   }
 
   // Typed on the tab: the session's identity; the meter kept for the next
@@ -218,7 +171,7 @@ class TestRecordTab : public QObject {
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     {
       Recorder earlier;
-      recordSession(earlier, path);
+      QVERIFY(sample::recordS9(earlier, path));
     }
     Recorder rec;
     QVERIFY(rec.beginSession(path, SessionInfo{}));
@@ -226,17 +179,19 @@ class TestRecordTab : public QObject {
     RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.show();
-    QCOMPARE(tab.lstHistory->count(), 0);  // no serial yet
+    QListWidget* history = tab.recordWindow()->lstHistory;
+    QCOMPARE(history->count(), 0);  // no serial yet
     tab.txtSerial->setText(QStringLiteral("S-9"));
     emit tab.txtSerial->editingFinished();
-    QCOMPARE(tab.lstHistory->count(), 1);  // the earlier one, not this one
-    tab.lstHistory->setCurrentRow(0);
+    QCOMPARE(history->count(), 1);  // the earlier one, not this one
+    history->setCurrentRow(0);
     const auto id = tab.selectedHistoryId();
     QVERIFY(id);
     QVERIFY(!tab.openEarlierSession(*id + 1000));
     RecordTab* view = tab.openEarlierSession(*id);
     QVERIFY(view && view->isWindow() && view->isVisible());
-    QCOMPARE(cell(*view, 0, RecordTab::Result), QStringLiteral("Accepted"));
+    QCOMPARE(summary(*view, 0, RecordTab::Match), QStringLiteral("Accepted, unsteady"));
+    QCOMPARE(cell(*view, 0, RecordWindow::Result), QStringLiteral("Accepted"));
     QCOMPARE(view->txtSerial->text(), QStringLiteral("S-9"));
     QVERIFY(view->txtSerial->isReadOnly());
     view->close();
@@ -244,14 +199,14 @@ class TestRecordTab : public QObject {
     // runs when it shows again.
     tab.hide();
     journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, core::journal::MatchResult::Accepted);
-    QCOMPARE(cell(tab, 0, RecordTab::Result), QString());
+    QCOMPARE(summary(tab, 0, RecordTab::Match), QString());
     rec.setIdentity({});
     QCOMPARE(tab.txtSerial->text(), QString());
-    QCOMPARE(tab.lstHistory->count(), 0);
+    QCOMPARE(history->count(), 0);
     journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
-    QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("2"));
+    QCOMPARE(cell(tab, 0, RecordWindow::Count), QStringLiteral("2"));
     tab.show();
-    QCOMPARE(cell(tab, 0, RecordTab::Count), QStringLiteral("3"));
+    QCOMPARE(cell(tab, 0, RecordWindow::Count), QStringLiteral("3"));
   }
 
   // The store's tooltip (the lab database's reason for an outage can be

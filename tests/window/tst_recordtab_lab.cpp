@@ -18,6 +18,7 @@
 #include "support/PgServer.h"
 #include "window/HistoryXBits.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 
 using namespace record;
 
@@ -151,9 +152,9 @@ class TestRecordTabLab : public QObject {
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
-    QTRY_COMPARE_WITH_TIMEOUT(tab.lstHistory->count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.recordWindow()->lstHistory->count(), 2, 10000);
     QStringList lines;
-    for (int i = 0; i < tab.lstHistory->count(); ++i) lines << tab.lstHistory->item(i)->text();
+    for (int i = 0; i < tab.recordWindow()->lstHistory->count(); ++i) lines << tab.recordWindow()->lstHistory->item(i)->text();
     const int theirs = lines.indexOf(QRegularExpression(QStringLiteral(".*rig-b.*")));
     const int ours = 1 - theirs;
     QVERIFY2(theirs >= 0, qPrintable(lines.join(u'\n')));
@@ -163,9 +164,9 @@ class TestRecordTabLab : public QObject {
     // figures are not on this computer.
     QVERIFY2(lines[ours].contains(QLatin1String("   X: 10001")), qPrintable(lines[ours]));
     QVERIFY(!lines[theirs].contains(QLatin1String("X: ")));
-    tab.lstHistory->setCurrentRow(theirs);
+    tab.recordWindow()->lstHistory->setCurrentRow(theirs);
     QVERIFY(!tab.selectedHistoryId());
-    tab.lstHistory->setCurrentRow(ours);
+    tab.recordWindow()->lstHistory->setCurrentRow(ours);
     QVERIFY(tab.selectedHistoryId());
 
     // Once this computer's earlier session is on the server too, it is
@@ -173,7 +174,7 @@ class TestRecordTabLab : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(lab.sync()->status().state == LabStatus::State::UpToDate, 10000);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
     QTest::qWait(200);
-    QCOMPARE(tab.lstHistory->count(), 2);
+    QCOMPARE(tab.recordWindow()->lstHistory->count(), 2);
   }
 
   // A URI that carries a password: not used, the record stays on this

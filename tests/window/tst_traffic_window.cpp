@@ -18,6 +18,7 @@
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
 #include "window/RecordTab.h"
+#include "window/RecordWindow.h"
 #include "window/TrafficModel.h"
 #include "window/TrafficWindow.h"
 
@@ -276,16 +277,16 @@ class TestTrafficWindow : public QObject {
     auto* button = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Traffic…"));
-    tab.lstHistory->clear();
+    tab.recordWindow()->lstHistory->clear();
     button->click();
     auto* w = tab.findChild<TrafficWindow*>();
     QVERIFY(w && w->isVisible());
     QCOMPARE(rowsOf(*w), 3);
     QVERIFY(w->chkFollow->isChecked());
 
-    auto* item = new QListWidgetItem(QStringLiteral("earlier"), tab.lstHistory);
+    auto* item = new QListWidgetItem(QStringLiteral("earlier"), tab.recordWindow()->lstHistory);
     item->setData(Qt::UserRole, id);
-    tab.lstHistory->setCurrentItem(item);
+    tab.recordWindow()->lstHistory->setCurrentItem(item);
     button->click();
     QCOMPARE(tab.findChildren<TrafficWindow*>().size(), 1);  // the same window, now on the record
     QCOMPARE(rowsOf(*w), 1);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -316,10 +317,17 @@ int main(int argc, char** argv) {
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));
   }
   if (!run.check(differing.isEmpty(), QStringLiteral("the record's table is not the rig's: ") + differing.join(", ")) ||
-      !run.check(tab.tblPoints->item(0, RecordTab::Result)->text() == QStringLiteral("Accepted"),
+      !run.check(tab.tblSummary->item(0, RecordTab::Match)->text() == QStringLiteral("Accepted"),
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
+  // "Reading options…" on the tab: how a point's readings are taken.
+  control<QPushButton>(w, "btnReadingOptions")->click();
+  auto* optionsDialog = w.findChild<QDialog*>(QStringLiteral("dlgReadingOptions"));
+  if (!run.check(optionsDialog && optionsDialog->isVisible(), QStringLiteral("no reading options dialog")) ||
+      !run.save(unfocused(*optionsDialog), QStringLiteral("reading-options.png")))
+    return fail(run.error);
+  optionsDialog->close();
 
   // What the certificate states beside the measurements, entered through
   // the tab's dialogs as the lab would: its settings, the reference's
