@@ -6,7 +6,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 #include "core/Operator.h"
 #include "core/Station.h"
@@ -18,7 +17,6 @@ class QDialog;
 class QPushButton;
 class QTabWidget;
 namespace comms {
-class ICommsClock;
 class ISerialPort;
 }  // namespace comms
 namespace common {
@@ -48,18 +46,21 @@ using MessageBoxRequest = core::Message;
 class FrmMain : public QWidget {
   Q_OBJECT
  public:
-  struct Platform {
-    comms::ISerialPort* port7K4 = nullptr;
-    comms::ISerialPort* port9M2 = nullptr;
-    common::ISettingsStore* settings = nullptr;
-    comms::ICommsClock* clock = nullptr;
+  // What the program builds and hands in (src/main.cpp). The station's
+  // operator and inputs are `binding`, into which the window plugs its tabs
+  // and its message box; both outlive the window.
+  struct Parts {
+    core::Station& station;
+    Binding& binding;
+    common::ISettingsStore& settings;
     // Keeps the calibration record of the runs; none: nothing is recorded
-    // and the Calibration Record tab shows nothing.
+    // and the Calibration Record tab shows nothing. Its notices are told
+    // through the window's message box.
     record::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
     const comms::traffic::TrafficLog* traffic = nullptr;
   };
-  explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
+  explicit FrmMain(const Parts& parts, QWidget* parent = nullptr);
   ~FrmMain() override;
 
   // Startup: runs once; shows the window, restores the stored choices and
@@ -82,9 +83,9 @@ class FrmMain : public QWidget {
   QString GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
   // The station the window shows and drives.
-  core::Station& station() { return *station_; }
+  core::Station& station() { return station_; }
   // True while an operation runs; a second one is refused meanwhile.
-  bool operationRunning() const { return station_->busy(); }
+  bool operationRunning() const { return station_.busy(); }
   // True while startup restores the stored choices; list clicks are ignored.
   bool initialising() const { return blnInitialising; }
 
@@ -158,10 +159,9 @@ class FrmMain : public QWidget {
   VerifyTab* verifyTab = nullptr;
   SettlingView* settlingView = nullptr;  // while a run waits for a steady flow
 
-  comms::ICommsClock* clock_ = nullptr;
+  core::Station& station_;
+  Binding& binding_;
   record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
-  std::unique_ptr<Binding> binding_;
-  std::unique_ptr<core::Station> station_;
 };
