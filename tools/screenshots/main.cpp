@@ -32,17 +32,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "sim/rig/RigWindow.h"
 #include "common/Numbers.h"
+#include "common/SettingsStore.h"
 #include "core/Station.h"
-#include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "link/TrafficTap.h"
 #include "link/RegisterTable.h"
+#include "link/TrafficTap.h"
 #include "record/report/Holdings.h"
 #include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
+#include "sim/core/Simulator.h"
+#include "sim/rig/RigWindow.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/Binding.h"
@@ -50,7 +51,6 @@
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
-#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 using sim::Instr;
