@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
 
   // Every session leaves its record; a store that cannot be kept is told
   // once (when the window is up) and calibration goes on without it.
-  record::Recorder recorder;
-  record::SessionInfo session;
+  record::store::Recorder recorder;
+  record::store::SessionInfo session;
   session.host = QSysInfo::machineHostName();
   session.osUser = operatingSystemUser();
   session.version = QApplication::applicationVersion();
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   comms::TrafficTap tap9M2(port9M2, trafficLog, comms::traffic::Line::Meter);
   int status = 0;
   {
-    record::SessionTraffic sessionTraffic(trafficLog, recorder);
+    record::store::SessionTraffic sessionTraffic(trafficLog, recorder);
     // The station runs the operations on both lines and tells the record
     // what happens; it asks the operator and reads the inputs through the
     // binding, which the window fills with its tabs.
@@ -86,16 +86,17 @@ int main(int argc, char** argv) {
     station.setJournal(&recorder);
     // N from a target U: the record's budget of the run so far, with the
     // session's reference data.
-    station.setReadingsEstimator(record::budgetEstimator(recorder));
+    station.setReadingsEstimator(record::report::budgetEstimator(recorder));
     FrmMain window({station, binding, settings, &recorder, &trafficLog});
     shown = &window;
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store
     // is written first, the rows follow in the background.
-    const QString labUri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(),
-                                                settings.value(common::keys::kApplication, common::keys::record::kGroup,
-                                                               common::keys::record::kDatabase, QString()));
-    record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
+    const QString labUri =
+        record::lab::chosenLabUri(QProcessEnvironment::systemEnvironment(),
+                                  settings.value(common::keys::kApplication, common::keys::record::kGroup,
+                                                 common::keys::record::kDatabase, QString()));
+    record::lab::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
       window.MsgBox(text, MsgButtons::Ok, title);
     });
     window.setLab(&lab);

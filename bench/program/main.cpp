@@ -155,16 +155,15 @@ class Driver {
     c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
     c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
     if (record) {
-      recorder_ = std::make_unique<record::Recorder>();
+      recorder_ = std::make_unique<record::store::Recorder>();
       recorder_->keepWriteTimes(true);
       recorder_->beginSession(QString(), {});
       // The lab database, when the environment names one, as the program
       // sends to it; its messages count as boxes.
-      const QString uri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
+      const QString uri = record::lab::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
       if (!uri.isEmpty())
-        lab_ = std::make_unique<record::LabRecord>(*recorder_, uri, [this](const QString&, const QString&) {
-          boxes_ << QStringLiteral("lab database");
-        });
+        lab_ = std::make_unique<record::lab::LabRecord>(
+            *recorder_, uri, [this](const QString&, const QString&) { boxes_ << QStringLiteral("lab database"); });
     }
     comms::ISerialPort* ports[2] = {&c7K4_, &c9M2_};
     if (trafficLog) {
@@ -173,14 +172,14 @@ class Driver {
       t9M2_ = std::make_unique<comms::TrafficTap>(c9M2_, *log_, comms::traffic::Line::Meter);
       ports[0] = t7K4_.get();
       ports[1] = t9M2_.get();
-      if (recorder_) sessionTraffic_ = std::make_unique<record::SessionTraffic>(*log_, *recorder_);
+      if (recorder_) sessionTraffic_ = std::make_unique<record::store::SessionTraffic>(*log_, *recorder_);
     }
     // The station and the window as the program's main builds them.
     station_ = std::make_unique<core::Station>(core::Station::Ports{ports[0], ports[1], clock_.get()}, binding_,
                                                binding_);
     if (recorder_) {
       station_->setJournal(recorder_.get());
-      station_->setReadingsEstimator(record::budgetEstimator(*recorder_));
+      station_->setReadingsEstimator(record::report::budgetEstimator(*recorder_));
     }
     w_ = std::make_unique<FrmMain>(FrmMain::Parts{*station_, binding_, settings_, recorder_.get(), log_.get()});
     w_->setMessageSeam([this](const MessageBoxRequest& r) {
@@ -249,7 +248,7 @@ class Driver {
     if (!lab_ || !lab_->sync()) return;
     QElapsedTimer t;
     t.start();
-    while (lab_->sync()->status().state != record::LabStatus::State::UpToDate && t.elapsed() < 20000)
+    while (lab_->sync()->status().state != record::lab::LabStatus::State::UpToDate && t.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     drainEvents();
   }
@@ -357,13 +356,13 @@ class Driver {
   QElapsedTimer host_;
   common::QSettingsStore settings_;
   std::unique_ptr<comms::ICommsClock> clock_;
-  std::unique_ptr<record::Recorder> recorder_;  // outlives the window
-  std::unique_ptr<record::LabRecord> lab_;
+  std::unique_ptr<record::store::Recorder> recorder_;  // outlives the window
+  std::unique_ptr<record::lab::LabRecord> lab_;
   comms::QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
   std::unique_ptr<comms::traffic::TrafficLog> log_;  // with --traffic-log only
   std::unique_ptr<comms::TrafficTap> t7K4_, t9M2_;
-  std::unique_ptr<record::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
+  std::unique_ptr<record::store::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
   Binding binding_;
   std::unique_ptr<core::Station> station_;
   std::unique_ptr<FrmMain> w_;

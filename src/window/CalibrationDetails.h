@@ -28,10 +28,11 @@ class CalibrationDetails : public QObject {
  public:
   using Tell = std::function<void(const QString& text, const QString& title)>;
   struct Dialogs {
-    std::function<std::optional<record::LabSettings>(const record::LabSettings&)> editLab;
+    std::function<std::optional<record::store::LabSettings>(const record::store::LabSettings&)> editLab;
     std::function<std::optional<ReferenceEntry>(const ReferenceEntry&)> editReference;
-    std::function<std::optional<record::Conditions>(const record::Conditions&)> editConditions;
-    std::function<std::optional<record::Approval>(const record::Approval& proposed, const QString& technician)>
+    std::function<std::optional<record::store::Conditions>(const record::store::Conditions&)> editConditions;
+    std::function<std::optional<record::store::Approval>(const record::store::Approval& proposed,
+                                                         const QString& technician)>
         approve;
   };
 
@@ -40,7 +41,7 @@ class CalibrationDetails : public QObject {
   void setDialogs(Dialogs dialogs);
 
   // The lab's settings and a reference's data as kept in the settings.
-  record::LabSettings labSettings() const;
+  record::store::LabSettings labSettings() const;
   ReferenceEntry referenceEntry(const QString& serial) const;
 
   void editLab();

@@ -150,7 +150,7 @@ void FrmMain::bindToTheModel() {
   connect(model, &core::Model::settlingChanged, this, [this] { settlingView->show(station_.model().settling()); });
 }
 
-void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
+void FrmMain::setLab(record::lab::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;

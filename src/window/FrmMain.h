@@ -31,8 +31,10 @@ class ReadingOptionsBox;
 class SettingsTab;
 class SettlingView;
 class VerifyTab;
-namespace record {
+namespace record::store {
 class Recorder;
+}
+namespace record::lab {
 class LabRecord;
 }
 namespace comms::traffic {
@@ -56,7 +58,7 @@ class FrmMain : public QWidget {
     // Keeps the calibration record of the runs; none: nothing is recorded
     // and the Calibration Record tab shows nothing. Its notices are told
     // through the window's message box.
-    record::Recorder* recorder = nullptr;
+    record::store::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
     const comms::traffic::TrafficLog* traffic = nullptr;
   };
@@ -112,7 +114,7 @@ class FrmMain : public QWidget {
   bool setListIndex(QComboBox* list, int index);
 
   // The lab database the Calibration Record tab reports on; none: no line.
-  void setLab(record::LabRecord* lab);
+  void setLab(record::lab::LabRecord* lab);
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
   static int twips(int t);
@@ -161,7 +163,7 @@ class FrmMain : public QWidget {
 
   core::Station& station_;
   Binding& binding_;
-  record::Recorder* recorder_ = nullptr;
+  record::store::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
 };

@@ -74,7 +74,7 @@ class TrafficWindow : public QWidget {
   QTimer* poll_ = nullptr;
 };
 
-namespace record {
+namespace record::store {
 class Recorder;
 }
 

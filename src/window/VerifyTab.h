@@ -20,7 +20,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace record {
+namespace record::store {
 class Recorder;
 }
 
@@ -34,7 +34,7 @@ class VerifyTab : public QWidget {
   // Restores the stored permissible error (1.0 % when none or unknown).
   void restoreChoice();
   void setModel(const core::Model* model);
-  void setRecorder(record::Recorder* recorder);
+  void setRecorder(record::store::Recorder* recorder);
   // A change of the station's model that this tab shows.
   void showChange(core::Model::Field field, int index);
   void refresh();
@@ -58,7 +58,7 @@ class VerifyTab : public QWidget {
   common::ISettingsStore* settings_;
   std::function<QString()> choices_;
   const core::Model* model_ = nullptr;
-  record::Recorder* recorder_ = nullptr;
+  record::store::Recorder* recorder_ = nullptr;
   bool restoring_ = false;
   QComboBox* lstPermissibleError = nullptr;
   QLabel* lblChoices = nullptr;

@@ -34,7 +34,7 @@ const QString kFixtures = QStringLiteral(VKR_E2E_FIXTURES);
 struct Program {
   Program(const QString& path7K4, const QString& path9M2, const QString& recordFile)
       : serial7K4([path7K4](int) { return path7K4; }), serial9M2([path9M2](int) { return path9M2; }) {
-    record::SessionInfo info;
+    record::store::SessionInfo info;
     info.version = QStringLiteral("1.2");
     started = recorder.beginSession(recordFile, info);
     kept.emplace(log, recorder);
@@ -68,8 +68,8 @@ struct Program {
   comms::TrafficTap tap7K4{hooked7K4, log, comms::traffic::Line::Transmitter};
   comms::TrafficTap tap9M2{hooked9M2, log, comms::traffic::Line::Meter};
   MemorySettingsStore store;
-  record::Recorder recorder;
-  std::optional<record::SessionTraffic> kept;
+  record::store::Recorder recorder;
+  std::optional<record::store::SessionTraffic> kept;
   StationParts parts{tap7K4, tap9M2, clock, &recorder};
   std::unique_ptr<FrmMain> w;
   QStringList boxes;
@@ -78,9 +78,9 @@ struct Program {
 
 // What a session's record says, without its times, uid and devices: one
 // line a fact, so that two records compare line by line.
-QStringList recordText(const record::SessionRecord& s) {
+QStringList recordText(const record::store::SessionRecord& s) {
   QStringList out;
-  for (const record::OperationRecord& op : s.operations) {
+  for (const record::store::OperationRecord& op : s.operations) {
     out << QStringLiteral("operation %1 outcome %2: %3")
                .arg(int(op.kind))
                .arg(op.outcome ? int(*op.outcome) : -1)
@@ -90,7 +90,7 @@ QStringList recordText(const record::SessionRecord& s) {
     for (const core::journal::CommandSent& c : op.commands)
       out << QStringLiteral("  command \"%1\" answered %2 \"%3\"").arg(c.command).arg(c.answered).arg(c.reply);
     if (!op.match) continue;
-    for (const record::RecordedReading& r : op.match->readings)
+    for (const record::store::RecordedReading& r : op.match->readings)
       out << QStringLiteral("  reading %1: meter \"%2\" flow %3 y %4 x %5 transmitter \"%6\"")
                  .arg(r.index)
                  .arg(r.meterField)
@@ -207,7 +207,7 @@ class TestReplayE2E : public QObject {
       recordLines = recordText(p.recorder.session());
       original = p.log.since(0);
       p.kept->flush();
-      QVERIFY2(record::exportTraffic(p.recorder.store(), p.recorder.store().list().front().id, file, &error),
+      QVERIFY2(record::report::exportTraffic(p.recorder.store(), p.recorder.store().list().front().id, file, &error),
                qPrintable(error));
     }
     QCOMPARE(boxes, QStringList({QStringLiteral("SET FLOW: Please set a flow between 285 ltr/min  and  315 ltr/min"),

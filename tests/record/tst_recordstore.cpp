@@ -10,7 +10,7 @@
 #include "record/store/Statistics.h"
 #include "support/JournalScript.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 
@@ -184,8 +184,8 @@ class TestRecordStore : public QObject {
     Recorder rec;
     QVERIFY(rec.beginSession(path, rig()));
     Conditions c{QStringLiteral("Acme Water"), QStringLiteral("dented housing"), 21.5, 101.3, std::nullopt};
-    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"), QStringLiteral("FP-7"),
-                    QStringLiteral("C"), metrology::DecisionRule::Guarded, true};
+    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"),        QStringLiteral("FP-7"),
+                    QStringLiteral("C"),        record::store::DecisionRule::Guarded, true};
     ReferenceData ref{QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0.01, 2, std::nullopt};
     rec.setConditions(c);
     rec.setLab(lab);
@@ -284,7 +284,7 @@ class TestRecordStore : public QObject {
       if (transmitter[i] >= 0) r.transmitterReplyMs = transmitter[i];
       readings.push_back(r);
     }
-    const auto skew = record::replySkew(readings);
+    const auto skew = record::store::replySkew(readings);
     QCOMPARE(skew.has_value(), count > 0);
     if (!skew) return;
     QCOMPARE(skew->count, count);

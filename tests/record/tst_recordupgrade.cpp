@@ -13,7 +13,7 @@
 #include "record/store/Recorder.h"
 #include "record/store/Schema.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 
@@ -78,7 +78,7 @@ class TestRecordUpgrade : public QObject {
     // simple rule and no signature, and take one.
     QCOMPARE(done->info.conditions, Conditions{});
     QCOMPARE(done->info.reference, ReferenceData{});
-    QCOMPARE(done->info.lab.rule, metrology::DecisionRule::Simple);
+    QCOMPARE(done->info.lab.rule, record::store::DecisionRule::Simple);
     QVERIFY(done->approvals.empty());
     QVERIFY2(rec.store().addApproval(done->info.uid, Approval{Approval::Role::Approved, QStringLiteral("Bob"),
                                                               QStringLiteral("bob"), QDateTime::currentDateTimeUtc(),

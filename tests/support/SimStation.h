@@ -73,7 +73,7 @@ QString opName(Op op);
 struct SimStationOptions {
   bool pacing = false;  // the wire's timing is the benchmark's matter
   int clockSpeed = 1;
-  record::Recorder* recorder = nullptr;  // keeps the record; none: nothing recorded
+  record::store::Recorder* recorder = nullptr;  // keeps the record; none: nothing recorded
 };
 
 class SimStation {

@@ -13,11 +13,11 @@
 
 struct StationParts {
   StationParts(comms::ISerialPort& transmitter, comms::ISerialPort& meter, comms::ICommsClock& clock,
-               record::Recorder* recorder = nullptr)
+               record::store::Recorder* recorder = nullptr)
       : station({&transmitter, &meter, &clock}, binding, binding) {
     if (!recorder) return;
     station.setJournal(recorder);
-    station.setReadingsEstimator(record::budgetEstimator(*recorder));
+    station.setReadingsEstimator(record::report::budgetEstimator(*recorder));
   }
   Binding binding;
   core::Station station;

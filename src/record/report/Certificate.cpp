@@ -13,7 +13,7 @@
 #include "record/report/CertificateStatements.h"
 #include "record/report/SettingsText.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -49,7 +49,7 @@ QPageSize defaultPaper() {
   return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
 }
 
-bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, const CertificateIssue& issue,
+bool renderCertificate(QPagedPaintDevice& device, const store::SessionRecord& session, const CertificateIssue& issue,
                        const Lookups& lookups) {
   QTextDocument doc;
   doc.documentLayout()->setPaintDevice(&device);
@@ -83,7 +83,7 @@ bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, 
   return painter.end();
 }
 
-bool writeCertificatePdf(QIODevice& out, const SessionRecord& session, const CertificateIssue& issue,
+bool writeCertificatePdf(QIODevice& out, const store::SessionRecord& session, const CertificateIssue& issue,
                          const QPageSize& paper, const Lookups& lookups) {
   QPdfWriter writer(&out);
   writer.setResolution(600);
@@ -93,4 +93,4 @@ bool writeCertificatePdf(QIODevice& out, const SessionRecord& session, const Cer
   return renderCertificate(writer, session, issue, lookups);
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -11,7 +11,7 @@
 #include "common/HiddenCharacters.h"
 #include "common/Numbers.h"
 
-namespace record::markup {
+namespace record::report::markup {
 
 inline const QString kMissing = QStringLiteral("\u2014");
 
@@ -47,4 +47,4 @@ inline QString date(const std::optional<QDate>& d) {
   return d && d->isValid() ? d->toString(Qt::ISODate) : kMissing;
 }
 
-}  // namespace record::markup
+}  // namespace record::report::markup

@@ -11,7 +11,7 @@
 #include "common/Numbers.h"
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -136,4 +136,4 @@ void CertificatePlot::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
   painter->restore();
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -10,10 +10,11 @@
 #include <functional>
 
 #include "common/Numbers.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -53,15 +54,15 @@ void drawSeries(QPainter& p, const std::vector<QPointF>& pts, const std::functio
 
 }  // namespace
 
-ErrorPlotData errorPlotData(const SessionRecord& session) {
+ErrorPlotData errorPlotData(const store::SessionRecord& session) {
   ErrorPlotData d;
   for (int row : kRowsByFlow) {
     const int percent = row < 5 ? 20 * (row + 1) : -20 * (row - 4);
-    if (const VerificationRun* f = latestVerification(session, row, false)) {
+    if (const store::VerificationRun* f = latestVerification(session, row, false)) {
       d.asFound.emplace_back(percent, f->result->errorFs);
       d.mpe = f->result->mpe;
     }
-    if (const VerificationRun* l = latestVerification(session, row, true)) {
+    if (const store::VerificationRun* l = latestVerification(session, row, true)) {
       d.asLeft.emplace_back(percent, l->result->errorFs);
       d.mpe = l->result->mpe;
     }
@@ -161,4 +162,4 @@ void ErrorPlotObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
   drawErrorPlot(*painter, rect, data_, rect.width() / 400);
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -14,7 +14,7 @@
 #include "record/store/RecordStore.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -24,7 +24,7 @@ QString cannotWrite(const QString& path, const QString& why) {
 
 }  // namespace
 
-ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, const QString& host,
+ExportResult issueCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& host,
                               const ProduceCertificate& produce) {
   ExportResult result;
   if (const std::optional<QString> why = whyNotCertifiable(session)) {
@@ -69,7 +69,7 @@ ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, 
   return result;
 }
 
-ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
+ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
                              const QPageSize& paper, const QString& host) {
   return issueCertificate(
       store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
@@ -86,18 +86,19 @@ ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, c
       });
 }
 
-std::vector<HistoryEntry> earlierSessions(const RecordStore& store, const SessionRecord& session) {
+std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session) {
   std::vector<HistoryEntry> entries;
   if (session.info.identity.serial.isEmpty()) return entries;
-  for (const SessionSummary& summary : store.list(session.info.identity.serial)) {
+  for (const store::SessionSummary& summary : store.list(session.info.identity.serial)) {
     if (summary.uid == session.info.uid || summary.start >= session.info.start) continue;
-    const std::optional<SessionRecord> earlier = store.loadUid(summary.uid);
+    const std::optional<store::SessionRecord> earlier = store.loadUid(summary.uid);
     if (earlier) entries.push_back({summary, acceptedXBits(*earlier)});
   }
   return entries;
 }
 
-ExportResult saveCsv(const RecordStore& store, const SessionRecord& session, const QString& path, QChar separator) {
+ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+                     QChar separator) {
   ExportResult result;
   if (const std::optional<QString> why =
           common::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
@@ -107,4 +108,4 @@ ExportResult saveCsv(const RecordStore& store, const SessionRecord& session, con
   return result;
 }
 
-}  // namespace record
+}  // namespace record::report

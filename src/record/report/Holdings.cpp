@@ -7,7 +7,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Event {
 
 // The steps of operation `index` that tell what a register holds, in the
 // order they happened.
-void eventsOf(const OperationRecord& op, std::size_t index, std::vector<Event>& out) {
+void eventsOf(const store::OperationRecord& op, std::size_t index, std::vector<Event>& out) {
   // A step the record has no place for stands after the operation's others.
   constexpr qint64 kLast = std::numeric_limits<qint64>::max();
   const std::size_t first = out.size();
@@ -77,14 +77,16 @@ core::journal::TransmitterSnapshot Holdings::snapshot() const {
   return s;
 }
 
-const OperationRecord* Holdings::setBy(const SessionRecord& session, int reg) const {
+const store::OperationRecord* Holdings::setBy(const store::SessionRecord& session, int reg) const {
   const Held* h = at(reg);
   return h && h->operation < session.operations.size() ? &session.operations[h->operation] : nullptr;
 }
 
-Holdings transmitterHolds(const SessionRecord& session) { return transmitterHolds(session, session.operations.size()); }
+Holdings transmitterHolds(const store::SessionRecord& session) {
+  return transmitterHolds(session, session.operations.size());
+}
 
-Holdings transmitterHolds(const SessionRecord& session, std::size_t operations) {
+Holdings transmitterHolds(const store::SessionRecord& session, std::size_t operations) {
   std::vector<Event> events;
   for (std::size_t i = 0; i < operations && i < session.operations.size(); ++i)
     eventsOf(session.operations[i], i, events);
@@ -93,4 +95,4 @@ Holdings transmitterHolds(const SessionRecord& session, std::size_t operations) 
   return h;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -5,7 +5,7 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
-namespace record {
+namespace record::report {
 
 std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
   if (!s || index < 0 || index >= comms::tx::kTableSize) return std::nullopt;
@@ -14,7 +14,7 @@ std::optional<double> tableValue(const std::optional<core::journal::TransmitterS
   return v ? comms::tx::Decode(reg, *v).value : std::nullopt;
 }
 
-std::array<PointRow, 10> pointRows(const SessionRecord& session) {
+std::array<PointRow, 10> pointRows(const store::SessionRecord& session) {
   const Holdings held = transmitterHolds(session);
   std::array<PointRow, 10> rows;
   for (int r = 0; r < 10; ++r) {
@@ -30,7 +30,7 @@ std::array<PointRow, 10> pointRows(const SessionRecord& session) {
     p.leftX = held.number(xReg);
     p.leftY = held.number(yReg);
     p.leftWritten = held.unconfirmed(xReg) || held.unconfirmed(yReg);
-    for (const OperationRecord& op : session.operations)
+    for (const store::OperationRecord& op : session.operations)
       if (op.match && op.match->setup.row == r) p.lastRun = &*op.match;
     if (p.lastRun && p.lastRun->stats && p.lastRun->setup.fullScale != 0) {
       const double point = p.percent / 100.0 * p.lastRun->setup.fullScale;
@@ -40,4 +40,4 @@ std::array<PointRow, 10> pointRows(const SessionRecord& session) {
   return rows;
 }
 
-}  // namespace record
+}  // namespace record::report

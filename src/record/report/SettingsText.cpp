@@ -4,7 +4,7 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -104,7 +104,7 @@ SettingsText describeSettings(const core::journal::TransmitterSnapshot& s, const
   return out;
 }
 
-LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups) {
+LeftTable describeAsLeft(const store::SessionRecord& session, const Lookups& lookups) {
   const Holdings held = transmitterHolds(session);
   LeftTable left;
   left.text = describeSettings(held.snapshot(), lookups);
@@ -113,4 +113,4 @@ LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups) {
   return left;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -5,7 +5,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace record::schema {
+namespace record::store::schema {
 
 namespace {
 
@@ -386,4 +386,4 @@ SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time) {
   return s;
 }
 
-}  // namespace record::schema
+}  // namespace record::store::schema

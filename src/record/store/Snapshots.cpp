@@ -2,7 +2,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::store {
 
 core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
                                             const core::journal::TransmitterSnapshot& newer) {
@@ -16,4 +16,4 @@ bool anyEntry(const core::journal::TransmitterSnapshot& s) {
   return s.holdsAnyOf(comms::tx::TableRegister(0), comms::tx::TableRegister(comms::tx::kTableSize - 1));
 }
 
-}  // namespace record
+}  // namespace record::store

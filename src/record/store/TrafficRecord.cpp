@@ -10,7 +10,7 @@
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
 
-namespace record {
+namespace record::store {
 
 namespace {
 
@@ -175,4 +175,4 @@ void SessionTraffic::flush() {
   if (follows()) traffic_.flush();
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -15,7 +15,7 @@
 
 #include "link/TrafficLog.h"
 
-namespace record {
+namespace record::store {
 
 class RecordStore;
 
@@ -96,4 +96,4 @@ class SessionTraffic {
   QMetaObject::Connection settled_;
 };
 
-}  // namespace record
+}  // namespace record::store
