@@ -210,7 +210,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(rig.m.value(Field::PresetProgress), 0);
     // The unanswered write is the last reply kept, as the journal has it.
-    QCOMPARE(rig.s.station.lastReply(), kBadCommsReading);
+    QCOMPARE(rig.s.station.lastReply(), comms::kBadCommsReading);
     QVERIFY(rig.s.journal.calls.contains("command !SE 08 1505 unanswered"));
     QVERIFY(rig.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
     QVERIFY(!rig.s.journal.calls.join('\n').contains("settings "));

@@ -143,7 +143,7 @@ class TestResetLinear : public QObject {
     // last reply kept, a lost save is followed by the commit's answer.
     const QString lost = kResetCommands[at].chopped(1);
     QVERIFY2(r.s.journal.calls.contains("command " + lost + " unanswered"), qPrintable(lost));
-    QCOMPARE(r.s.station.lastReply(), at == 20 ? QStringLiteral("OK") : kBadCommsReading);
+    QCOMPARE(r.s.station.lastReply(), at == 20 ? QStringLiteral("OK") : comms::kBadCommsReading);
     QVERIFY(r.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
   }
 };

@@ -18,7 +18,7 @@ class TestVerifyWindow : public QObject {
   // A meter reading 0.312 with x1000 is a flow of 312 at full scale 1500;
   // X bits 5120 through the default table indicate 307.2, 0.32 % FS low.
   void theRowShowsTheRecordsResult() {
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     WindowHarness h(&recorder);
     FrmMain& w = h.start();
     ScriptedTransmitter tx(h.port7K4);
