@@ -105,9 +105,9 @@ struct Bed {
 
   sim::Simulator sim;
   QTemporaryDir dir;
-  QtSerialPort tx{[this](int com) { return path(com); }};
-  QtSerialPort meter{[this](int com) { return path(com); }};
-  EventLoopClock clock;
+  comms::QtSerialPort tx{[this](int com) { return path(com); }};
+  comms::QtSerialPort meter{[this](int com) { return path(com); }};
+  comms::EventLoopClock clock;
   Operator op;
   Inputs inputs;
   core::Station station{core::Station::Ports{&tx, &meter, &clock}, op, inputs};

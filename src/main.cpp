@@ -43,7 +43,8 @@ QString operatingSystemUser() {
 int main(int argc, char** argv) {
   // Set before either path: the record's folder is named after them.
   QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+  QCoreApplication::setApplicationVersion(
+      QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor));
   if (const std::optional<int> status = cli::run(argc, argv)) return *status;
 
   QApplication app(argc, argv);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   // does: the session is ended in the record, the lab sync has its moment.
   FrmMain* shown = nullptr;
   bool ending = false;
-  shutdown::onTerminationSignals([&shown, &ending] {
+  common::onTerminationSignals([&shown, &ending] {
     ending = true;
     if (shown) shown->close();
     QCoreApplication::exit(0);  // also out of any message box that is open
@@ -66,14 +67,14 @@ int main(int argc, char** argv) {
   session.version = QApplication::applicationVersion();
   recorder.beginSession(QString(), session);
 
-  QtSerialPort port7K4;
-  QtSerialPort port9M2;
-  QSettingsStore settings;
-  EventLoopClock clock;
+  comms::QtSerialPort port7K4;
+  comms::QtSerialPort port9M2;
+  common::QSettingsStore settings;
+  comms::EventLoopClock clock;
   // Every byte of both lines, kept with the session's record.
-  traffic::TrafficLog trafficLog(clock);
-  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
-  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  comms::traffic::TrafficLog trafficLog(clock);
+  comms::TrafficTap tap7K4(port7K4, trafficLog, comms::traffic::Line::Transmitter);
+  comms::TrafficTap tap9M2(port9M2, trafficLog, comms::traffic::Line::Meter);
   int status = 0;
   {
     record::store::SessionTraffic sessionTraffic(trafficLog, recorder);

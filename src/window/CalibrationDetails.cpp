@@ -24,7 +24,7 @@ QString unitsOf(const record::store::SessionRecord& s) {
 
 }  // namespace
 
-CalibrationDetails::CalibrationDetails(RecordTab* tab, ISettingsStore* settings, Tell tell,
+CalibrationDetails::CalibrationDetails(RecordTab* tab, common::ISettingsStore* settings, Tell tell,
                                        std::function<bool()> busy, Dialogs dialogs)
     : QObject(tab),
       tab_(tab),

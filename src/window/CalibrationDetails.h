@@ -17,7 +17,9 @@
 #include "record/store/CalibrationContext.h"
 #include "window/DetailDialogs.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QPushButton;
 class RecordTab;
 
@@ -34,7 +36,7 @@ class CalibrationDetails : public QObject {
         approve;
   };
 
-  CalibrationDetails(RecordTab* tab, ISettingsStore* settings, Tell tell, std::function<bool()> busy = {},
+  CalibrationDetails(RecordTab* tab, common::ISettingsStore* settings, Tell tell, std::function<bool()> busy = {},
                      Dialogs dialogs = {});
   void setDialogs(Dialogs dialogs);
 
@@ -62,7 +64,7 @@ class CalibrationDetails : public QObject {
   QString get(const QString& section, const QString& key) const;
 
   RecordTab* tab_;
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   Tell tell_;
   std::function<bool()> busy_;
   Dialogs dialogs_;

@@ -16,8 +16,12 @@ class QComboBox;
 class QDialog;
 class QPushButton;
 class QTabWidget;
+namespace comms {
 class ISerialPort;
+}  // namespace comms
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class Binding;
 class CalibrationDetails;
 class CertificateButtons;
@@ -33,7 +37,7 @@ class Recorder;
 namespace record::lab {
 class LabRecord;
 }
-namespace traffic {
+namespace comms::traffic {
 class TrafficLog;
 }
 
@@ -50,13 +54,13 @@ class FrmMain : public QWidget {
   struct Parts {
     core::Station& station;
     Binding& binding;
-    ISettingsStore& settings;
+    common::ISettingsStore& settings;
     // Keeps the calibration record of the runs; none: nothing is recorded
     // and the Calibration Record tab shows nothing. Its notices are told
     // through the window's message box.
     record::store::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
-    const traffic::TrafficLog* traffic = nullptr;
+    const comms::traffic::TrafficLog* traffic = nullptr;
   };
   explicit FrmMain(const Parts& parts, QWidget* parent = nullptr);
   ~FrmMain() override;
@@ -78,7 +82,7 @@ class FrmMain : public QWidget {
   void setDialogSeam(DialogSeam seam) { dialogSeam_ = std::move(seam); }
 
   // One exchange on one port (see link/GetCommsReading.h).
-  QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+  QString GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
   // The station the window shows and drives.
   core::Station& station() { return station_; }
@@ -127,7 +131,9 @@ class FrmMain : public QWidget {
   // The ports each instrument is on now, for the record.
   void notePorts();
   void watchPortReturn(Instrument instrument);
-  ISerialPort& port(Instrument instrument) const { return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2; }
+  comms::ISerialPort& port(Instrument instrument) const {
+    return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2;
+  }
 
   void InitLookupTables();
   bool restoreChoice(const std::function<bool(int)>& select, const QString& key, const QString& defaultValue,
@@ -138,9 +144,9 @@ class FrmMain : public QWidget {
   void saveRow(int row, const QString& key);
 
   bool blnInitialising = false;
-  ISerialPort* MSComm7K4 = nullptr;
-  ISerialPort* MSComm9M2 = nullptr;
-  ISettingsStore* settings = nullptr;
+  comms::ISerialPort* MSComm7K4 = nullptr;
+  comms::ISerialPort* MSComm9M2 = nullptr;
+  common::ISettingsStore* settings = nullptr;
 
   // The tab control (objectName SSTab1) and what it composes.
   QTabWidget* SSTab1 = nullptr;

@@ -53,7 +53,7 @@ QString RecordTab::resultText(const record::store::MatchRun& run) {
   return QString();
 }
 
-RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(3);
@@ -179,8 +179,9 @@ void RecordTab::buildSummary() {
   views->setSpacing(4);
   auto* windowButton = new QPushButton(tr("Record window\u2026"), this);
   windowButton->setObjectName(QStringLiteral("btnRecordWindow"));
-  windowButton->setToolTip(tr("Every figure of the points, their plots, the error plot, the budgets and the earlier "
-                              "sessions, in a window that can be resized"));
+  windowButton->setToolTip(
+      tr("Every figure of the points, their plots, the error plot, the budgets and the earlier "
+         "sessions, in a window that can be resized"));
   connect(windowButton, &QPushButton::clicked, this, &RecordTab::openRecordWindow);
   views->addWidget(windowButton);
   views->addStretch(1);
@@ -394,7 +395,7 @@ void RecordTab::identityEdited() {
   QStringList removed;
   for (QLineEdit* field : {txtTag, txtSerial, txtWorkOrder, txtTechnician, txtMeterSerial}) {
     QStringList here;
-    const QString clean = text::withoutHiddenControls(field->text(), &here);
+    const QString clean = common::text::withoutHiddenControls(field->text(), &here);
     if (here.isEmpty()) continue;
     filling_ = true;
     field->setText(clean);

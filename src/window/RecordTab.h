@@ -12,7 +12,9 @@
 
 #include "record/store/SessionRecord.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -32,7 +34,7 @@ class RecordTab : public QWidget {
  public:
   // `settings` keeps the reference meter's serial and due date for the next
   // start (section "Record").
-  RecordTab(ISettingsStore* settings, QWidget* parent = nullptr);
+  RecordTab(common::ISettingsStore* settings, QWidget* parent = nullptr);
 
   // Shows the recorder's session and follows it (while the tab is hidden,
   // a change of the identity at once, the runs from the next time it
@@ -103,7 +105,7 @@ class RecordTab : public QWidget {
   QLabel* lblRecordState = nullptr;
   QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
   QTableWidget* tblSummary = nullptr;  // a line a point
-  QHBoxLayout* views = nullptr;    // the row of addViewButton()
+  QHBoxLayout* views = nullptr;        // the row of addViewButton()
   QHBoxLayout* actions = nullptr;  // the row of addButton()
   QHBoxLayout* details = nullptr;  // the row of addDetailButton()
 
@@ -127,7 +129,7 @@ class RecordTab : public QWidget {
   void showLabStatus();
   void historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 
-  ISettingsStore* settings_ = nullptr;
+  common::ISettingsStore* settings_ = nullptr;
   record::store::Recorder* recorder_ = nullptr;
   record::store::SessionRecord shown_;
   std::vector<record::store::SessionSummary> history_;     // this computer's

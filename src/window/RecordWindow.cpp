@@ -89,8 +89,9 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
                                         tr("Note"), tr("As found\nerror % FS"), tr("As found\ndecision"),
                                         tr("As left\nerror % FS"), tr("As left\ndecision"), tr("Permissible\n% FS")});
   // The deviation of the flow set from the point, not the transmitter's error.
-  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(tr("Set-flow deviation, % FS: the average flow set at the "
-                                                          "point less the nominal flow, in % of full scale"));
+  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(
+      tr("Set-flow deviation, % FS: the average flow set at the "
+         "point less the nominal flow, in % of full scale"));
   tblPoints->verticalHeader()->hide();
   tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -233,7 +234,7 @@ void RecordWindow::fillTable() {
     cells[FoundDecision] = decision(found);
     cells[LeftError] = error(left);
     cells[LeftDecision] = decision(left);
-    if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + num::General((left ? left : found)->result->mpe);
+    if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -140,10 +140,10 @@ void RestoreDialog::showLines(const QList<core::RestoreLine>& lines, bool presen
     differing += l.differs();
     unknown += !l.present;
     unwritable += !l.value;
-    const QString present = l.present ? tx::ReadableReply(*l.present) : QStringLiteral("(not read)");
+    const QString present = l.present ? comms::tx::ReadableReply(*l.present) : QStringLiteral("(not read)");
     const QString recorded =
-        l.value ? *l.value : tx::ReadableReply(l.recorded) + QStringLiteral(" (cannot be written)");
-    const QString cells[Columns] = {tx::RegisterNumber(l.reg), present, recorded};
+        l.value ? *l.value : comms::tx::ReadableReply(l.recorded) + QStringLiteral(" (cannot be written)");
+    const QString cells[Columns] = {comms::tx::RegisterNumber(l.reg), present, recorded};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (differs) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-void openTraffic(RecordTab& tab, const traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
+void openTraffic(RecordTab& tab, const comms::traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
   if (!window) window = new TrafficWindow(&tab);
   record::store::Recorder* recorder = tab.recorder();
   const std::optional<qint64> chosen = tab.selectedHistoryId();
@@ -37,7 +37,7 @@ void openTraffic(RecordTab& tab, const traffic::TrafficLog* live, QPointer<Traff
 
 }  // namespace
 
-void addTrafficButton(RecordTab& tab, const traffic::TrafficLog* live) {
+void addTrafficButton(RecordTab& tab, const comms::traffic::TrafficLog* live) {
   QPushButton* button = tab.addButton(QStringLiteral("cmdTraffic"), QObject::tr("Traffic…"));
   auto window = std::make_shared<QPointer<TrafficWindow>>();
   QObject::connect(button, &QPushButton::clicked, &tab, [&tab, live, window] { openTraffic(tab, live, *window); });

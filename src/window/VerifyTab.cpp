@@ -45,7 +45,7 @@ QStringList VerifyTab::permissibleErrors() {
           QStringLiteral("2.5 %"), QStringLiteral("5.0 %")};
 }
 
-VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
+VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
     : QWidget(parent), settings_(settings), choices_(std::move(choices)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);

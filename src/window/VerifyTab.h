@@ -13,7 +13,9 @@
 
 #include "core/Model.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -27,7 +29,7 @@ class VerifyTab : public QWidget {
  public:
   // `settings` keeps the permissible error for the next start; `choices`
   // says which readings and tolerance the Match Flow tab has chosen.
-  VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent = nullptr);
+  VerifyTab(common::ISettingsStore* settings, std::function<QString()> choices, QWidget* parent = nullptr);
 
   // Restores the stored permissible error (1.0 % when none or unknown).
   void restoreChoice();
@@ -53,7 +55,7 @@ class VerifyTab : public QWidget {
  private:
   void showRun(int row);
 
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   std::function<QString()> choices_;
   const core::Model* model_ = nullptr;
   record::store::Recorder* recorder_ = nullptr;

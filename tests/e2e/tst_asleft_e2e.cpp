@@ -107,8 +107,8 @@ class TestAsLeftE2E : public QObject {
     // What the record says it holds, from memory and from the file alike.
     for (const record::store::SessionRecord* rec : {&recorder.session(), &*session}) {
       const record::report::Holdings held = record::report::transmitterHolds(*rec);
-      for (int i = 0; i < tx::kTableSize; ++i)
-        QCOMPARE(held.value(tx::TableRegister(i)).value_or(QString()), rig.value(tx::TableRegister(i)));
+      for (int i = 0; i < comms::tx::kTableSize; ++i)
+        QCOMPARE(held.value(comms::tx::TableRegister(i)).value_or(QString()), rig.value(comms::tx::TableRegister(i)));
     }
 
     // The Record tab.

@@ -133,11 +133,11 @@ class TestRecordE2E : public QObject {
       QVERIFY(reset.before && reset.written);
       auto table = *r->asFound;
       for (const auto& rb : r->operations[2].readBacks) table.set(rb.reg, rb.held);
-      for (int i = 0; i < tx::kTableSize; ++i)
-        QCOMPARE(reset.before->value(tx::TableRegister(i)), table.value(tx::TableRegister(i)));
-      QVERIFY(!reset.before->value(tx::kRegGain));  // only the table, which it overwrites
+      for (int i = 0; i < comms::tx::kTableSize; ++i)
+        QCOMPARE(reset.before->value(comms::tx::TableRegister(i)), table.value(comms::tx::TableRegister(i)));
+      QVERIFY(!reset.before->value(comms::tx::kRegGain));  // only the table, which it overwrites
       for (int e = 0; e < 20; ++e)
-        QCOMPARE(reset.written->value(tx::TableRegister(e)), r->asLeft->value(tx::TableRegister(e)));
+        QCOMPARE(reset.written->value(comms::tx::TableRegister(e)), r->asLeft->value(comms::tx::TableRegister(e)));
     }
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
     // Row 0 as left: what the last read found after the Reset, not the

@@ -59,14 +59,14 @@ struct Program {
     control<QPushButton>(*w, "btnSet", 0)->click();
   }
 
-  EventLoopClock clock;
-  QtSerialPort serial7K4;
-  QtSerialPort serial9M2;
+  comms::EventLoopClock clock;
+  comms::QtSerialPort serial7K4;
+  comms::QtSerialPort serial9M2;
   HookedPort hooked7K4{serial7K4};
   HookedPort hooked9M2{serial9M2};
-  traffic::TrafficLog log{clock};
-  TrafficTap tap7K4{hooked7K4, log, traffic::Line::Transmitter};
-  TrafficTap tap9M2{hooked9M2, log, traffic::Line::Meter};
+  comms::traffic::TrafficLog log{clock};
+  comms::TrafficTap tap7K4{hooked7K4, log, comms::traffic::Line::Transmitter};
+  comms::TrafficTap tap9M2{hooked9M2, log, comms::traffic::Line::Meter};
   MemorySettingsStore store;
   record::store::Recorder recorder;
   std::optional<record::store::SessionTraffic> kept;
@@ -107,10 +107,10 @@ QStringList recordText(const record::store::SessionRecord& s) {
 }
 
 // The bytes the program sent on one line, in order.
-QByteArray sent(const std::vector<traffic::Entry>& entries, traffic::Line line) {
+QByteArray sent(const std::vector<comms::traffic::Entry>& entries, comms::traffic::Line line) {
   QByteArray out;
-  for (const traffic::Entry& e : entries)
-    if (e.line == line && e.kind == traffic::Kind::Out) out += e.bytes;
+  for (const comms::traffic::Entry& e : entries)
+    if (e.line == line && e.kind == comms::traffic::Kind::Out) out += e.bytes;
   return out;
 }
 
@@ -153,7 +153,7 @@ struct Replay {
 struct Played {
   QStringList boxes;
   QStringList record;
-  std::vector<traffic::Entry> traffic;
+  std::vector<comms::traffic::Entry> traffic;
   QString said;
   int code = -1;
 };
@@ -197,7 +197,7 @@ class TestReplayE2E : public QObject {
     sim.setFlow(300);
     const QString file = dir.filePath(QStringLiteral("session.jsonl"));
     QStringList boxes, recordLines;
-    std::vector<traffic::Entry> original;
+    std::vector<comms::traffic::Entry> original;
     {
       Program p(sim.hostPath(Instr::Transmitter), sim.hostPath(Instr::Meter), dir.filePath(QStringLiteral("a.sqlite")));
       QVERIFY(p.started);
@@ -229,7 +229,7 @@ class TestReplayE2E : public QObject {
     play(file, dir.filePath(QStringLiteral("b.sqlite")), &again);
     QCOMPARE(again.boxes, boxes);
     QCOMPARE(again.record, recordLines);
-    for (traffic::Line line : {traffic::Line::Transmitter, traffic::Line::Meter})
+    for (comms::traffic::Line line : {comms::traffic::Line::Transmitter, comms::traffic::Line::Meter})
       QCOMPARE(sent(again.traffic, line), sent(original, line));
     QVERIFY2(again.said.contains(QStringLiteral("complete")), qPrintable(again.said));
     QCOMPARE(again.code, 0);
@@ -239,10 +239,10 @@ class TestReplayE2E : public QObject {
   void theFixtureReplaysEndToEnd() {
     QTemporaryDir dir;
     const QString file = kFixtures + QStringLiteral("/mid-match-timeout.jsonl");
-    traffic::FileHeader header;
-    std::vector<traffic::Entry> recorded;
+    comms::traffic::FileHeader header;
+    std::vector<comms::traffic::Entry> recorded;
     QString error;
-    QVERIFY2(traffic::readFile(file, &header, &recorded, &error), qPrintable(error));
+    QVERIFY2(comms::traffic::readFile(file, &header, &recorded, &error), qPrintable(error));
 
     Played again;
     play(file, dir.filePath(QStringLiteral("record.sqlite")), &again);
@@ -251,12 +251,13 @@ class TestReplayE2E : public QObject {
     QStringList got = again.boxes;
     got.replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("box "));
     QCOMPARE(got + again.record, expected);
-    for (traffic::Line line : {traffic::Line::Transmitter, traffic::Line::Meter})
+    for (comms::traffic::Line line : {comms::traffic::Line::Transmitter, comms::traffic::Line::Meter})
       QCOMPARE(sent(again.traffic, line), sent(recorded, line));
     // The silence is kept: the meter's third request is answered by nothing.
-    const auto meterTimeOuts = std::count_if(again.traffic.begin(), again.traffic.end(), [](const traffic::Entry& e) {
-      return e.line == traffic::Line::Meter && e.kind == traffic::Kind::TimeOut;
-    });
+    const auto meterTimeOuts =
+        std::count_if(again.traffic.begin(), again.traffic.end(), [](const comms::traffic::Entry& e) {
+          return e.line == comms::traffic::Line::Meter && e.kind == comms::traffic::Kind::TimeOut;
+        });
     QCOMPARE(meterTimeOuts, 1);
     QCOMPARE(again.code, 0);
   }

@@ -140,7 +140,7 @@ class TestVerifyE2E : public QObject {
       // transmitter held then.
       const record::report::Holdings held = record::report::transmitterHolds(*disk, i + 1);
       for (int k = 0; k < 20; ++k)
-        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(tx::TableRegister(k)));
+        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(comms::tx::TableRegister(k)));
     }
     QCOMPARE(asFound, 10);
     QCOMPARE(asLeft, 10);

@@ -163,7 +163,7 @@ class TestWritesE2E : public QObject {
     QVERIFY(op.before);
     QCOMPARE(op.readBacks.size(), std::size_t(20));
     for (int i = 0; i < 20; ++i) {
-      QCOMPARE(op.before->value(tx::TableRegister(int(std::size_t(i)))),
+      QCOMPARE(op.before->value(comms::tx::TableRegister(int(std::size_t(i)))),
                std::optional(QString::number((43 + i) * 100)));
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
@@ -230,7 +230,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(op.outcome, std::optional(Outcome::Completed));
     QCOMPARE(op.readBacks.size(), std::size_t(21));
     for (const auto& rb : op.readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
-    QCOMPARE(op.before->value(tx::kRegGain), std::optional<QString>("9876"));
+    QCOMPARE(op.before->value(comms::tx::kRegGain), std::optional<QString>("9876"));
 
     // Run again, there is nothing left to write.
     s.forget();
@@ -319,7 +319,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(choices.size(), std::size_t(2));
     QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
     QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));
-    QCOMPARE(choices[0].snapshot.value(tx::TableRegister(int(0))), std::optional<QString>("5000"));
+    QCOMPARE(choices[0].snapshot.value(comms::tx::TableRegister(int(0))), std::optional<QString>("5000"));
   }
 
   // Zero: the record notes whether the transmitter confirmed it; the

@@ -114,7 +114,7 @@ class TestRecordStore : public QObject {
     journalscript::readSettings(rec, journalscript::snapshot({100, 200}), true);
     journalscript::readSettings(rec, journalscript::snapshot({111, 222}), true);
     auto partial = journalscript::snapshot({});
-    partial.set(tx::kRegDisplayHigh, QStringLiteral("2000"));
+    partial.set(comms::tx::kRegDisplayHigh, QStringLiteral("2000"));
     journalscript::readSettings(rec, partial, false);
     const SessionRecord memory = rec.session();
     rec.endSession();
@@ -123,11 +123,11 @@ class TestRecordStore : public QObject {
     const auto s = store.load(store.list()[0].id);
     QVERIFY(s);
     for (const SessionRecord* r : {&memory, &*s}) {
-      QCOMPARE(r->asFound->value(tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
-      QCOMPARE(r->asFound->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
-      QCOMPARE(r->asLeft->value(tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
-      QCOMPARE(r->asLeft->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
-      QVERIFY(!r->asLeft->value(tx::TableRegister(int(2))));
+      QCOMPARE(r->asFound->value(comms::tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
+      QCOMPARE(r->asFound->value(comms::tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
+      QCOMPARE(r->asLeft->value(comms::tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
+      QCOMPARE(r->asLeft->value(comms::tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
+      QVERIFY(!r->asLeft->value(comms::tx::TableRegister(int(2))));
     }
     QCOMPARE(s->operations.size(), std::size_t(3));
     QCOMPARE(s->operations[0].reads.size(), std::size_t(2));

@@ -15,7 +15,7 @@
 #include "support/FakeClock.h"
 #include "support/SqlPeek.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 

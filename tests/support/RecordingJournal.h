@@ -11,7 +11,8 @@
 class RecordingJournal final : public core::journal::IJournal {
  public:
   static QString name(core::journal::Operation op) {
-    const char* names[] = {"ReadSettings", "Preset", "ResetTable", "Zero", "PointMatch", "Restore"};
+    const char* names[] = {"ReadSettings", "Preset", "ResetTable", "Zero", "PointMatch", "Restore", "Verify"};
+    static_assert(std::size(names) == size_t(core::journal::Operation::Verify) + 1);
     return QString::fromLatin1(names[int(op)]);
   }
   static QString name(core::journal::Outcome o) {
@@ -40,7 +41,7 @@ class RecordingJournal final : public core::journal::IJournal {
   void snapshotBeforeWrite(const core::journal::TransmitterSnapshot& s) override {
     copies << s;
     QStringList held;
-    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
       if (const auto v = s.value(r.number)) held << QStringLiteral("%1 \"%2\"").arg(r.number).arg(*v);
     calls << QStringLiteral("before ") + (held.isEmpty() ? QStringLiteral("(nothing)") : held.join(", "));
   }

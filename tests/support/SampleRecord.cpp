@@ -14,17 +14,17 @@ namespace {
 
 core::journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
   core::journal::TransmitterSnapshot s;
-  if (!gain.isEmpty()) s.set(tx::kRegGain, gain);
-  s.set(tx::kRegPressureUnit, QStringLiteral("0"));      // Pa
-  s.set(tx::kRegPressureDecimals, QStringLiteral("2"));  // unit 0: two decimals
-  s.set(tx::kRegDpLow, QStringLiteral("-5000"));         // -50 Pa: CZ scale
-  s.set(tx::kRegDpHigh, QStringLiteral("5000"));
-  s.set(tx::kRegDisplayDecimals, QStringLiteral("1"));
-  s.set(tx::kRegDisplayLow, QStringLiteral("-5000"));  // -500
-  s.set(tx::kRegDisplayHigh, QStringLiteral("5000"));  // 500
-  s.set(tx::kRegDisplayUnit, QStringLiteral("14"));    // ltr/min
-  s.set(tx::kRegRangeConstants, QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0"));
-  for (int i = 0; i < 20; ++i) s.set(tx::TableRegister(int(size_t(i))), table.value(i));
+  if (!gain.isEmpty()) s.set(comms::tx::kRegGain, gain);
+  s.set(comms::tx::kRegPressureUnit, QStringLiteral("0"));      // Pa
+  s.set(comms::tx::kRegPressureDecimals, QStringLiteral("2"));  // unit 0: two decimals
+  s.set(comms::tx::kRegDpLow, QStringLiteral("-5000"));         // -50 Pa: CZ scale
+  s.set(comms::tx::kRegDpHigh, QStringLiteral("5000"));
+  s.set(comms::tx::kRegDisplayDecimals, QStringLiteral("1"));
+  s.set(comms::tx::kRegDisplayLow, QStringLiteral("-5000"));  // -500
+  s.set(comms::tx::kRegDisplayHigh, QStringLiteral("5000"));  // 500
+  s.set(comms::tx::kRegDisplayUnit, QStringLiteral("14"));    // ltr/min
+  s.set(comms::tx::kRegRangeConstants, QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0"));
+  for (int i = 0; i < 20; ++i) s.set(comms::tx::TableRegister(int(size_t(i))), table.value(i));
   return s;
 }
 
@@ -77,12 +77,12 @@ record::store::OperationRecord matchRun(int row, double low, double high, const 
   run.stats = stats;
   run.end = core::journal::MatchEnd{result, {}, {}, {}};
   for (const auto& [reg, value] : writes) {
-    op.commands.push_back({tx::WriteCommand(reg, value).chopped(1), true, QStringLiteral("OK"), reg, value});
+    op.commands.push_back({comms::tx::WriteCommand(reg, value).chopped(1), true, QStringLiteral("OK"), reg, value});
     if (!op.written) op.written = core::journal::TransmitterSnapshot{};
     op.written->set(reg, value);
   }
   if (!writes.empty())
-    for (const QString& c : {tx::SaveCommand(), tx::CommitCommand()})
+    for (const QString& c : {comms::tx::SaveCommand(), comms::tx::CommitCommand()})
       op.commands.push_back({c.chopped(1), true, QStringLiteral("OK"), 0, QString()});
   op.match = run;
   op.outcome = result == core::journal::MatchResult::Accepted ? core::journal::Outcome::Completed : core::journal::Outcome::Rejected;

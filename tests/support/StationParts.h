@@ -12,7 +12,7 @@
 #include "window/Binding.h"
 
 struct StationParts {
-  StationParts(ISerialPort& transmitter, ISerialPort& meter, ICommsClock& clock,
+  StationParts(comms::ISerialPort& transmitter, comms::ISerialPort& meter, comms::ICommsClock& clock,
                record::store::Recorder* recorder = nullptr)
       : station({&transmitter, &meter, &clock}, binding, binding) {
     if (!recorder) return;

@@ -22,7 +22,7 @@
 #include "window/TrafficModel.h"
 #include "window/TrafficWindow.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 

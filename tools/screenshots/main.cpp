@@ -103,8 +103,8 @@ double MiddleOfWindow(const QString& prompt) {
   const qsizetype a = prompt.indexOf(between);
   const qsizetype b = prompt.indexOf(andText);
   if (a < 0 || b < 0) return 0;
-  const double lower = num::LeadingNumber(prompt.mid(a + between.size(), b - a - between.size()));
-  const double upper = num::LeadingNumber(prompt.mid(b + andText.size()));
+  const double lower = common::num::LeadingNumber(prompt.mid(a + between.size(), b - a - between.size()));
+  const double upper = common::num::LeadingNumber(prompt.mid(b + andText.size()));
   return (lower + upper) / 2;
 }
 
@@ -147,15 +147,15 @@ int main(int argc, char** argv) {
   sim.setNoise(0.2);
 
   // COM1 is the transmitter, COM2 the meter; nothing else is connected.
-  const QtSerialPort::PathResolver resolve = [&sim](int n) {
+  const comms::QtSerialPort::PathResolver resolve = [&sim](int n) {
     if (n == 1) return sim.hostPath(Instr::Transmitter);
     if (n == 2) return sim.hostPath(Instr::Meter);
     return QStringLiteral("/nonexistent/COM%1").arg(n);
   };
-  QtSerialPort port7K4(resolve);
-  QtSerialPort port9M2(resolve);
+  comms::QtSerialPort port7K4(resolve);
+  comms::QtSerialPort port9M2(resolve);
   MemorySettingsStore store;
-  EventLoopClock clock;
+  comms::EventLoopClock clock;
   // The record of the run in a folder of its own, never the user's unless
   // asked (tools/screenshots.sh keeps it for the certificate's picture).
   QTemporaryDir recordDir;
@@ -170,9 +170,9 @@ int main(int argc, char** argv) {
       !recorder.beginSession(recordFile, session))
     return fail(QStringLiteral("the record's store did not open"));
   // Both lines logged, as the program logs them, for the Traffic window.
-  traffic::TrafficLog trafficLog(clock);
-  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
-  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  comms::traffic::TrafficLog trafficLog(clock);
+  comms::TrafficTap tap7K4(port7K4, trafficLog, comms::traffic::Line::Transmitter);
+  comms::TrafficTap tap9M2(port9M2, trafficLog, comms::traffic::Line::Meter);
   // The station and the window as the program's main builds them.
   Binding binding;
   core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
@@ -318,8 +318,8 @@ int main(int argc, char** argv) {
   const record::report::Holdings held = record::report::transmitterHolds(recorder.session());
   const QMap<int, QString> rigHolds = sim.registers();
   QStringList differing;
-  for (int i = 0; i < tx::kTableSize; ++i) {
-    const int reg = tx::TableRegister(i);
+  for (int i = 0; i < comms::tx::kTableSize; ++i) {
+    const int reg = comms::tx::TableRegister(i);
     const QString recorded = held.value(reg).value_or(QString()).trimmed();
     if (recorded != rigHolds.value(reg).trimmed() || held.unconfirmed(reg))
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));

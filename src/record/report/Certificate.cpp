@@ -42,7 +42,7 @@ void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, 
 
 CertificateIssue issueByThisProgram(const QString& number, const QDate& issued) {
   return {number, issued, QStringLiteral("Vkr7K4 Flow Matching Utility"),
-          QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor), QString()};
+          QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor), QString()};
 }
 
 QPageSize defaultPaper() {

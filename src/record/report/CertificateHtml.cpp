@@ -109,7 +109,7 @@ QString pointRow(const PointResult& p) {
     return QStringLiteral("<tr><td>%1</td><td colspan=\"10\">not matched</td></tr>").arg(point);
   const QString window =
       p.windowLow && p.windowHigh ? number(p.windowLow) + QStringLiteral(" .. ") + number(p.windowHigh) : kMissing;
-  const QString error = p.errorPercentFs ? num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
+  const QString error = p.errorPercentFs ? common::num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
   QString decision = QStringLiteral("<b>%1</b>").arg(decisionText(p.decision));
   if (p.decision == Decision::Pass && p.unsteady) decision = QStringLiteral("<b>PASS</b> (unsteady)");
   // Accepted, then written over: what it wrote is not what was left.
@@ -153,7 +153,7 @@ QString restores(const store::SessionRecord& s) {
       const QString held = rb.held ? (rb.held->trimmed() == rb.sent.trimmed() ? QStringLiteral("held")
                                                                                : QStringLiteral("holds ") + esc(*rb.held))
                                    : QStringLiteral("not read back");
-      regs << QStringLiteral("%1 = %2 (%3)").arg(tx::RegisterNumber(rb.reg), esc(rb.sent), held);
+      regs << QStringLiteral("%1 = %2 (%3)").arg(comms::tx::RegisterNumber(rb.reg), esc(rb.sent), held);
     }
     const QString outcome = !op.outcome                                    ? QStringLiteral("interrupted")
                             : *op.outcome == core::journal::Outcome::Completed    ? QStringLiteral("completed")
@@ -179,13 +179,15 @@ QString linearTable(const QString& caption, const SettingsText& text, const std:
                      QStringLiteral("th"));
   // A row of the table: the registers of one kind, point by point.
   const char* names[4] = {"Positive X", "Positive Y", "Negative X", "Negative Y"};
-  const int firstRow[4] = {0, 0, tx::kTablePoints, tx::kTablePoints};
+  const int firstRow[4] = {0, 0, comms::tx::kTablePoints, comms::tx::kTablePoints};
   for (int r = 0; r < 4; ++r) {
-    auto reg = [&](int k) { return r % 2 ? tx::RowYRegister(firstRow[r] + k) : tx::RowXRegister(firstRow[r] + k); };
+    auto reg = [&](int k) {
+      return r % 2 ? comms::tx::RowYRegister(firstRow[r] + k) : comms::tx::RowXRegister(firstRow[r] + k);
+    };
     QStringList cells{
-        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(tx::kTablePoints - 1))};
-    for (int k = 0; k < tx::kTablePoints; ++k) {
-      const auto i = size_t(tx::TableIndex(reg(k)));
+        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(comms::tx::kTablePoints - 1))};
+    for (int k = 0; k < comms::tx::kTablePoints; ++k) {
+      const auto i = size_t(comms::tx::TableIndex(reg(k)));
       cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
     }
     rows += row(cells);

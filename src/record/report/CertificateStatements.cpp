@@ -71,7 +71,7 @@ QString unitsOf(const store::SessionRecord& s) {
 }
 
 QString optionalNumber(const std::optional<double>& v, const QString& unit) {
-  return v ? QStringLiteral("%1 %2").arg(num::General(*v), unit) : kMissing;
+  return v ? QStringLiteral("%1 %2").arg(common::num::General(*v), unit) : kMissing;
 }
 
 }  // namespace
@@ -130,15 +130,17 @@ QString referenceTraceability(const store::SessionRecord& s) {
   const QString units = unitsOf(s).isEmpty() ? QStringLiteral("flow units") : unitsOf(s).toHtmlEscaped();
   QString u = kMissing;
   if (r.percentOfReading && r.offset)
-    u = QStringLiteral("%1 % of reading + %2 %3").arg(num::General(*r.percentOfReading), num::General(*r.offset), units);
+    u = QStringLiteral("%1 % of reading + %2 %3")
+            .arg(common::num::General(*r.percentOfReading), common::num::General(*r.offset), units);
   QString html = heading(QStringLiteral("Traceability of the reference"));
   html += table(row({QStringLiteral("<b>Reference's calibration certificate</b>"), esc(r.certificate)}) +
                 row({QStringLiteral("<b>Calibrated on</b>"), date(r.calibrated)}) +
                 row({QStringLiteral("<b>Expanded uncertainty of the reference</b>"), u}) +
-                row({QStringLiteral("<b>Its coverage factor</b>"), r.k ? QStringLiteral("k = ") + num::General(*r.k) : kMissing}) +
+                row({QStringLiteral("<b>Its coverage factor</b>"),
+                     r.k ? QStringLiteral("k = ") + common::num::General(*r.k) : kMissing}) +
                 row({QStringLiteral("<b>Drift allowance</b>"),
                      r.driftPercentPerYear
-                         ? QStringLiteral("%1 % of reading a year").arg(num::General(*r.driftPercentPerYear))
+                         ? QStringLiteral("%1 % of reading a year").arg(common::num::General(*r.driftPercentPerYear))
                          : QStringLiteral("none stated")}));
   if (const QStringList missing = referenceMissing(s); !missing.isEmpty())
     html += QStringLiteral("<p><b>Missing:</b> %1. No expanded uncertainty and no decision can be given.</p>")
@@ -245,7 +247,7 @@ QString conformity(const store::SessionRecord& s) {
     if (!p.asFoundRun && !p.asLeftRun) continue;
     any = true;
     const store::VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
-    QStringList line{pointName(rowPercent(r)), num::General(run->setup.mpe)};
+    QStringList line{pointName(rowPercent(r)), common::num::General(run->setup.mpe)};
     line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
     rows += row(line);
   }
@@ -284,7 +286,7 @@ QString budgetAnnex(const store::SessionRecord& s) {
                        QStringLiteral("th"));
     for (const Component& c : budget.components)
       rows += row({c.name.toHtmlEscaped(), value(c.value), metrology::distributionText(c.distribution),
-                   value(c.divisor), num::General(c.sensitivity), value(c.standard()), dof(c.dof)});
+                   value(c.divisor), common::num::General(c.sensitivity), value(c.standard()), dof(c.dof)});
     if (budget.combined)
       rows += row({QStringLiteral("<b>Combined standard uncertainty u<sub>c</sub></b>"), QString(), QString(),
                    QString(), QString(), value(*budget.combined), dof(*budget.dofEff)});

@@ -17,7 +17,7 @@ QString errorText(double e) { return QString::number(e, 'f', 3).replace(QStringL
 QStringList cells(const store::VerificationRun* run) {
   if (!run) return {kMissing, kMissing, kMissing};
   const store::VerificationResult& r = *run->result;
-  return {errorText(r.errorFs), QStringLiteral("\u00b1") + num::General(r.mpe),
+  return {errorText(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe),
           QStringLiteral("<b>%1</b>").arg(r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))};
 }
 

@@ -69,8 +69,8 @@ const char* const kHeader[ColumnCount] = {
 using Line = std::array<QString, ColumnCount>;
 
 QString iso(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
-QString number(double v) { return num::General(v); }
-QString number(const std::optional<double>& v) { return v ? num::General(*v) : QString(); }
+QString number(double v) { return common::num::General(v); }
+QString number(const std::optional<double>& v) { return v ? common::num::General(*v) : QString(); }
 
 Line sessionLine(const QString& kind, qint64 id, const QDateTime& start, const QString& serial, const QString& tag) {
   Line l;
@@ -99,7 +99,7 @@ void addResult(Line& l, const PointResult& p) {
   l[WindowHigh] = number(p.windowHigh);
   l[Tolerance] = p.tolerance;
   // "1.0%" as the number it is; empty when the text holds none.
-  if (const std::optional<double> t = num::StrictNumber(QString(p.tolerance).remove(QLatin1Char('%'))))
+  if (const std::optional<double> t = common::num::StrictNumber(QString(p.tolerance).remove(QLatin1Char('%'))))
     l[TolerancePercent] = number(*t);
   l[FlowUnit] = p.units;
   l[N] = p.readings ? QString::number(*p.readings) : QString();
@@ -218,8 +218,8 @@ void points(const store::SessionRecord& s, std::vector<Line>& out) {
       const std::optional<QString> v = held.value(reg);
       return v ? v->trimmed() + (held.unconfirmed(reg) ? QStringLiteral("*") : QString()) : QString();
     };
-    l[XLeft] = left(tx::RowXRegister(p.row));
-    l[YLeft] = left(tx::RowYRegister(p.row));
+    l[XLeft] = left(comms::tx::RowXRegister(p.row));
+    l[YLeft] = left(comms::tx::RowYRegister(p.row));
     out.push_back(l);
   }
 }

@@ -105,7 +105,7 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
     const QPointF l = map({-110, y});
     p.drawLine(l, l - QPointF(unit * 3, 0));
     p.drawText(QRectF(l.x() - 44 * unit, l.y() - fm.height() / 2, 40 * unit, fm.height()),
-               Qt::AlignRight | Qt::AlignVCenter, num::General(std::round(y / step) * step));
+               Qt::AlignRight | Qt::AlignVCenter, common::num::General(std::round(y / step) * step));
   }
   p.drawText(QRectF(area.left(), area.bottom() + unit * 6 + fm.height(), area.width(), fm.height()),
              Qt::AlignHCenter, QStringLiteral("Flow, % of full scale"));
@@ -136,7 +136,7 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
   };
   legend(found, QStringLiteral("As found"), true);
   legend(left, QStringLiteral("As left"), true);
-  if (d.mpe) legend(QPen(), QStringLiteral("\u00b1%1 % permissible").arg(num::General(*d.mpe)), false);
+  if (d.mpe) legend(QPen(), QStringLiteral("\u00b1%1 % permissible").arg(common::num::General(*d.mpe)), false);
   if (d.asFound.empty() && d.asLeft.empty())
     p.drawText(area, Qt::AlignCenter, QStringLiteral("no point verified"));
   p.restore();

@@ -76,9 +76,8 @@ ExportResult saveCertificate(store::RecordStore& store, const store::SessionReco
         if (!writeCertificatePdf(buffer, session, issue, paper))
           return QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
         std::optional<QString> numberFailed;
-        const std::optional<QString> failed = files::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> {
-          return numberFailed = commit();
-        });
+        const std::optional<QString> failed =
+            common::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> { return numberFailed = commit(); });
         if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
         return std::nullopt;
       });
@@ -99,7 +98,7 @@ ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord
                      QChar separator) {
   ExportResult result;
   if (const std::optional<QString> why =
-          files::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
+          common::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
     result.error = cannotWrite(path, *why);
   else
     result.ok = true;

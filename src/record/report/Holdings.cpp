@@ -25,7 +25,7 @@ void eventsOf(const store::OperationRecord& op, std::size_t index, std::vector<E
   const std::size_t first = out.size();
   for (const auto& r : op.reads) out.push_back({r.seq, r.reg, {r.received, true, index}});
   if (op.after)
-    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
       if (const auto v = op.after->value(r.number))
         out.push_back({op.afterSeq ? op.afterSeq : kLast, r.number, {v, true, index}});
   std::set<int> readBack;
@@ -41,7 +41,7 @@ void eventsOf(const store::OperationRecord& op, std::size_t index, std::vector<E
       out.push_back({rb.seq, rb.reg, {std::nullopt, false, index}});
   }
   if (op.written)
-    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
       if (const auto v = op.written->value(r.number); v && !readBack.count(r.number))
         out.push_back({kLast, r.number, {v, false, index}});
   std::stable_sort(out.begin() + std::ptrdiff_t(first), out.end(),
@@ -68,7 +68,7 @@ bool Holdings::unconfirmed(int reg) const {
 std::optional<double> Holdings::number(int reg) const {
   const std::optional<QString> v = value(reg);
   if (!v) return std::nullopt;
-  return tx::Decode(reg, *v).value;
+  return comms::tx::Decode(reg, *v).value;
 }
 
 core::journal::TransmitterSnapshot Holdings::snapshot() const {

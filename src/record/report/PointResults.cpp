@@ -65,8 +65,8 @@ void fillFromRun(const store::OperationRecord& op, PointResult& p) {
     p.stdDev = run.stats->stdDev;
     p.errorPercentFs = runErrorPercentFs(run);
   }
-  p.xWritten = written(op, tx::RowXRegister(p.row));
-  p.yWritten = written(op, tx::RowYRegister(p.row));
+  p.xWritten = written(op, comms::tx::RowXRegister(p.row));
+  p.yWritten = written(op, comms::tx::RowYRegister(p.row));
 }
 
 }  // namespace
@@ -78,10 +78,10 @@ std::optional<double> runErrorPercentFs(const store::MatchRun& run) {
 }
 
 std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
-  if (!s || index < 0 || index >= tx::kTableSize) return std::nullopt;
-  const int reg = tx::TableRegister(index);
+  if (!s || index < 0 || index >= comms::tx::kTableSize) return std::nullopt;
+  const int reg = comms::tx::TableRegister(index);
   const std::optional<QString> v = s->value(reg);
-  return v ? tx::Decode(reg, *v).value : std::nullopt;
+  return v ? comms::tx::Decode(reg, *v).value : std::nullopt;
 }
 
 PointResult runResult(const store::OperationRecord& op) {
@@ -119,7 +119,7 @@ const store::OperationRecord* resultRun(const store::SessionRecord& session, int
   return chosenRun(session, row, runs);
 }
 
-int rowPercent(int row) { return tx::RowPercent(row); }
+int rowPercent(int row) { return comms::tx::RowPercent(row); }
 
 bool wroteRegister(const store::OperationRecord& op, int reg) {
   if (op.written && op.written->value(reg)) return true;
@@ -136,9 +136,9 @@ std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
     p.row = row;
     p.percent = rowPercent(row);
     p.label = QStringLiteral("%1 %2%").arg(QChar(p.percent > 0 ? u'+' : u'-')).arg(std::abs(p.percent));
-    const int xReg = tx::RowXRegister(row), yReg = tx::RowYRegister(row);
-    p.xIndex = tx::TableIndex(xReg);
-    p.yIndex = tx::TableIndex(yReg);
+    const int xReg = comms::tx::RowXRegister(row), yReg = comms::tx::RowYRegister(row);
+    p.xIndex = comms::tx::TableIndex(xReg);
+    p.yIndex = comms::tx::TableIndex(yReg);
     p.foundX = tableValue(session.asFound, p.xIndex);
     p.foundY = tableValue(session.asFound, p.yIndex);
     p.leftX = held.number(xReg);
@@ -154,7 +154,7 @@ std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
     // A later write of the point's registers leaves something else there.
     for (const store::OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size();
          ++later)
-      if (wroteRegister(*later, tx::RowXRegister(row)) || wroteRegister(*later, tx::RowYRegister(row))) {
+      if (wroteRegister(*later, comms::tx::RowXRegister(row)) || wroteRegister(*later, comms::tx::RowYRegister(row))) {
         p.decision = Decision::Replaced;
         p.replacedBy = later;
         break;
@@ -170,7 +170,7 @@ std::array<std::optional<QString>, 10> acceptedXBits(const store::SessionRecord&
     // Only what a match of the point left: a value a later Reset or Restore
     // put there (a replaced point) is no result of it.
     if (p.decision != Decision::Pass) continue;
-    if (const std::optional<QString> v = held.value(tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
+    if (const std::optional<QString> v = held.value(comms::tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
   }
   return x;
 }

@@ -12,13 +12,13 @@ bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QStr
     *error = QStringLiteral("there is no session %1 in the record %2").arg(sessionId).arg(store.path());
     return false;
   }
-  const std::optional<std::vector<traffic::Entry>> entries = store::loadTraffic(store, session->info.uid, error);
+  const std::optional<std::vector<comms::traffic::Entry>> entries = store::loadTraffic(store, session->info.uid, error);
   if (!entries) return false;
   if (entries->empty()) {
     *error = QStringLiteral("session %1 has no traffic recorded").arg(sessionId);
     return false;
   }
-  return traffic::writeFile(output, {session->info.uid, session->info.version, 0}, *entries, error);
+  return comms::traffic::writeFile(output, {session->info.uid, session->info.version, 0}, *entries, error);
 }
 
 }  // namespace record::report

@@ -82,7 +82,8 @@ core::journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
   const QSqlRecord r = q.record();
   auto reg = [&](const QString& name) { return optText(q.value(r.indexOf(name))); };
   core::journal::TransmitterSnapshot s;
-  for (const tx::RegisterInfo& info : tx::SnapshotRegisters()) s.set(info.number, reg(QLatin1String(info.column)));
+  for (const comms::tx::RegisterInfo& info : comms::tx::SnapshotRegisters())
+    s.set(info.number, reg(QLatin1String(info.column)));
   return s;
 }
 

@@ -269,11 +269,12 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
   if (!st_) return false;
   // Columns and values from the one register table, in the same loop.
   QString columns;
-  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) columns += QStringLiteral(", ") + QLatin1String(r.column);
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
+    columns += QStringLiteral(", ") + QLatin1String(r.column);
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(
       QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
-          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(tx::SnapshotRegisters().size()))));
+          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(comms::tx::SnapshotRegisters().size()))));
   q.addBindValue(str(uid));
   q.addBindValue(seq);
   q.addBindValue(opSeq);
@@ -281,7 +282,7 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
                  : role == SnapshotRole::After ? QStringLiteral("after")
                                                : QStringLiteral("written"));
   q.addBindValue(fullRead ? 1 : 0);
-  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
   QSqlQuery& op = statement(

@@ -11,17 +11,17 @@ namespace record::store {
 
 namespace {
 
-QString dataText(const traffic::Entry& e) {
-  return traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
+QString dataText(const comms::traffic::Entry& e) {
+  return comms::traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
 }
 
-bool entryFrom(const RecordStore::TrafficRow& r, traffic::Entry* e) {
+bool entryFrom(const RecordStore::TrafficRow& r, comms::traffic::Entry* e) {
   bool ok = false;
   e->seq = r.seq.toLongLong(&ok);
-  if (!ok || !traffic::lineFromName(r.port.toString(), &e->line)) return false;
-  if (!traffic::kindFromName(r.direction.toString(), &e->kind)) return false;
+  if (!ok || !comms::traffic::lineFromName(r.port.toString(), &e->line)) return false;
+  if (!comms::traffic::kindFromName(r.direction.toString(), &e->kind)) return false;
   const QString data = r.data.toString();
-  if (traffic::isData(e->kind)) {
+  if (comms::traffic::isData(e->kind)) {
     e->bytes = QByteArray::fromHex(data.toLatin1());
     if (data.isEmpty() || data.size() != 2 * e->bytes.size()) return false;
   } else {
@@ -38,27 +38,29 @@ bool entryFrom(const RecordStore::TrafficRow& r, traffic::Entry* e) {
 
 }  // namespace
 
-bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<traffic::Entry>& entries, QString* error) {
+bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<comms::traffic::Entry>& entries,
+                 QString* error) {
   if (entries.empty()) return true;
   std::vector<RecordStore::TrafficRow> rows;
   rows.reserve(entries.size());
-  for (const traffic::Entry& e : entries)
-    rows.push_back({e.seq, traffic::lineName(e.line), traffic::kindName(e.kind), dataText(e), e.monoNs,
+  for (const comms::traffic::Entry& e : entries)
+    rows.push_back({e.seq, comms::traffic::lineName(e.line), comms::traffic::kindName(e.kind), dataText(e), e.monoNs,
                     codes::time(QDateTime::fromMSecsSinceEpoch(e.wallMs, Qt::UTC))});
   if (store.addTrafficRows(uid, rows)) return true;
   *error = store.lastError();
   return false;
 }
 
-std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid, QString* error) {
+std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid,
+                                                              QString* error) {
   const std::optional<std::vector<RecordStore::TrafficRow>> rows = store.trafficRows(uid);
   if (!rows) {
     *error = store.lastError();
     return std::nullopt;
   }
-  std::vector<traffic::Entry> out;
+  std::vector<comms::traffic::Entry> out;
   for (const RecordStore::TrafficRow& r : *rows) {
-    traffic::Entry e;
+    comms::traffic::Entry e;
     if (!entryFrom(r, &e)) {
       *error = QStringLiteral("the traffic row %1 of the session is damaged").arg(r.seq.toString());
       return std::nullopt;
@@ -82,12 +84,12 @@ bool TrafficRecorder::flush(QString* error) {
 
 bool TrafficRecorder::flushSettled(QString* error) {
   if (uid_.isEmpty()) return true;
-  std::vector<traffic::Entry> fresh = log_.since(written_);
+  std::vector<comms::traffic::Entry> fresh = log_.since(written_);
   if (!fresh.empty()) fresh.pop_back();
   return write(std::move(fresh), error);
 }
 
-bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
+bool TrafficRecorder::write(std::vector<comms::traffic::Entry> fresh, QString* error) {
   if (fresh.empty()) return true;
   const qint64 last = fresh.back().seq;
   qint64 cost = cost_;
@@ -95,7 +97,7 @@ bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
   // Once one entry is left out, so is every later one: the record holds the
   // session's start without holes, which is what a replay needs.
   for (; keep < fresh.size() && !full_; ++keep) {
-    const qint64 c = fresh[keep].bytes.size() + traffic::kEntryCost;
+    const qint64 c = fresh[keep].bytes.size() + comms::traffic::kEntryCost;
     if (cost + c > bound_) break;
     cost += c;
   }
@@ -115,7 +117,7 @@ bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
   return true;
 }
 
-SessionTraffic::SessionTraffic(const traffic::TrafficLog& log, Recorder& recorder)
+SessionTraffic::SessionTraffic(const comms::traffic::TrafficLog& log, Recorder& recorder)
     : log_(log), recorder_(recorder), traffic_(log, recorder.store()) {
   connection_ = QObject::connect(&recorder_, &Recorder::changed, [this] { flush(); });
   settled_ = QObject::connect(&recorder_, &Recorder::committed, [this] {

@@ -7,7 +7,7 @@
 namespace record::store {
 
 std::optional<double> indicationOf(const core::journal::VerificationSetup& setup, const core::journal::Reading& reading) {
-  return tx::IndicatedFlow(reading.xBits, tx::TableFromReplies(setup.table), setup.point.fullScale);
+  return comms::tx::IndicatedFlow(reading.xBits, comms::tx::TableFromReplies(setup.table), setup.point.fullScale);
 }
 
 std::optional<VerificationResult> verificationResult(const core::journal::VerificationSetup& setup,
