@@ -36,6 +36,11 @@ std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, 
   return errorStatement(in, r.errorFs, r.mpe, r.fullScale, info.lab.rule);
 }
 
+std::optional<metrology::Conformity> verificationDecision(const VerificationRun& run, const SessionInfo& info) {
+  const std::optional<ErrorStatement> e = verificationStatement(run, info);
+  return e ? e->decision : std::nullopt;
+}
+
 PointConformity pointConformity(const SessionRecord& session, int row) {
   PointConformity p;
   p.asFoundRun = latestVerification(session, row, false);
