@@ -11,14 +11,17 @@
 #include "common/AppInfo.h"
 #include "common/TerminationSignals.h"
 #include "common/Version.h"
+#include "core/Station.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficLog.h"
 #include "link/TrafficTap.h"
 #include "record/lab/LabRecord.h"
 #include "record/lab/LabTarget.h"
+#include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
 #include "record/store/TrafficRecord.h"
+#include "window/Binding.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "common/SettingsStore.h"
@@ -74,7 +77,16 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     record::SessionTraffic sessionTraffic(trafficLog, recorder);
-    FrmMain window({&tap7K4, &tap9M2, &settings, &clock, &recorder, &trafficLog});
+    // The station runs the operations on both lines and tells the record
+    // what happens; it asks the operator and reads the inputs through the
+    // binding, which the window fills with its tabs.
+    Binding binding;
+    core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
+    station.setJournal(&recorder);
+    // N from a target U: the record's budget of the run so far, with the
+    // session's reference data.
+    station.setReadingsEstimator(record::budgetEstimator(recorder));
+    FrmMain window({station, binding, settings, &recorder, &trafficLog});
     shown = &window;
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store

@@ -3,7 +3,6 @@
 
 #include <QMap>
 
-#include "support/MemorySettingsStore.h"
 #include "common/SettingsStore.h"
 
 class MemorySettingsStore final : public ISettingsStore {

@@ -56,6 +56,7 @@
 
 #include "../CountingPort.h"
 #include "common/Numbers.h"
+#include "core/Station.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficTap.h"
@@ -63,10 +64,12 @@
 #include "record/lab/LabRecord.h"
 #include "record/lab/LabSync.h"
 #include "record/lab/LabTarget.h"
+#include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
 #include "record/store/TrafficRecord.h"
 #include "support/Controls.h"
 #include "support/SpinClock.h"
+#include "window/Binding.h"
 #include "window/FrmMain.h"
 #include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
@@ -172,8 +175,14 @@ class Driver {
       ports[1] = t9M2_.get();
       if (recorder_) sessionTraffic_ = std::make_unique<record::SessionTraffic>(*log_, *recorder_);
     }
-    w_ = std::make_unique<FrmMain>(
-        FrmMain::Platform{ports[0], ports[1], &settings_, clock_.get(), recorder_.get(), log_.get()});
+    // The station and the window as the program's main builds them.
+    station_ = std::make_unique<core::Station>(core::Station::Ports{ports[0], ports[1], clock_.get()}, binding_,
+                                               binding_);
+    if (recorder_) {
+      station_->setJournal(recorder_.get());
+      station_->setReadingsEstimator(record::budgetEstimator(*recorder_));
+    }
+    w_ = std::make_unique<FrmMain>(FrmMain::Parts{*station_, binding_, settings_, recorder_.get(), log_.get()});
     w_->setMessageSeam([this](const MessageBoxRequest& r) {
       boxes_ << r.title;
       return true;
@@ -353,6 +362,8 @@ class Driver {
   std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only
   std::unique_ptr<TrafficTap> t7K4_, t9M2_;
   std::unique_ptr<record::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
+  Binding binding_;
+  std::unique_ptr<core::Station> station_;
   std::unique_ptr<FrmMain> w_;
   TrafficWindow* traffic_ = nullptr;  // with --traffic-window; the window's child
   TimingApplication& app_;

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "link/TrafficFile.h"
 #include "sim/core/PortLinks.h"
 #include "sim/core/ReplayLine.h"
 #include "sim/core/Simulator.h"
-#include "link/TrafficFile.h"
 
 namespace sim {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Version.h"
 #include "sim/app/ControlChannel.h"
 #include "sim/app/QuitOnSignal.h"
 #include "sim/app/ReceiveLogger.h"
 #include "sim/app/ReplayMode.h"
-#include "sim/rig/RigWindow.h"
-#include "common/Version.h"
 #include "sim/core/Simulator.h"
+#include "sim/rig/RigWindow.h"
 
 using namespace sim;
 

@@ -13,8 +13,8 @@
 #include <QString>
 #include <vector>
 
-#include "sim/core/Instrument.h"
 #include "link/TrafficLog.h"
+#include "sim/core/Instrument.h"
 
 namespace sim {
 

@@ -17,7 +17,6 @@
 #include "core/PortReturn.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
-#include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
 #include "window/Binding.h"
 #include "window/CalibrationDetails.h"
@@ -57,13 +56,14 @@ void keepLinesWhole(QMessageBox& box, const QString& text) {
 
 }  // namespace
 
-FrmMain::FrmMain(const Platform& platform, QWidget* parent)
+FrmMain::FrmMain(const Parts& parts, QWidget* parent)
     : QWidget(parent),
-      MSComm7K4(platform.port7K4),
-      MSComm9M2(platform.port9M2),
-      settings(platform.settings),
-      clock_(platform.clock),
-      recorder_(platform.recorder) {
+      MSComm7K4(&parts.station.transmitter()),
+      MSComm9M2(&parts.station.meter()),
+      settings(&parts.settings),
+      station_(parts.station),
+      binding_(parts.binding),
+      recorder_(parts.recorder) {
   setObjectName(QStringLiteral("FrmMain"));
   setFont(form::uiFont(8.25));
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -95,7 +95,7 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   new HistoryXBits(recordTab);  // owned by the tab
   readingOptions = addReadingOptions(*recordTab, settings, this);
   btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
-  if (platform.traffic) addTrafficButton(*recordTab, platform.traffic);
+  if (parts.traffic) addTrafficButton(*recordTab, parts.traffic);
   // The fifth: the transmitter's error measured, nothing written.
   verifyTab = new VerifyTab(settings, [this] {
     return tr("Readings: %1; flow tolerance: %2").arg(matchTab->readingsText(), matchTab->toleranceText());
@@ -104,26 +104,20 @@ FrmMain::FrmMain(const Platform& platform, QWidget* parent)
   SSTab1->addTab(verifyTab, QStringLiteral("Verify"));
   connectHandlers();
 
-  binding_ = std::make_unique<Binding>();
-  binding_->attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); }, commTab,
-                    settingsTab, matchTab, verifyTab, readingOptions});
-  station_ = std::make_unique<core::Station>(core::Station::Ports{MSComm7K4, MSComm9M2, clock_}, *binding_, *binding_);
+  binding_.attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); },
+                   commTab, settingsTab, matchTab, verifyTab, readingOptions});
   watchPortReturn(Instrument::Transmitter);
   watchPortReturn(Instrument::Meter);
   bindToTheModel();
-  if (recorder_) {
-    station_->setJournal(recorder_);
-    // N from a target U: the record's budget of the run so far, with the
-    // session's reference data.
-    station_->setReadingsEstimator(record::budgetEstimator(*recorder_));
+  if (recorder_)
     recorder_->setNotifier(
         [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
-  }
 }
 
 FrmMain::~FrmMain() {
-  // The station may still report to the recorder while it unwinds; the
-  // recorder outlives the window, its notifier does not.
+  // The station and the recorder outlive the window; what they would ask or
+  // tell from now on has no one to answer.
+  binding_.detach();
   if (recorder_) recorder_->setNotifier({});
 }
 
@@ -146,7 +140,7 @@ void FrmMain::connectHandlers() {
 // Each tab shows the fields of the model that are its own, in the order the
 // operations change them.
 void FrmMain::bindToTheModel() {
-  const core::Model* model = &station_->model();
+  const core::Model* model = &station_.model();
   settingsTab->setModel(model);
   matchTab->setModel(model);
   verifyTab->setModel(model);
@@ -154,7 +148,7 @@ void FrmMain::bindToTheModel() {
   connect(model, &core::Model::changed, matchTab, &MatchTab::showChange);
   connect(model, &core::Model::changed, verifyTab, &VerifyTab::showChange);
   settlingView = new SettlingView(this);
-  connect(model, &core::Model::settlingChanged, this, [this] { settlingView->show(station_->model().settling()); });
+  connect(model, &core::Model::settlingChanged, this, [this] { settlingView->show(station_.model().settling()); });
 }
 
 void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
@@ -192,7 +186,7 @@ bool FrmMain::setListIndex(QComboBox* list, int index) { return form::chooseRow(
 
 bool FrmMain::MsgBox(const QString& prompt, MsgButtons buttons, const QString& title, const QString& detail) {
   // Once the window is closing nothing more is asked or told.
-  if (station_->closing()) return false;
+  if (station_.closing()) return false;
   MessageBoxRequest request{prompt, title.isEmpty() ? kApplicationTitle : title, buttons, detail};
   if (messageSeam_) return messageSeam_(request);
 
@@ -215,31 +209,31 @@ bool FrmMain::MsgBox(const QString& prompt, MsgButtons buttons, const QString& t
 }
 
 bool FrmMain::runDialog(QDialog& dialog) {
-  if (station_->closing()) return false;
+  if (station_.closing()) return false;
   return dialogSeam_ ? dialogSeam_(dialog) : dialog.exec() == QDialog::Accepted;
 }
 
 QString FrmMain::GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
-  return station_->exchange(port, command, lineCount, wantedLine);
+  return station_.exchange(port, command, lineCount, wantedLine);
 }
 
-void FrmMain::btnGet7K4_Click() { core::ReadSettings(*station_); }
-void FrmMain::btnPreset7K4_Click() { core::Preset(*station_); }
-void FrmMain::btnResetLin_Click() { core::ResetLinearTable(*station_); }
-void FrmMain::btnSet_Click(int Index) { core::MatchPoint(*station_, Index); }
-void FrmMain::btnAbort_Click() { core::Abort(*station_); }
-void FrmMain::btnZero7K4_Click() { core::Zero(*station_); }
-void FrmMain::btnVerify_Click(int Index) { core::VerifyPoint(*station_, Index); }
+void FrmMain::btnGet7K4_Click() { core::ReadSettings(station_); }
+void FrmMain::btnPreset7K4_Click() { core::Preset(station_); }
+void FrmMain::btnResetLin_Click() { core::ResetLinearTable(station_); }
+void FrmMain::btnSet_Click(int Index) { core::MatchPoint(station_, Index); }
+void FrmMain::btnAbort_Click() { core::Abort(station_); }
+void FrmMain::btnZero7K4_Click() { core::Zero(station_); }
+void FrmMain::btnVerify_Click(int Index) { core::VerifyPoint(station_, Index); }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
   // An exchange that is waiting ends at once, without a message, and sends
   // nothing more; the operation then unwinds and the program ends.
-  station_->close();
+  station_.close();
   event->accept();
 }
 
 void FrmMain::InitLookupTables() {
-  const auto& units = station_->tables().flowUnits;
+  const auto& units = station_.tables().flowUnits;
   settingsTab->fillFlowUnits(QStringList(units.begin(), units.end()));
 }
 

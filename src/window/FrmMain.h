@@ -6,7 +6,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 #include "core/Operator.h"
 #include "core/Station.h"
@@ -17,7 +16,6 @@ class QComboBox;
 class QDialog;
 class QPushButton;
 class QTabWidget;
-class ICommsClock;
 class ISerialPort;
 class ISettingsStore;
 class Binding;
@@ -44,18 +42,21 @@ using MessageBoxRequest = core::Message;
 class FrmMain : public QWidget {
   Q_OBJECT
  public:
-  struct Platform {
-    ISerialPort* port7K4 = nullptr;
-    ISerialPort* port9M2 = nullptr;
-    ISettingsStore* settings = nullptr;
-    ICommsClock* clock = nullptr;
+  // What the program builds and hands in (src/main.cpp). The station's
+  // operator and inputs are `binding`, into which the window plugs its tabs
+  // and its message box; both outlive the window.
+  struct Parts {
+    core::Station& station;
+    Binding& binding;
+    ISettingsStore& settings;
     // Keeps the calibration record of the runs; none: nothing is recorded
-    // and the Calibration Record tab shows nothing.
+    // and the Calibration Record tab shows nothing. Its notices are told
+    // through the window's message box.
     record::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
     const traffic::TrafficLog* traffic = nullptr;
   };
-  explicit FrmMain(const Platform& platform, QWidget* parent = nullptr);
+  explicit FrmMain(const Parts& parts, QWidget* parent = nullptr);
   ~FrmMain() override;
 
   // Startup: runs once; shows the window, restores the stored choices and
@@ -78,9 +79,9 @@ class FrmMain : public QWidget {
   QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
   // The station the window shows and drives.
-  core::Station& station() { return *station_; }
+  core::Station& station() { return station_; }
   // True while an operation runs; a second one is refused meanwhile.
-  bool operationRunning() const { return station_->busy(); }
+  bool operationRunning() const { return station_.busy(); }
   // True while startup restores the stored choices; list clicks are ignored.
   bool initialising() const { return blnInitialising; }
 
@@ -152,10 +153,9 @@ class FrmMain : public QWidget {
   VerifyTab* verifyTab = nullptr;
   SettlingView* settlingView = nullptr;  // while a run waits for a steady flow
 
-  ICommsClock* clock_ = nullptr;
+  core::Station& station_;
+  Binding& binding_;
   record::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
-  std::unique_ptr<Binding> binding_;
-  std::unique_ptr<core::Station> station_;
 };

@@ -27,6 +27,7 @@
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/Pty.h"
+#include "support/StationParts.h"
 #include "window/FrmMain.h"
 #include "common/SettingsStore.h"
 
@@ -39,11 +40,12 @@ struct Program {
   QtSerialPort port9M2;
   QSettingsStore store;
   EventLoopClock clock;
+  StationParts parts{port7K4, port9M2, clock};
   FrmMain w;
   QList<MessageBoxRequest> messages;
 
   explicit Program(const QtSerialPort::PathResolver& resolve)
-      : port7K4(resolve), port9M2(resolve), w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock}) {
+      : port7K4(resolve), port9M2(resolve), w({parts.station, parts.binding, store}) {
     w.setMessageSeam([this](const MessageBoxRequest& r) {
       messages << r;
       return true;

@@ -38,7 +38,7 @@ struct Program {
     info.version = QStringLiteral("1.2");
     started = recorder.beginSession(recordFile, info);
     kept.emplace(log, recorder);
-    w = std::make_unique<FrmMain>(FrmMain::Platform{&tap7K4, &tap9M2, &store, &clock, &recorder, &log});
+    w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, &recorder, &log});
     w->setMessageSeam([this](const MessageBoxRequest& r) {
       boxes << r.title + QStringLiteral(": ") + r.prompt;
       return true;
@@ -70,6 +70,7 @@ struct Program {
   MemorySettingsStore store;
   record::Recorder recorder;
   std::optional<record::SessionTraffic> kept;
+  StationParts parts{tap7K4, tap9M2, clock, &recorder};
   std::unique_ptr<FrmMain> w;
   QStringList boxes;
   bool started = false;

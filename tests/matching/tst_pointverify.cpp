@@ -141,7 +141,7 @@ class TestPointVerify : public QObject {
                            QString()),
              QStringLiteral("0.25 %"));
     h.w.reset();
-    h.w = std::make_unique<FrmMain>(FrmMain::Platform{&h.port7K4, &h.port9M2, &h.store, &h.clock});
+    h.w = std::make_unique<FrmMain>(FrmMain::Parts{h.parts.station, h.parts.binding, h.store});
     h.w->setMessageSeam([&h](const MessageBoxRequest& r) {
       h.messages << r;
       return true;

@@ -57,10 +57,11 @@ SimStation::SimStation(SimStationOptions options)
     : sim(simOptions(options)),
       serial7K4([this](int) { return sim.hostPath(Instr::Transmitter); }),
       serial9M2([this](int) { return sim.hostPath(Instr::Meter); }),
-      clock(options.clockSpeed) {
+      clock(options.clockSpeed),
+      parts(port7K4, port9M2, clock, options.recorder) {
   started = sim.start(&error);
   sim.setNoise(0);
-  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, options.recorder});
+  w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, options.recorder});
   w->setMessageSeam([this](const MessageBoxRequest& r) {
     messages << r;
     return answer ? answer(r) : true;

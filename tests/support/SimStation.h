@@ -18,6 +18,7 @@
 #include "link/ForwardingPort.h"
 #include "link/QtSerialPort.h"
 #include "support/MemorySettingsStore.h"
+#include "support/StationParts.h"
 #include "support/Texts.h"
 #include "window/FrmMain.h"
 #include "common/SettingsStore.h"
@@ -92,6 +93,7 @@ class SimStation {
   HookedPort port9M2{serial9M2};
   FastClock clock;
   MemorySettingsStore store;
+  StationParts parts;
   std::unique_ptr<FrmMain> w;
 
   QList<MessageBoxRequest> messages;

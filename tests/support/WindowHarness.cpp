@@ -1,9 +1,9 @@
 #include "support/WindowHarness.h"
 
-WindowHarness::WindowHarness(record::Recorder* recorder) {
+WindowHarness::WindowHarness(record::Recorder* recorder) : parts(port7K4, port9M2, clock, recorder) {
   port7K4.taken = &taken;
   port9M2.taken = &taken;
-  w = std::make_unique<FrmMain>(FrmMain::Platform{&port7K4, &port9M2, &store, &clock, recorder});
+  w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, recorder});
   w->setMessageSeam([this](const MessageBoxRequest& r) {
     messages << r;
     return answer ? answer(r) : true;

@@ -7,6 +7,7 @@
 
 #include "support/MemorySettingsStore.h"
 #include "support/ScriptedInstruments.h"
+#include "support/StationParts.h"
 #include "window/FrmMain.h"
 #include "common/SettingsStore.h"
 
@@ -21,6 +22,7 @@ class WindowHarness {
   ScriptedPort port7K4{clock};
   ScriptedPort port9M2{clock};
   MemorySettingsStore store;
+  StationParts parts;
   std::unique_ptr<FrmMain> w;
 
   QList<MessageBoxRequest> messages;

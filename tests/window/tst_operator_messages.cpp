@@ -79,7 +79,8 @@ QList<MessageBoxRequest> StartupOn(const QString& device, bool unprivileged, boo
   QtSerialPort port9M2([&](int) { return device; });
   MemorySettingsStore store;
   EventLoopClock clock;
-  FrmMain w(FrmMain::Platform{&port7K4, &port9M2, &store, &clock});
+  StationParts parts(port7K4, port9M2, clock);
+  FrmMain w({parts.station, parts.binding, store});
   QList<MessageBoxRequest> shown;
   w.setMessageSeam([&](const MessageBoxRequest& r) {
     shown << r;

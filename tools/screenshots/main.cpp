@@ -32,22 +32,25 @@
 #include <cstdio>
 #include <memory>
 
-#include "sim/rig/RigWindow.h"
 #include "common/Numbers.h"
-#include "sim/core/Simulator.h"
+#include "common/SettingsStore.h"
+#include "core/Station.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "link/TrafficTap.h"
 #include "link/RegisterTable.h"
+#include "link/TrafficTap.h"
 #include "record/report/Holdings.h"
+#include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
+#include "sim/core/Simulator.h"
+#include "sim/rig/RigWindow.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
+#include "window/Binding.h"
 #include "window/CalibrationDetails.h"
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
-#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 using sim::Instr;
@@ -170,7 +173,12 @@ int main(int argc, char** argv) {
   traffic::TrafficLog trafficLog(clock);
   TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
   TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
-  FrmMain w(FrmMain::Platform{&tap7K4, &tap9M2, &store, &clock, &recorder, &trafficLog});
+  // The station and the window as the program's main builds them.
+  Binding binding;
+  core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
+  station.setJournal(&recorder);
+  station.setReadingsEstimator(record::budgetEstimator(recorder));
+  FrmMain w({station, binding, store, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<sim::RigWindow>(sim);
