@@ -5,7 +5,7 @@
 
 #include "common/SettingsStore.h"
 
-class MemorySettingsStore final : public ISettingsStore {
+class MemorySettingsStore final : public common::ISettingsStore {
  public:
   QString value(const QString& app, const QString& section, const QString& key, const QString& defaultValue) override {
     return values.value(app + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue);

@@ -4,10 +4,10 @@
 
 #include "record/report/VerificationBudget.h"
 
-DecisionView decisionView(const record::VerificationRun& run, const record::SessionInfo& info) {
+DecisionView decisionView(const record::store::VerificationRun& run, const record::store::SessionInfo& info) {
   if (!run.result) return {};
-  namespace m = record::metrology;
-  const std::optional<m::Conformity> c = record::verificationDecision(run, info);
+  namespace m = record::report::metrology;
+  const std::optional<m::Conformity> c = record::report::verificationDecision(run, info);
   if (!c)
     return {QCoreApplication::translate("DecisionView", "no decision"),
             QCoreApplication::translate("DecisionView",

@@ -1,7 +1,7 @@
 #pragma once
 // A verification run's decision as the Verify tab, the Record tab and the
 // record's window show it: the record's decision under the lab's rule
-// (record::verificationDecision, the one the certificate states), in the
+// (record::report::verificationDecision, the one the certificate states), in the
 // certificate's words.
 
 #include <QString>
@@ -15,4 +15,4 @@ struct DecisionView {
 };
 
 // For a run with a result; empty text for one without.
-DecisionView decisionView(const record::VerificationRun& run, const record::SessionInfo& info);
+DecisionView decisionView(const record::store::VerificationRun& run, const record::store::SessionInfo& info);

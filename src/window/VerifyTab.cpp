@@ -9,10 +9,11 @@
 #include <algorithm>
 
 #include "common/AppInfo.h"
+#include "common/SettingsStore.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
 #include "window/VerificationDecision.h"
-#include "common/SettingsStore.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QStringList VerifyTab::permissibleErrors() {
           QStringLiteral("2.5 %"), QStringLiteral("5.0 %")};
 }
 
-VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
+VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
     : QWidget(parent), settings_(settings), choices_(std::move(choices)) {
   // The Record tab's smaller type: a decision ("conditional pass") and a
   // stage ("as found and as left") fit the fixed window beside the figures.
@@ -147,10 +148,10 @@ void VerifyTab::restoreChoice() {
 
 void VerifyTab::setModel(const core::Model* model) { model_ = model; }
 
-void VerifyTab::setRecorder(record::Recorder* recorder) {
+void VerifyTab::setRecorder(record::store::Recorder* recorder) {
   if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
   recorder_ = recorder;
-  if (recorder_) connect(recorder_, &record::Recorder::changed, this, &VerifyTab::refresh);
+  if (recorder_) connect(recorder_, &record::store::Recorder::changed, this, &VerifyTab::refresh);
   refresh();
 }
 
@@ -196,9 +197,9 @@ void VerifyTab::showRun(int row) {
 
 void VerifyTab::refresh() {
   const int running = model_ ? model_->verifyRunRow() : -1;
-  const record::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
+  const record::store::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
   // The decision is the certificate's, under the rule the lab chose.
-  const bool guarded = session && session->info.lab.rule == record::metrology::DecisionRule::Guarded;
+  const bool guarded = session && session->info.lab.rule == record::store::DecisionRule::Guarded;
   if (choices_)
     lblChoices->setText(
         tr("%1 (chosen on the Match Flow tab). %2")
@@ -211,11 +212,11 @@ void VerifyTab::refresh() {
   for (int i = 0; i < 10; ++i) {
     if (i == running) continue;
     std::size_t at = 0;
-    const record::VerificationRun* run = session ? record::latestVerificationOfRow(*session, i, &at) : nullptr;
+    const record::store::VerificationRun* run = session ? record::report::latestVerificationOfRow(*session, i, &at) : nullptr;
     QString reference, indicated, error, result, stage, why;
     bool fails = false;
     if (run) {
-      stage = record::stageText(record::verificationStage(*session, at));
+      stage = record::report::stageText(record::report::verificationStage(*session, at));
       if (const auto& r = run->result) {
         reference = flowText(r->referenceMean);
         indicated = flowText(r->indicatedMean);

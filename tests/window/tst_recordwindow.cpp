@@ -66,7 +66,7 @@ class TestRecordWindow : public QObject {
     QFETCH(QString, decision);
     QFETCH(QString, certificate);
     namespace keys = common::keys;
-    record::Recorder rec;
+    record::store::Recorder rec;
     WindowHarness h(&rec);
     h.store.save(keys::kApplication, keys::lab::kGroup, keys::lab::kRule, rule);
     const QString ref = keys::references::group(QStringLiteral("9M2-7"));
@@ -100,16 +100,16 @@ class TestRecordWindow : public QObject {
     rec.verificationEnded(core::journal::VerificationEnd::Completed);
     rec.operationEnded(core::journal::Outcome::Completed, QString());
 
-    const record::SessionRecord& s = rec.session();
-    const record::VerificationRun& run = *s.operations.back().verification;
+    const record::store::SessionRecord& s = rec.session();
+    const record::store::VerificationRun& run = *s.operations.back().verification;
     QVERIFY(run.result);
     QCOMPARE(QString::number(run.result->errorFs, 'f', 3), QStringLiteral("0.952"));
     QCOMPARE(run.result->pass, true);  // by its error alone
-    const auto statement = record::verificationStatement(run, s.info);
+    const auto statement = record::report::verificationStatement(run, s.info);
     QVERIFY2(statement->expandedFs.has_value() == referenceData, qPrintable(statement->budget.notes.join(u' ')));
     // The record's one decision, and what each place shows of it.
-    const auto decided = record::verificationDecision(run, s.info);
-    QCOMPARE(decided ? record::metrology::conformityText(*decided) : QStringLiteral("no decision"), decision);
+    const auto decided = record::report::verificationDecision(run, s.info);
+    QCOMPARE(decided ? record::report::metrology::conformityText(*decided) : QStringLiteral("no decision"), decision);
     QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->text(), decision);
     QCOMPARE(control<QLabel>(w, "strVerifyStage", 0)->text(), QStringLiteral("as found and as left"));
     QVERIFY(control<QLabel>(w, "lblVerifyChoices")->text().contains(rule == QLatin1String("guarded")
@@ -135,8 +135,8 @@ class TestRecordWindow : public QObject {
     QCOMPARE(rw.tblPoints->item(0, RecordWindow::FoundDecision)->toolTip().isEmpty(), bool(decided));
     // The certificate: its statements of conformity and its table of the
     // errors as found and as left.
-    const QString conformity = record::certificate::conformity(s);
-    const QString errors = record::certificate::verificationResults(s);
+    const QString conformity = record::report::certificate::conformity(s);
+    const QString errors = record::report::certificate::verificationResults(s);
     QVERIFY2(conformity.contains(certificate), qPrintable(conformity));
     if (decided) QVERIFY2(errors.contains(certificate), qPrintable(errors));
     for (const QString& other : {QStringLiteral("PASS"), QStringLiteral("FAIL"), QStringLiteral("conditional")})
@@ -153,13 +153,13 @@ class TestRecordWindow : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     {
-      record::Recorder earlier;  // an earlier session of the same serial
+      record::store::Recorder earlier;  // an earlier session of the same serial
       QVERIFY(sample::recordS9(earlier, path));
     }
-    record::Recorder rec;
+    record::store::Recorder rec;
     QVERIFY(sample::recordS9(rec, path));
     rec.endSession();
-    record::RecordStore store;
+    record::store::RecordStore store;
     QVERIFY(store.open(path).usable());
     const auto h = store.history(QStringLiteral("S-9"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -251,10 +251,10 @@ class TestRecordWindow : public QObject {
     RecordTab& tab = *control<RecordTab>(w, "recordTab");
     // The sample: +20 % matched (written) and -20 % rejected; +20 %
     // verified before (0.48 % FS high) and after (0.01 %), -20 % before.
-    record::SessionRecord s = sample::session();
+    record::store::SessionRecord s = sample::session();
     s.operations.insert(s.operations.begin(), {sample::verification(0, 100, 102.4, 0.25), sample::verification(5, -100, -101.1, 0.25)});
     s.operations.push_back(sample::verification(0, 100, 100.05, 0.25));
-    record::SessionSummary earlier;
+    record::store::SessionSummary earlier;
     earlier.id = 7;
     earlier.serial = s.info.identity.serial;
     earlier.start = QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
@@ -280,7 +280,7 @@ class TestRecordWindow : public QObject {
     QCOMPARE(cell(0, RecordWindow::LeftX), QStringLiteral("5120"));
 
     // The error plot draws what the certificate draws.
-    const record::ErrorPlotData d = record::errorPlotData(s);
+    const record::report::ErrorPlotData d = record::report::errorPlotData(s);
     QCOMPARE(d.asFound.size(), std::size_t(2));
     QCOMPARE(d.asFound[0], QPointF(-20, -0.22));  // ordered by flow
     QCOMPARE(d.asLeft.size(), std::size_t(1));

@@ -9,11 +9,11 @@
 #include "record/report/RunBudget.h"
 #include "record/store/Verification.h"
 
-namespace record {
+namespace record::report {
 
 // None for a run without a result (not completed, or an indication
 // missing).
-std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, const SessionInfo& info);
+std::optional<ErrorStatement> verificationStatement(const store::VerificationRun& run, const store::SessionInfo& info);
 
 // The decision on a run under the decision rule its session was recorded
 // with: the one the certificate states, and the Verify tab and the record's
@@ -21,15 +21,16 @@ std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, 
 // error alone; guarded acceptance on the error and its U, and gives none
 // while U is unknown (the reference's data missing). None for a run
 // without a result.
-std::optional<metrology::Conformity> verificationDecision(const VerificationRun& run, const SessionInfo& info);
+std::optional<metrology::Conformity> verificationDecision(const store::VerificationRun& run,
+                                                          const store::SessionInfo& info);
 
 // The statements of a point's latest as-found and as-left verification.
 struct PointConformity {
-  const VerificationRun* asFoundRun = nullptr;
-  const VerificationRun* asLeftRun = nullptr;
+  const store::VerificationRun* asFoundRun = nullptr;
+  const store::VerificationRun* asLeftRun = nullptr;
   std::optional<ErrorStatement> asFound;
   std::optional<ErrorStatement> asLeft;
 };
-PointConformity pointConformity(const SessionRecord& session, int row);
+PointConformity pointConformity(const store::SessionRecord& session, int row);
 
-}  // namespace record
+}  // namespace record::report
