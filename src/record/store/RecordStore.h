@@ -82,32 +82,42 @@ class RecordStore {
   int schemaVersion() const;  // 0 when not open
   QString lastError() const { return lastError_; }
 
-  // True (the default): each commit reaches the disk before it returns.
-  // False: commits reach the file (a killed program loses nothing) and the
-  // disk with the next synced commit, which syncs everything before it.
-  void setSyncEachCommit(bool on);
-  // Brings what was committed to the disk on a thread of its own, while the
-  // caller goes on; waitForDisk() waits for it (false when it failed, with
-  // lastError()). Does nothing where canSyncInBackground() is false.
-  static bool canSyncInBackground();
-  void syncInBackground();
-  bool waitForDisk();
-
-  // While deferring, each write of an operation's rows goes at once to the
-  // file of pending rows (record/store/PendingRows.h: a killed program loses
-  // nothing) and to the database with flushPending(), which the caller runs
-  // where the time is free (in the wait for the next reply). The session's
-  // own row is written at once as ever. Reads see what was flushed.
-  // setDeferring(true) is false where the file cannot be kept: every write
-  // then commits at once; setDeferring(false) flushes first.
+  // While deferring (the rows of an operation, below), each write goes at
+  // once to the file of pending rows (record/store/PendingRows.h: a killed
+  // program loses nothing) and into the database a moment later. The
+  // session's own row is written at once as ever. Reads see what was
+  // committed.
   static bool canDefer() { return PendingRows::available(); }
-  bool setDeferring(bool on);
   bool deferring() const { return deferring_; }
   bool hasPending() const { return !queue_.empty(); }
-  // Commits the pending rows in order, each its own transaction, and empties
-  // the file; false when one was refused (lastError() says why; the others
-  // are still committed).
-  bool flushPending();
+
+  // --- an operation's rows: when they reach the disk -----------------------
+  // (record/store/RecordDurability.cpp) Within an operation every row is kept
+  // at once, so that a crash or a kill loses none: in the file of pending
+  // rows, committed to the database in the wait for the next reply
+  // (commitOperationRows); or, where that file cannot be kept, committed to
+  // the database's file at once without a sync each. Each reading is on the
+  // disk before the next one is stored (keepReading): a power cut loses at
+  // most the reading in flight. The other rows reach the disk with a reading
+  // or with the operation's end. `outer`: the operation runs inside no other.
+  void beginOperationRows(bool outer);
+  // The running operation's rows go through the file of pending rows.
+  bool operationDeferred() const { return operationDeferred_; }
+  // Stores one reading through `add` (addReading, addVerificationReading)
+  // under that rule; false when it was not kept.
+  bool keepReading(const std::function<bool()>& add);
+  // The pending rows into the database. `reading`: whether a reading was
+  // among them (it is on its way to the disk). False when one was refused.
+  bool commitOperationRows(bool* reading);
+  // Before the operation's end row (after commitOperationRows): true when
+  // its rows went through the file of pending rows, which ends here.
+  bool endOperationRows(bool outer);
+  // Just before the end row (endOperation): an outer operation's rows before
+  // it are on the disk; false when they did not get there.
+  bool rowsOnDisk(bool outer);
+  // After the end row: a deferred operation's rows and end reach the disk on
+  // the disk's thread while the operator reads the result.
+  void afterOperationEnd(bool deferred);
 
   // Checks that the write-ahead log this connection writes is still the
   // file at its path (record/store/LogFile.h). When it was taken away, what it
@@ -163,8 +173,9 @@ class RecordStore {
                        const std::optional<VerificationResult>& result);
 
   // --- one transaction over several calls --------------------------------------
-  // The certificate number and the certificate that bears it (record/report/
-  // Exports.cpp). False with lastError() (the database's own words).
+  // Several writes that stand or fall together (a certificate number and
+  // the certificate that bears it). False with lastError() (the database's
+  // own words).
   bool beginTransaction();
   bool commitTransaction();
   void rollbackTransaction();
@@ -207,6 +218,28 @@ class RecordStore {
   std::vector<SessionSummary> history(const QString& serial) const { return list(serial); }
 
  private:
+  // The means of the rule for an operation's rows (RecordDurability.cpp).
+  // True (the default): each commit reaches the disk before it returns.
+  // False: commits reach the file (a killed program loses nothing) and the
+  // disk with the next synced commit, which syncs everything before it.
+  void setSyncEachCommit(bool on);
+  // Brings what was committed to the disk on a thread of its own, while the
+  // caller goes on; waitForDisk() waits for it (false when it failed, with
+  // lastError()). Does nothing where canSyncInBackground() is false.
+  static bool canSyncInBackground();
+  void syncInBackground();
+  bool waitForDisk();
+
+  // Deferring: the rows go to the file of pending rows and into the
+  // database with flushPending(). setDeferring(true) is false where the file
+  // cannot be kept: every write then commits at once; setDeferring(false)
+  // flushes first.
+  bool setDeferring(bool on);
+  // Commits the pending rows in order, each its own transaction, and empties
+  // the file; false when one was refused (lastError() says why; the others
+  // are still committed).
+  bool flushPending();
+
   struct Statements;
   enum class Opened { Ok, Damaged, Failed };
   Opened openConnection(Access access);
@@ -240,6 +273,8 @@ class RecordStore {
   // Read only, a store of an older version is read from an upgraded copy.
   std::unique_ptr<QTemporaryDir> copy_;
   bool deferring_ = false;
+  bool operationDeferred_ = false;  // the running operation's rows go through the pending file
+  bool readingPending_ = false;     // a reading waits to be committed and synced
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;
 };

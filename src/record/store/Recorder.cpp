@@ -159,12 +159,8 @@ void Recorder::commitPending() {
   QElapsedTimer timer;
   timer.start();
   keepLog();
-  const bool reading = std::exchange(readingPending_, false);
-  // The reading before reached the disk before this one goes in.
-  bool ok = !reading || store_.waitForDisk();
-  store_.setSyncEachCommit(false);
-  ok = store_.flushPending() && ok;
-  if (reading) store_.syncInBackground();
+  bool reading = false;
+  const bool ok = store_.commitOperationRows(&reading);
   if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
   wrote(ok);
   emit committed();
@@ -226,12 +222,8 @@ void Recorder::operationStarted(core::journal::Operation kind) {
   op.start = now();
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
-  // Within an operation every row is kept at once (a crash or a kill loses
-  // none): in the file of pending rows, or, where there is none, committed
-  // to the database's file. The readings reach the disk one by one (below),
-  // the rest with them or with the operation's end.
-  if (opStack_.size() == 1) deferred_ = store_.setDeferring(true);
-  if (!deferred_) store_.setSyncEachCommit(false);
+  // Its rows are kept by the store's rule for an operation (RecordStore.h).
+  store_.beginOperationRows(opStack_.size() == 1);
   write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
 }
 
@@ -300,28 +292,7 @@ void Recorder::writeReading(F&& add) {
   write([&] {
     QElapsedTimer timer;
     timer.start();
-    bool ok = true;
-    if (store_.deferring()) {
-      // In the file of pending rows before the next reading is asked for;
-      // in the database and on its way to the disk in the wait for the next
-      // reply, and on the disk before the next reading goes in: a power cut
-      // loses at most the reading in flight.
-      ok = add();
-      readingPending_ = store_.hasPending();
-      if (!readingPending_) store_.syncInBackground();  // committed at once
-    } else if (RecordStore::canSyncInBackground()) {
-      // In the file before the next reading is asked for (a crash or a kill
-      // loses nothing); on the disk a millisecond later, while that request
-      // is on the wire, and always before the next reading is stored: a
-      // power cut loses at most the reading in flight.
-      ok = store_.waitForDisk();
-      ok = add() && ok;
-      store_.syncInBackground();
-    } else {
-      store_.setSyncEachCommit(true);
-      ok = add();
-      store_.setSyncEachCommit(false);
-    }
+    const bool ok = store_.keepReading(add);
     if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
     return ok;
   });
@@ -405,35 +376,20 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   op->outcome = outcome;
   op->message = message;
   const bool outer = opStack_.size() == 1;
-  const bool endDeferred = outer && deferred_;
-  if (endDeferred) {
-    // Every row into the database, then the end; they and what the
-    // operation's end adds (its traffic) reach the disk on the disk's
-    // thread while the operator reads the result.
-    commitPending();
-    store_.setDeferring(false);
-    deferred_ = false;
-    store_.setSyncEachCommit(false);
-    write([&] {
-      const bool disk = store_.waitForDisk();
-      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
-    });
-  } else {
-    if (outer) store_.setSyncEachCommit(true);
-    write([&] {
-      const bool disk = !outer || store_.waitForDisk();
-      return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
-    });
-  }
+  // Every row into the database first; when and how they reach the disk is
+  // the store's to say.
+  if (outer && store_.operationDeferred()) commitPending();
+  const bool deferred = store_.endOperationRows(outer);
+  write([&] {
+    const bool disk = store_.rowsOnDisk(outer);
+    return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+  });
   opStack_.pop_back();
   if (opStack_.empty()) {
     flushMessages();
     emit changed();
   }
-  if (endDeferred && store_.isOpen()) {
-    store_.syncInBackground();
-    store_.setSyncEachCommit(true);
-  }
+  store_.afterOperationEnd(deferred);
 }
 
 }  // namespace record::store

@@ -151,9 +151,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   bool keepTimes_ = false;
   std::vector<qint64> writeTimes_;
   std::vector<qint64> commitTimes_;
-  bool deferred_ = false;       // this operation's rows go through the pending file
   bool commitPosted_ = false;
-  bool readingPending_ = false;  // a reading waits to be committed and synced
 };
 
 }  // namespace record::store
