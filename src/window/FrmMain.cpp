@@ -12,6 +12,7 @@
 
 #include "common/AppInfo.h"
 #include "common/Numbers.h"
+#include "common/SettingsStore.h"
 #include "common/Version.h"
 #include "core/Operations.h"
 #include "core/PortReturn.h"
@@ -26,7 +27,6 @@
 #include "window/MatchTab.h"
 #include "window/ReadingOptions.h"
 #include "window/RecordTab.h"
-#include "common/SettingsStore.h"
 #include "window/SettingsTab.h"
 #include "window/SettlingView.h"
 #include "window/TrafficWindow.h"
@@ -104,14 +104,13 @@ FrmMain::FrmMain(const Parts& parts, QWidget* parent)
   SSTab1->addTab(verifyTab, QStringLiteral("Verify"));
   connectHandlers();
 
-  binding_.attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); },
-                   commTab, settingsTab, matchTab, verifyTab, readingOptions});
+  binding_.attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); }, commTab,
+                   settingsTab, matchTab, verifyTab, readingOptions});
   watchPortReturn(Instrument::Transmitter);
   watchPortReturn(Instrument::Meter);
   bindToTheModel();
   if (recorder_)
-    recorder_->setNotifier(
-        [this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
+    recorder_->setNotifier([this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
 }
 
 FrmMain::~FrmMain() {
@@ -165,7 +164,8 @@ void FrmMain::notePorts() {
 
 void FrmMain::watchPortReturn(Instrument instrument) {
   ISerialPort* port = &this->port(instrument);
-  auto* watch = new core::PortReturn(*port, [this] { return operationRunning(); }, this);
+  auto* watch = new core::PortReturn(
+      *port, [this] { return operationRunning(); }, this);
   const auto com = [port] { return QStringLiteral("COM%1").arg(port->CommPort()); };
   connect(watch, &core::PortReturn::lost, this,
           [this, instrument, com](const QString& why) { commTab->showPortLost(instrument, com(), why); });

@@ -30,7 +30,7 @@ class VerifyTab;
 namespace record {
 class Recorder;
 class LabRecord;
-}
+}  // namespace record
 namespace traffic {
 class TrafficLog;
 }
@@ -125,7 +125,9 @@ class FrmMain : public QWidget {
   // The ports each instrument is on now, for the record.
   void notePorts();
   void watchPortReturn(Instrument instrument);
-  ISerialPort& port(Instrument instrument) const { return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2; }
+  ISerialPort& port(Instrument instrument) const {
+    return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2;
+  }
 
   void InitLookupTables();
   bool restoreChoice(const std::function<bool(int)>& select, const QString& key, const QString& defaultValue,
@@ -148,8 +150,8 @@ class FrmMain : public QWidget {
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
-  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
-  QPushButton* btnRestore = nullptr;                  // on the Record tab
+  ReadingOptionsBox* readingOptions = nullptr;       // on the Record tab
+  QPushButton* btnRestore = nullptr;                 // on the Record tab
   VerifyTab* verifyTab = nullptr;
   SettlingView* settlingView = nullptr;  // while a run waits for a steady flow
 

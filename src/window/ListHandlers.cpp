@@ -1,11 +1,11 @@
 // The four lists whose choice is kept between runs: the two instrument ports
 // and the match's tolerance and number of readings.
 
+#include "common/SettingsStore.h"
 #include "core/Station.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
 #include "window/MatchTab.h"
-#include "common/SettingsStore.h"
 
 // Moves one instrument to the port chosen in its list. Only the port's own
 // answer to "are you open?" counts: the close, renumber and open may each
