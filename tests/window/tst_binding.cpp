@@ -83,6 +83,24 @@ class TestBinding : public QObject {
     model.showMatchRun(-1);
     QVERIFY(counter->isHidden());
   }
+
+  // The station and its binding outlive the window made on them: once the
+  // window has gone, a question is declined without a box, the inputs read
+  // as nothing chosen, and a change of the model reaches no control.
+  void theStationOutlivesItsWindow() {
+    WindowHarness h;
+    h.start();
+    const qsizetype atStart = h.messages.size();
+    QVERIFY(h.parts.station.ask(QStringLiteral("Still there?")));  // answered OK through the window
+    h.w.reset();
+    QVERIFY(!h.parts.station.ask(QStringLiteral("Still there?")));
+    QCOMPARE(h.messages.size(), atStart + 1);
+    QCOMPARE(h.parts.binding.modelRow(), -1);
+    QCOMPARE(h.parts.binding.toleranceText(), QString());
+    h.parts.binding.setModelRow(3);
+    h.parts.station.model().setText(Field::Gain, QStringLiteral("1"));
+    h.parts.station.model().showMatchRun(2);
+  }
 };
 
 QTEST_MAIN(TestBinding)
