@@ -13,12 +13,12 @@
 
 #include "link/ForwardingPort.h"
 
-class CountingPort final : public ForwardingPort {
+class CountingPort final : public comms::ForwardingPort {
  public:
   // `clock` times each exchange: when its command went out and when its last
   // character was taken.
-  CountingPort(ISerialPort& inner, const QElapsedTimer& clock, QObject* parent = nullptr)
-      : ForwardingPort(inner, parent), clock_(clock) {}
+  CountingPort(comms::ISerialPort& inner, const QElapsedTimer& clock, QObject* parent = nullptr)
+      : comms::ForwardingPort(inner, parent), clock_(clock) {}
 
   struct Counts {
     qint64 exchanges = 0;

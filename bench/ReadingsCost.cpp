@@ -82,9 +82,9 @@ struct Bed {
     if (!ok) why = tx.errorString() + meter.errorString();
     station.model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1500"));
     station.model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
-    record::SessionInfo info;
+    record::store::SessionInfo info;
     ok = ok && recorder.beginSession(dir.filePath(QStringLiteral("bench.sqlite")), info);
-    record::Identity id;
+    record::store::Identity id;
     id.meterSerial = QStringLiteral("9M2-BENCH");
     id.meterDue = QDate::currentDate().addYears(1);
     recorder.setIdentity(id);
@@ -93,7 +93,7 @@ struct Bed {
     // the scatter of the readings.
     recorder.setReference({QStringLiteral("C-BENCH"), QDate::currentDate().addMonths(-3), 0.2, 0.0, 2.0, std::nullopt});
     station.setJournal(&recorder);
-    station.setReadingsEstimator(record::budgetEstimator(recorder));
+    station.setReadingsEstimator(record::report::budgetEstimator(recorder));
   }
   static sim::SimulatorOptions simOptions() {
     sim::SimulatorOptions o;
@@ -105,13 +105,13 @@ struct Bed {
 
   sim::Simulator sim;
   QTemporaryDir dir;
-  QtSerialPort tx{[this](int com) { return path(com); }};
-  QtSerialPort meter{[this](int com) { return path(com); }};
-  EventLoopClock clock;
+  comms::QtSerialPort tx{[this](int com) { return path(com); }};
+  comms::QtSerialPort meter{[this](int com) { return path(com); }};
+  comms::EventLoopClock clock;
   Operator op;
   Inputs inputs;
   core::Station station{core::Station::Ports{&tx, &meter, &clock}, op, inputs};
-  record::Recorder recorder;
+  record::store::Recorder recorder;
   bool ok = false;
   QString why;
 };
@@ -155,7 +155,7 @@ ToAccepted toAccepted(Bed& b, const core::ReadingOptions& options) {
     r.settling += int(op.match->settling.size());
     r.accepted = op.match->end && op.match->end->result == core::journal::MatchResult::Accepted;
     if (r.accepted)
-      if (const auto budget = record::matchRunBudget(*op.match, b.recorder.session().info))
+      if (const auto budget = record::report::matchRunBudget(*op.match, b.recorder.session().info))
         r.uFs = budget->expandedPercentFs;
   }
   r.seconds = t.isValid() ? double(t.nsecsElapsed()) / 1e9 : 0;

@@ -79,14 +79,15 @@ int Report::printTables() const {
   printLine(QStringLiteral("## vkr-bench: Read settings, Reset, a match and a verification against the wire limit"));
   printLine(QString());
   printLine(
-      QStringLiteral("The program in its own process (the real window, QtSerialPort on the simulator's ptys), the "
-                     "simulator paced at %1 and %2 baud, 10 bits a character. Wire bound = sum over the exchanges of "
-                     "(request + reply characters) x 10 / baud. CPU = CPU-seconds of the whole process (all threads, "
-                     "read from outside) per wall-second of the operation, its trailing paint included; X server = "
-                     "Xvfb's own CPU meanwhile. Script = a plain pyserial script making the same exchanges against the "
-                     "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
-                     "spin-polling clock, offscreen. Every goal is judged on every row but the Traffic window's, "
-                     "whose goals are its own table's; a goal missed is marked **no**.%3 %4 cores; load average at the end %5.")
+      QStringLiteral(
+          "The program in its own process (the real window, comms::QtSerialPort on the simulator's ptys), the "
+          "simulator paced at %1 and %2 baud, 10 bits a character. Wire bound = sum over the exchanges of "
+          "(request + reply characters) x 10 / baud. CPU = CPU-seconds of the whole process (all threads, "
+          "read from outside) per wall-second of the operation, its trailing paint included; X server = "
+          "Xvfb's own CPU meanwhile. Script = a plain pyserial script making the same exchanges against the "
+          "same simulator in this run; its ratio uses the program's wire bound. Spin = the program with the "
+          "spin-polling clock, offscreen. Every goal is judged on every row but the Traffic window's, "
+          "whose goals are its own table's; a goal missed is marked **no**.%3 %4 cores; load average at the end %5.")
           .arg(sim::Simulator::kTransmitterBaud)
           .arg(sim::Simulator::kMeterBaud)
           .arg(repeat > 1 ? QStringLiteral(" Median of %1 runs.").arg(repeat) : QString())

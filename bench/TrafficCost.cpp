@@ -26,17 +26,18 @@ double medianNs(int rounds, int perRound, F&& f) {
 }  // namespace
 
 QString trafficCostReport() {
-  EventLoopClock clock;
-  traffic::TrafficLog log(clock);
+  comms::EventLoopClock clock;
+  comms::traffic::TrafficLog log(clock);
   const char c = 'X';
   // One character at a time, alternating lines now and then as the
   // exchanges do; the ring fills and trims as in a long session.
   const double perChar = medianNs(9, 200'000, [&](int i) {
-    log.data(i % 64 == 0 ? traffic::Line::Meter : traffic::Line::Transmitter, traffic::Kind::In, &c, 1);
+    log.data(i % 64 == 0 ? comms::traffic::Line::Meter : comms::traffic::Line::Transmitter, comms::traffic::Kind::In,
+             &c, 1);
   });
   const double perMarks = medianNs(9, 100'000, [&](int) {
-    log.mark(traffic::Line::Transmitter, traffic::Kind::Begin, 2);
-    log.mark(traffic::Line::Transmitter, traffic::Kind::End, 2);
+    log.mark(comms::traffic::Line::Transmitter, comms::traffic::Kind::Begin, 2);
+    log.mark(comms::traffic::Line::Transmitter, comms::traffic::Kind::End, 2);
   });
   const double charWireNs = 10.0 * 1e9 / 9600;
   return QStringLiteral(
@@ -45,5 +46,5 @@ QString trafficCostReport() {
       .arg(perChar, 0, 'f', 0)
       .arg(perChar / charWireNs * 100, 0, 'f', 4)
       .arg(perMarks, 0, 'f', 0)
-      .arg(traffic::kDefaultCapacity / (1024 * 1024));
+      .arg(comms::traffic::kDefaultCapacity / (1024 * 1024));
 }

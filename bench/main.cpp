@@ -480,6 +480,9 @@ int main(int argc, char** argv) {
 
   sim::SimulatorOptions simOptions;
   simOptions.pacing = true;
+  // Characters on time also where an idle processor wakes slowly: the
+  // script's and the program's ratios are then theirs, not the simulator's.
+  simOptions.busyWaitUs = 300;
   Simulator sim(simOptions);
   QString why;
   if (!sim.start(&why)) {

@@ -44,27 +44,27 @@ inline double RoundedTo15(double v) {
 
 // Properties of the number conversions on one text.
 inline QString CheckNumbers(const QString& text) {
-  const double lead = num::LeadingNumber(text);
+  const double lead = common::num::LeadingNumber(text);
   if (!std::isfinite(lead)) return QStringLiteral("LeadingNumber gave %1").arg(Show(lead));
 
-  const std::optional<double> strict = num::StrictNumber(text);
+  const std::optional<double> strict = common::num::StrictNumber(text);
   if (strict) {
     if (!std::isfinite(*strict)) return QStringLiteral("StrictNumber gave %1").arg(Show(*strict));
     // A text that is wholly a number reads the same both ways.
     if (*strict != lead) return QStringLiteral("StrictNumber %1 but LeadingNumber %2").arg(Show(*strict), Show(lead));
   }
 
-  const std::optional<qint16> strict16 = num::StrictInt16(text);
+  const std::optional<qint16> strict16 = common::num::StrictInt16(text);
   if (strict16) {
     if (!strict) return QStringLiteral("StrictInt16 accepted what StrictNumber refused");
-    if (num::RoundInt16(*strict) != strict16)
+    if (common::num::RoundInt16(*strict) != strict16)
       return QStringLiteral("StrictInt16 %1 is not %2 rounded").arg(*strict16).arg(Show(*strict));
   } else if (strict && std::fabs(*strict) < 32767.0) {
     return QStringLiteral("StrictInt16 refused %1").arg(Show(*strict));
   }
 
   // What the window shows of a number is read back by the same parse.
-  const QString shown = num::General(lead);
+  const QString shown = common::num::General(lead);
   if (shown.isEmpty()) return QStringLiteral("General gave an empty text");
   for (int i = 0; i < shown.size(); ++i) {
     const QChar c = shown[i];
@@ -73,7 +73,7 @@ inline QString CheckNumbers(const QString& text) {
   }
   if (shown.contains(u'.') && (shown.endsWith(u'0') || shown.endsWith(u'.')))
     return QStringLiteral("General(%1) = \"%2\" has a trailing zero or point").arg(Show(lead), shown);
-  const double back = num::LeadingNumber(shown);
+  const double back = common::num::LeadingNumber(shown);
   const double want = RoundedTo15(lead);
   if (back != want)
     return QStringLiteral("General(%1) = \"%2\" reads back as %3, not %4")
@@ -83,19 +83,20 @@ inline QString CheckNumbers(const QString& text) {
 
 // Properties of the fixed-column decoders on one reply line.
 inline QString CheckFields(const QString& line) {
-  if (const std::optional<double> x = tx::MeasuredXBits(line)) {
+  if (const std::optional<double> x = comms::tx::MeasuredXBits(line)) {
     if (!std::isfinite(*x) || *x != std::floor(*x)) return QStringLiteral("MeasuredXBits gave %1").arg(Show(*x));
     if (line.size() < 15) return QStringLiteral("MeasuredXBits of a short line gave %1").arg(Show(*x));
   }
 
-  const QString positive = meter::FlowField(line, false);
+  const QString positive = comms::meter::FlowField(line, false);
   if (positive.size() > 8 || positive != line.mid(13, 8))
     return QStringLiteral("FlowField(positive) gave \"%1\"").arg(positive);
-  const QString negative = meter::FlowField(line, true);
+  const QString negative = comms::meter::FlowField(line, true);
   if (negative.size() > 8 || !negative.startsWith(u'-') || negative.mid(1) != line.mid(14, 7))
     return QStringLiteral("FlowField(negative) gave \"%1\"").arg(negative);
   for (const QString& field : {positive, negative})
-    if (!std::isfinite(num::LeadingNumber(field))) return QStringLiteral("the flow field reads as no finite number");
+    if (!std::isfinite(common::num::LeadingNumber(field)))
+      return QStringLiteral("the flow field reads as no finite number");
   return QString();
 }
 
@@ -106,7 +107,7 @@ class ReplayClock;
 
 // A port whose input is a fixed reply: character i arrives at (i + 1) * stepNs
 // on the ReplayClock (all at once for step 0). It records what was written.
-class ReplayPort final : public ISerialPort {
+class ReplayPort final : public comms::ISerialPort {
  public:
   ReplayPort(const ReplayClock& clock, QByteArray reply, qint64 stepNs, int comPort, bool readable)
       : clock_(clock), reply_(std::move(reply)), stepNs_(stepNs), comPort_(comPort), readable_(readable) {}
@@ -155,10 +156,10 @@ class ReplayPort final : public ISerialPort {
 };
 
 // Time moves only in waits: to the next arrival on the port, or the deadline.
-class ReplayClock final : public ICommsClock {
+class ReplayClock final : public comms::ICommsClock {
  public:
   qint64 nowNs() const override { return now_; }
-  void waitForInput(ISerialPort& port, qint64 deadlineNs) override {
+  void waitForInput(comms::ISerialPort& port, qint64 deadlineNs) override {
     ++waits;
     qint64 next = deadlineNs;
     if (const auto* replay = dynamic_cast<const ReplayPort*>(&port)) {
@@ -210,7 +211,7 @@ inline Expected ExpectedReading(const QByteArray& reply, qint64 stepNs, bool rea
     const qint64 crNs = (qint64(cr) + 1) * stepNs;
     if (cr < 0 || crNs > startNs + kLimitNs) {
       e.timedOut = true;
-      e.result = kBadCommsReading;
+      e.result = comms::kBadCommsReading;
       return e;
     }
     if (k == wantedLine) e.result = QString::fromLatin1(reply.constData() + pos, cr - pos);
@@ -243,14 +244,14 @@ inline QString CheckTransaction(QByteArrayView bytes) {
   ReplayPort& port = meterCall ? meterPort : transmitter;
 
   QStringList shown;
-  CommsContext ctx;
+  comms::CommsContext ctx;
   ctx.transmitterPort = &transmitter;
   ctx.clock = &clock;
   ctx.showNotResponding = [&](const QString& text) { shown << text; };
   ctx.closing = [] { return false; };
   ctx.processEvents = [] {};
 
-  const QString command = meterCall ? meter::kRequest : tx::MeasureCommand();
+  const QString command = meterCall ? comms::meter::kRequest : comms::tx::MeasureCommand();
   const QString got = GetCommsReading(ctx, port, command, qint16(lineCount), qint16(wantedLine));
   const Expected want = ExpectedReading(reply, stepNs, readable, lineCount, wantedLine);
 
@@ -262,7 +263,7 @@ inline QString CheckTransaction(QByteArrayView bytes) {
   if (port.writes != QStringList{command})
     return call + QStringLiteral(": the command was not written once, unchanged");
   if (want.timedOut) {
-    if (got != kBadCommsReading) return call + QStringLiteral(" gave \"%1\" instead of the sentinel").arg(got);
+    if (got != comms::kBadCommsReading) return call + QStringLiteral(" gave \"%1\" instead of the sentinel").arg(got);
     const QString name = meterCall ? QStringLiteral("VKR9M2") : QStringLiteral("VKR7K4");
     if (shown.size() != 1 || !shown[0].startsWith(QStringLiteral("Your ") + name))
       return call + QStringLiteral(" timed out with the messages [%1]").arg(shown.join(QStringLiteral(" | ")));

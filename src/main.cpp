@@ -43,7 +43,8 @@ QString operatingSystemUser() {
 int main(int argc, char** argv) {
   // Set before either path: the record's folder is named after them.
   QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+  QCoreApplication::setApplicationVersion(
+      QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor));
   if (const std::optional<int> status = cli::run(argc, argv)) return *status;
 
   QApplication app(argc, argv);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   // does: the session is ended in the record, the lab sync has its moment.
   FrmMain* shown = nullptr;
   bool ending = false;
-  shutdown::onTerminationSignals([&shown, &ending] {
+  common::onTerminationSignals([&shown, &ending] {
     ending = true;
     if (shown) shown->close();
     QCoreApplication::exit(0);  // also out of any message box that is open
@@ -59,24 +60,24 @@ int main(int argc, char** argv) {
 
   // Every session leaves its record; a store that cannot be kept is told
   // once (when the window is up) and calibration goes on without it.
-  record::Recorder recorder;
-  record::SessionInfo session;
+  record::store::Recorder recorder;
+  record::store::SessionInfo session;
   session.host = QSysInfo::machineHostName();
   session.osUser = operatingSystemUser();
   session.version = QApplication::applicationVersion();
   recorder.beginSession(QString(), session);
 
-  QtSerialPort port7K4;
-  QtSerialPort port9M2;
-  QSettingsStore settings;
-  EventLoopClock clock;
+  comms::QtSerialPort port7K4;
+  comms::QtSerialPort port9M2;
+  common::QSettingsStore settings;
+  comms::EventLoopClock clock;
   // Every byte of both lines, kept with the session's record.
-  traffic::TrafficLog trafficLog(clock);
-  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
-  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  comms::traffic::TrafficLog trafficLog(clock);
+  comms::TrafficTap tap7K4(port7K4, trafficLog, comms::traffic::Line::Transmitter);
+  comms::TrafficTap tap9M2(port9M2, trafficLog, comms::traffic::Line::Meter);
   int status = 0;
   {
-    record::SessionTraffic sessionTraffic(trafficLog, recorder);
+    record::store::SessionTraffic sessionTraffic(trafficLog, recorder);
     // The station runs the operations on both lines and tells the record
     // what happens; it asks the operator and reads the inputs through the
     // binding, which the window fills with its tabs.
@@ -85,16 +86,17 @@ int main(int argc, char** argv) {
     station.setJournal(&recorder);
     // N from a target U: the record's budget of the run so far, with the
     // session's reference data.
-    station.setReadingsEstimator(record::budgetEstimator(recorder));
+    station.setReadingsEstimator(record::report::budgetEstimator(recorder));
     FrmMain window({station, binding, settings, &recorder, &trafficLog});
     shown = &window;
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store
     // is written first, the rows follow in the background.
-    const QString labUri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(),
-                                                settings.value(common::keys::kApplication, common::keys::record::kGroup,
-                                                               common::keys::record::kDatabase, QString()));
-    record::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
+    const QString labUri =
+        record::lab::chosenLabUri(QProcessEnvironment::systemEnvironment(),
+                                  settings.value(common::keys::kApplication, common::keys::record::kGroup,
+                                                 common::keys::record::kDatabase, QString()));
+    record::lab::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
       window.MsgBox(text, MsgButtons::Ok, title);
     });
     window.setLab(&lab);

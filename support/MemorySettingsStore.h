@@ -3,10 +3,9 @@
 
 #include <QMap>
 
-#include "support/MemorySettingsStore.h"
 #include "common/SettingsStore.h"
 
-class MemorySettingsStore final : public ISettingsStore {
+class MemorySettingsStore final : public common::ISettingsStore {
  public:
   QString value(const QString& app, const QString& section, const QString& key, const QString& defaultValue) override {
     return values.value(app + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue);

@@ -277,7 +277,7 @@ QString PgServer::makeSchema() {
   QString error;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    const auto target = record::parseLabUri(uri(kOwner)).target;
+    const auto target = record::lab::parseLabUri(uri(kOwner)).target;
     if (target) target->applyTo(db);
     db.setPassword(ownerPassword_);  // whatever PGPASSFILE says
     if (!target) {

@@ -6,11 +6,11 @@
 
 #include "link/CommsClock.h"
 
-class SpinClock final : public ICommsClock {
+class SpinClock final : public comms::ICommsClock {
  public:
   SpinClock() { timer_.start(); }
   qint64 nowNs() const override { return timer_.nsecsElapsed(); }
-  void waitForInput(ISerialPort&, qint64) override {}
+  void waitForInput(comms::ISerialPort&, qint64) override {}
   void interrupt() override {}
 
  private:

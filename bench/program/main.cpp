@@ -145,7 +145,7 @@ class TimingApplication final : public QApplication {
 class Driver {
  public:
   Driver(TimingApplication& app, bool spin, bool record, bool trafficLog, bool trafficWindow, int readings)
-      : clock_(spin ? std::unique_ptr<ICommsClock>(new SpinClock) : std::make_unique<EventLoopClock>()),
+      : clock_(spin ? std::unique_ptr<comms::ICommsClock>(new SpinClock) : std::make_unique<comms::EventLoopClock>()),
         c7K4_(q7K4_, host_),
         c9M2_(q9M2_, host_),
         app_(app) {
@@ -155,32 +155,31 @@ class Driver {
     c7K4_.onWrite = [this](const QString& c) { log(QStringLiteral("t"), c); };
     c9M2_.onWrite = [this](const QString& c) { log(QStringLiteral("m"), c); };
     if (record) {
-      recorder_ = std::make_unique<record::Recorder>();
+      recorder_ = std::make_unique<record::store::Recorder>();
       recorder_->keepWriteTimes(true);
       recorder_->beginSession(QString(), {});
       // The lab database, when the environment names one, as the program
       // sends to it; its messages count as boxes.
-      const QString uri = record::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
+      const QString uri = record::lab::chosenLabUri(QProcessEnvironment::systemEnvironment(), QString());
       if (!uri.isEmpty())
-        lab_ = std::make_unique<record::LabRecord>(*recorder_, uri, [this](const QString&, const QString&) {
-          boxes_ << QStringLiteral("lab database");
-        });
+        lab_ = std::make_unique<record::lab::LabRecord>(
+            *recorder_, uri, [this](const QString&, const QString&) { boxes_ << QStringLiteral("lab database"); });
     }
-    ISerialPort* ports[2] = {&c7K4_, &c9M2_};
+    comms::ISerialPort* ports[2] = {&c7K4_, &c9M2_};
     if (trafficLog) {
-      log_ = std::make_unique<traffic::TrafficLog>(*clock_);
-      t7K4_ = std::make_unique<TrafficTap>(c7K4_, *log_, traffic::Line::Transmitter);
-      t9M2_ = std::make_unique<TrafficTap>(c9M2_, *log_, traffic::Line::Meter);
+      log_ = std::make_unique<comms::traffic::TrafficLog>(*clock_);
+      t7K4_ = std::make_unique<comms::TrafficTap>(c7K4_, *log_, comms::traffic::Line::Transmitter);
+      t9M2_ = std::make_unique<comms::TrafficTap>(c9M2_, *log_, comms::traffic::Line::Meter);
       ports[0] = t7K4_.get();
       ports[1] = t9M2_.get();
-      if (recorder_) sessionTraffic_ = std::make_unique<record::SessionTraffic>(*log_, *recorder_);
+      if (recorder_) sessionTraffic_ = std::make_unique<record::store::SessionTraffic>(*log_, *recorder_);
     }
     // The station and the window as the program's main builds them.
     station_ = std::make_unique<core::Station>(core::Station::Ports{ports[0], ports[1], clock_.get()}, binding_,
                                                binding_);
     if (recorder_) {
       station_->setJournal(recorder_.get());
-      station_->setReadingsEstimator(record::budgetEstimator(*recorder_));
+      station_->setReadingsEstimator(record::report::budgetEstimator(*recorder_));
     }
     w_ = std::make_unique<FrmMain>(FrmMain::Parts{*station_, binding_, settings_, recorder_.get(), log_.get()});
     w_->setMessageSeam([this](const MessageBoxRequest& r) {
@@ -236,7 +235,9 @@ class Driver {
       settleLab();
       say(QStringLiteral("ok"));
     } else if (verb == QLatin1String("silent")) {
-      measure([this] { w_->GetCommsReading(w_->station().transmitter(), tx::ReadCommand(tx::kRegGain), 2, 2); });
+      measure([this] {
+        w_->GetCommsReading(w_->station().transmitter(), comms::tx::ReadCommand(comms::tx::kRegGain), 2, 2);
+      });
     } else {
       say(QStringLiteral("error\tunknown request ") + line);
     }
@@ -247,7 +248,7 @@ class Driver {
     if (!lab_ || !lab_->sync()) return;
     QElapsedTimer t;
     t.start();
-    while (lab_->sync()->status().state != record::LabStatus::State::UpToDate && t.elapsed() < 20000)
+    while (lab_->sync()->status().state != record::lab::LabStatus::State::UpToDate && t.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     drainEvents();
   }
@@ -255,7 +256,7 @@ class Driver {
   void log(const QString& port, const QString& command) {
     // Transmitter commands await their echo and a reply line, "!Z" its echo
     // only; the meter's request one line.
-    const int lines = port == QLatin1String("m") || command == tx::ZeroCommand() ? 1 : 2;
+    const int lines = port == QLatin1String("m") || command == comms::tx::ZeroCommand() ? 1 : 2;
     exchanges_ << QStringLiteral("%1:%2:%3").arg(port, QString::fromLatin1(command.toLatin1().toHex())).arg(lines);
   }
 
@@ -347,21 +348,21 @@ class Driver {
             .arg(m.exchanges)
             .arg(m.requestBytes)
             .arg(m.replyBytes)
-            .arg(num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
+            .arg(common::num::LeadingNumber(control<QLabel>(*w_, "dblDISP_HI")->text()))
             .arg(control<QLabel>(*w_, "strXBits", 0)->text().trimmed(), boxes_.join(u','), exchanges_.join(u' ')) +
         record + tail);
   }
 
   QElapsedTimer host_;
-  QSettingsStore settings_;
-  std::unique_ptr<ICommsClock> clock_;
-  std::unique_ptr<record::Recorder> recorder_;  // outlives the window
-  std::unique_ptr<record::LabRecord> lab_;
-  QtSerialPort q7K4_, q9M2_;
+  common::QSettingsStore settings_;
+  std::unique_ptr<comms::ICommsClock> clock_;
+  std::unique_ptr<record::store::Recorder> recorder_;  // outlives the window
+  std::unique_ptr<record::lab::LabRecord> lab_;
+  comms::QtSerialPort q7K4_, q9M2_;
   CountingPort c7K4_, c9M2_;
-  std::unique_ptr<traffic::TrafficLog> log_;  // with --traffic-log only
-  std::unique_ptr<TrafficTap> t7K4_, t9M2_;
-  std::unique_ptr<record::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
+  std::unique_ptr<comms::traffic::TrafficLog> log_;  // with --traffic-log only
+  std::unique_ptr<comms::TrafficTap> t7K4_, t9M2_;
+  std::unique_ptr<record::store::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
   Binding binding_;
   std::unique_ptr<core::Station> station_;
   std::unique_ptr<FrmMain> w_;

@@ -8,7 +8,7 @@
 namespace sim {
 
 void quitOnTerminationSignals() {
-  shutdown::onTerminationSignals([] { QCoreApplication::quit(); });
+  common::onTerminationSignals([] { QCoreApplication::quit(); });
   // Reading commands from a terminal while in the background then fails
   // with EIO instead of stopping the process.
   ::signal(SIGTTIN, SIG_IGN);

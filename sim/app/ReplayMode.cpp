@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "link/TrafficFile.h"
 #include "sim/core/PortLinks.h"
 #include "sim/core/ReplayLine.h"
 #include "sim/core/Simulator.h"
-#include "link/TrafficFile.h"
 
 namespace sim {
 
@@ -25,10 +25,10 @@ void say(const QString& text) {
 }  // namespace
 
 int runReplay(const ReplayOptions& o) {
-  traffic::FileHeader header;
-  std::vector<traffic::Entry> entries;
+  comms::traffic::FileHeader header;
+  std::vector<comms::traffic::Entry> entries;
   QString why;
-  if (!traffic::readFile(o.file, &header, &entries, &why)) {
+  if (!comms::traffic::readFile(o.file, &header, &entries, &why)) {
     say(why);
     return 1;
   }

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Version.h"
 #include "sim/app/ControlChannel.h"
 #include "sim/app/QuitOnSignal.h"
 #include "sim/app/ReceiveLogger.h"
 #include "sim/app/ReplayMode.h"
-#include "sim/rig/RigWindow.h"
-#include "common/Version.h"
 #include "sim/core/Simulator.h"
+#include "sim/rig/RigWindow.h"
 
 using namespace sim;
 
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app = wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
                                                                   : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vkr-sim"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+  QCoreApplication::setApplicationVersion(
+      QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor));
 
   QCommandLineParser p;
   p.setApplicationDescription(

@@ -143,6 +143,7 @@ void InstrumentLine::schedule(const Reply& reply, qint64 readyAt) {
 
 void InstrumentLine::pump() {
   if (!pty_.isOpen()) return;
+  waitForNextCharacter();
   const qint64 t = now();
 
   while (!rx_.empty() && rx_.front().due <= t) {
@@ -167,16 +168,36 @@ void InstrumentLine::pump() {
   armTimer();
 }
 
-qint64 InstrumentLine::nextDue() const {
+bool InstrumentLine::txWaiting() const {
+  return !tx_.empty() && writeNotifier_ && !writeNotifier_->isEnabled();
+}
+
+void InstrumentLine::waitForNextCharacter() {
+  if (!pacing_ || busyWaitNs_ <= 0 || !hostPresent_ || !txWaiting()) return;
+  const qint64 due = tx_.front().due;
+  if (due - now() > busyWaitNs_) return;
+  // The other line's next character, if it falls in this stretch, is due
+  // later than this one (its timer is set as far ahead of it): it waits
+  // this stretch at most and is still on time.
+  while (now() < due) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
+qint64 InstrumentLine::nextWake() const {
   qint64 next = -1;
   if (!rx_.empty()) next = rx_.front().due;
-  if (!tx_.empty() && writeNotifier_ && !writeNotifier_->isEnabled())
-    next = next < 0 ? tx_.front().due : std::min(next, tx_.front().due);
+  if (txWaiting()) {
+    const qint64 tx = tx_.front().due - (pacing_ && hostPresent_ ? busyWaitNs_ : 0);
+    next = next < 0 ? tx : std::min(next, tx);
+  }
   return next;
 }
 
 void InstrumentLine::armTimer() {
-  const qint64 next = nextDue();
+  const qint64 next = nextWake();
   if (next < 0) {
     disarm();
     return;

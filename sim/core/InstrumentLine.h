@@ -49,6 +49,11 @@ class InstrumentLine : public QObject {
   int baud() const { return baud_; }
   // Where each paced character's lateness goes; none by default.
   void setLateness(Lateness* lateness) { lateness_ = lateness; }
+  // The last stretch before each paced character that is busy-waited
+  // instead of slept: a processor woken from idle (a virtual one above all)
+  // can take a hundred microseconds and more, and the character would be
+  // that late. 0, the default, sleeps up to the character's time.
+  void setBusyWaitNs(qint64 ns) { busyWaitNs_ = qMax<qint64>(0, ns); }
 
  signals:
   void bytesReceived(const QByteArray& bytes, qint64 usec);
@@ -65,7 +70,9 @@ class InstrumentLine : public QObject {
   void pump();
   void armTimer();
   void disarm();
-  qint64 nextDue() const;
+  bool txWaiting() const;
+  void waitForNextCharacter();
+  qint64 nextWake() const;
 
   struct Timed {
     qint64 due;  // ns on clock_
@@ -89,6 +96,7 @@ class InstrumentLine : public QObject {
   FaultSettings faults_;
   bool pacing_ = true;
   int turnaroundMs_ = 0;
+  qint64 busyWaitNs_ = 0;
   std::deque<Timed> rx_;
   std::deque<Timed> tx_;
   qint64 rxFree_ = 0;  // when the incoming wire is free for the next character

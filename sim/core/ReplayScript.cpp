@@ -6,16 +6,17 @@ namespace sim {
 
 namespace {
 
-void addLine(const std::vector<traffic::Entry>& entries, traffic::Line line, std::vector<ReplayStep>& steps) {
+void addLine(const std::vector<comms::traffic::Entry>& entries, comms::traffic::Line line,
+             std::vector<ReplayStep>& steps) {
   qint64 requestNs = 0;
   bool ended = false;  // a transaction ended since the last write
-  for (const traffic::Entry& e : entries) {
+  for (const comms::traffic::Entry& e : entries) {
     if (e.line != line) continue;
-    if (!traffic::isData(e.kind)) {
-      ended = ended || e.kind == traffic::Kind::End || e.kind == traffic::Kind::TimeOut;
+    if (!comms::traffic::isData(e.kind)) {
+      ended = ended || e.kind == comms::traffic::Kind::End || e.kind == comms::traffic::Kind::TimeOut;
       continue;
     }
-    if (e.kind == traffic::Kind::Out) {
+    if (e.kind == comms::traffic::Kind::Out) {
       // Writes with no reply between them are one request, unless a
       // transaction ended between them (a request met by silence).
       if (steps.empty() || !steps.back().reply.empty() || steps.back().request.isEmpty() || ended) {
@@ -36,16 +37,16 @@ void addLine(const std::vector<traffic::Entry>& entries, traffic::Line line, std
 
 QString shown(char c) {
   const uchar u = uchar(c);
-  const QString text = traffic::visible(QByteArray(1, c));
+  const QString text = comms::traffic::visible(QByteArray(1, c));
   return QStringLiteral("'%1' (0x%2)").arg(text, QStringLiteral("%1").arg(u, 2, 16, QLatin1Char('0')));
 }
 
 }  // namespace
 
-ReplayScript buildReplayScript(const std::vector<traffic::Entry>& entries) {
+ReplayScript buildReplayScript(const std::vector<comms::traffic::Entry>& entries) {
   ReplayScript s;
-  addLine(entries, traffic::Line::Transmitter, s.transmitter);
-  addLine(entries, traffic::Line::Meter, s.meter);
+  addLine(entries, comms::traffic::Line::Transmitter, s.transmitter);
+  addLine(entries, comms::traffic::Line::Meter, s.meter);
   return s;
 }
 
@@ -60,25 +61,26 @@ std::size_t ReplayCursor::requests() const {
   return n;
 }
 
-traffic::Line ReplayCursor::line() const {
-  return instr_ == Instr::Transmitter ? traffic::Line::Transmitter : traffic::Line::Meter;
+comms::traffic::Line ReplayCursor::line() const {
+  return instr_ == Instr::Transmitter ? comms::traffic::Line::Transmitter : comms::traffic::Line::Meter;
 }
 
 ReplayCursor::Result ReplayCursor::take(char byte) {
   const std::size_t number = done_ + (steps_->empty() || !steps_->front().request.isEmpty() ? 1 : 0);
   if (atEnd()) {
-    departure_ = QStringLiteral("%1 request %2 departs from the recording: it has only %3 requests, got %4")
-                     .arg(traffic::lineName(line()), QString::number(number), QString::number(requests()), shown(byte));
+    departure_ =
+        QStringLiteral("%1 request %2 departs from the recording: it has only %3 requests, got %4")
+            .arg(comms::traffic::lineName(line()), QString::number(number), QString::number(requests()), shown(byte));
     return Result::Departs;
   }
   const ReplayStep& step = (*steps_)[done_];
   if (step.request.at(pos_) != byte) {
-    departure_ =
-        QStringLiteral(
-            "%1 request %2 (log entry %3, \"%4\") departs from the recording at byte %5: "
-            "expected %6, got %7")
-            .arg(traffic::lineName(line()), QString::number(number), QString::number(step.seq),
-                 traffic::visible(step.request), QString::number(pos_ + 1), shown(step.request.at(pos_)), shown(byte));
+    departure_ = QStringLiteral(
+                     "%1 request %2 (log entry %3, \"%4\") departs from the recording at byte %5: "
+                     "expected %6, got %7")
+                     .arg(comms::traffic::lineName(line()), QString::number(number), QString::number(step.seq),
+                          comms::traffic::visible(step.request), QString::number(pos_ + 1),
+                          shown(step.request.at(pos_)), shown(byte));
     return Result::Departs;
   }
   if (++pos_ < step.request.size()) return Result::Matched;

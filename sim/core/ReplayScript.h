@@ -13,8 +13,8 @@
 #include <QString>
 #include <vector>
 
-#include "sim/core/Instrument.h"
 #include "link/TrafficLog.h"
+#include "sim/core/Instrument.h"
 
 namespace sim {
 
@@ -36,7 +36,7 @@ struct ReplayScript {
   const std::vector<ReplayStep>& steps(Instr i) const { return i == Instr::Transmitter ? transmitter : meter; }
 };
 
-ReplayScript buildReplayScript(const std::vector<traffic::Entry>& entries);
+ReplayScript buildReplayScript(const std::vector<comms::traffic::Entry>& entries);
 
 // How a received byte compares with the script.
 class ReplayCursor {
@@ -55,7 +55,7 @@ class ReplayCursor {
   const QString& departure() const { return departure_; }
 
  private:
-  traffic::Line line() const;
+  comms::traffic::Line line() const;
   Instr instr_;
   const std::vector<ReplayStep>* steps_;
   std::size_t done_ = 0;

@@ -35,6 +35,11 @@ class SimulatorEngine;
 struct SimulatorOptions {
   bool pacing = true;    // characters at 2400 / 9600 baud, 10 bits each
   int turnaroundMs = 0;  // from a request's last character to its reply
+  // With pacing: how long before each character is due the I/O thread
+  // stops sleeping and busy-waits, so that characters leave on time even
+  // where waking an idle processor is slow (it costs that much processor
+  // time a character). 0: sleep until due.
+  int busyWaitUs = 0;
   QString linkDir;       // when set: <dir>/COM<n> symlinks to the ptys
   int transmitterCom = 1;
   int meterCom = 2;

@@ -34,6 +34,7 @@ bool SimulatorEngine::open(QString* error) {
     InstrumentLine& l = line(instr);
     l.setPacing(options_.pacing);
     l.setTurnaroundMs(options_.turnaroundMs);
+    l.setBusyWaitNs(qint64(options_.busyWaitUs) * 1000);
     connect(&l, &InstrumentLine::bytesReceived, this,
             [this, instr](const QByteArray& b, qint64 us) { emit bytesReceived(instr, b, us); });
     connect(&l, &InstrumentLine::hostChanged, this, [this, instr](bool p) { emit hostChanged(instr, p); });

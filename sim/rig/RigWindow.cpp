@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "sim/rig/FlowUnits.h"
 #include "sim/core/ByteLog.h"
 #include "sim/core/RegisterStore.h"
 #include "sim/core/Simulator.h"
+#include "sim/rig/FlowUnits.h"
 
 namespace sim {
 

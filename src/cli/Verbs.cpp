@@ -36,18 +36,19 @@ void complain(const QString& message) {
 
 QString storePath(const QCommandLineParser& parser) {
   const QString given = parser.value(QStringLiteral("record"));
-  return given.isEmpty() ? record::RecordStore::defaultPath() : given;
+  return given.isEmpty() ? record::store::RecordStore::defaultPath() : given;
 }
 
-std::unique_ptr<record::RecordStore> openStore(const QCommandLineParser& parser, record::RecordStore::Access access) {
+std::unique_ptr<record::store::RecordStore> openStore(const QCommandLineParser& parser,
+                                                      record::store::RecordStore::Access access) {
   const QString path = storePath(parser);
   if (!QFileInfo(path).isFile()) {
     complain(QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path)));
     return nullptr;
   }
-  auto store = std::make_unique<record::RecordStore>();
-  const record::OpenStatus status = store->open(path, access);
-  if (status.result == record::OpenStatus::Result::Damaged) {
+  auto store = std::make_unique<record::store::RecordStore>();
+  const record::store::OpenStatus status = store->open(path, access);
+  if (status.result == record::store::OpenStatus::Result::Damaged) {
     complain(QStringLiteral("the calibration record %1 is damaged (%2); it is left as it is")
                  .arg(QDir::toNativeSeparators(path), status.error));
     return nullptr;
@@ -60,14 +61,14 @@ std::unique_ptr<record::RecordStore> openStore(const QCommandLineParser& parser,
   return store;
 }
 
-std::optional<record::SessionRecord> loadSession(const record::RecordStore& store, const QString& id) {
+std::optional<record::store::SessionRecord> loadSession(const record::store::RecordStore& store, const QString& id) {
   bool ok = false;
   const qint64 number = id.trimmed().toLongLong(&ok);
   if (!ok || number <= 0) {
     complain(QStringLiteral("\"%1\" is not a record ID (see --list-records)").arg(id));
     return std::nullopt;
   }
-  std::optional<record::SessionRecord> session = store.load(number);
+  std::optional<record::store::SessionRecord> session = store.load(number);
   if (!session) complain(QStringLiteral("there is no recorded session with ID %1 (see --list-records)").arg(number));
   return session;
 }
@@ -88,12 +89,13 @@ int listRecords(const QCommandLineParser& parser, const QString&) {
               .arg(QDir::toNativeSeparators(path)));
     return kDone;
   }
-  const std::unique_ptr<record::RecordStore> store = openStore(parser, record::RecordStore::Access::ReadOnly);
+  const std::unique_ptr<record::store::RecordStore> store =
+      openStore(parser, record::store::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
   std::optional<QString> serial;
   if (parser.isSet(QStringLiteral("serial"))) serial = parser.value(QStringLiteral("serial"));
   QString out = QStringLiteral("id\tstart_utc\tend_utc\tstate\tserial\ttag\ttechnician\thost\taccepted_points\n");
-  for (const record::SessionSummary& s : store->list(serial)) {
+  for (const record::store::SessionSummary& s : store->list(serial)) {
     const QString state =
         s.interrupted ? QStringLiteral("interrupted") : (s.end ? QStringLiteral("ended") : QStringLiteral("running"));
     out += QStringList{QString::number(s.id),
@@ -115,13 +117,13 @@ int listRecords(const QCommandLineParser& parser, const QString&) {
 // What every export does around its own writing: the output path, the
 // store, the session. `write` returns why it failed, or nothing when done.
 template <typename Write>
-int exportSession(const QCommandLineParser& parser, const QString& id, record::RecordStore::Access access,
+int exportSession(const QCommandLineParser& parser, const QString& id, record::store::RecordStore::Access access,
                   Write write) {
   const std::optional<QString> path = outputPath(parser);
   if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore(parser, access);
+  const std::unique_ptr<record::store::RecordStore> store = openStore(parser, access);
   if (!store) return kFailed;
-  const std::optional<record::SessionRecord> session = loadSession(*store, id);
+  const std::optional<record::store::SessionRecord> session = loadSession(*store, id);
   if (!session) return kFailed;
   if (const std::optional<QString> why = write(*store, *session, *path)) {
     complain(*why);
@@ -135,20 +137,21 @@ namespace {
 int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper) {
   const std::optional<QString> path = outputPath(parser);
   if (!path) return kUsage;
-  const std::unique_ptr<record::RecordStore> store = openStore(parser, record::RecordStore::Access::Existing);
+  const std::unique_ptr<record::store::RecordStore> store =
+      openStore(parser, record::store::RecordStore::Access::Existing);
   if (!store) return kFailed;
-  const std::optional<record::IssuedCertificate> issued = record::issuedCertificate(*store, number);
+  const std::optional<record::report::IssuedCertificate> issued = record::report::issuedCertificate(*store, number);
   if (!issued) {
     complain(QStringLiteral("\"%1\" is neither a record ID nor a certificate number of this record").arg(number));
     return kFailed;
   }
-  const std::optional<record::SessionRecord> session = store->loadUid(issued->sessionUid);
+  const std::optional<record::store::SessionRecord> session = store->loadUid(issued->sessionUid);
   if (!session) {
     complain(QStringLiteral("the session of certificate %1 is not in the record").arg(number));
     return kFailed;
   }
-  if (record::certificateContent(*session) != issued->content) {
-    const auto all = record::issuedCertificates(*store, issued->sessionUid);
+  if (record::report::certificateContent(*session) != issued->content) {
+    const auto all = record::report::issuedCertificates(*store, issued->sessionUid);
     complain(QStringLiteral("certificate %1 cannot be reprinted: session %2 has changed since it was issued%3; "
                             "--export-certificate %2 gives its current certificate")
                  .arg(number)
@@ -158,7 +161,7 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
                           : QString()));
     return kFailed;
   }
-  const record::ExportResult result = record::saveCertificate(*store, *session, *path, paper);
+  const record::report::ExportResult result = record::report::saveCertificate(*store, *session, *path, paper);
   if (!result.ok) {
     complain(result.error);
     return kFailed;
@@ -170,7 +173,7 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
 }  // namespace
 
 int exportCertificate(const QCommandLineParser& parser, const QString& id) {
-  QPageSize paper = record::defaultPaper();
+  QPageSize paper = record::report::defaultPaper();
   if (parser.isSet(QStringLiteral("paper"))) {
     const QString name = parser.value(QStringLiteral("paper")).toLower();
     if (name != QLatin1String("a4") && name != QLatin1String("letter")) {
@@ -185,10 +188,11 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
   id.trimmed().toLongLong(&isId);
   if (!isId) return reprintCertificate(parser, id.trimmed(), paper);
   // The number it issues is kept in the record.
-  return exportSession(parser, id, record::RecordStore::Access::Existing,
-                       [&](record::RecordStore& store, const record::SessionRecord& session,
+  return exportSession(parser, id, record::store::RecordStore::Access::Existing,
+                       [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
-                         const record::ExportResult result = record::saveCertificate(store, session, path, paper);
+                         const record::report::ExportResult result =
+                             record::report::saveCertificate(store, session, path, paper);
                          if (!result.ok) return result.error;
                          print(result.number + QLatin1Char('\n'));
                          return std::nullopt;
@@ -202,21 +206,22 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
     complain(QStringLiteral("--separator takes \",\" or \";\""));
     return kUsage;
   }
-  return exportSession(parser, id, record::RecordStore::Access::ReadOnly,
-                       [&](record::RecordStore& store, const record::SessionRecord& session,
+  return exportSession(parser, id, record::store::RecordStore::Access::ReadOnly,
+                       [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
-                         const record::ExportResult result = record::saveCsv(store, session, path, separator.at(0));
+                         const record::report::ExportResult result =
+                             record::report::saveCsv(store, session, path, separator.at(0));
                          if (!result.ok) return result.error;
                          return std::nullopt;
                        });
 }
 
 int exportTraffic(const QCommandLineParser& parser, const QString& id) {
-  return exportSession(parser, id, record::RecordStore::Access::ReadOnly,
-                       [](record::RecordStore& store, const record::SessionRecord& session,
+  return exportSession(parser, id, record::store::RecordStore::Access::ReadOnly,
+                       [](record::store::RecordStore& store, const record::store::SessionRecord& session,
                           const QString& path) -> std::optional<QString> {
                          QString why;
-                         if (!record::exportTraffic(store, session.info.id, path, &why)) return why;
+                         if (!record::report::exportTraffic(store, session.info.id, path, &why)) return why;
                          return std::nullopt;
                        });
 }

@@ -25,9 +25,10 @@ QString storePath(const QCommandLineParser& parser);
 // The record store, opened for the verb; nullptr (and a complaint) when it
 // cannot be read. It is never made where there is none, and a damaged one
 // is left where it is.
-std::unique_ptr<record::RecordStore> openStore(const QCommandLineParser& parser, record::RecordStore::Access access);
+std::unique_ptr<record::store::RecordStore> openStore(const QCommandLineParser& parser,
+                                                      record::store::RecordStore::Access access);
 // The session of an ID given on the command line, or a complaint.
-std::optional<record::SessionRecord> loadSession(const record::RecordStore& store, const QString& id);
+std::optional<record::store::SessionRecord> loadSession(const record::store::RecordStore& store, const QString& id);
 // The value of --output, or a complaint.
 std::optional<QString> outputPath(const QCommandLineParser& parser);
 

@@ -2,7 +2,7 @@
 
 #include <QChar>
 
-namespace text {
+namespace common::text {
 
 bool isHiddenControl(char32_t c) {
   if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;
@@ -46,4 +46,4 @@ QString withVisibleCodes(const QString& s, bool beyondBmp) {
   return out;
 }
 
-}  // namespace text
+}  // namespace common::text

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace text {
+namespace common::text {
 
 bool isHiddenControl(char32_t c);
 
@@ -24,4 +24,4 @@ QString withVisibleCodes(const QString& s, bool beyondBmp);
 // "U+202E"
 QString codeOf(char32_t c);
 
-}  // namespace text
+}  // namespace common::text

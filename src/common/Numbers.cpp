@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace num {
+namespace common::num {
 
 namespace {
 
@@ -352,4 +352,4 @@ QString FixedAwayFromZero(double value, int decimals) {
   return Join(f, f.integerPart);
 }
 
-}  // namespace num
+}  // namespace common::num

@@ -6,7 +6,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace num {
+namespace common::num {
 
 // Leading-number parse: the decimal number at the start of the text (sign,
 // digits, optional "." and digits, optional exponent). Blanks, tabs and line
@@ -49,4 +49,4 @@ QString Fixed4Grouped(double value);
 // (0.5, 2) -> "0.50", (150, 0) -> "150".
 QString FixedAwayFromZero(double value, int decimals);
 
-}  // namespace num
+}  // namespace common::num

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QStringList>
 
+namespace common {
+
 QString QSettingsStore::value(const QString& app, const QString& section, const QString& key,
                               const QString& defaultValue) {
   QSettings store(QSettings::UserScope, app);
@@ -19,3 +21,5 @@ void QSettingsStore::save(const QString& app, const QString& section, const QStr
   store.setValue(section + QLatin1Char('/') + key, value);
   store.sync();
 }
+
+}  // namespace common

@@ -6,6 +6,8 @@
 
 #include "common/SettingsKeys.h"
 
+namespace common {
+
 class ISettingsStore {
  public:
   virtual ~ISettingsStore() = default;
@@ -26,3 +28,5 @@ class QSettingsStore final : public ISettingsStore {
                 const QString& defaultValue) override;
   void save(const QString& app, const QString& section, const QString& key, const QString& value) override;
 };
+
+}  // namespace common

@@ -10,7 +10,7 @@
 #include <csignal>
 #endif
 
-namespace shutdown {
+namespace common {
 
 #ifdef Q_OS_UNIX
 namespace {
@@ -47,4 +47,4 @@ void onTerminationSignals(std::function<void()> handler) {
 #endif
 }
 
-}  // namespace shutdown
+}  // namespace common

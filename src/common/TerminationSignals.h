@@ -5,10 +5,10 @@
 
 #include <functional>
 
-namespace shutdown {
+namespace common {
 
 // Call once, after the application object exists. Does nothing where the
 // platform has no such signals.
 void onTerminationSignals(std::function<void()> handler);
 
-}  // namespace shutdown
+}  // namespace common

@@ -12,7 +12,7 @@
 #include <cstring>
 #endif
 
-namespace files {
+namespace common {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& b
 #endif
 }
 
-}  // namespace files
+}  // namespace common

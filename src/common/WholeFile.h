@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace files {
+namespace common {
 
 // What runs once the new bytes are on the disk, just before they take the
 // target's place: an error it returns stops the replacement (the target
@@ -24,4 +24,4 @@ using BeforeReplace = std::function<std::optional<QString>()>;
 std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& bytes,
                                         const BeforeReplace& beforeReplace = {});
 
-}  // namespace files
+}  // namespace common

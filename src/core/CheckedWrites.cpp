@@ -10,8 +10,8 @@ namespace core {
 
 QString TableCaption(const std::optional<QString>& held) {
   if (!held) return QStringLiteral("?");
-  const std::optional<double> v = tx::DecodeTableValue(*held);
-  return v ? num::General(*v) : QStringLiteral("?");
+  const std::optional<double> v = comms::tx::DecodeTableValue(*held);
+  return v ? common::num::General(*v) : QStringLiteral("?");
 }
 
 bool CheckedWrites::Check::kept() const { return sent && held && SameValue(reg, *sent, *held); }
@@ -38,7 +38,7 @@ bool CheckedWrites::writeEach(int count, const std::function<std::optional<Write
   for (int i = 0; i < count; ++i) {
     const std::optional<Write> w = next(i);
     if (!w) return false;
-    if (!write(w->reg, w->value, w->command.isEmpty() ? tx::WriteCommand(w->reg, w->value) : w->command))
+    if (!write(w->reg, w->value, w->command.isEmpty() ? comms::tx::WriteCommand(w->reg, w->value) : w->command))
       return false;
     if (answered) answered(i);
   }
@@ -51,7 +51,7 @@ bool CheckedWrites::writeEach(const QList<Write>& writes) {
 
 void CheckedWrites::saveAndCommit(const std::function<void(int)>& after) {
   int k = 0;
-  for (const QString& command : {tx::SaveCommand(), tx::CommitCommand()}) {
+  for (const QString& command : {comms::tx::SaveCommand(), comms::tx::CommitCommand()}) {
     if (!answered(s_.send(command))) run_.exchangeFailed();
     if (after) after(k++);
   }
@@ -59,7 +59,7 @@ void CheckedWrites::saveAndCommit(const std::function<void(int)>& after) {
 
 bool CheckedWrites::answered(const QString& reply) {
   if (replies_ == Replies::Kept) s_.keepReply(reply);
-  return reply != kBadCommsReading;
+  return reply != comms::kBadCommsReading;
 }
 
 bool CheckedWrites::check(const QList<int>& alsoRead) {
@@ -78,8 +78,8 @@ bool CheckedWrites::check(const QList<int>& alsoRead) {
     }
     s_.setKnown(reg, c.held);
     s_.journal().readBack({reg, c.sent.value_or(QString()), c.held});
-    if (tx::IsTableRegister(reg) && !c.kept())
-      s_.model().setText(Model::Field::Table, TableCaption(c.held), tx::TableIndex(reg));
+    if (comms::tx::IsTableRegister(reg) && !c.kept())
+      s_.model().setText(Model::Field::Table, TableCaption(c.held), comms::tx::TableIndex(reg));
     checks_ << c;
   }
   // A register the group did not reach is no success either.
@@ -96,12 +96,12 @@ QString CheckedWrites::message() const {
   QStringList lines, keptRegs;
   bool unknown = false;
   for (const Check& c : checks_) {
-    const QString name = QStringLiteral("Register %1").arg(tx::RegisterNumber(c.reg));
-    const QString held = c.held ? QStringLiteral("holds %1").arg(tx::ReadableReply(*c.held))
+    const QString name = QStringLiteral("Register %1").arg(comms::tx::RegisterNumber(c.reg));
+    const QString held = c.held ? QStringLiteral("holds %1").arg(comms::tx::ReadableReply(*c.held))
                                 : QStringLiteral("did not answer when read back");
     unknown = unknown || !c.held;
     if (c.kept())
-      keptRegs << tx::RegisterNumber(c.reg);
+      keptRegs << comms::tx::RegisterNumber(c.reg);
     else if (c.sent)
       lines << QStringLiteral("%1: sent %2, %3.").arg(name, *c.sent, held);
     else
@@ -115,7 +115,7 @@ QString CheckedWrites::message() const {
                                           : QStringLiteral("Registers ") + keptRegs.join(QStringLiteral(", ")),
                      keptRegs.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
   bool table = false;
-  for (const Check& c : checks_) table = table || tx::IsTableRegister(c.reg);
+  for (const Check& c : checks_) table = table || comms::tx::IsTableRegister(c.reg);
   text += QStringLiteral("\n\n");
   if (table)
     text += QStringLiteral("The linear bits show what the VKR7K4 holds") +

@@ -44,7 +44,7 @@ enum class MatchResult { Accepted, RejectedOutsideWindow, RejectedWrongSign, Abo
 // transmitter holds them, as received (the reply line, without CR), by
 // register number (link/RegisterTable.h). An empty optional is a register
 // that was not read.
-using TransmitterSnapshot = tx::Snapshot;
+using TransmitterSnapshot = comms::tx::Snapshot;
 
 struct RegisterRead {
   int reg = 0;

@@ -10,14 +10,14 @@ namespace core {
 // read-backs. A write not read back is not known here; its register is read.
 std::array<std::optional<QString>, 20> TableTheTransmitterHolds(const Station& station) {
   std::array<std::optional<QString>, 20> table;
-  for (int i = 0; i < tx::kTableSize; ++i) table[size_t(i)] = station.known().value(tx::TableRegister(i));
+  for (int i = 0; i < comms::tx::kTableSize; ++i) table[size_t(i)] = station.known().value(comms::tx::TableRegister(i));
   return table;
 }
 
 int ReadTheUnknownTable(Station& s) {
   int read = 0;
-  for (int i = 0; i < tx::kTableSize; ++i) {
-    const int reg = tx::TableRegister(i);
+  for (int i = 0; i < comms::tx::kTableSize; ++i) {
+    const int reg = comms::tx::TableRegister(i);
     if (s.known().value(reg)) continue;
     if (!s.readRegister(reg)) return -1;
     ++read;

@@ -6,9 +6,9 @@
 namespace core {
 
 std::optional<QString> TakeReferenceReading(Station& s, bool negativeSide) {
-  const QString& reply = s.keepReply(s.exchange(s.meter(), meter::kRequest, 1, 1));
-  if (reply == kBadCommsReading) return std::nullopt;
-  return meter::FlowField(reply, negativeSide);
+  const QString& reply = s.keepReply(s.exchange(s.meter(), comms::meter::kRequest, 1, 1));
+  if (reply == comms::kBadCommsReading) return std::nullopt;
+  return comms::meter::FlowField(reply, negativeSide);
 }
 
 }  // namespace core

@@ -31,7 +31,9 @@ namespace {
 using Field = Model::Field;
 using journal::MatchResult;
 
-QString magnitude(const QString& caption) { return num::General(std::fabs(num::LeadingNumber(caption))); }
+QString magnitude(const QString& caption) {
+  return common::num::General(std::fabs(common::num::LeadingNumber(caption)));
+}
 
 QString rejectionText() {
   const QString crlf = QStringLiteral("\r\n");
@@ -104,14 +106,14 @@ void MatchRun::readAndJudge() {
 // of zero pass on both sides.
 void MatchRun::judgeTheAverages() {
   const double lowerLimit = point_.lowerLimit(), upperLimit = point_.upperLimit();
-  setCaption(Field::RowFlow, num::General(f_ / n_));
-  setCaption(Field::RowY, num::General(num::Floor(sy_ / n_)));
-  setCaption(Field::RowX, num::General(num::Floor(sx_ / n_)));
+  setCaption(Field::RowFlow, common::num::General(f_ / n_));
+  setCaption(Field::RowY, common::num::General(common::num::Floor(sy_ / n_)));
+  setCaption(Field::RowX, common::num::General(common::num::Floor(sx_ / n_)));
   const journal::MatchEnd averages{MatchResult::Accepted, caption(Field::RowFlow), caption(Field::RowY),
                                    caption(Field::RowX)};
 
-  const std::optional<double> a = num::StrictNumber(caption(Field::RowFlow));
-  const std::optional<double> x = num::StrictNumber(caption(Field::RowX));
+  const std::optional<double> a = common::num::StrictNumber(caption(Field::RowFlow));
+  const std::optional<double> x = common::num::StrictNumber(caption(Field::RowX));
   const bool outside = !a || !x || std::fabs(lowerLimit) > std::fabs(*a) || std::fabs(*a) > std::fabs(upperLimit);
   const bool wrongSign = !outside && ((!negative_ && *x < 0) || (negative_ && *x > 0));
   if (outside || wrongSign) {
@@ -136,17 +138,17 @@ void MatchRun::writeThePoint() {
   const QString Y = caption(Field::RowY);
   QList<CheckedWrites::Write> writes;
   // The negative side of the table holds magnitudes.
-  writes << CheckedWrites::Write{tx::RowXRegister(row_), negative_ ? magnitude(X) : X, {}}
-         << CheckedWrites::Write{tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y, {}};
+  writes << CheckedWrites::Write{comms::tx::RowXRegister(row_), negative_ ? magnitude(X) : X, {}}
+         << CheckedWrites::Write{comms::tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y, {}};
   // The LHZ scale has no negative flows: the negative half of the table
   // mirrors the positive points.
   if (!negative_ && in_.lhzScale())
-    writes << CheckedWrites::Write{tx::RowXRegister(row_ + tx::kTablePoints), X, {}}
-           << CheckedWrites::Write{tx::RowYRegister(row_ + tx::kTablePoints), Y, {}};
+    writes << CheckedWrites::Write{comms::tx::RowXRegister(row_ + comms::tx::kTablePoints), X, {}}
+           << CheckedWrites::Write{comms::tx::RowYRegister(row_ + comms::tx::kTablePoints), Y, {}};
   QList<int> registers;
   for (const CheckedWrites::Write& w : writes) {
     registers << w.reg;
-    m_.setText(Field::Table, magnitude(w.value), tx::TableIndex(w.reg));
+    m_.setText(Field::Table, magnitude(w.value), comms::tx::TableIndex(w.reg));
   }
   CheckedWrites group(s_, run_,
                       QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."),

@@ -24,7 +24,7 @@ constexpr double kFullScaleBits = 25000;
 // caption is read back as the reading's flow and zeros behind a whole
 // number ("12345" from 12.345) would multiply it.
 QString timesThousand(const QString& caption) {
-  const QString text = num::General(num::LeadingNumber(caption) * 1000);
+  const QString text = common::num::General(common::num::LeadingNumber(caption) * 1000);
   if (text.size() >= 8) return text.left(8);
   return text.leftJustified(8, QLatin1Char(' '));
 }
@@ -33,7 +33,7 @@ QString corruptMeasurementText(const QString& reply) {
   return QStringLiteral(
              "The VKR7K4 sent \"%1\" for its X bits, which is not a whole number.\n"
              "The readings stopped here; nothing was written to the transmitter.")
-      .arg(tx::ReadableReply(reply));
+      .arg(comms::tx::ReadableReply(reply));
 }
 
 }  // namespace
@@ -44,8 +44,8 @@ PointReadings::PointReadings(Station& station, Station::Run& run, int row, Capti
 bool PointReadings::refusedBeforeThePrompt(const QString& title, const QString& doing) {
   const IInputs& in = s_.inputs();
   const QString fs = s_.model().text(Field::DisplayHigh);
-  fsLead_ = num::LeadingNumber(fs);
-  const std::optional<double> fsStrict = num::StrictNumber(fs);
+  fsLead_ = common::num::LeadingNumber(fs);
+  const std::optional<double> fsStrict = common::num::StrictNumber(fs);
   QString why;
   if (!fsStrict || *fsStrict == 0 || fsLead_ == 0)
     why = QStringLiteral("The full scale flow (Display High) is empty, not a number or zero.") + kCRLF + kCRLF +
@@ -68,7 +68,7 @@ bool PointReadings::refusedBeforeThePrompt(const QString& title, const QString& 
 
 bool PointReadings::operatorSetsTheFlow() {
   const int p = CalibrationPercent(row_);
-  const double t = num::LeadingNumber(s_.inputs().toleranceText().left(3));
+  const double t = common::num::LeadingNumber(s_.inputs().toleranceText().left(3));
   lowerLimit_ = (p / 100.0) * fsLead_ - fsStrict_ * (t / 100.0);
   upperLimit_ = (p / 100.0) * fsLead_ + fsStrict_ * (t / 100.0);
   if (negative_) {
@@ -76,9 +76,10 @@ bool PointReadings::operatorSetsTheFlow() {
     upperLimit_ = -upperLimit_;
   }
   const QString units = s_.model().text(Field::DisplayUnit);
-  const bool go = s_.ask(QStringLiteral("Please set a flow between ") + num::General(lowerLimit_) + QLatin1Char(' ') +
-                             units + QStringLiteral("  and  ") + num::General(upperLimit_) + QLatin1Char(' ') + units,
-                         QStringLiteral("SET FLOW"));
+  const bool go =
+      s_.ask(QStringLiteral("Please set a flow between ") + common::num::General(lowerLimit_) + QLatin1Char(' ') +
+                 units + QStringLiteral("  and  ") + common::num::General(upperLimit_) + QLatin1Char(' ') + units,
+             QStringLiteral("SET FLOW"));
   if (!go) run_.setOutcome(journal::Outcome::Refused);
   return go;
 }
@@ -104,13 +105,13 @@ journal::MatchSetup PointReadings::setup() const {
 
 double PointReadings::shown(const std::optional<Model::Field>& f, double value) {
   if (!f) return value;
-  setCaption(*f, num::General(value));
-  return num::LeadingNumber(caption(*f));
+  setCaption(*f, common::num::General(value));
+  return common::num::LeadingNumber(caption(*f));
 }
 
 double PointReadings::flowOf(const QString& field) const {
   // The x1000 step as a counted reading takes it.
-  return num::LeadingNumber(s_.inputs().timesThousand() ? timesThousand(field) : field);
+  return common::num::LeadingNumber(s_.inputs().timesThousand() ? timesThousand(field) : field);
 }
 
 PointReadings::Result PointReadings::waitForSteadyFlow() {
@@ -142,17 +143,17 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
     constexpr size_t kTracePoints = 400;
     if (shown.trace.size() >= kTracePoints) shown.trace.erase(shown.trace.begin());
     shown.trace.push_back(flow);
-    shown.flow = num::General(flow) + (units.isEmpty() ? QString() : QLatin1Char(' ') + units);
-    shown.state = QStringLiteral("s %1 (limit %2), drift %3 (limit %4) over %5 s; %6 s left")
-                      .arg(QString::number(st.sd, 'g', 3), QString::number(st.sdLimit, 'g', 3),
-                           QString::number(st.drift, 'g', 3), QString::number(st.driftLimit, 'g', 3),
-                           num::General(options_.observationSeconds),
-                           QString::number(std::max(0.0, options_.timeoutSeconds - seconds), 'f', 0));
+    shown.flow = common::num::General(flow) + (units.isEmpty() ? QString() : QLatin1Char(' ') + units);
+    shown.state =
+        QStringLiteral("s %1 (limit %2), drift %3 (limit %4) over %5 s; %6 s left")
+            .arg(QString::number(st.sd, 'g', 3), QString::number(st.sdLimit, 'g', 3), QString::number(st.drift, 'g', 3),
+                 QString::number(st.driftLimit, 'g', 3), common::num::General(options_.observationSeconds),
+                 QString::number(std::max(0.0, options_.timeoutSeconds - seconds), 'f', 0));
     if (!st.inside) shown.state = QStringLiteral("outside the window; ") + shown.state;
     m.setSettling(shown);
     if (s_.takeAbort()) {
       s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-      s_.keepReply(kBadCommsReading);
+      s_.keepReply(comms::kBadCommsReading);
       run_.setOutcome(journal::Outcome::Aborted);
       return done(Result::Aborted);
     }
@@ -160,9 +161,9 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
     if (seconds >= options_.timeoutSeconds) {
       s_.tell(QStringLiteral("The flow did not settle within %1 s, so no reading was counted. %2\n"
                              "Nothing was written to the transmitter.")
-                  .arg(num::General(options_.timeoutSeconds), judge.whatIsNotSteady(units)),
+                  .arg(common::num::General(options_.timeoutSeconds), judge.whatIsNotSteady(units)),
               QStringLiteral("FLOW NOT STEADY!"));
-      s_.keepReply(kBadCommsReading);
+      s_.keepReply(comms::kBadCommsReading);
       run_.setOutcome(journal::Outcome::NotSteady);
       return done(Result::Failed);
     }
@@ -183,11 +184,11 @@ PointReadings::Result PointReadings::take(int i) {
   if (options_.bothAtOnce) {
     // The same two requests, written together; the meter's silence is
     // judged first, as when it is asked first.
-    PairedExchange meterSide{&s_.meter(), meter::kRequest, 1, 1, {}, -1, -1};
-    PairedExchange transmitterSide{&s_.transmitter(), tx::MeasureCommand(), 2, 2, {}, -1, -1};
+    comms::PairedExchange meterSide{&s_.meter(), comms::meter::kRequest, 1, 1, {}, -1, -1};
+    comms::PairedExchange transmitterSide{&s_.transmitter(), comms::tx::MeasureCommand(), 2, 2, {}, -1, -1};
     s_.exchangeTogether(meterSide, transmitterSide);
-    if (s_.keepReply(meterSide.result) != kBadCommsReading) {
-      field = meter::FlowField(meterSide.result, negative_);
+    if (s_.keepReply(meterSide.result) != comms::kBadCommsReading) {
+      field = comms::meter::FlowField(meterSide.result, negative_);
       meterMs = msSince(meterSide.doneNs);
       transmitterReply = transmitterSide.result;
       transmitterMs = msSince(transmitterSide.doneNs);
@@ -204,27 +205,27 @@ PointReadings::Result PointReadings::take(int i) {
   setCaption(captions_.flow, meterField);
   if (s_.inputs().timesThousand()) setCaption(captions_.flow, timesThousand(caption(captions_.flow)));
 
-  const double flow = num::LeadingNumber(caption(captions_.flow));
+  const double flow = common::num::LeadingNumber(caption(captions_.flow));
   // Divide first, then scale, then floor (toward minus infinity).
-  const double y = num::Floor((flow / num::LeadingNumber(m.text(Field::DisplayHigh))) * kFullScaleBits);
+  const double y = common::num::Floor((flow / common::num::LeadingNumber(m.text(Field::DisplayHigh))) * kFullScaleBits);
   lastY_ = shown(captions_.y, y);
 
   if (options_.bothAtOnce) {
     s_.keepReply(transmitterReply);
   } else {
-    s_.keepReply(s_.exchange(s_.transmitter(), tx::MeasureCommand(), 2, 2));
+    s_.keepReply(s_.exchange(s_.transmitter(), comms::tx::MeasureCommand(), 2, 2));
     transmitterMs = msSince(s_.nowNs());
   }
-  if (s_.lastReply() == kBadCommsReading) {
+  if (s_.lastReply() == comms::kBadCommsReading) {
     run_.setOutcome(s_.failure());
     return Result::Failed;
   }
   const QDateTime time = QDateTime::currentDateTimeUtc();
-  const std::optional<double> xBits = tx::MeasuredXBits(s_.lastReply());
+  const std::optional<double> xBits = comms::tx::MeasuredXBits(s_.lastReply());
   if (!xBits) {
     // A corrupt reply must not be averaged into a point.
     s_.tell(corruptMeasurementText(s_.lastReply()), QStringLiteral("BAD 7K4 READING!"));
-    s_.keepReply(kBadCommsReading);
+    s_.keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::BadReply);
     return Result::Failed;
   }
@@ -235,7 +236,7 @@ PointReadings::Result PointReadings::take(int i) {
 
   if (s_.takeAbort()) {
     s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-    s_.keepReply(kBadCommsReading);
+    s_.keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::Aborted);
     return Result::Aborted;
   }
@@ -252,9 +253,9 @@ PointReadings::Result PointReadings::estimateTheReadings() {
   if (!answer.n) {
     s_.tell(QStringLiteral("The target expanded uncertainty of %1 % of full scale cannot be reached. %2\n"
                            "The readings stopped here; nothing was written to the transmitter.")
-                .arg(num::General(*options_.targetUFs), answer.why),
+                .arg(common::num::General(*options_.targetUFs), answer.why),
             QStringLiteral("TARGET NOT REACHABLE!"));
-    s_.keepReply(kBadCommsReading);
+    s_.keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::TargetNotReached);
     return Result::Failed;
   }

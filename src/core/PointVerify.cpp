@@ -48,14 +48,14 @@ class VerifyRun {
   const int row_;
   PointReadings point_;
   journal::VerificationSetup setup_;
-  tx::TableValues table_;
+  comms::tx::TableValues table_;
 };
 
 // Step 1.
 bool VerifyRun::refused() {
   if (point_.refusedBeforeThePrompt(kCannotVerify, QStringLiteral("verifying"))) return true;
   const IInputs& in = s_.inputs();
-  const double mpe = num::LeadingNumber(in.permissibleErrorText());
+  const double mpe = common::num::LeadingNumber(in.permissibleErrorText());
   if (in.permissibleErrorRow() >= 0 && mpe > 0) {
     setup_.permissibleError = in.permissibleErrorText();
     setup_.mpe = mpe;
@@ -75,8 +75,8 @@ bool VerifyRun::tableRefused() {
   }
   setup_.tableRead = read > 0;
   setup_.table = TableTheTransmitterHolds(s_);
-  table_ = tx::TableFromReplies(setup_.table);
-  if (tx::TableGivesIndication(table_)) return false;
+  table_ = comms::tx::TableFromReplies(setup_.table);
+  if (comms::tx::TableGivesIndication(table_)) return false;
   s_.tell(QStringLiteral(
               "The linearisation table the VKR7K4 holds gives no indicated flow: on a side, an entry is not a "
               "whole number or its X bits do not rise from 20 % to 100 %.\n\n"
@@ -101,8 +101,8 @@ void VerifyRun::read() {
   for (int i = 1; i <= point_.readings() && end == VerificationEnd::Completed; ++i) {
     const PointReadings::Result r = point_.take(i);
     if (r == PointReadings::Result::Taken) {
-      const std::optional<double> shown = tx::IndicatedFlow(point_.last().xBits, table_, fullScale);
-      m.setText(Field::VerifyIndicated, shown ? num::General(*shown) : QString(), row_);
+      const std::optional<double> shown = comms::tx::IndicatedFlow(point_.last().xBits, table_, fullScale);
+      m.setText(Field::VerifyIndicated, shown ? common::num::General(*shown) : QString(), row_);
     }
     if (r == PointReadings::Result::Aborted) end = VerificationEnd::Aborted;
     if (r == PointReadings::Result::Failed) end = VerificationEnd::Failed;

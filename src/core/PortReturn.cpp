@@ -4,12 +4,12 @@
 
 namespace core {
 
-PortReturn::PortReturn(ISerialPort& port, std::function<bool()> busy, QObject* parent)
+PortReturn::PortReturn(comms::ISerialPort& port, std::function<bool()> busy, QObject* parent)
     : QObject(parent), port_(port), busy_(std::move(busy)) {
   timer_.setInterval(kTryEveryMs);
   connect(&timer_, &QTimer::timeout, this, &PortReturn::tryAgain);
   // The port wakes its readers when it closes under them.
-  connect(&port_, &ISerialPort::inputArrived, this, &PortReturn::noticed);
+  connect(&port_, &comms::ISerialPort::inputArrived, this, &PortReturn::noticed);
 }
 
 void PortReturn::noticed() {

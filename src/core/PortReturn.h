@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <functional>
 
+namespace comms {
 class ISerialPort;
+}  // namespace comms
 
 namespace core {
 
@@ -17,7 +19,7 @@ class PortReturn : public QObject {
   Q_OBJECT
  public:
   // `busy`: whether an operation runs now.
-  PortReturn(ISerialPort& port, std::function<bool()> busy, QObject* parent = nullptr);
+  PortReturn(comms::ISerialPort& port, std::function<bool()> busy, QObject* parent = nullptr);
 
   static constexpr int kTryEveryMs = 500;
 
@@ -32,7 +34,7 @@ class PortReturn : public QObject {
   void noticed();
   void tryAgain();
 
-  ISerialPort& port_;
+  comms::ISerialPort& port_;
   std::function<bool()> busy_;
   QTimer timer_;
   bool watching_ = false;

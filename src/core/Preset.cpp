@@ -30,12 +30,12 @@ constexpr int kLargestDisplayCount = 32767;
 
 constexpr int kModelRows = 7;
 // The rows of "Decimal Pnt" and "Flow Units": the values the registers take.
-const int kDecimalRows = tx::FindRegister(tx::kRegDisplayDecimals)->high + 1;
-const int kUnitRows = tx::FindRegister(tx::kRegDisplayUnit)->high + 1;
+const int kDecimalRows = comms::tx::FindRegister(comms::tx::kRegDisplayDecimals)->high + 1;
+const int kUnitRows = comms::tx::FindRegister(comms::tx::kRegDisplayUnit)->high + 1;
 
 // The text of "FSD Flow Rdg" as a number, or why it is none.
 std::optional<double> FullScaleFlow(const QString& text, QString* problem) {
-  const std::optional<double> v = num::StrictNumber(text);
+  const std::optional<double> v = common::num::StrictNumber(text);
   if (!v)
     *problem = text.trimmed().isEmpty()
                    ? QStringLiteral("Enter the full scale flow in \"FSD Flow Rdg\".")
@@ -58,12 +58,12 @@ QString FullScaleCount(double v, const QString& shown, int p, QString* problem) 
   QString count;
   // Beyond this no display count fits anyway; it keeps the text short.
   if (v < 1e9) {
-    count = num::FixedAwayFromZero(v, p);
+    count = common::num::FixedAwayFromZero(v, p);
     count.remove(QLatin1Char('.'));
   }
   bool digitsOnly = !count.isEmpty();
   for (QChar c : count) digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-  const std::optional<double> value = digitsOnly ? num::StrictNumber(count) : std::nullopt;
+  const std::optional<double> value = digitsOnly ? common::num::StrictNumber(count) : std::nullopt;
   if (value && *value >= 1 && *value <= kLargestDisplayCount) return count;
   if (value && *value < 1)
     *problem = QStringLiteral(
@@ -124,29 +124,29 @@ class Writes {
         return modelElement(2);
       case 2:
         lhz_ = in_.lhzScale();
-        return plain(tx::kRegDisplayLow, lhz_ ? QStringLiteral("0") : QStringLiteral("-") + count_);
+        return plain(comms::tx::kRegDisplayLow, lhz_ ? QStringLiteral("0") : QStringLiteral("-") + count_);
       case 3:
-        return lhz_ ? plain(tx::kRegDpLow, QStringLiteral("0")) : modelElement(1);
+        return lhz_ ? plain(comms::tx::kRegDpLow, QStringLiteral("0")) : modelElement(1);
       case 4:
-        return plain(tx::kRegDisplayHigh, count_);
+        return plain(comms::tx::kRegDisplayHigh, count_);
       case 5:
         return modelElement(0);
       case 6:
-        return row(in_.decimalsRow(), kDecimalRows, tx::kRegDisplayDecimals, "\"Decimal Pnt\"");
+        return row(in_.decimalsRow(), kDecimalRows, comms::tx::kRegDisplayDecimals, "\"Decimal Pnt\"");
       case 7:
-        return row(in_.unitRow(), kUnitRows, tx::kRegDisplayUnit, "\"Flow Units\"");
+        return row(in_.unitRow(), kUnitRows, comms::tx::kRegDisplayUnit, "\"Flow Units\"");
       case 8:
-        return plain(tx::kRegGain, QStringLiteral("10000"));
+        return plain(comms::tx::kRegGain, QStringLiteral("10000"));
       case 9:
-        return plain(tx::kRegPresetFlagA, QStringLiteral("1"));
+        return plain(comms::tx::kRegPresetFlagA, QStringLiteral("1"));
       default:
-        return plain(tx::kRegPresetFlagB, QStringLiteral("1"));
+        return plain(comms::tx::kRegPresetFlagB, QStringLiteral("1"));
     }
   }
   QString missing;
 
  private:
-  static Write plain(int reg, const QString& value) { return {reg, value, tx::WriteCommand(reg, value)}; }
+  static Write plain(int reg, const QString& value) { return {reg, value, comms::tx::WriteCommand(reg, value)}; }
   // Element 0, 1, 2 of a range model's row: the writes of DP high, DP low
   // and the range-model constants, sent as the row's text stands.
   std::optional<Write> modelElement(int element) {
@@ -155,12 +155,12 @@ class Writes {
       missing = QStringLiteral("\"7K4 Model\"");
       return std::nullopt;
     }
-    const int regs[3] = {tx::kRegDpHigh, tx::kRegDpLow, tx::kRegRangeConstants};
+    const int regs[3] = {comms::tx::kRegDpHigh, comms::tx::kRegDpLow, comms::tx::kRegRangeConstants};
     const int reg = regs[element];
     const QString& text = s_.tables().modelPresets[size_t(r)][size_t(element)];
     // The row's text is "!SE <reg> <value>" and CR; its value is what stands
     // after the register's own prefix.
-    const QString prefix = tx::WriteCommand(reg, QString()).chopped(1);
+    const QString prefix = comms::tx::WriteCommand(reg, QString()).chopped(1);
     return Write{reg, text.mid(prefix.size()).chopped(1), text};
   }
   std::optional<Write> row(int r, int rows, int reg, const char* name) {
@@ -178,9 +178,10 @@ class Writes {
 };
 
 // The registers the preset writes, in the order it writes them.
-const QList<int> kPresetRegisters = {tx::kRegDpHigh,      tx::kRegRangeConstants,  tx::kRegDisplayLow,  tx::kRegDpLow,
-                                     tx::kRegDisplayHigh, tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain,
-                                     tx::kRegPresetFlagA, tx::kRegPresetFlagB};
+const QList<int> kPresetRegisters = {
+    comms::tx::kRegDpHigh,      comms::tx::kRegRangeConstants,  comms::tx::kRegDisplayLow,  comms::tx::kRegDpLow,
+    comms::tx::kRegDisplayHigh, comms::tx::kRegDisplayDecimals, comms::tx::kRegDisplayUnit, comms::tx::kRegGain,
+    comms::tx::kRegPresetFlagA, comms::tx::kRegPresetFlagB};
 
 // Step 2: false when a write went unanswered or an input vanished.
 bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const QString& count) {

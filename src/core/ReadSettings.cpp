@@ -59,10 +59,10 @@ class Reader {
     QString shown;
   };
   std::optional<Value> read(int reg, const std::function<QString(double)>& shown = {}) {
-    tx::Decoded decoded;
+    comms::tx::Decoded decoded;
     QString text;
     const std::optional<QString> line = s_.readRegister(reg, [&](const QString& reply) {
-      decoded = tx::Decode(reg, reply);
+      decoded = comms::tx::Decode(reg, reply);
       if (decoded && shown) text = shown(*decoded.value);
       return text;
     });
@@ -78,7 +78,7 @@ class Reader {
   void reject(int reg, const QString& why) {
     s_.tell(QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
                            "Reading stopped here; reading writes nothing to the transmitter.")
-                .arg(tx::ReadableReply(s_.lastReply()), tx::RegisterNumber(reg), why));
+                .arg(comms::tx::ReadableReply(s_.lastReply()), comms::tx::RegisterNumber(reg), why));
     rejected = true;
   }
 
@@ -94,7 +94,7 @@ class Reader {
 };
 
 bool Reader::gain() {
-  const auto gain = read(tx::kRegGain, [](double v) { return num::Fixed4Grouped(v); });
+  const auto gain = read(comms::tx::kRegGain, [](double v) { return common::num::Fixed4Grouped(v); });
   if (!gain) return false;
   m_.setText(Field::Gain, gain->shown);
   m_.setValue(Field::ReadProgress, 1);
@@ -103,7 +103,7 @@ bool Reader::gain() {
 
 // Pressure unit u: an index into the pressure units.
 bool Reader::pressureUnit() {
-  const auto u = read(tx::kRegPressureUnit);
+  const auto u = read(comms::tx::kRegPressureUnit);
   if (!u) return false;
   u_ = int(u->value);
   m_.setValue(Field::ReadProgress, 2);
@@ -112,23 +112,23 @@ bool Reader::pressureUnit() {
 
 // Pressure decimals d of unit u.
 bool Reader::pressureDecimals() {
-  const auto packed = read(tx::kRegPressureDecimals);
-  if (s_.lastReply() != kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
+  const auto packed = read(comms::tx::kRegPressureDecimals);
+  if (s_.lastReply() != comms::kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
   if (!packed) return false;
-  d_ = tx::PressureDecimals(qint32(packed->value), u_);
+  d_ = comms::tx::PressureDecimals(qint32(packed->value), u_);
   return true;
 }
 
 bool Reader::dpRange() {
   const QString unit = QStringLiteral(" ") + s_.tables().dpUnits[size_t(u_)];
-  const auto shown = [this, &unit](double count) { return num::General(tx::Scaled(count, d_)) + unit; };
-  const auto low = read(tx::kRegDpLow, shown);
+  const auto shown = [this, &unit](double count) { return common::num::General(comms::tx::Scaled(count, d_)) + unit; };
+  const auto low = read(comms::tx::kRegDpLow, shown);
   if (!low) return false;
-  dpLow_ = tx::Scaled(low->value, d_);
+  dpLow_ = comms::tx::Scaled(low->value, d_);
   m_.setText(Field::DpLow, low->shown);
   m_.setValue(Field::ReadProgress, 4);
 
-  const auto high = read(tx::kRegDpHigh, shown);
+  const auto high = read(comms::tx::kRegDpHigh, shown);
   if (!high) return false;
   m_.setText(Field::DpHigh, high->shown);
   m_.setValue(Field::ReadProgress, 5);
@@ -138,7 +138,7 @@ bool Reader::dpRange() {
 // Display decimals p: only what "Decimal Pnt" can show, and so what a preset
 // can write back, is taken, on a partial read as well.
 bool Reader::displayDecimals() {
-  const auto p = read(tx::kRegDisplayDecimals);
+  const auto p = read(comms::tx::kRegDisplayDecimals);
   if (!p) return false;
   p_ = int(p->value);
   m_.setValue(Field::ReadProgress, 6);
@@ -146,13 +146,13 @@ bool Reader::displayDecimals() {
 }
 
 bool Reader::displayRange() {
-  const auto shown = [this](double count) { return num::General(tx::Scaled(count, p_)); };
-  const auto low = read(tx::kRegDisplayLow, shown);
+  const auto shown = [this](double count) { return common::num::General(comms::tx::Scaled(count, p_)); };
+  const auto low = read(comms::tx::kRegDisplayLow, shown);
   if (!low) return false;
   m_.setText(Field::DisplayLow, low->shown);
   m_.setValue(Field::ReadProgress, 7);
 
-  const auto high = read(tx::kRegDisplayHigh, shown);
+  const auto high = read(comms::tx::kRegDisplayHigh, shown);
   if (!high) return false;
   m_.setText(Field::DisplayHigh, high->shown);
   m_.setValue(Field::ReadProgress, 8);
@@ -161,7 +161,7 @@ bool Reader::displayRange() {
 
 // Display unit f: an index into the flow units.
 bool Reader::displayUnit() {
-  const auto f = read(tx::kRegDisplayUnit, [this](double v) { return s_.tables().flowUnits[size_t(int(v))]; });
+  const auto f = read(comms::tx::kRegDisplayUnit, [this](double v) { return s_.tables().flowUnits[size_t(int(v))]; });
   if (!f) return false;
   f_ = int(f->value);
   m_.setText(Field::DisplayUnit, f->shown);
@@ -169,9 +169,9 @@ bool Reader::displayUnit() {
 }
 
 bool Reader::table() {
-  for (int i = 0; i < tx::kTableSize; ++i) {
+  for (int i = 0; i < comms::tx::kTableSize; ++i) {
     m_.setValue(Field::ReadProgress, 9 + i);
-    const auto value = read(tx::TableRegister(i), [](double v) { return num::General(v); });
+    const auto value = read(comms::tx::TableRegister(i), [](double v) { return common::num::General(v); });
     if (!value) return false;
     m_.setText(Field::Table, value->shown, i);
   }
@@ -181,12 +181,12 @@ bool Reader::table() {
 // The range model, from the first of the range-model constants, and the
 // preset's inputs as read; the Match Flow tab is uncovered.
 bool Reader::presetInputs() {
-  const auto count = read(tx::kRegRangeConstants);
+  const auto count = read(comms::tx::kRegRangeConstants);
   if (!count) return false;
   m_.setValue(Field::ReadProgress, 29);
   IInputs& in = s_.inputs();
-  const double range = tx::Scaled(count->value, d_);
-  if (const std::optional<int> row = tx::IdentifyRangeModel(range)) in.setModelRow(*row);
+  const double range = comms::tx::Scaled(count->value, d_);
+  if (const std::optional<int> row = comms::tx::IdentifyRangeModel(range)) in.setModelRow(*row);
   in.setLhzScale(dpLow_ == 0.0);
   in.setFullScaleText(m_.text(Field::DisplayHigh));
   in.setUnitRow(f_);

@@ -18,12 +18,12 @@ namespace {
 
 // The numbers of a value text, or nullopt when any part is no number.
 std::optional<QList<double>> Numbers(int reg, const QString& text) {
-  const tx::RegisterInfo* r = tx::FindRegister(reg);
-  const bool list = r && r->decoding == tx::Decoding::RangeConstants;
+  const comms::tx::RegisterInfo* r = comms::tx::FindRegister(reg);
+  const bool list = r && r->decoding == comms::tx::Decoding::RangeConstants;
   const QStringList parts = list ? text.split(QLatin1Char(',')) : QStringList{text};
   QList<double> out;
   for (const QString& part : parts) {
-    const std::optional<double> v = num::StrictNumber(part);
+    const std::optional<double> v = common::num::StrictNumber(part);
     if (!v) return std::nullopt;
     out << *v;
   }
@@ -45,7 +45,7 @@ std::optional<QString> WritableValue(int reg, const QString& recorded) {
   for (double v : *numbers) {
     // Every register this program writes holds whole numbers.
     if (v != std::floor(v) || std::fabs(v) > 2147483647.0) return std::nullopt;
-    parts << num::General(v);
+    parts << common::num::General(v);
   }
   return parts.join(QLatin1Char(','));
 }

@@ -21,7 +21,7 @@ using Field = Model::Field;
 
 QList<int> tableRegisters() {
   QList<int> regs;
-  for (int i = 0; i < tx::kTableSize; ++i) regs << tx::TableRegister(i);
+  for (int i = 0; i < comms::tx::kTableSize; ++i) regs << comms::tx::TableRegister(i);
   return regs;
 }
 
@@ -30,16 +30,17 @@ QList<int> tableRegisters() {
 // before the value); its progress shows before it goes out, its value once
 // it is answered.
 bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
-  const int pointRegisters[4] = {tx::kRegPositiveX, tx::kRegPositiveY, tx::kRegNegativeX, tx::kRegNegativeY};
+  const int pointRegisters[4] = {comms::tx::kRegPositiveX, comms::tx::kRegPositiveY, comms::tx::kRegNegativeX,
+                                 comms::tx::kRegNegativeY};
   const auto reg = [&](int i) { return pointRegisters[i % 4] + i / 4; };
-  const auto value = [](int i) { return tx::DefaultTableValue(i / 4); };
+  const auto value = [](int i) { return comms::tx::DefaultTableValue(i / 4); };
   const auto next = [&](int i) {
     s.model().setValue(Field::ResetProgress, i + 1);
     return std::optional<CheckedWrites::Write>(
-        {reg(i), QString::number(value(i)), tx::DefaultTableWrite(reg(i), value(i))});
+        {reg(i), QString::number(value(i)), comms::tx::DefaultTableWrite(reg(i), value(i))});
   };
-  return group.writeEach(4 * tx::kTablePoints, next, [&](int i) {
-    s.model().setText(Field::Table, QString::number(value(i)), tx::TableIndex(reg(i)));
+  return group.writeEach(4 * comms::tx::kTablePoints, next, [&](int i) {
+    s.model().setText(Field::Table, QString::number(value(i)), comms::tx::TableIndex(reg(i)));
   });
 }
 

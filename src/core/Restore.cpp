@@ -29,10 +29,10 @@ QString AskText(const QList<RestoreLine>& lines) {
   for (const RestoreLine& l : lines) {
     if (!l.value)
       rows << QStringLiteral("Register %1: the record holds \"%2\", which cannot be written back.")
-                  .arg(tx::RegisterNumber(l.reg), tx::ReadableReply(l.recorded));
+                  .arg(comms::tx::RegisterNumber(l.reg), comms::tx::ReadableReply(l.recorded));
     else if (l.differs())
       rows << QStringLiteral("Register %1: holds %2, the record %3.")
-                  .arg(tx::RegisterNumber(l.reg), tx::ReadableReply(*l.present), *l.value);
+                  .arg(comms::tx::RegisterNumber(l.reg), comms::tx::ReadableReply(*l.present), *l.value);
   }
   return QStringLiteral("Write these recorded values back into the VKR7K4?\n\n") + rows.join(QLatin1Char('\n'));
 }
@@ -43,9 +43,10 @@ bool RestoreLine::differs() const { return value && present && !SameValue(reg, *
 
 const QList<int>& RestorableRegisters() {
   static const QList<int> regs = [] {
-    QList<int> r{tx::kRegDpHigh,      tx::kRegRangeConstants,  tx::kRegDisplayLow,  tx::kRegDpLow,
-                 tx::kRegDisplayHigh, tx::kRegDisplayDecimals, tx::kRegDisplayUnit, tx::kRegGain};
-    for (int i = 0; i < tx::kTableSize; ++i) r << tx::TableRegister(i);
+    QList<int> r{
+        comms::tx::kRegDpHigh,      comms::tx::kRegRangeConstants,  comms::tx::kRegDisplayLow,  comms::tx::kRegDpLow,
+        comms::tx::kRegDisplayHigh, comms::tx::kRegDisplayDecimals, comms::tx::kRegDisplayUnit, comms::tx::kRegGain};
+    for (int i = 0; i < comms::tx::kTableSize; ++i) r << comms::tx::TableRegister(i);
     return r;
   }();
   return regs;
@@ -99,11 +100,11 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
   // The registers kept show their restored values; the others were set by
   // the check.
   for (const CheckedWrites::Check& c : group.checks())
-    if (tx::IsTableRegister(c.reg) && c.kept())
-      s.model().setText(Field::Table, TableCaption(c.held), tx::TableIndex(c.reg));
+    if (comms::tx::IsTableRegister(c.reg) && c.kept())
+      s.model().setText(Field::Table, TableCaption(c.held), comms::tx::TableIndex(c.reg));
 
   bool configuration = false;
-  for (int reg : toWrite) configuration = configuration || !tx::IsTableRegister(reg);
+  for (int reg : toWrite) configuration = configuration || !comms::tx::IsTableRegister(reg);
   if (kept)
     s.tell(QStringLiteral("The VKR7K4 holds the recorded values again: %1 registers written and read back.")
                .arg(toWrite.size()),

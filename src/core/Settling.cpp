@@ -49,18 +49,20 @@ QString SettlingJudge::whatIsNotSteady(const QString& units) const {
   if (s.count == 0) return QStringLiteral("No reading of the flow was taken.");
   if (!s.inside)
     why << QStringLiteral("the mean flow %1%2 is outside the window %3 to %4%2")
-               .arg(num::General(s.mean), u, num::General(limits_.lower), num::General(limits_.upper));
+               .arg(common::num::General(s.mean), u, common::num::General(limits_.lower),
+                    common::num::General(limits_.upper));
   if (s.sd > s.sdLimit)
     why << QStringLiteral("its standard deviation %1%2 is above the limit %3%2 (%4 times it)")
                .arg(QString::number(s.sd, 'g', 3), u, QString::number(s.sdLimit, 'g', 3),
                     QString::number(s.sd / s.sdLimit, 'f', 1));
   if (std::fabs(s.drift) > s.driftLimit)
     why << QStringLiteral("its drift over %1 s is %2%3, above the limit %4%3 (%5 times it)")
-               .arg(num::General(limits_.observationSeconds), QString::number(s.drift, 'g', 3), u,
+               .arg(common::num::General(limits_.observationSeconds), QString::number(s.drift, 'g', 3), u,
                     QString::number(s.driftLimit, 'g', 3), QString::number(std::fabs(s.drift) / s.driftLimit, 'f', 1));
-  if (why.isEmpty()) why << QStringLiteral("the readings did not yet cover the %1 s of observation")
-                                .arg(num::General(limits_.observationSeconds));
-  return QStringLiteral("Over the last %1 s ").arg(num::General(limits_.observationSeconds)) +
+  if (why.isEmpty())
+    why << QStringLiteral("the readings did not yet cover the %1 s of observation")
+               .arg(common::num::General(limits_.observationSeconds));
+  return QStringLiteral("Over the last %1 s ").arg(common::num::General(limits_.observationSeconds)) +
          why.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 

@@ -25,22 +25,22 @@ void Station::setJournal(journal::IJournal* journal) { journal_ = journal ? jour
 void Station::tell(const QString& prompt, const QString& title, const QString& detail) {
   if (closing_) return;
   lastMessage_ = prompt;
-  operator_.show({prompt, title.isEmpty() ? kApplicationTitle : title, Buttons::Ok, detail});
+  operator_.show({prompt, title.isEmpty() ? common::kApplicationTitle : title, Buttons::Ok, detail});
 }
 
 bool Station::ask(const QString& prompt, const QString& title) {
   if (closing_) return false;
   lastMessage_ = prompt;
-  return operator_.show({prompt, title.isEmpty() ? kApplicationTitle : title, Buttons::OkCancel, QString()});
+  return operator_.show({prompt, title.isEmpty() ? common::kApplicationTitle : title, Buttons::OkCancel, QString()});
 }
 
-QString Station::exchange(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
-  const QString reply = ::GetCommsReading(comms_, port, command, lineCount, wantedLine);
-  if (reply == kBadCommsReading) noteFailure(port);
+QString Station::exchange(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
+  const QString reply = comms::GetCommsReading(comms_, port, command, lineCount, wantedLine);
+  if (reply == comms::kBadCommsReading) noteFailure(port);
   return reply;
 }
 
-void Station::noteFailure(ISerialPort& port) {
+void Station::noteFailure(comms::ISerialPort& port) {
   // Named by port number, as the not-responding message names it.
   const bool transmitter = port.CommPort() == ports_.transmitter->CommPort();
   failure_ = closing_      ? journal::Outcome::Aborted
@@ -48,11 +48,11 @@ void Station::noteFailure(ISerialPort& port) {
                            : journal::Outcome::SilentMeter;
 }
 
-void Station::exchangeTogether(PairedExchange& first, PairedExchange& second) {
-  ::GetCommsReadingsTogether(comms_, first, second);
-  if (first.result == kBadCommsReading)
+void Station::exchangeTogether(comms::PairedExchange& first, comms::PairedExchange& second) {
+  comms::exchangeTogether(comms_, first, second);
+  if (first.result == comms::kBadCommsReading)
     noteFailure(*first.port);
-  else if (second.result == kBadCommsReading)
+  else if (second.result == comms::kBadCommsReading)
     noteFailure(*second.port);
 }
 
@@ -61,9 +61,9 @@ void Station::pause(qint64 untilNs) {
   while (!closing_ && !abortRequested_ && ports_.clock->nowNs() < untilNs) {
     // The wait ends early when characters wait on the port it watches:
     // watch one that has none, or stop waiting.
-    ISerialPort* quiet = ports_.meter->charactersWaiting() <= 0         ? ports_.meter
-                         : ports_.transmitter->charactersWaiting() <= 0 ? ports_.transmitter
-                                                                        : nullptr;
+    comms::ISerialPort* quiet = ports_.meter->charactersWaiting() <= 0         ? ports_.meter
+                                : ports_.transmitter->charactersWaiting() <= 0 ? ports_.transmitter
+                                                                               : nullptr;
     if (!quiet) return;
     ports_.clock->waitForInput(*quiet, untilNs);
   }
@@ -74,25 +74,25 @@ qint64 Station::nowNs() const { return ports_.clock ? ports_.clock->nowNs() : 0;
 std::optional<QString> Station::readBack(int reg) {
   // Two lines of a late reply (echo and answer), and some to spare.
   constexpr int kMostStaleLines = 4;
-  const QString command = tx::ReadCommand(reg);
+  const QString command = comms::tx::ReadCommand(reg);
   const QString echo = command.chopped(1);
   quiet_ = true;
   QString line = exchange(*ports_.transmitter, command, 1, 1);
   // The echo is taken where it ends the line: junk or a line feed before it
   // belongs to the line's start, not to another command.
-  for (int stale = 0; line != kBadCommsReading && !line.endsWith(echo); ++stale)
-    line = stale < kMostStaleLines ? exchange(*ports_.transmitter, QString(), 1, 1) : kBadCommsReading;
-  const QString value = line == kBadCommsReading ? line : exchange(*ports_.transmitter, QString(), 1, 1);
+  for (int stale = 0; line != comms::kBadCommsReading && !line.endsWith(echo); ++stale)
+    line = stale < kMostStaleLines ? exchange(*ports_.transmitter, QString(), 1, 1) : comms::kBadCommsReading;
+  const QString value = line == comms::kBadCommsReading ? line : exchange(*ports_.transmitter, QString(), 1, 1);
   quiet_ = false;
-  if (value == kBadCommsReading) return std::nullopt;
+  if (value == comms::kBadCommsReading) return std::nullopt;
   return value;
 }
 
 void Station::setKnown(int reg, const std::optional<QString>& value) { known_.set(reg, value); }
 
 std::optional<QString> Station::readRegister(int reg, const std::function<QString(const QString&)>& shown) {
-  const QString line = keepReply(exchange(*ports_.transmitter, tx::ReadCommand(reg), 2, 2));
-  if (line == kBadCommsReading) return std::nullopt;
+  const QString line = keepReply(exchange(*ports_.transmitter, comms::tx::ReadCommand(reg), 2, 2));
+  if (line == comms::kBadCommsReading) return std::nullopt;
   setKnown(reg, line);
   journal_->registerRead({reg, line, shown ? shown(line) : QString()});
   return line;
@@ -104,7 +104,7 @@ QString Station::send(const QString& text, qint16 lineCount, qint16 wantedLine) 
 
 QString Station::send(const QString& text, int reg, const QString& value, qint16 lineCount, qint16 wantedLine) {
   const QString reply = exchange(*ports_.transmitter, text, lineCount, wantedLine);
-  const bool answered = reply != kBadCommsReading;
+  const bool answered = reply != comms::kBadCommsReading;
   QString sent = text;
   if (sent.endsWith(QLatin1Char('\r'))) sent.chop(1);
   journal_->commandSent({sent, answered, answered ? reply : QString(), reg, value});

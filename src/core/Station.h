@@ -16,8 +16,10 @@
 #include "core/ReadingsEstimate.h"
 #include "link/GetCommsReading.h"
 
+namespace comms {
 class ICommsClock;
 class ISerialPort;
+}  // namespace comms
 
 namespace core {
 
@@ -26,9 +28,9 @@ class IInputs;
 class Station {
  public:
   struct Ports {
-    ISerialPort* transmitter = nullptr;  // the VKR7K4
-    ISerialPort* meter = nullptr;        // the VKR9M2
-    ICommsClock* clock = nullptr;
+    comms::ISerialPort* transmitter = nullptr;  // the VKR7K4
+    comms::ISerialPort* meter = nullptr;        // the VKR9M2
+    comms::ICommsClock* clock = nullptr;
   };
   Station(const Ports& ports, IOperator& op, IInputs& inputs);
   ~Station();
@@ -38,8 +40,8 @@ class Station {
   Model& model() { return model_; }
   const LookupTables& tables() const { return tables_; }
   IInputs& inputs() { return inputs_; }
-  ISerialPort& transmitter() { return *ports_.transmitter; }
-  ISerialPort& meter() { return *ports_.meter; }
+  comms::ISerialPort& transmitter() { return *ports_.transmitter; }
+  comms::ISerialPort& meter() { return *ports_.meter; }
 
   // Who keeps a record of the runs; a NullJournal until one is set. The
   // journal must outlive the station or be replaced first.
@@ -55,13 +57,13 @@ class Station {
 
   // One exchange on one port (see link/GetCommsReading.h). A failed one
   // leaves the reason for the journal in failure().
-  QString exchange(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+  QString exchange(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
   // A command to the transmitter, journalled with its answer. Returns the
   // wanted line, or "BAD COMMS READING" when it was not answered.
   QString send(const QString& command, qint16 lineCount = 2, qint16 wantedLine = 2);
   // Two exchanges at once (see link/GetCommsReading.h); a failure is kept
   // for the journal as exchange() keeps it.
-  void exchangeTogether(PairedExchange& first, PairedExchange& second);
+  void exchangeTogether(comms::PairedExchange& first, comms::PairedExchange& second);
   // The station's monotonic clock, in nanoseconds.
   qint64 nowNs() const;
   // Waits in the event loop until untilNs, or sooner on ABORT or closing.
@@ -149,13 +151,13 @@ class Station {
   LookupTables tables_;
   journal::NullJournal nullJournal_;
   journal::IJournal* journal_ = &nullJournal_;
-  CommsContext comms_;
+  comms::CommsContext comms_;
   QString lastMessage_;
   journal::TransmitterSnapshot known_;
   bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
   ReadingsEstimator estimator_;
-  void noteFailure(ISerialPort& port);
+  void noteFailure(comms::ISerialPort& port);
   bool running_ = false;
   bool closing_ = false;
   bool abortRequested_ = false;

@@ -11,12 +11,12 @@ void Zero(Station& s) {
   if (!run) return;
   // The echo is judged here and not kept in lastReply, which still holds
   // the previous operation's reply.
-  const QString echo = s.send(tx::ZeroCommand(), 1, 1);
-  if (echo == kBadCommsReading) {
+  const QString echo = s.send(comms::tx::ZeroCommand(), 1, 1);
+  if (echo == comms::kBadCommsReading) {
     run.exchangeFailed();
     return;
   }
-  if (echo == tx::kZeroEcho) {
+  if (echo == comms::tx::kZeroEcho) {
     s.tell(QStringLiteral("OK, Your VKR7K4 has been zero'ed"), QStringLiteral("DEVICE ZEROED"));
   } else {
     run.setOutcome(journal::Outcome::BadReply);

@@ -9,6 +9,8 @@
 
 #include "link/SerialPort.h"
 
+namespace comms {
+
 struct EventLoopClock::Impl {
   QElapsedTimer elapsed;
   // One timer for every wait: a wait per character must cost next to
@@ -59,3 +61,5 @@ void EventLoopClock::interrupt() {
   d->interrupted = true;
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
+
+}  // namespace comms

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <memory>
 
+namespace comms {
+
 class ISerialPort;
 
 class ICommsClock {
@@ -34,3 +36,5 @@ class EventLoopClock final : public ICommsClock {
   struct Impl;
   std::unique_ptr<Impl> d;
 };
+
+}  // namespace comms

@@ -5,6 +5,8 @@
 
 #include "link/SerialPort.h"
 
+namespace comms {
+
 class ForwardingPort : public ISerialPort {
  public:
   explicit ForwardingPort(ISerialPort& inner, QObject* parent = nullptr) : ISerialPort(parent), inner_(inner) {
@@ -33,3 +35,5 @@ class ForwardingPort : public ISerialPort {
  protected:
   ISerialPort& inner_;
 };
+
+}  // namespace comms

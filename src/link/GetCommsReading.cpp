@@ -7,6 +7,8 @@
 #include "link/CommsClock.h"
 #include "link/SerialPort.h"
 
+namespace comms {
+
 namespace {
 
 constexpr qint64 kLineLimitNs = 2'000'000'000;  // each line has its own 2 s
@@ -110,7 +112,7 @@ QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& com
   return collect(ctx, port, lineCount, wantedLine, marks, std::nullopt, nullptr);
 }
 
-void GetCommsReadingsTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& second) {
+void exchangeTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& second) {
   first.result = second.result = kBadCommsReading;
   first.doneNs = second.doneNs = -1;
   if (closingNow(ctx)) return;
@@ -140,3 +142,5 @@ void GetCommsReadingsTogether(CommsContext& ctx, PairedExchange& first, PairedEx
   second.result = collect(ctx, *second.port, second.lineCount, second.wantedLine, secondMarks,
                           second.sentNs, &second.doneNs);
 }
+
+}  // namespace comms

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+namespace comms {
+
 class ISerialPort;
 class ICommsClock;
 
@@ -30,7 +32,7 @@ struct CommsContext {
 QString GetCommsReading(CommsContext& ctx, ISerialPort& port, const QString& command, qint16 lineCount,
                         qint16 wantedLine);
 
-// One side of two exchanges run together (see GetCommsReadingsTogether).
+// One side of two exchanges run together (see exchangeTogether).
 struct PairedExchange {
   ISerialPort* port = nullptr;
   QString command;
@@ -47,4 +49,6 @@ struct PairedExchange {
 // first fails, its not-responding message is the one shown, the second's
 // lines are still taken off its port without a message, and both results
 // are "BAD COMMS READING"; otherwise the second is judged on its own.
-void GetCommsReadingsTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& second);
+void exchangeTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& second);
+
+}  // namespace comms

@@ -4,7 +4,7 @@
 
 #include "link/TransmitterCommands.h"
 
-namespace tx {
+namespace comms::tx {
 
 namespace {
 
@@ -64,4 +64,4 @@ bool TableGivesIndication(const TableValues& table) {
   return SidePoints(table, false).has_value() && SidePoints(table, true).has_value();
 }
 
-}  // namespace tx
+}  // namespace comms::tx

@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-namespace tx {
+namespace comms::tx {
 
 // The table's twenty values in register order (43..62, LinBits 0..19), each
 // as decoded from its reply line; an empty optional is an entry not known.
@@ -30,4 +30,4 @@ std::optional<double> IndicatedFlow(double xBits, const TableValues& table, doub
 // Whether both sides of the table can give an indication.
 bool TableGivesIndication(const TableValues& table);
 
-}  // namespace tx
+}  // namespace comms::tx

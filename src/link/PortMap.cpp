@@ -2,6 +2,8 @@
 
 #include "common/SettingsStore.h"
 
+namespace comms {
+
 QString DefaultDevicePath(int n) {
 #if defined(Q_OS_WIN)
   return QStringLiteral("COM%1").arg(n);
@@ -12,7 +14,7 @@ QString DefaultDevicePath(int n) {
 #endif
 }
 
-QString DevicePathForComPort(int n, ISettingsStore& settings) {
+QString DevicePathForComPort(int n, common::ISettingsStore& settings) {
   const QByteArray env = qgetenv(QStringLiteral("VKR7K4_COM%1").arg(n).toLatin1().constData());
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
 
@@ -22,3 +24,5 @@ QString DevicePathForComPort(int n, ISettingsStore& settings) {
 
   return DefaultDevicePath(n);
 }
+
+}  // namespace comms

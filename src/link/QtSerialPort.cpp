@@ -16,6 +16,8 @@
 #include <termios.h>
 #endif
 
+namespace comms {
+
 namespace {
 
 // Devices this process holds open, by canonical path: Qt's own lock is keyed
@@ -61,7 +63,7 @@ namespace {
 
 // The operator's own mapping from the per-user store, read at each open.
 QString mappedDevicePath(int n) {
-  QSettingsStore settings;
+  common::QSettingsStore settings;
   return DevicePathForComPort(n, settings);
 }
 
@@ -352,3 +354,5 @@ std::optional<QString> QtSerialPort::Input() {
 }
 
 qint64 QtSerialPort::charactersWaiting() const { return PortOpen() ? port_.bytesAvailable() : 0; }
+
+}  // namespace comms

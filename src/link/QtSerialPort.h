@@ -8,6 +8,8 @@
 
 #include "link/SerialPort.h"
 
+namespace comms {
+
 class QtSerialPort final : public ISerialPort {
   Q_OBJECT
  public:
@@ -70,3 +72,5 @@ class QtSerialPort final : public ISerialPort {
   QElapsedTimer clock_;
   QTimer release_;  // held-back characters come out at least this often
 };
+
+}  // namespace comms

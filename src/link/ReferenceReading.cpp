@@ -1,6 +1,6 @@
 #include "link/ReferenceReading.h"
 
-namespace meter {
+namespace comms::meter {
 
 QString FlowField(const QString& line, bool negativeSide) {
   // Characters are counted from 1; mid() copes with lines that end early.
@@ -8,4 +8,4 @@ QString FlowField(const QString& line, bool negativeSide) {
   return line.mid(13, 8);
 }
 
-}  // namespace meter
+}  // namespace comms::meter

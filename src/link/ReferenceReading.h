@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace meter {
+namespace comms::meter {
 
 // The request: the single character "T", with no CR.
 inline const QString kRequest = QStringLiteral("T");
@@ -14,4 +14,4 @@ inline const QString kRequest = QStringLiteral("T");
 // characters 15..21. Shorter lines give shorter fields.
 QString FlowField(const QString& line, bool negativeSide);
 
-}  // namespace meter
+}  // namespace comms::meter

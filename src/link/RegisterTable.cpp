@@ -5,7 +5,7 @@
 
 #include "common/Numbers.h"
 
-namespace tx {
+namespace comms::tx {
 
 namespace {
 
@@ -95,7 +95,7 @@ Decoded Decode(int reg, const QString& line) {
       return {v, {}};
     }
     case Decoding::DisplayDecimals: {
-      if (!num::StrictNumber(line)) return {std::nullopt, notANumber};
+      if (!common::num::StrictNumber(line)) return {std::nullopt, notANumber};
       const std::optional<qint16> v = DecodeDisplayDecimals(line);
       if (!v || *v < r->low || *v > r->high) return {std::nullopt, outside(*r)};
       return {double(*v), {}};
@@ -152,4 +152,4 @@ bool Snapshot::holdsAnyOf(int firstReg, int lastReg) const {
   return false;
 }
 
-}  // namespace tx
+}  // namespace comms::tx

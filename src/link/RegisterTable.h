@@ -11,7 +11,7 @@
 
 #include "link/TransmitterCommands.h"
 
-namespace tx {
+namespace comms::tx {
 
 // How a register's value line is turned into a number.
 enum class Decoding {
@@ -83,4 +83,4 @@ class Snapshot {
   std::array<std::optional<QString>, kSnapshotSize> values_;
 };
 
-}  // namespace tx
+}  // namespace comms::tx

@@ -2,10 +2,19 @@
 // One serial port, used by polling, with the properties the operations rely
 // on. Every setter reports failure by returning false; errorString() then
 // says why in words an operator understands.
+//
+// Names: this interface's properties (CommPort, Settings, InputLen,
+// RThreshold, PortOpen, Output, Input) and the window's handler surface in
+// FrmMain (Form_Load, the *_Click handlers, MsgBox, the list handlers) keep
+// the capitalised and underscored names these controls are known by, as do
+// GetCommsReading and InitLookupTables. Everything else has plain Qt-style
+// names.
 
 #include <QObject>
 #include <QString>
 #include <optional>
+
+namespace comms {
 
 class ISerialPort : public QObject {
   Q_OBJECT
@@ -65,3 +74,5 @@ class ISerialPort : public QObject {
   // waiter can wake without polling.
   void inputArrived();
 };
+
+}  // namespace comms

@@ -7,7 +7,7 @@
 
 #include "common/WholeFile.h"
 
-namespace traffic {
+namespace comms::traffic {
 
 namespace {
 
@@ -151,7 +151,7 @@ bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>
 }
 
 bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error) {
-  if (const std::optional<QString> why = files::replaceFileWhole(path, toFileText(header, entries))) {
+  if (const std::optional<QString> why = common::replaceFileWhole(path, toFileText(header, entries))) {
     *error = QStringLiteral("cannot write %1: %2").arg(path, *why);
     return false;
   }
@@ -189,4 +189,4 @@ bool readFile(const QString& path, FileHeader* header, std::vector<Entry>* entri
   return true;
 }
 
-}  // namespace traffic
+}  // namespace comms::traffic

@@ -19,7 +19,7 @@
 
 #include "link/TrafficLog.h"
 
-namespace traffic {
+namespace comms::traffic {
 
 struct FileHeader {
   QString session;          // the session's uid
@@ -43,4 +43,4 @@ bool writeFile(const QString& path, const FileHeader& header, const std::vector<
 // of it at once.
 bool readFile(const QString& path, FileHeader* header, std::vector<Entry>* entries, QString* error);
 
-}  // namespace traffic
+}  // namespace comms::traffic

@@ -4,7 +4,7 @@
 
 #include "link/CommsClock.h"
 
-namespace traffic {
+namespace comms::traffic {
 
 QString lineName(Line line) { return line == Line::Transmitter ? QStringLiteral("7K4") : QStringLiteral("9M2"); }
 
@@ -99,4 +99,4 @@ void TrafficLog::clear() {
   held_ = 0;
 }
 
-}  // namespace traffic
+}  // namespace comms::traffic

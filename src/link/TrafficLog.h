@@ -20,6 +20,8 @@
 #include <functional>
 #include <vector>
 
+namespace comms {
+
 class ICommsClock;
 
 namespace traffic {
@@ -89,3 +91,5 @@ class TrafficLog {
 };
 
 }  // namespace traffic
+
+}  // namespace comms

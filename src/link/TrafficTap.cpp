@@ -1,5 +1,7 @@
 #include "link/TrafficTap.h"
 
+namespace comms {
+
 TrafficTap::TrafficTap(ISerialPort& inner, traffic::TrafficLog& log, traffic::Line line, QObject* parent)
     : ForwardingPort(inner, parent), log_(log), line_(line) {}
 
@@ -37,3 +39,5 @@ void TrafficTap::transactionEnds(int linesDone, bool timedOut) {
   log_.mark(line_, timedOut ? traffic::Kind::TimeOut : traffic::Kind::End, linesDone);
   inner_.transactionEnds(linesDone, timedOut);
 }
+
+}  // namespace comms

@@ -7,6 +7,8 @@
 #include "link/ForwardingPort.h"
 #include "link/TrafficLog.h"
 
+namespace comms {
+
 class TrafficTap final : public ForwardingPort {
   Q_OBJECT
  public:
@@ -23,3 +25,5 @@ class TrafficTap final : public ForwardingPort {
   traffic::TrafficLog& log_;
   traffic::Line line_;
 };
+
+}  // namespace comms

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace traffic {
+namespace comms::traffic {
 
 QString Transaction::command() const {
   QByteArray c = sent;
@@ -82,7 +82,7 @@ std::size_t TransactionGrouper::open(const Entry& e) {
     at = dropped_ + qint64(all_.size()) - 1;
   }
   const std::size_t i = std::size_t(at - dropped_);
-  ::traffic::add(all_[i], e);
+  comms::traffic::add(all_[i], e);
   return i;
 }
 
@@ -108,7 +108,7 @@ std::size_t TransactionGrouper::add(const Entry& e) {
   last->finished = false;
   last->linesBefore = last->linesDone;
   if (last->linesAwaited >= 0) last->linesAwaited += held->lines;
-  ::traffic::add(*last, e);
+  comms::traffic::add(*last, e);
   return std::size_t(at - dropped_);
 }
 
@@ -152,4 +152,4 @@ QString visible(const QByteArray& bytes) {
 
 QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
-}  // namespace traffic
+}  // namespace comms::traffic

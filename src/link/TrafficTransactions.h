@@ -10,7 +10,7 @@
 
 #include "link/TrafficLog.h"
 
-namespace traffic {
+namespace comms::traffic {
 
 struct Transaction {
   Line line = Line::Transmitter;
@@ -76,4 +76,4 @@ QString visible(const QByteArray& bytes);
 // "21 56 45 20 33 30 0d"
 QString hex(const QByteArray& bytes);
 
-}  // namespace traffic
+}  // namespace comms::traffic

@@ -2,7 +2,7 @@
 
 #include "common/Numbers.h"
 
-namespace tx {
+namespace comms::tx {
 
 namespace {
 const QString kCR = QStringLiteral("\r");
@@ -26,24 +26,28 @@ QString CommitCommand() { return QStringLiteral("!SC") + kCR; }
 QString MeasureCommand() { return QStringLiteral("!M") + kCR; }
 QString ZeroCommand() { return QStringLiteral("!Z") + kCR; }
 
-double DecodeGain(const QString& line) { return num::LeadingNumber(line) / 10000.0; }
+double DecodeGain(const QString& line) { return common::num::LeadingNumber(line) / 10000.0; }
 
-std::optional<qint16> DecodeIndex(const QString& line) { return num::RoundInt16(num::LeadingNumber(line)); }
+std::optional<qint16> DecodeIndex(const QString& line) {
+  return common::num::RoundInt16(common::num::LeadingNumber(line));
+}
 
-std::optional<qint32> DecodePackedDecimals(const QString& line) { return num::RoundInt32(num::LeadingNumber(line)); }
+std::optional<qint32> DecodePackedDecimals(const QString& line) {
+  return common::num::RoundInt32(common::num::LeadingNumber(line));
+}
 
-std::optional<double> DecodeDpCount(const QString& line) { return num::StrictNumber(line); }
+std::optional<double> DecodeDpCount(const QString& line) { return common::num::StrictNumber(line); }
 
-std::optional<qint16> DecodeDisplayDecimals(const QString& line) { return num::StrictInt16(line); }
+std::optional<qint16> DecodeDisplayDecimals(const QString& line) { return common::num::StrictInt16(line); }
 
-double DecodeDisplayCount(const QString& line) { return num::LeadingNumber(line); }
+double DecodeDisplayCount(const QString& line) { return common::num::LeadingNumber(line); }
 
-double DecodeRangeCount(const QString& line) { return num::LeadingNumber(line); }
+double DecodeRangeCount(const QString& line) { return common::num::LeadingNumber(line); }
 
 std::optional<double> DecodeTableValue(const QString& line) {
-  const std::optional<double> v = num::StrictNumber(line);
+  const std::optional<double> v = common::num::StrictNumber(line);
   if (!v) return std::nullopt;
-  return num::Floor(*v);
+  return common::num::Floor(*v);
 }
 
 double Scaled(double count, int decimals) {
@@ -67,7 +71,7 @@ std::optional<double> MeasuredXBits(const QString& replyLine) {
   if (i == field.size()) return std::nullopt;
   for (; i < field.size(); ++i)
     if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
-  return num::StrictNumber(field);
+  return common::num::StrictNumber(field);
 }
 
 QString ReadableReply(const QString& received) {
@@ -91,4 +95,4 @@ std::optional<int> IdentifyRangeModel(double range) {
   return std::nullopt;
 }
 
-}  // namespace tx
+}  // namespace comms::tx

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace tx {
+namespace comms::tx {
 
 // Registers.
 inline constexpr int kRegPresetFlagA = 2;        // set to 1 by the preset
@@ -82,4 +82,4 @@ QString ReadableReply(const QString& received);
 // 500, 2500, 10000, 19999, 100 -> rows 0..6), or nullopt.
 std::optional<int> IdentifyRangeModel(double range);
 
-}  // namespace tx
+}  // namespace comms::tx

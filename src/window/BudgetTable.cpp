@@ -28,12 +28,12 @@ BudgetTable::BudgetTable(QWidget* parent) : QTableWidget(0, 7, parent) {
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
-void BudgetTable::showBudget(const record::metrology::Budget& b) {
-  using record::metrology::Component;
+void BudgetTable::showBudget(const record::report::metrology::Budget& b) {
+  using record::report::metrology::Component;
   std::vector<QStringList> rows;
   for (const Component& c : b.components)
-    rows.push_back({c.name, value(c.value), record::metrology::distributionText(c.distribution), value(c.divisor),
-                    QString::number(c.sensitivity), value(c.standard()), dof(c.dof)});
+    rows.push_back({c.name, value(c.value), record::report::metrology::distributionText(c.distribution),
+                    value(c.divisor), QString::number(c.sensitivity), value(c.standard()), dof(c.dof)});
   if (b.combined) rows.push_back({tr("Combined standard uncertainty u_c"), {}, {}, {}, {}, value(*b.combined), dof(*b.dofEff)});
   if (b.expanded)
     rows.push_back({tr("Expanded uncertainty U = k u_c"), {}, tr("k = %1").arg(*b.k, 0, 'f', 2), {}, {},
@@ -55,7 +55,7 @@ BudgetPanel::BudgetPanel(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void BudgetPanel::add(const QString& text, const record::metrology::Budget& budget) {
+void BudgetPanel::add(const QString& text, const record::report::metrology::Budget& budget) {
   auto* caption = new QLabel(text, this);
   caption->setObjectName(shown_ == 0 ? QStringLiteral("lblBudget") : QStringLiteral("lblBudget_%1").arg(shown_));
   caption->setWordWrap(true);
@@ -67,20 +67,22 @@ void BudgetPanel::add(const QString& text, const record::metrology::Budget& budg
   ++shown_;
 }
 
-void BudgetPanel::showPoint(const record::SessionRecord& session, int row) {
+void BudgetPanel::showPoint(const record::store::SessionRecord& session, int row) {
   while (QLayoutItem* item = layout()->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   shown_ = 0;
-  const auto unit = [](const record::metrology::Budget& b) { return b.unit.isEmpty() ? tr("flow units") : b.unit; };
+  const auto unit = [](const record::report::metrology::Budget& b) {
+    return b.unit.isEmpty() ? tr("flow units") : b.unit;
+  };
   const auto lines = [](QString first, const QString& result, const QStringList& notes) {
     QStringList all{std::move(first)};
     if (!result.isEmpty()) all << result;
     all << notes;
     return all.join(u'\n');
   };
-  if (const auto b = row >= 0 && row < 10 ? record::pointBudget(session, row) : std::nullopt) {
+  if (const auto b = row >= 0 && row < 10 ? record::report::pointBudget(session, row) : std::nullopt) {
     QString result;
     if (b->budget.expanded)
       result = tr("U = %1 (k = %2), %3 % of full scale, %4 Y bits.")
@@ -92,9 +94,9 @@ void BudgetPanel::showPoint(const record::SessionRecord& session, int row) {
               result, b->budget.notes),
         b->budget);
   }
-  const record::PointConformity p =
-      row >= 0 && row < 10 ? record::pointConformity(session, row) : record::PointConformity{};
-  const auto verification = [&](const QString& stage, const std::optional<record::ErrorStatement>& e) {
+  const record::report::PointConformity p =
+      row >= 0 && row < 10 ? record::report::pointConformity(session, row) : record::report::PointConformity{};
+  const auto verification = [&](const QString& stage, const std::optional<record::report::ErrorStatement>& e) {
     if (!e) return;
     QString result;
     if (e->expandedFs)
@@ -102,7 +104,7 @@ void BudgetPanel::showPoint(const record::SessionRecord& session, int row) {
                    .arg(e->errorFs, 0, 'f', 3)
                    .arg(value(*e->expandedFs))
                    .arg(*e->budget.k, 0, 'f', 2)
-                   .arg(record::metrology::conformityText(*e->decision))
+                   .arg(record::report::metrology::conformityText(*e->decision))
                    .arg(value(e->mpe))
                    .arg(e->tur ? QString::number(*e->tur, 'f', 1) : QStringLiteral("\u2014"))
                    .arg(e->lowTur ? tr(" (below 4)") : QString());
@@ -116,11 +118,11 @@ void BudgetPanel::showPoint(const record::SessionRecord& session, int row) {
   static_cast<QVBoxLayout*>(layout())->addStretch(0);
 }
 
-QWidget* openBudgetWindow(const record::SessionRecord& session, int row, QWidget* parent) {
+QWidget* openBudgetWindow(const record::store::SessionRecord& session, int row, QWidget* parent) {
   auto* w = new QWidget(parent, Qt::Window);
   w->setObjectName(QStringLiteral("budgetWindow"));
   w->setAttribute(Qt::WA_DeleteOnClose);
-  const int percent = record::rowPercent(row);
+  const int percent = record::report::rowPercent(row);
   w->setWindowTitle(QObject::tr("Uncertainty budget: the %1%2 % point").arg(percent > 0 ? "+" : "").arg(percent));
   auto* layout = new QVBoxLayout(w);
   auto* panel = new BudgetPanel(w);

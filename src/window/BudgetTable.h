@@ -15,7 +15,7 @@ class BudgetTable : public QTableWidget {
   Q_OBJECT
  public:
   explicit BudgetTable(QWidget* parent = nullptr);
-  void showBudget(const record::metrology::Budget& budget);
+  void showBudget(const record::report::metrology::Budget& budget);
 };
 
 // The budgets of one point of a session, one below the other, each with a
@@ -25,15 +25,15 @@ class BudgetPanel : public QWidget {
   Q_OBJECT
  public:
   explicit BudgetPanel(QWidget* parent = nullptr);
-  void showPoint(const record::SessionRecord& session, int row);
+  void showPoint(const record::store::SessionRecord& session, int row);
   int budgets() const { return shown_; }
 
  private:
-  void add(const QString& caption, const record::metrology::Budget& budget);
+  void add(const QString& caption, const record::report::metrology::Budget& budget);
   int shown_ = 0;
 };
 
 // A window of its own with the budget of row `row` (0..9) of the session:
 // its table, what could not be evaluated, U in % of full scale. Deleted on
 // close.
-QWidget* openBudgetWindow(const record::SessionRecord& session, int row, QWidget* parent);
+QWidget* openBudgetWindow(const record::store::SessionRecord& session, int row, QWidget* parent);

@@ -16,7 +16,7 @@ const QString kTitle = QStringLiteral("CALIBRATION RECORD");
 
 QString referenceSection(const QString& serial) { return common::keys::references::kGroup + u'/' + serial.trimmed(); }
 
-QString unitsOf(const record::SessionRecord& s) {
+QString unitsOf(const record::store::SessionRecord& s) {
   for (auto it = s.operations.rbegin(); it != s.operations.rend(); ++it)
     if (it->match && !it->match->setup.units.isEmpty()) return it->match->setup.units;
   return QString();
@@ -24,7 +24,7 @@ QString unitsOf(const record::SessionRecord& s) {
 
 }  // namespace
 
-CalibrationDetails::CalibrationDetails(RecordTab* tab, ISettingsStore* settings, Tell tell,
+CalibrationDetails::CalibrationDetails(RecordTab* tab, common::ISettingsStore* settings, Tell tell,
                                        std::function<bool()> busy, Dialogs dialogs)
     : QObject(tab),
       tab_(tab),
@@ -54,15 +54,16 @@ CalibrationDetails::CalibrationDetails(RecordTab* tab, ISettingsStore* settings,
 
 void CalibrationDetails::setDialogs(Dialogs d) {
   dialogs_ = std::move(d);
-  if (!dialogs_.editLab) dialogs_.editLab = [this](const record::LabSettings& l) { return editLabDialog(tab_, l); };
+  if (!dialogs_.editLab)
+    dialogs_.editLab = [this](const record::store::LabSettings& l) { return editLabDialog(tab_, l); };
   if (!dialogs_.editReference)
     dialogs_.editReference = [this](const ReferenceEntry& e) {
       return editReferenceDialog(tab_, e, unitsOf(tab_->shownSession()));
     };
   if (!dialogs_.editConditions)
-    dialogs_.editConditions = [this](const record::Conditions& c) { return editConditionsDialog(tab_, c); };
+    dialogs_.editConditions = [this](const record::store::Conditions& c) { return editConditionsDialog(tab_, c); };
   if (!dialogs_.approve)
-    dialogs_.approve = [this](const record::Approval& a, const QString& technician) {
+    dialogs_.approve = [this](const record::store::Approval& a, const QString& technician) {
       return approvalDialog(tab_, a, technician);
     };
 }
@@ -71,16 +72,16 @@ QString CalibrationDetails::get(const QString& section, const QString& key) cons
   return settings_ ? settings_->value(common::keys::kApplication, section, key, QString()) : QString();
 }
 
-record::LabSettings CalibrationDetails::labSettings() const {
-  return record::labFromKeys([this](const QString& key) { return get(common::keys::lab::kGroup, key); });
+record::store::LabSettings CalibrationDetails::labSettings() const {
+  return record::store::labFromKeys([this](const QString& key) { return get(common::keys::lab::kGroup, key); });
 }
 
 ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
   ReferenceEntry e;
   e.serial = serial.trimmed();
-  if (!record::usableReferenceSerial(e.serial)) return e;
+  if (!record::store::usableReferenceSerial(e.serial)) return e;
   const QString section = referenceSection(e.serial);
-  e.data = record::referenceFromKeys([&](const QString& key) { return get(section, key); });
+  e.data = record::store::referenceFromKeys([&](const QString& key) { return get(section, key); });
   const QDate due =
       QDate::fromString(get(section, common::keys::references::kDue).trimmed(), QStringLiteral("yyyy-MM-dd"));
   if (due.isValid()) e.due = due;
@@ -88,7 +89,7 @@ ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
 }
 
 void CalibrationDetails::pushToSession() {
-  record::Recorder* recorder = tab_->recorder();
+  record::store::Recorder* recorder = tab_->recorder();
   if (!recorder) return;
   const QString serial = recorder->session().info.identity.meterSerial;
   const ReferenceEntry ref = referenceEntry(serial);
@@ -104,10 +105,10 @@ void CalibrationDetails::pushToSession() {
 
 void CalibrationDetails::editLab() {
   if (busy_ && busy_()) return;
-  const std::optional<record::LabSettings> lab = dialogs_.editLab(labSettings());
+  const std::optional<record::store::LabSettings> lab = dialogs_.editLab(labSettings());
   if (!lab) return;
   if (settings_)
-    for (const auto& [key, value] : record::labToKeys(*lab))
+    for (const auto& [key, value] : record::store::labToKeys(*lab))
       settings_->save(common::keys::kApplication, common::keys::lab::kGroup, key, value);
   pushToSession();
 }
@@ -115,7 +116,7 @@ void CalibrationDetails::editLab() {
 void CalibrationDetails::editReference() {
   if (busy_ && busy_()) return;
   const QString serial = tab_->txtMeterSerial->text().trimmed();
-  if (!record::usableReferenceSerial(serial)) {
+  if (!record::store::usableReferenceSerial(serial)) {
     tell_(tr("Please type the reference meter's serial number in \"Ref. meter\" first "
              "(at most 64 characters, no / or \\)."),
           kTitle);
@@ -130,44 +131,44 @@ void CalibrationDetails::editReference() {
   if (!entry) return;
   const QString section = referenceSection(serial);
   if (settings_) {
-    for (const auto& [key, value] : record::referenceToKeys(entry->data))
+    for (const auto& [key, value] : record::store::referenceToKeys(entry->data))
       settings_->save(common::keys::kApplication, section, key, value);
     settings_->save(common::keys::kApplication, section, common::keys::references::kDue,
                     entry->due ? entry->due->toString(Qt::ISODate) : QString());
   }
   tab_->setMeterDue(entry->due ? entry->due->toString(Qt::ISODate) : QString());
-  if (record::Recorder* recorder = tab_->recorder()) recorder->setReference(entry->data);
+  if (record::store::Recorder* recorder = tab_->recorder()) recorder->setReference(entry->data);
 }
 
 void CalibrationDetails::editConditions() {
   if (busy_ && busy_()) return;
-  record::Recorder* recorder = tab_->recorder();
+  record::store::Recorder* recorder = tab_->recorder();
   if (!recorder) return;
-  const std::optional<record::Conditions> c = dialogs_.editConditions(recorder->session().info.conditions);
+  const std::optional<record::store::Conditions> c = dialogs_.editConditions(recorder->session().info.conditions);
   if (c) recorder->setConditions(*c);
 }
 
 void CalibrationDetails::approve() {
   if (busy_ && busy_()) return;
-  record::Recorder* recorder = tab_->recorder();
+  record::store::Recorder* recorder = tab_->recorder();
   if (!recorder || !recorder->recording()) {
     tell_(tr("There is no recorded session to approve: the calibration record is not open."), kTitle);
     return;
   }
-  const record::SessionRecord& shown = tab_->shownSession();
+  const record::store::SessionRecord& shown = tab_->shownSession();
   const QString uid = shown.info.uid;
   QString technician = shown.info.identity.technician.simplified();
   if (technician.isEmpty()) technician = shown.info.osUser;
-  record::Approval proposed;
-  proposed.role = record::Approval::Role::Approved;
-  proposed.meaning = record::defaultMeaning(proposed.role);
-  std::optional<record::Approval> a = dialogs_.approve(proposed, technician);
+  record::store::Approval proposed;
+  proposed.role = record::store::Approval::Role::Approved;
+  proposed.meaning = record::store::defaultMeaning(proposed.role);
+  std::optional<record::store::Approval> a = dialogs_.approve(proposed, technician);
   if (!a) return;
   // The stricter of what the lab asks now and what applied to the session.
-  record::LabSettings lab = labSettings();
+  record::store::LabSettings lab = labSettings();
   lab.secondPerson = lab.secondPerson || shown.info.lab.secondPerson;
-  if (a->role == record::Approval::Role::Approved) {
-    if (const QString why = record::approvalRefusal(lab, technician, a->person); !why.isEmpty()) {
+  if (a->role == record::store::Approval::Role::Approved) {
+    if (const QString why = record::store::approvalRefusal(lab, technician, a->person); !why.isEmpty()) {
       tell_(why, kTitle);
       return;
     }
@@ -178,14 +179,14 @@ void CalibrationDetails::approve() {
   a->person = a->person.simplified();
   a->osUser = recorder->session().info.osUser;
   a->at = QDateTime::currentDateTimeUtc();
-  if (a->meaning.isEmpty()) a->meaning = record::defaultMeaning(a->role);
+  if (a->meaning.isEmpty()) a->meaning = record::store::defaultMeaning(a->role);
   QString why;
   if (!recorder->addApproval(uid, *a, &why)) {
     tell_(tr("The signature was not recorded: %1").arg(why), kTitle);
     return;
   }
   tell_(tr("%1 by %2 on %3 (UTC), recorded.")
-            .arg(a->role == record::Approval::Role::Approved ? tr("Approved") : tr("Reviewed"), a->person,
+            .arg(a->role == record::store::Approval::Role::Approved ? tr("Approved") : tr("Reviewed"), a->person,
                  a->at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
         kTitle);
   tab_->refresh();

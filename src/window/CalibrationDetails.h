@@ -17,7 +17,9 @@
 #include "record/store/CalibrationContext.h"
 #include "window/DetailDialogs.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QPushButton;
 class RecordTab;
 
@@ -26,19 +28,20 @@ class CalibrationDetails : public QObject {
  public:
   using Tell = std::function<void(const QString& text, const QString& title)>;
   struct Dialogs {
-    std::function<std::optional<record::LabSettings>(const record::LabSettings&)> editLab;
+    std::function<std::optional<record::store::LabSettings>(const record::store::LabSettings&)> editLab;
     std::function<std::optional<ReferenceEntry>(const ReferenceEntry&)> editReference;
-    std::function<std::optional<record::Conditions>(const record::Conditions&)> editConditions;
-    std::function<std::optional<record::Approval>(const record::Approval& proposed, const QString& technician)>
+    std::function<std::optional<record::store::Conditions>(const record::store::Conditions&)> editConditions;
+    std::function<std::optional<record::store::Approval>(const record::store::Approval& proposed,
+                                                         const QString& technician)>
         approve;
   };
 
-  CalibrationDetails(RecordTab* tab, ISettingsStore* settings, Tell tell, std::function<bool()> busy = {},
+  CalibrationDetails(RecordTab* tab, common::ISettingsStore* settings, Tell tell, std::function<bool()> busy = {},
                      Dialogs dialogs = {});
   void setDialogs(Dialogs dialogs);
 
   // The lab's settings and a reference's data as kept in the settings.
-  record::LabSettings labSettings() const;
+  record::store::LabSettings labSettings() const;
   ReferenceEntry referenceEntry(const QString& serial) const;
 
   void editLab();
@@ -61,7 +64,7 @@ class CalibrationDetails : public QObject {
   QString get(const QString& section, const QString& key) const;
 
   RecordTab* tab_;
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   Tell tell_;
   std::function<bool()> busy_;
   Dialogs dialogs_;

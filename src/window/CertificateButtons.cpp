@@ -64,10 +64,11 @@ void CertificateButtons::setDialogs(Dialogs dialogs) {
     };
 }
 
-std::optional<record::SessionRecord> CertificateButtons::storedSession(record::RecordStore*& store, bool certify) {
+std::optional<record::store::SessionRecord> CertificateButtons::storedSession(record::store::RecordStore*& store,
+                                                                              bool certify) {
   if (busy_ && busy_()) return std::nullopt;
   const QString title = certify ? kTitle : kCsvTitle;
-  record::Recorder* recorder = tab_->recorder();
+  record::store::Recorder* recorder = tab_->recorder();
   store = recorder && recorder->recording() ? &recorder->store() : nullptr;
   if (!store) {
     tell_(certify ? tr("There is no recorded session to certify: the calibration record is not open.")
@@ -77,7 +78,7 @@ std::optional<record::SessionRecord> CertificateButtons::storedSession(record::R
   }
   // The certificate and the CSV state what the record keeps, not what the
   // window holds.
-  std::optional<record::SessionRecord> session = store->loadUid(tab_->shownSession().info.uid);
+  std::optional<record::store::SessionRecord> session = store->loadUid(tab_->shownSession().info.uid);
   if (!session)
     tell_(certify ? tr("This session is not in the calibration record, so it cannot be certified.")
                   : tr("This session is not in the calibration record, so it cannot be exported."),
@@ -86,14 +87,15 @@ std::optional<record::SessionRecord> CertificateButtons::storedSession(record::R
 }
 
 void CertificateButtons::saveCertificate() {
-  record::RecordStore* store = nullptr;
-  const std::optional<record::SessionRecord> session = storedSession(store);
+  record::store::RecordStore* store = nullptr;
+  const std::optional<record::store::SessionRecord> session = storedSession(store);
   if (!session) return;
   const QString suggested = inDocumentsFolder(
       QStringLiteral("%1-certificate.pdf").arg(safeFileStem(session->info.identity.serial, QStringLiteral("transmitter"))));
   const QString path = dialogs_.chooseFile(suggested);
   if (path.isEmpty()) return;
-  const record::ExportResult result = record::saveCertificate(*store, *session, path, record::defaultPaper());
+  const record::report::ExportResult result =
+      record::report::saveCertificate(*store, *session, path, record::report::defaultPaper());
   if (result.ok && result.reprint)
     tell_(tr("Certificate %1 saved as %2 (a reprint: the session has not changed since it was issued)")
               .arg(result.number, QDir::toNativeSeparators(path)),
@@ -109,27 +111,28 @@ void CertificateButtons::saveCertificate() {
 }
 
 void CertificateButtons::printCertificate() {
-  record::RecordStore* store = nullptr;
-  const std::optional<record::SessionRecord> session = storedSession(store);
+  record::store::RecordStore* store = nullptr;
+  const std::optional<record::store::SessionRecord> session = storedSession(store);
   if (!session) return;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageSize(record::defaultPaper());
+  printer.setPageSize(record::report::defaultPaper());
   if (!dialogs_.choosePrinter(printer)) return;
   // The same rules as a saved certificate: the number is kept only once
   // the certificate has gone to the printer.
-  const record::ExportResult result = record::issueCertificate(
-      *store, *session, QString(),
-      [&](const record::CertificateIssue& issue, const record::CommitNumber& commit) -> std::optional<QString> {
-        if (!record::renderCertificate(printer, *session, issue))
-          return tr("certificate %1 could not be printed").arg(issue.number);
-        return commit();
-      });
+  const record::report::ExportResult result =
+      record::report::issueCertificate(*store, *session, QString(),
+                                       [&](const record::report::CertificateIssue& issue,
+                                           const record::report::CommitNumber& commit) -> std::optional<QString> {
+                                         if (!record::report::renderCertificate(printer, *session, issue))
+                                           return tr("certificate %1 could not be printed").arg(issue.number);
+                                         return commit();
+                                       });
   if (!result.ok) tell_(tr("The certificate was not printed: %1").arg(result.error), kTitle);
 }
 
 void CertificateButtons::exportCsv() {
-  record::RecordStore* store = nullptr;
-  const std::optional<record::SessionRecord> session = storedSession(store, false);
+  record::store::RecordStore* store = nullptr;
+  const std::optional<record::store::SessionRecord> session = storedSession(store, false);
   if (!session) return;
   const QString suggested = inDocumentsFolder(
       QStringLiteral("%1-session.csv").arg(safeFileStem(session->info.identity.serial, QStringLiteral("transmitter"))));
@@ -139,7 +142,7 @@ void CertificateButtons::exportCsv() {
   if (separator != u',' && separator != u';') separator = QLatin1Char(',');
   separator_ = separator;
   // The same export as the command line's --export-csv.
-  const record::ExportResult result = record::saveCsv(*store, *session, path, separator);
+  const record::report::ExportResult result = record::report::saveCsv(*store, *session, path, separator);
   if (result.ok)
     tell_(tr("The session's CSV table was saved as %1").arg(QDir::toNativeSeparators(path)), kCsvTitle);
   else

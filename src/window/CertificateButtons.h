@@ -15,7 +15,7 @@ class QPrinter;
 class QPushButton;
 class RecordTab;
 
-namespace record {
+namespace record::store {
 class RecordStore;
 }
 
@@ -52,7 +52,7 @@ class CertificateButtons : public QObject {
  private:
   // The shown session as stored and its store, or the operator is told why
   // not (to certify it, or to export it).
-  std::optional<record::SessionRecord> storedSession(record::RecordStore*& store, bool certify = true);
+  std::optional<record::store::SessionRecord> storedSession(record::store::RecordStore*& store, bool certify = true);
 
   RecordTab* tab_;
   Tell tell_;

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "record/report/Conformity.h"
+
 namespace {
 
 // "" is absent; otherwise a number with "." as the decimal point.
@@ -104,8 +106,8 @@ std::optional<ReferenceEntry> parseReference(const QString& serial, const Refere
   return e;
 }
 
-std::optional<record::Conditions> parseConditions(const ConditionsTexts& t, QString* why) {
-  record::Conditions c;
+std::optional<record::store::Conditions> parseConditions(const ConditionsTexts& t, QString* why) {
+  record::store::Conditions c;
   auto fail = [&](const QString& text) {
     if (why) *why = text;
     return std::nullopt;
@@ -122,7 +124,7 @@ std::optional<record::Conditions> parseConditions(const ConditionsTexts& t, QStr
   return c;
 }
 
-std::optional<record::LabSettings> editLabDialog(QWidget* parent, const record::LabSettings& now) {
+std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const record::store::LabSettings& now) {
   CheckedDialog d(parent, QStringLiteral("Lab settings"), QStringLiteral("dlgLabSettings"));
   auto* name = field(&d.dialog, "txtLabName", now.name);
   auto* address = new QPlainTextEdit(now.address, &d.dialog);
@@ -132,8 +134,8 @@ std::optional<record::LabSettings> editLabDialog(QWidget* parent, const record::
   auto* revision = field(&d.dialog, "txtProcedureRevision", now.revision, 32);
   auto* rule = new QComboBox(&d.dialog);
   rule->setObjectName(QStringLiteral("cboDecisionRule"));
-  for (auto r : {record::metrology::DecisionRule::Simple, record::metrology::DecisionRule::Guarded})
-    rule->addItem(record::metrology::ruleName(r), int(r));
+  for (auto r : {record::store::DecisionRule::Simple, record::store::DecisionRule::Guarded})
+    rule->addItem(record::report::metrology::ruleName(r), int(r));
   rule->setCurrentIndex(rule->findData(int(now.rule)));
   auto* second = new QCheckBox(QStringLiteral("Approval by a person other than the technician"), &d.dialog);
   second->setObjectName(QStringLiteral("chkSecondPerson"));
@@ -145,19 +147,19 @@ std::optional<record::LabSettings> editLabDialog(QWidget* parent, const record::
   d.form->addRow(QStringLiteral("Decision rule"), rule);
   d.form->addRow(QString(), second);
   if (!d.run([] { return QString(); })) return std::nullopt;
-  record::LabSettings l;
+  record::store::LabSettings l;
   l.name = name->text().trimmed();
   l.address = address->toPlainText().trimmed();
   l.procedure = procedure->text().trimmed();
   l.revision = revision->text().trimmed();
-  l.rule = record::metrology::DecisionRule(rule->currentData().toInt());
+  l.rule = record::store::DecisionRule(rule->currentData().toInt());
   l.secondPerson = second->isChecked();
   return l;
 }
 
 std::optional<ReferenceEntry> editReferenceDialog(QWidget* parent, const ReferenceEntry& now, const QString& units) {
   CheckedDialog d(parent, QStringLiteral("Reference meter %1").arg(now.serial), QStringLiteral("dlgReference"));
-  const record::ReferenceData& r = now.data;
+  const record::store::ReferenceData& r = now.data;
   auto* certificate = field(&d.dialog, "txtRefCertificate", r.certificate);
   auto* calibrated = field(&d.dialog, "txtRefCalibrated", dateText(r.calibrated), 10);
   auto* due = field(&d.dialog, "txtRefDue", dateText(now.due), 10);
@@ -189,7 +191,7 @@ std::optional<ReferenceEntry> editReferenceDialog(QWidget* parent, const Referen
   return entry;
 }
 
-std::optional<record::Conditions> editConditionsDialog(QWidget* parent, const record::Conditions& now) {
+std::optional<record::store::Conditions> editConditionsDialog(QWidget* parent, const record::store::Conditions& now) {
   CheckedDialog d(parent, QStringLiteral("This session's conditions"), QStringLiteral("dlgConditions"));
   auto* customer = field(&d.dialog, "txtCustomer", now.customer);
   auto* receipt = field(&d.dialog, "txtReceiptCondition", now.receipt, 256);
@@ -201,7 +203,7 @@ std::optional<record::Conditions> editConditionsDialog(QWidget* parent, const re
   d.form->addRow(QStringLiteral("Ambient temperature, \u00b0C"), temperature);
   d.form->addRow(QStringLiteral("Ambient pressure, kPa"), pressure);
   d.form->addRow(QStringLiteral("Relative humidity, %"), humidity);
-  std::optional<record::Conditions> result;
+  std::optional<record::store::Conditions> result;
   if (!d.run([&] {
         QString why;
         result = parseConditions({customer->text(), receipt->text(), temperature->text(), pressure->text(),
@@ -213,9 +215,9 @@ std::optional<record::Conditions> editConditionsDialog(QWidget* parent, const re
   return result;
 }
 
-std::optional<record::Approval> approvalDialog(QWidget* parent, const record::Approval& proposed,
-                                               const QString& technician) {
-  using record::Approval;
+std::optional<record::store::Approval> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
+                                                      const QString& technician) {
+  using record::store::Approval;
   CheckedDialog d(parent, QStringLiteral("Review and approval"), QStringLiteral("dlgApproval"));
   auto* role = new QComboBox(&d.dialog);
   role->setObjectName(QStringLiteral("cboApprovalRole"));
@@ -225,7 +227,7 @@ std::optional<record::Approval> approvalDialog(QWidget* parent, const record::Ap
   auto* person = field(&d.dialog, "txtApprover", proposed.person, 64);
   auto* meaning = field(&d.dialog, "txtApprovalMeaning", proposed.meaning, 256);
   QObject::connect(role, &QComboBox::currentIndexChanged, &d.dialog, [=] {
-    meaning->setText(record::defaultMeaning(Approval::Role(role->currentData().toInt())));
+    meaning->setText(record::store::defaultMeaning(Approval::Role(role->currentData().toInt())));
   });
   d.form->addRow(QStringLiteral("Technician"), new QLabel(technician.toHtmlEscaped(), &d.dialog));
   d.form->addRow(QStringLiteral("Signature"), role);
@@ -240,6 +242,6 @@ std::optional<record::Approval> approvalDialog(QWidget* parent, const record::Ap
   a.role = Approval::Role(role->currentData().toInt());
   a.person = person->text().simplified();
   a.meaning = meaning->text().simplified();
-  if (a.meaning.isEmpty()) a.meaning = record::defaultMeaning(a.role);
+  if (a.meaning.isEmpty()) a.meaning = record::store::defaultMeaning(a.role);
   return a;
 }

@@ -18,7 +18,7 @@ class QWidget;
 struct ReferenceEntry {
   QString serial;
   std::optional<QDate> due;
-  record::ReferenceData data;
+  record::store::ReferenceData data;
 };
 
 // The texts of the reference's fields, and of the conditions' numbers.
@@ -31,12 +31,12 @@ struct ConditionsTexts {
 
 // Parses and checks the texts; `why` names the first field at fault.
 std::optional<ReferenceEntry> parseReference(const QString& serial, const ReferenceTexts& t, QString* why);
-std::optional<record::Conditions> parseConditions(const ConditionsTexts& t, QString* why);
+std::optional<record::store::Conditions> parseConditions(const ConditionsTexts& t, QString* why);
 
-std::optional<record::LabSettings> editLabDialog(QWidget* parent, const record::LabSettings& now);
+std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const record::store::LabSettings& now);
 std::optional<ReferenceEntry> editReferenceDialog(QWidget* parent, const ReferenceEntry& now, const QString& units);
-std::optional<record::Conditions> editConditionsDialog(QWidget* parent, const record::Conditions& now);
+std::optional<record::store::Conditions> editConditionsDialog(QWidget* parent, const record::store::Conditions& now);
 // `proposed` gives the role, person and meaning to start from; `technician`
 // is shown, so the signer sees whose work it is.
-std::optional<record::Approval> approvalDialog(QWidget* parent, const record::Approval& proposed,
-                                               const QString& technician);
+std::optional<record::store::Approval> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
+                                                      const QString& technician);

@@ -150,22 +150,22 @@ void FrmMain::bindToTheModel() {
   connect(model, &core::Model::settlingChanged, this, [this] { settlingView->show(station_.model().settling()); });
 }
 
-void FrmMain::setLab(record::LabRecord* lab) { recordTab->setLab(lab); }
+void FrmMain::setLab(record::lab::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;
-  const auto path = [this](ISerialPort* port) {
+  const auto path = [this](comms::ISerialPort* port) {
     const QString opened = port->devicePath();
     if (!opened.isEmpty() || port->CommPort() <= 0) return opened;
-    return settings ? DevicePathForComPort(port->CommPort(), *settings) : DefaultDevicePath(port->CommPort());
+    return settings ? comms::DevicePathForComPort(port->CommPort(), *settings)
+                    : comms::DefaultDevicePath(port->CommPort());
   };
   recorder_->setPorts(MSComm7K4->CommPort(), path(MSComm7K4), MSComm9M2->CommPort(), path(MSComm9M2));
 }
 
 void FrmMain::watchPortReturn(Instrument instrument) {
-  ISerialPort* port = &this->port(instrument);
-  auto* watch = new core::PortReturn(
-      *port, [this] { return operationRunning(); }, this);
+  comms::ISerialPort* port = &this->port(instrument);
+  auto* watch = new core::PortReturn(*port, [this] { return operationRunning(); }, this);
   const auto com = [port] { return QStringLiteral("COM%1").arg(port->CommPort()); };
   connect(watch, &core::PortReturn::lost, this,
           [this, instrument, com](const QString& why) { commTab->showPortLost(instrument, com(), why); });
@@ -187,7 +187,7 @@ bool FrmMain::setListIndex(QComboBox* list, int index) { return form::chooseRow(
 bool FrmMain::MsgBox(const QString& prompt, MsgButtons buttons, const QString& title, const QString& detail) {
   // Once the window is closing nothing more is asked or told.
   if (station_.closing()) return false;
-  MessageBoxRequest request{prompt, title.isEmpty() ? kApplicationTitle : title, buttons, detail};
+  MessageBoxRequest request{prompt, title.isEmpty() ? common::kApplicationTitle : title, buttons, detail};
   if (messageSeam_) return messageSeam_(request);
 
   QMessageBox box(isVisible() ? this : nullptr);
@@ -213,7 +213,8 @@ bool FrmMain::runDialog(QDialog& dialog) {
   return dialogSeam_ ? dialogSeam_(dialog) : dialog.exec() == QDialog::Accepted;
 }
 
-QString FrmMain::GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine) {
+QString FrmMain::GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount,
+                                 qint16 wantedLine) {
   return station_.exchange(port, command, lineCount, wantedLine);
 }
 
@@ -242,10 +243,10 @@ bool FrmMain::restoreChoice(const std::function<bool(int)>& select, const QStrin
   const QString text = settings->value(common::keys::kApplication, common::keys::startup::kGroup, key, defaultValue);
   std::optional<qint16> row;
   if (portKey) {
-    const std::optional<double> port = num::StrictNumber(text);
-    if (port) row = num::RoundInt16(*port - 1);
+    const std::optional<double> port = common::num::StrictNumber(text);
+    if (port) row = common::num::RoundInt16(*port - 1);
   } else {
-    row = num::StrictInt16(text);
+    row = common::num::StrictInt16(text);
   }
   if (!row) return false;
   return select(*row);
@@ -259,8 +260,9 @@ void FrmMain::startupStep(bool ok, const QString& detail) {
 
 void FrmMain::Form_Load() {
   blnInitialising = true;
-  setWindowTitle(
-      QStringLiteral("Vkr7K4 Flow Matching Utility      Version: %1.%2").arg(kVersionMajor).arg(kVersionMinor));
+  setWindowTitle(QStringLiteral("Vkr7K4 Flow Matching Utility      Version: %1.%2")
+                     .arg(common::kVersionMajor)
+                     .arg(common::kVersionMinor));
   matchTab->showCover();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -288,9 +290,11 @@ void FrmMain::Form_Load() {
   };
   const PortSetup setups[2] = {{Instrument::Transmitter, "2400,N,8,1"}, {Instrument::Meter, "9600,N,8,1"}};
   // Each step is judged on its own; the port's reason goes behind the message.
-  const auto portStep = [this](ISerialPort& port, bool ok) { startupStep(ok, ok ? QString() : port.errorString()); };
+  const auto portStep = [this](comms::ISerialPort& port, bool ok) {
+    startupStep(ok, ok ? QString() : port.errorString());
+  };
   for (const PortSetup& s : setups) {
-    ISerialPort& p = port(s.instrument);
+    comms::ISerialPort& p = port(s.instrument);
     portStep(p, p.setCommPort(commTab->portRow(s.instrument) + 1));
     portStep(p, p.setSettings(QString::fromLatin1(s.lineSettings)));
     portStep(p, p.setInputLen(1));

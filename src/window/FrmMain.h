@@ -16,8 +16,12 @@ class QComboBox;
 class QDialog;
 class QPushButton;
 class QTabWidget;
+namespace comms {
 class ISerialPort;
+}  // namespace comms
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class Binding;
 class CalibrationDetails;
 class CertificateButtons;
@@ -27,11 +31,13 @@ class ReadingOptionsBox;
 class SettingsTab;
 class SettlingView;
 class VerifyTab;
-namespace record {
+namespace record::store {
 class Recorder;
+}
+namespace record::lab {
 class LabRecord;
-}  // namespace record
-namespace traffic {
+}
+namespace comms::traffic {
 class TrafficLog;
 }
 
@@ -48,13 +54,13 @@ class FrmMain : public QWidget {
   struct Parts {
     core::Station& station;
     Binding& binding;
-    ISettingsStore& settings;
+    common::ISettingsStore& settings;
     // Keeps the calibration record of the runs; none: nothing is recorded
     // and the Calibration Record tab shows nothing. Its notices are told
     // through the window's message box.
-    record::Recorder* recorder = nullptr;
+    record::store::Recorder* recorder = nullptr;
     // The bytes of both lines, for the Traffic window; none: no window.
-    const traffic::TrafficLog* traffic = nullptr;
+    const comms::traffic::TrafficLog* traffic = nullptr;
   };
   explicit FrmMain(const Parts& parts, QWidget* parent = nullptr);
   ~FrmMain() override;
@@ -76,7 +82,7 @@ class FrmMain : public QWidget {
   void setDialogSeam(DialogSeam seam) { dialogSeam_ = std::move(seam); }
 
   // One exchange on one port (see link/GetCommsReading.h).
-  QString GetCommsReading(ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
+  QString GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
   // The station the window shows and drives.
   core::Station& station() { return station_; }
@@ -108,7 +114,7 @@ class FrmMain : public QWidget {
   bool setListIndex(QComboBox* list, int index);
 
   // The lab database the Calibration Record tab reports on; none: no line.
-  void setLab(record::LabRecord* lab);
+  void setLab(record::lab::LabRecord* lab);
 
   // Positions in twips (1/1440 inch), as the layout is drawn; 15 make a pixel.
   static int twips(int t);
@@ -125,7 +131,7 @@ class FrmMain : public QWidget {
   // The ports each instrument is on now, for the record.
   void notePorts();
   void watchPortReturn(Instrument instrument);
-  ISerialPort& port(Instrument instrument) const {
+  comms::ISerialPort& port(Instrument instrument) const {
     return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2;
   }
 
@@ -138,9 +144,9 @@ class FrmMain : public QWidget {
   void saveRow(int row, const QString& key);
 
   bool blnInitialising = false;
-  ISerialPort* MSComm7K4 = nullptr;
-  ISerialPort* MSComm9M2 = nullptr;
-  ISettingsStore* settings = nullptr;
+  comms::ISerialPort* MSComm7K4 = nullptr;
+  comms::ISerialPort* MSComm9M2 = nullptr;
+  common::ISettingsStore* settings = nullptr;
 
   // The tab control (objectName SSTab1) and what it composes.
   QTabWidget* SSTab1 = nullptr;
@@ -157,7 +163,7 @@ class FrmMain : public QWidget {
 
   core::Station& station_;
   Binding& binding_;
-  record::Recorder* recorder_ = nullptr;
+  record::store::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
 };

@@ -15,11 +15,11 @@ HistoryXBits::HistoryXBits(RecordTab* tab) : QObject(tab), tab_(tab) {
 }
 
 void HistoryXBits::amend() {
-  record::Recorder* recorder = tab_->recorder();
+  record::store::Recorder* recorder = tab_->recorder();
   QListWidget* history = tab_->recordWindow()->lstHistory;
   if (!recorder || !recorder->recording() || history->count() == 0) return;
   std::map<qint64, std::array<std::optional<QString>, 10>> written;
-  for (const record::HistoryEntry& e : record::earlierSessions(recorder->store(), tab_->shownSession()))
+  for (const record::report::HistoryEntry& e : record::report::earlierSessions(recorder->store(), tab_->shownSession()))
     written[e.summary.id] = e.xBits;
   for (int i = 0; i < history->count(); ++i) {
     QListWidgetItem* item = history->item(i);
@@ -30,7 +30,7 @@ void HistoryXBits::amend() {
       // A point without an accepted run wrote nothing: a dash, never 0.
       const QString x = found->second[size_t(row)].value_or(QStringLiteral("\u2013"));
       line << x;
-      tip << tr("%1 %: X %2").arg(record::rowPercent(row), 4, 10, QLatin1Char(' ')).arg(x);
+      tip << tr("%1 %: X %2").arg(record::report::rowPercent(row), 4, 10, QLatin1Char(' ')).arg(x);
     }
     item->setText(tr("%1   X: %2").arg(item->text(), line.join(u' ')));
     // The list's own hint stays in front: an item's tooltip hides it.

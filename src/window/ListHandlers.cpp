@@ -13,7 +13,7 @@
 // kept only when the port did open on it.
 void FrmMain::choosePort(Instrument instrument, const QString& key) {
   if (blnInitialising) return;
-  ISerialPort& port = this->port(instrument);
+  comms::ISerialPort& port = this->port(instrument);
   if (operationRunning()) {
     // An exchange may be waiting on this port; closing it under the running
     // operation is refused, and the list goes back to the port in use.

@@ -34,7 +34,8 @@ void ReadingOptionsBox::store(const QString& key, const QString& value) {
   if (settings_) settings_->save(common::keys::kApplication, common::keys::readings::kGroup, key, value);
 }
 
-ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+ReadingOptionsBox::ReadingOptionsBox(common::ISettingsStore* settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
   const core::ReadingOptions defaults;
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +80,8 @@ ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) 
   check(chkWaitSteady, "chkWaitSteady", tr("Wait for a &steady flow over"), common::keys::readings::kWaitSteady,
         tr("After OK the meter is read until the flow is inside the point's window and steady over the "
            "observation time; only then are the readings counted."));
-  seconds(spnSteadySeconds, "spnSteadySeconds", 0.5, 600, common::keys::readings::kObservation, defaults.observationSeconds,
-          tr("Observation time of a steady flow"), 1);
+  seconds(spnSteadySeconds, "spnSteadySeconds", 0.5, 600, common::keys::readings::kObservation,
+          defaults.observationSeconds, tr("Observation time of a steady flow"), 1);
   layout->addWidget(new QLabel(tr("at most"), this), line, 2);
   seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, common::keys::readings::kTimeout, defaults.timeoutSeconds,
           tr("Longest wait for a steady flow"), 3);
@@ -88,7 +89,8 @@ ReadingOptionsBox::ReadingOptionsBox(ISettingsStore* settings, QWidget* parent) 
   check(chkTargetU, "chkTargetU", tr("N for a &target U of"), common::keys::readings::kTarget,
         tr("Instead of the chosen number of readings: after the first five, the budget estimates the N that gives "
            "the point this expanded uncertainty; the readings stop there (at most the list's largest N)."));
-  seconds(spnTargetU, "spnTargetU", 0.001, 10, common::keys::readings::kTargetFs, 0.1, tr("Target expanded uncertainty"), 1);
+  seconds(spnTargetU, "spnTargetU", 0.001, 10, common::keys::readings::kTargetFs, 0.1,
+          tr("Target expanded uncertainty"), 1);
   spnTargetU->setDecimals(3);
   spnTargetU->setSuffix(tr(" % FS"));
   {
@@ -112,7 +114,7 @@ core::ReadingOptions ReadingOptionsBox::options() const {
   return o;
 }
 
-ReadingOptionsBox* addReadingOptions(RecordTab& tab, ISettingsStore* settings, QWidget* window) {
+ReadingOptionsBox* addReadingOptions(RecordTab& tab, common::ISettingsStore* settings, QWidget* window) {
   auto* dialog = new QDialog(window);
   dialog->setObjectName(QStringLiteral("dlgReadingOptions"));
   dialog->setWindowTitle(QObject::tr("Reading options"));
@@ -131,8 +133,9 @@ ReadingOptionsBox* addReadingOptions(RecordTab& tab, ISettingsStore* settings, Q
   layout->addWidget(buttons);
   dialog->resize(520, dialog->sizeHint().height());
   QPushButton* open = tab.addViewButton(QStringLiteral("btnReadingOptions"), QObject::tr("Reading options\u2026"));
-  open->setToolTip(QObject::tr("How a point's readings are taken: both instruments at once, a steady flow first, "
-                               "N for a target uncertainty"));
+  open->setToolTip(
+      QObject::tr("How a point's readings are taken: both instruments at once, a steady flow first, "
+                  "N for a target uncertainty"));
   QObject::connect(open, &QPushButton::clicked, dialog, [dialog] {
     dialog->show();
     dialog->raise();

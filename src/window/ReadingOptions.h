@@ -7,7 +7,9 @@
 
 #include "core/Inputs.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QCheckBox;
 class QDialog;
 class QDoubleSpinBox;
@@ -16,7 +18,7 @@ class RecordTab;
 class ReadingOptionsBox : public QWidget {
   Q_OBJECT
  public:
-  explicit ReadingOptionsBox(ISettingsStore* settings, QWidget* parent = nullptr);
+  explicit ReadingOptionsBox(common::ISettingsStore* settings, QWidget* parent = nullptr);
   core::ReadingOptions options() const;
 
   QCheckBox* chkBothAtOnce = nullptr;
@@ -29,11 +31,11 @@ class ReadingOptionsBox : public QWidget {
  private:
   QString stored(const QString& key, const QString& defaultValue) const;
   void store(const QString& key, const QString& value);
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   double sdLimit_, driftLimit_;
 };
 
 // The options in their dialog ("dlgReadingOptions"), a child of `window`,
 // made now and hidden; "Reading options…" on the tab shows it. A run takes
 // the options as they stand when it starts.
-ReadingOptionsBox* addReadingOptions(RecordTab& tab, ISettingsStore* settings, QWidget* window);
+ReadingOptionsBox* addReadingOptions(RecordTab& tab, common::ISettingsStore* settings, QWidget* window);

@@ -36,7 +36,7 @@ QValueAxis* axis(QChart* chart, const QString& title, Qt::Alignment where, doubl
 
 }  // namespace
 
-QChart* runChart(const record::MatchRun* run) {
+QChart* runChart(const record::store::MatchRun* run) {
   if (!run) return bareChart(QObject::tr("No run selected"));
   const auto& m = run->setup;
   QString title = QObject::tr("Row %1 (%2 %), %3 of %4 readings")
@@ -46,7 +46,7 @@ QChart* runChart(const record::MatchRun* run) {
                       .arg(m.readings);
   // How far apart the pair's two replies came: some 100 ms one after the
   // other, a few with both instruments read at once.
-  if (const auto skew = record::replySkew(run->readings))
+  if (const auto skew = record::store::replySkew(run->readings))
     title += QObject::tr("; 7K4 reply %1 ms after the 9M2's (at most %2 ms)")
                  .arg(QString::number(skew->meanMs, 'f', 1), QString::number(skew->largestMs, 'f', 1));
   QChart* chart = bareChart(title);
@@ -121,9 +121,9 @@ QChart* runChart(const record::MatchRun* run) {
   return chart;
 }
 
-QChart* curveChart(const record::SessionRecord& session) {
+QChart* curveChart(const record::store::SessionRecord& session) {
   QChart* chart = bareChart(QObject::tr("Linearisation curve"));
-  const auto rows = record::pointRows(session);
+  const auto rows = record::report::pointRows(session);
   auto* found = new QLineSeries;
   found->setName(QObject::tr("As found"));
   auto* left = new QLineSeries;

@@ -15,11 +15,11 @@ namespace recordcharts {
 // The meter's flow at each reading, the flow window as a band, the
 // transmitter's X bits on a second axis. Series names: "Flow", "Window",
 // "X bits". An empty chart for no run.
-QChart* runChart(const record::MatchRun* run);
+QChart* runChart(const record::store::MatchRun* run);
 
 // X bits against Y bits of the table, "As found" and "As left"; the negative
 // half (held as magnitudes) drawn below zero.
-QChart* curveChart(const record::SessionRecord& session);
+QChart* curveChart(const record::store::SessionRecord& session);
 
 // Fits a chart into the tab's small view: no titles or legend, small
 // labels, few ticks. The window of its own shows it in full.

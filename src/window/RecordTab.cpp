@@ -13,11 +13,12 @@
 #include <cmath>
 
 #include "common/HiddenCharacters.h"
+#include "common/SettingsStore.h"
 #include "record/lab/LabRecord.h"
 #include "record/report/Points.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
-#include "common/SettingsStore.h"
 #include "window/RecordWindow.h"
 #include "window/WrappingToolTip.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 // A point's latest verification of one stage: its error in % of full
 // scale and the decision; nothing when there is none.
-QString verificationText(const record::SessionRecord& s, int row, bool asLeft) {
-  const record::VerificationRun* run = record::latestVerification(s, row, asLeft);
+QString verificationText(const record::store::SessionRecord& s, int row, bool asLeft) {
+  const record::store::VerificationRun* run = record::report::latestVerification(s, row, asLeft);
   if (!run) return QString();
   return QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3),
                                       run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
@@ -34,7 +35,7 @@ QString verificationText(const record::SessionRecord& s, int row, bool asLeft) {
 
 }  // namespace
 
-QString RecordTab::resultText(const record::MatchRun& run) {
+QString RecordTab::resultText(const record::store::MatchRun& run) {
   if (!run.end) return RecordTab::tr("Interrupted");
   switch (run.end->result) {
     case core::journal::MatchResult::Accepted:
@@ -51,7 +52,7 @@ QString RecordTab::resultText(const record::MatchRun& run) {
   return QString();
 }
 
-RecordTab::RecordTab(ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidget(parent), settings_(settings) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(3);
@@ -177,8 +178,9 @@ void RecordTab::buildSummary() {
   views->setSpacing(4);
   auto* windowButton = new QPushButton(tr("Record window\u2026"), this);
   windowButton->setObjectName(QStringLiteral("btnRecordWindow"));
-  windowButton->setToolTip(tr("Every figure of the points, their plots, the error plot, the budgets and the earlier "
-                              "sessions, in a window that can be resized"));
+  windowButton->setToolTip(
+      tr("Every figure of the points, their plots, the error plot, the budgets and the earlier "
+         "sessions, in a window that can be resized"));
   connect(windowButton, &QPushButton::clicked, this, &RecordTab::openRecordWindow);
   views->addWidget(windowButton);
   views->addStretch(1);
@@ -223,11 +225,11 @@ void RecordTab::buildSummary() {
   static_cast<QVBoxLayout*>(layout())->addWidget(note);
 }
 
-void RecordTab::setRecorder(record::Recorder* recorder) {
+void RecordTab::setRecorder(record::store::Recorder* recorder) {
   if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
   recorder_ = recorder;
   if (!recorder_) return;
-  connect(recorder_, &record::Recorder::changed, this, &RecordTab::recorderChanged);
+  connect(recorder_, &record::store::Recorder::changed, this, &RecordTab::recorderChanged);
   if (txtTechnician->text().isEmpty()) txtTechnician->setText(recorder_->session().info.osUser);
   identityEdited();  // the defaults and the kept meter belong to this session
   refresh();
@@ -236,8 +238,8 @@ void RecordTab::setRecorder(record::Recorder* recorder) {
 // Rebuilding the table and the plots takes milliseconds: not at the end of
 // every operation while the operator works on another tab.
 void RecordTab::recorderChanged() {
-  const record::Identity& now = recorder_->session().info.identity;
-  const record::Identity& shown = shown_.info.identity;
+  const record::store::Identity& now = recorder_->session().info.identity;
+  const record::store::Identity& shown = shown_.info.identity;
   const bool sameIdentity = now.tag == shown.tag && now.serial == shown.serial && now.workOrder == shown.workOrder &&
                             now.technician == shown.technician && now.meterSerial == shown.meterSerial &&
                             now.meterDue == shown.meterDue && now.meterOverdue == shown.meterOverdue;
@@ -258,7 +260,7 @@ void RecordTab::showEvent(QShowEvent* event) {
 void RecordTab::refresh() {
   stale_ = false;
   if (!recorder_) return;
-  std::vector<record::SessionSummary> earlier;
+  std::vector<record::store::SessionSummary> earlier;
   const QString serial = recorder_->session().info.identity.serial;
   if (!serial.isEmpty() && recorder_->recording())
     for (const auto& s : recorder_->store().history(serial))
@@ -273,15 +275,15 @@ void RecordTab::refresh() {
   if (lab_ && lab_->active() && !serial.isEmpty()) lab_->sync()->requestHistory(serial);
 }
 
-void RecordTab::setLab(record::LabRecord* lab) {
+void RecordTab::setLab(record::lab::LabRecord* lab) {
   if (lab_) disconnect(lab_, nullptr, this, nullptr);
   lab_ = lab;
   labHistory_.clear();
   labSerial_.clear();
   if (lab_) {
-    connect(lab_, &record::LabRecord::changed, this, &RecordTab::showLabStatus);
+    connect(lab_, &record::lab::LabRecord::changed, this, &RecordTab::showLabStatus);
     if (lab_->active()) {
-      connect(lab_->sync(), &record::LabSync::historyReady, this, &RecordTab::historyFromLab);
+      connect(lab_->sync(), &record::lab::LabSync::historyReady, this, &RecordTab::historyFromLab);
       if (recorder_ && !recorder_->session().info.identity.serial.isEmpty())
         lab_->sync()->requestHistory(recorder_->session().info.identity.serial);
     }
@@ -305,7 +307,8 @@ void RecordTab::showLabStatus() {
   lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
 }
 
-void RecordTab::historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok) {
+void RecordTab::historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions,
+                               bool ok) {
   if (!ok) return;  // the server could not be asked: the status says why
   labSerial_ = serial;
   labHistory_ = sessions;
@@ -317,7 +320,7 @@ void RecordTab::historyFromLab(const QString& serial, const std::vector<record::
 // each once, newest first.
 void RecordTab::fillHistory() {
   struct Line {
-    record::SessionSummary s;
+    record::store::SessionSummary s;
     bool here;
   };
   std::vector<Line> lines;
@@ -344,11 +347,12 @@ void RecordTab::fillHistory() {
   }
 }
 
-void RecordTab::showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history) {
+void RecordTab::showSession(const record::store::SessionRecord& session,
+                            const std::vector<record::store::SessionSummary>& history) {
   shown_ = session;
   fillIdentity(session.info.identity);
   fillSummary();
-  if (selectedRow_ < 0 || !record::pointRows(shown_)[selectedRow_].lastRun) {
+  if (selectedRow_ < 0 || !record::report::pointRows(shown_)[selectedRow_].lastRun) {
     // The latest run, when none of the shown rows is chosen.
     for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
       if (it->match) {
@@ -370,7 +374,7 @@ void RecordTab::showSession(const record::SessionRecord& session, const std::vec
   emit sessionShown();
 }
 
-void RecordTab::fillIdentity(const record::Identity& id) {
+void RecordTab::fillIdentity(const record::store::Identity& id) {
   filling_ = true;
   for (auto [field, text] :
        {std::pair{txtTag, id.tag}, std::pair{txtSerial, id.serial}, std::pair{txtWorkOrder, id.workOrder},
@@ -389,7 +393,7 @@ void RecordTab::identityEdited() {
   QStringList removed;
   for (QLineEdit* field : {txtTag, txtSerial, txtWorkOrder, txtTechnician, txtMeterSerial}) {
     QStringList here;
-    const QString clean = text::withoutHiddenControls(field->text(), &here);
+    const QString clean = common::text::withoutHiddenControls(field->text(), &here);
     if (here.isEmpty()) continue;
     filling_ = true;
     field->setText(clean);
@@ -403,7 +407,7 @@ void RecordTab::identityEdited() {
                    .arg(removed.join(QStringLiteral(", ")));
     showRecordState();
   }
-  record::Identity id;
+  record::store::Identity id;
   id.tag = txtTag->text().trimmed();
   id.serial = txtSerial->text().trimmed();
   id.workOrder = txtWorkOrder->text().trimmed();
@@ -441,9 +445,9 @@ void RecordTab::showOverdue(bool overdue) {
 
 void RecordTab::fillSummary() {
   filling_ = true;
-  for (const auto& p : record::pointRows(shown_)) {
+  for (const auto& p : record::report::pointRows(shown_)) {
     QString match, why;
-    if (const record::MatchRun* run = p.lastRun) {
+    if (const record::store::MatchRun* run = p.lastRun) {
       match = resultText(*run);
       if (run->unsteady) {
         match += tr(", unsteady");

@@ -12,7 +12,9 @@
 
 #include "record/store/SessionRecord.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -20,9 +22,11 @@ class QPushButton;
 class QTableWidget;
 class RecordWindow;
 
-namespace record {
-class LabRecord;
+namespace record::store {
 class Recorder;
+}
+namespace record::lab {
+class LabRecord;
 }
 
 class RecordTab : public QWidget {
@@ -30,19 +34,20 @@ class RecordTab : public QWidget {
  public:
   // `settings` keeps the reference meter's serial and due date for the next
   // start (section "Record").
-  RecordTab(ISettingsStore* settings, QWidget* parent = nullptr);
+  RecordTab(common::ISettingsStore* settings, QWidget* parent = nullptr);
 
   // Shows the recorder's session and follows it (while the tab is hidden,
   // a change of the identity at once, the runs from the next time it
   // shows); nullptr shows nothing.
-  void setRecorder(record::Recorder* recorder);
+  void setRecorder(record::store::Recorder* recorder);
   // Shows a session as given, with the earlier sessions of its serial.
-  void showSession(const record::SessionRecord& session, const std::vector<record::SessionSummary>& history);
+  void showSession(const record::store::SessionRecord& session,
+                   const std::vector<record::store::SessionSummary>& history);
   void refresh();
   // Says which store is in use and how many rows wait for the lab
   // database, and adds the other rigs' sessions to the history; nullptr:
   // neither.
-  void setLab(record::LabRecord* lab);
+  void setLab(record::lab::LabRecord* lab);
 
  signals:
   // A session was shown (after each refresh), or its list of earlier
@@ -54,8 +59,8 @@ class RecordTab : public QWidget {
  public:
 
   // What the tab shows now, and the recorder it follows (may be nullptr).
-  const record::SessionRecord& shownSession() const { return shown_; }
-  record::Recorder* recorder() const { return recorder_; }
+  const record::store::SessionRecord& shownSession() const { return shown_; }
+  record::store::Recorder* recorder() const { return recorder_; }
   // The store's id of the earlier session chosen in the history list (in
   // the record's window); none for another rig's session, which only the
   // lab database holds.
@@ -81,7 +86,7 @@ class RecordTab : public QWidget {
   // certificate (lab, reference, conditions, approval).
   QPushButton* addDetailButton(const QString& objectName, const QString& caption);
   // What became of a match run: "Accepted", "Rejected: window", ...
-  static QString resultText(const record::MatchRun& run);
+  static QString resultText(const record::store::MatchRun& run);
 
   // Types a due date into the reference's field, as the operator would.
   void setMeterDue(const QString& due);
@@ -100,7 +105,7 @@ class RecordTab : public QWidget {
   QLabel* lblRecordState = nullptr;
   QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
   QTableWidget* tblSummary = nullptr;  // a line a point
-  QHBoxLayout* views = nullptr;    // the row of addViewButton()
+  QHBoxLayout* views = nullptr;        // the row of addViewButton()
   QHBoxLayout* actions = nullptr;  // the row of addButton()
   QHBoxLayout* details = nullptr;  // the row of addDetailButton()
 
@@ -116,21 +121,21 @@ class RecordTab : public QWidget {
   void buildIdentity();
   void buildSummary();
   void identityEdited();
-  void fillIdentity(const record::Identity& id);
+  void fillIdentity(const record::store::Identity& id);
   void fillSummary();
   void showOverdue(bool overdue);
   void showRecordState();
   void fillHistory();
   void showLabStatus();
-  void historyFromLab(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);
+  void historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 
-  ISettingsStore* settings_ = nullptr;
-  record::Recorder* recorder_ = nullptr;
-  record::SessionRecord shown_;
-  std::vector<record::SessionSummary> history_;     // this computer's
-  std::vector<record::SessionSummary> labHistory_;  // the lab database's, of labSerial_
+  common::ISettingsStore* settings_ = nullptr;
+  record::store::Recorder* recorder_ = nullptr;
+  record::store::SessionRecord shown_;
+  std::vector<record::store::SessionSummary> history_;     // this computer's
+  std::vector<record::store::SessionSummary> labHistory_;  // the lab database's, of labSerial_
   QString labSerial_;
-  QPointer<record::LabRecord> lab_;
+  QPointer<record::lab::LabRecord> lab_;
   int selectedRow_ = -1;
   RecordWindow* recordWindow_ = nullptr;
   bool filling_ = false;

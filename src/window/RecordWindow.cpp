@@ -2,15 +2,15 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QHideEvent>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -18,6 +18,7 @@
 #include "common/Numbers.h"
 #include "record/report/ErrorPlot.h"
 #include "record/report/Points.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Statistics.h"
 #include "record/store/Verification.h"
 #include "window/BudgetTable.h"
@@ -30,11 +31,11 @@ namespace {
 class ErrorPlotView final : public QWidget {
  public:
   explicit ErrorPlotView(QWidget* parent) : QWidget(parent) { setMinimumSize(320, 200); }
-  void show(record::ErrorPlotData data) {
+  void show(record::report::ErrorPlotData data) {
     data_ = std::move(data);
     update();
   }
-  const record::ErrorPlotData& data() const { return data_; }
+  const record::report::ErrorPlotData& data() const { return data_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -46,14 +47,14 @@ class ErrorPlotView final : public QWidget {
   }
 
  private:
-  record::ErrorPlotData data_;
+  record::report::ErrorPlotData data_;
 };
 
 QString number(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 15) : QString(); }
-QString error(const record::VerificationRun* run) {
+QString error(const record::store::VerificationRun* run) {
   return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
 }
-QString decision(const record::VerificationRun* run) {
+QString decision(const record::store::VerificationRun* run) {
   if (!run) return QString();
   return run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
 }
@@ -88,8 +89,9 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
                                         tr("Note"), tr("As found\nerror % FS"), tr("As found\ndecision"),
                                         tr("As left\nerror % FS"), tr("As left\ndecision"), tr("Permissible\n% FS")});
   // The deviation of the flow set from the point, not the transmitter's error.
-  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(tr("Set-flow deviation, % FS: the average flow set at the "
-                                                          "point less the nominal flow, in % of full scale"));
+  tblPoints->horizontalHeaderItem(ErrorFs)->setToolTip(
+      tr("Set-flow deviation, % FS: the average flow set at the "
+         "point less the nominal flow, in % of full scale"));
   tblPoints->verticalHeader()->hide();
   tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -193,16 +195,16 @@ void RecordWindow::hideEvent(QHideEvent* event) {
 void RecordWindow::refresh() {
   stale_ = false;
   fillTable();
-  static_cast<ErrorPlotView*>(pltErrors)->show(record::errorPlotData(tab_.shownSession()));
+  static_cast<ErrorPlotView*>(pltErrors)->show(record::report::errorPlotData(tab_.shownSession()));
   showRow(tab_.selectedRow());
 }
 
 void RecordWindow::fillTable() {
-  const record::SessionRecord& s = tab_.shownSession();
+  const record::store::SessionRecord& s = tab_.shownSession();
   filling_ = true;
-  for (const record::PointRow& p : record::pointRows(s)) {
-    const record::VerificationRun* found = record::latestVerification(s, p.row, false);
-    const record::VerificationRun* left = record::latestVerification(s, p.row, true);
+  for (const record::report::PointRow& p : record::report::pointRows(s)) {
+    const record::store::VerificationRun* found = record::report::latestVerification(s, p.row, false);
+    const record::store::VerificationRun* left = record::report::latestVerification(s, p.row, true);
     QStringList cells(Columns);
     cells[Point] = p.label;
     cells[FoundX] = number(p.foundX);
@@ -211,7 +213,7 @@ void RecordWindow::fillTable() {
     cells[LeftY] = number(p.leftY);
     if (p.leftWritten) cells[LeftX] += u'*', cells[LeftY] += u'*';
     QString why;
-    if (const record::MatchRun* run = p.lastRun) {
+    if (const record::store::MatchRun* run = p.lastRun) {
       if (run->stats) {
         cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
         if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
@@ -222,17 +224,17 @@ void RecordWindow::fillTable() {
       if (run->unsteady && run->stats && run->stats->stdError) {
         why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
                   .arg(*run->stats->stdError, 0, 'g', 4)
-                  .arg(record::unsteadyLimit(run->setup), 0, 'g', 4);
+                  .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 4);
         cells[Steadiness] = tr("Unsteady: s/\u221aN %1 > %2")
                                 .arg(*run->stats->stdError, 0, 'g', 3)
-                                .arg(record::unsteadyLimit(run->setup), 0, 'g', 3);
+                                .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 3);
       }
     }
     cells[FoundError] = error(found);
     cells[FoundDecision] = decision(found);
     cells[LeftError] = error(left);
     cells[LeftDecision] = decision(left);
-    if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + num::General((left ? left : found)->result->mpe);
+    if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -254,8 +256,8 @@ void RecordWindow::showRow(int row) {
   filling_ = true;
   tblPoints->setCurrentCell(row, 0);
   filling_ = false;
-  const record::SessionRecord& s = tab_.shownSession();
-  const auto rows = record::pointRows(s);
+  const record::store::SessionRecord& s = tab_.shownSession();
+  const auto rows = record::report::pointRows(s);
   QChart* run = recordcharts::runChart(rows[size_t(shownRow())].lastRun);
   QChart* old = chtRun->chart();
   chtRun->setChart(run);
@@ -267,7 +269,7 @@ void RecordWindow::showRow(int row) {
 }
 
 void RecordWindow::openRunWindow() {
-  const auto rows = record::pointRows(tab_.shownSession());
+  const auto rows = record::report::pointRows(tab_.shownSession());
   recordcharts::openPlotWindow(recordcharts::runChart(rows[size_t(shownRow())].lastRun),
                                tr("Calibration Record: the selected run"), this);
 }

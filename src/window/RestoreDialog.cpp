@@ -17,7 +17,7 @@ namespace {
 
 QString When(const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + " UTC"; }
 
-QString OperationName(const record::OperationRecord& op) {
+QString OperationName(const record::store::OperationRecord& op) {
   switch (op.kind) {
     case core::journal::Operation::Preset:
       return QStringLiteral("PRESET 7K4");
@@ -43,7 +43,8 @@ bool Holds(const core::journal::TransmitterSnapshot& s) {
 
 }  // namespace
 
-std::vector<RestoreChoice> RestoreChoices(const record::SessionRecord& session, const record::RecordStore* store) {
+std::vector<RestoreChoice> RestoreChoices(const record::store::SessionRecord& session,
+                                          const record::store::RecordStore* store) {
   std::vector<RestoreChoice> out;
   if (session.asFound && Holds(*session.asFound))
     out.push_back({QStringLiteral("As found, this session (%1)").arg(When(session.info.start)), *session.asFound});
@@ -52,13 +53,14 @@ std::vector<RestoreChoice> RestoreChoices(const record::SessionRecord& session, 
       out.push_back({QStringLiteral("Before %1, %2").arg(OperationName(*op), When(op->start)), *op->before});
   const QString serial = session.info.identity.serial.trimmed();
   if (store && store->isOpen() && !serial.isEmpty())
-    for (const record::SessionSummary& earlier : store->history(serial)) {
+    for (const record::store::SessionSummary& earlier : store->history(serial)) {
       if (earlier.uid == session.info.uid) continue;
-      const std::optional<record::SessionRecord> rec = store->load(earlier.id);
+      const std::optional<record::store::SessionRecord> rec = store->load(earlier.id);
       if (!rec) continue;
       if (rec->asFound && Holds(*rec->asFound))
         out.push_back({QStringLiteral("As found, session of %1").arg(When(earlier.start)), *rec->asFound});
-      if (const core::journal::TransmitterSnapshot left = record::transmitterHolds(*rec).snapshot(); Holds(left))
+      if (const core::journal::TransmitterSnapshot left = record::report::transmitterHolds(*rec).snapshot();
+          Holds(left))
         out.push_back({QStringLiteral("As left, session of %1").arg(When(earlier.start)), left});
     }
   return out;
@@ -138,10 +140,10 @@ void RestoreDialog::showLines(const QList<core::RestoreLine>& lines, bool presen
     differing += l.differs();
     unknown += !l.present;
     unwritable += !l.value;
-    const QString present = l.present ? tx::ReadableReply(*l.present) : QStringLiteral("(not read)");
+    const QString present = l.present ? comms::tx::ReadableReply(*l.present) : QStringLiteral("(not read)");
     const QString recorded =
-        l.value ? *l.value : tx::ReadableReply(l.recorded) + QStringLiteral(" (cannot be written)");
-    const QString cells[Columns] = {tx::RegisterNumber(l.reg), present, recorded};
+        l.value ? *l.value : comms::tx::ReadableReply(l.recorded) + QStringLiteral(" (cannot be written)");
+    const QString cells[Columns] = {comms::tx::RegisterNumber(l.reg), present, recorded};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (differs) {

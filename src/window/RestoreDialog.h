@@ -16,7 +16,7 @@ class QLabel;
 class QListWidget;
 class QTableWidget;
 
-namespace record {
+namespace record::store {
 class RecordStore;
 }
 
@@ -29,7 +29,8 @@ struct RestoreChoice {
 // This session's as-found and each copy held before a write, newest first;
 // then the as-found and as-left of the earlier sessions of the same serial
 // (from `store`, when given).
-std::vector<RestoreChoice> RestoreChoices(const record::SessionRecord& session, const record::RecordStore* store);
+std::vector<RestoreChoice> RestoreChoices(const record::store::SessionRecord& session,
+                                          const record::store::RecordStore* store);
 
 class RestoreDialog : public QDialog {
   Q_OBJECT

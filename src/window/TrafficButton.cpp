@@ -12,14 +12,15 @@
 
 namespace {
 
-void openTraffic(RecordTab& tab, const traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
+void openTraffic(RecordTab& tab, const comms::traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
   if (!window) window = new TrafficWindow(&tab);
-  record::Recorder* recorder = tab.recorder();
+  record::store::Recorder* recorder = tab.recorder();
   const std::optional<qint64> chosen = tab.selectedHistoryId();
   if (chosen && recorder && recorder->recording()) {
     QString why;
-    const std::optional<record::SessionRecord> session = recorder->store().load(*chosen);
-    const auto entries = session ? record::loadTraffic(recorder->store(), session->info.uid, &why) : std::nullopt;
+    const std::optional<record::store::SessionRecord> session = recorder->store().load(*chosen);
+    const auto entries =
+        session ? record::store::loadTraffic(recorder->store(), session->info.uid, &why) : std::nullopt;
     if (entries) {
       window->showEntries(*entries, QObject::tr("session %1").arg(*chosen));
     } else {
@@ -36,7 +37,7 @@ void openTraffic(RecordTab& tab, const traffic::TrafficLog* live, QPointer<Traff
 
 }  // namespace
 
-void addTrafficButton(RecordTab& tab, const traffic::TrafficLog* live) {
+void addTrafficButton(RecordTab& tab, const comms::traffic::TrafficLog* live) {
   QPushButton* button = tab.addButton(QStringLiteral("cmdTraffic"), QObject::tr("Traffic…"));
   auto window = std::make_shared<QPointer<TrafficWindow>>();
   QObject::connect(button, &QPushButton::clicked, &tab, [&tab, live, window] { openTraffic(tab, live, *window); });

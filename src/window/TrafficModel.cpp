@@ -13,7 +13,7 @@ QString msText(qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); }
 
 }  // namespace
 
-QString resultText(const traffic::Transaction& t) {
+QString resultText(const comms::traffic::Transaction& t) {
   if (t.timedOut) return QObject::tr("time-out after %n line(s)", nullptr, t.linesDone);
   if (!t.finished) return t.linesAwaited < 0 ? QObject::tr("unmarked") : QObject::tr("waiting");
   return QObject::tr("ok");
@@ -21,7 +21,7 @@ QString resultText(const traffic::Transaction& t) {
 
 TrafficModel::TrafficModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TrafficModel::count(const traffic::Transaction& t, int sign) {
+void TrafficModel::count(const comms::traffic::Transaction& t, int sign) {
   timeOuts_ += sign * (t.timedOut ? 1 : 0);
   bytes_ += sign * (t.sent.size() + t.received.size());
 }
@@ -37,20 +37,20 @@ void TrafficModel::rebuildRows() {
     }
 }
 
-void TrafficModel::reset(std::vector<traffic::Entry> entries) {
+void TrafficModel::reset(std::vector<comms::traffic::Entry> entries) {
   beginResetModel();
   grouper_.clear();
   entries_.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-  for (const traffic::Entry& e : entries_) grouper_.add(e);
+  for (const comms::traffic::Entry& e : entries_) grouper_.add(e);
   rebuildRows();
   endResetModel();
 }
 
-bool TrafficModel::append(const std::vector<traffic::Entry>& entries) {
+bool TrafficModel::append(const std::vector<comms::traffic::Entry>& entries) {
   const std::size_t before = all().size();
   // The shown row of a transaction that was open and took more.
   int changedFirst = -1, changedLast = -1;
-  for (const traffic::Entry& e : entries) {
+  for (const comms::traffic::Entry& e : entries) {
     if (e.seq <= lastSeq()) continue;
     entries_.push_back(e);
     const std::size_t at = grouper_.add(entries_.back());
@@ -113,8 +113,8 @@ void TrafficModel::setFilter(int filter) {
   endResetModel();
 }
 
-std::vector<traffic::Transaction> TrafficModel::shown() const {
-  std::vector<traffic::Transaction> out;
+std::vector<comms::traffic::Transaction> TrafficModel::shown() const {
+  std::vector<comms::traffic::Transaction> out;
   out.reserve(rows_.size());
   for (std::size_t i : rows_) out.push_back(all()[i]);
   return out;
@@ -126,16 +126,16 @@ int TrafficModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-  const traffic::Transaction& t = transaction(index.row());
+  const comms::traffic::Transaction& t = transaction(index.row());
   if (role == Qt::ForegroundRole) return index.column() == Result && t.timedOut ? QColor(0xb0, 0, 0) : QVariant();
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case Time:
       return wallText(t.wallMs);
     case Port:
-      return traffic::lineName(t.line);
+      return comms::traffic::lineName(t.line);
     case Command:
-      return traffic::visible(t.sent);
+      return comms::traffic::visible(t.sent);
     case Reply:
       return t.replyLines().join(QStringLiteral(" | "));
     case Duration:

@@ -14,7 +14,7 @@
 #include "link/TrafficTransactions.h"
 
 // How a transaction ended, as its row says it.
-QString resultText(const traffic::Transaction& t);
+QString resultText(const comms::traffic::Transaction& t);
 
 class TrafficModel final : public QAbstractTableModel {
   Q_OBJECT
@@ -24,10 +24,10 @@ class TrafficModel final : public QAbstractTableModel {
   explicit TrafficModel(QObject* parent = nullptr);
 
   // Shows `entries` alone, from the start.
-  void reset(std::vector<traffic::Entry> entries);
+  void reset(std::vector<comms::traffic::Entry> entries);
   // Takes the entries after the last one taken; returns whether a row was
   // added or changed.
-  bool append(const std::vector<traffic::Entry>& entries);
+  bool append(const std::vector<comms::traffic::Entry>& entries);
   // Forgets the rows of transactions that began before `seq`.
   void dropBefore(qint64 seq);
   qint64 lastSeq() const { return entries_.empty() ? 0 : entries_.back().seq; }
@@ -36,9 +36,9 @@ class TrafficModel final : public QAbstractTableModel {
   void setFilter(int filter);
   int filter() const { return filter_; }
 
-  const traffic::Transaction& transaction(int row) const { return all()[rows_[std::size_t(row)]]; }
+  const comms::traffic::Transaction& transaction(int row) const { return all()[rows_[std::size_t(row)]]; }
   // The shown transactions in order.
-  std::vector<traffic::Transaction> shown() const;
+  std::vector<comms::traffic::Transaction> shown() const;
   int timeOuts() const { return timeOuts_; }
   qint64 bytes() const { return bytes_; }
 
@@ -48,13 +48,13 @@ class TrafficModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  const std::deque<traffic::Transaction>& all() const { return grouper_.all(); }
-  bool passes(const traffic::Transaction& t) const { return filter_ == 0 || int(t.line) == filter_ - 1; }
-  void count(const traffic::Transaction& t, int sign);
+  const std::deque<comms::traffic::Transaction>& all() const { return grouper_.all(); }
+  bool passes(const comms::traffic::Transaction& t) const { return filter_ == 0 || int(t.line) == filter_ - 1; }
+  void count(const comms::traffic::Transaction& t, int sign);
   void rebuildRows();
 
-  std::deque<traffic::Entry> entries_;  // the transactions point into it
-  traffic::TransactionGrouper grouper_;
+  std::deque<comms::traffic::Entry> entries_;  // the transactions point into it
+  comms::traffic::TransactionGrouper grouper_;
   std::vector<std::size_t> rows_;  // positions in all() of the shown ones
   int filter_ = 0;
   int timeOuts_ = 0;  // of the shown ones

@@ -31,14 +31,14 @@ QString msText(qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); }
 
 // One line a chunk of bytes: its time from the transaction's start, its
 // direction, and the bytes as text or hex.
-QString bytesText(const traffic::Transaction& t, bool hex, const QString& indent) {
+QString bytesText(const comms::traffic::Transaction& t, bool hex, const QString& indent) {
   QString out;
-  for (const traffic::Entry* e : t.entries) {
-    if (!traffic::isData(e->kind)) continue;
+  for (const comms::traffic::Entry* e : t.entries) {
+    if (!comms::traffic::isData(e->kind)) continue;
     out += QStringLiteral("%1%2 ms  %3  %4\n")
                .arg(indent, (QStringLiteral("+") + msText(e->monoNs - t.beginNs)).rightJustified(8),
-                    e->kind == traffic::Kind::Out ? QStringLiteral("out") : QStringLiteral("in "),
-                    hex ? traffic::hex(e->bytes) : traffic::visible(e->bytes));
+                    e->kind == comms::traffic::Kind::Out ? QStringLiteral("out") : QStringLiteral("in "),
+                    hex ? comms::traffic::hex(e->bytes) : comms::traffic::visible(e->bytes));
   }
   return out;
 }
@@ -54,8 +54,8 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   cboPort = new QComboBox(this);
   cboPort->setObjectName(QStringLiteral("cboPort"));
   cboPort->addItem(tr("Both ports"));
-  cboPort->addItem(traffic::lineName(traffic::Line::Transmitter));
-  cboPort->addItem(traffic::lineName(traffic::Line::Meter));
+  cboPort->addItem(comms::traffic::lineName(comms::traffic::Line::Transmitter));
+  cboPort->addItem(comms::traffic::lineName(comms::traffic::Line::Meter));
   optText = new QRadioButton(tr("Text"), this);
   optText->setObjectName(QStringLiteral("optText"));
   optText->setChecked(true);
@@ -133,7 +133,7 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(cmdSave, &QPushButton::clicked, this, &TrafficWindow::save);
 }
 
-void TrafficWindow::follow(const traffic::TrafficLog* log) {
+void TrafficWindow::follow(const comms::traffic::TrafficLog* log) {
   log_ = log;
   chkFollow->setEnabled(true);
   chkFollow->setChecked(true);
@@ -145,7 +145,7 @@ void TrafficWindow::follow(const traffic::TrafficLog* log) {
   rowsChanged();
 }
 
-void TrafficWindow::showEntries(std::vector<traffic::Entry> entries, const QString& caption) {
+void TrafficWindow::showEntries(std::vector<comms::traffic::Entry> entries, const QString& caption) {
   log_ = nullptr;
   poll_->stop();
   chkFollow->setChecked(false);
@@ -170,7 +170,7 @@ void TrafficWindow::refresh() {
   if (changed) rowsChanged();
 }
 
-std::vector<traffic::Transaction> TrafficWindow::shown() const { return model_->shown(); }
+std::vector<comms::traffic::Transaction> TrafficWindow::shown() const { return model_->shown(); }
 
 void TrafficWindow::rowsChanged() {
   const int rows = model_->rowCount();
@@ -198,11 +198,11 @@ void TrafficWindow::showBytes() {
 
 QString TrafficWindow::text() const {
   QString out;
-  for (const traffic::Transaction& t : shown()) {
+  for (const comms::traffic::Transaction& t : shown()) {
     out += QStringLiteral("%1  %2  %3  ->  %4  %5 ms  %6\n")
                .arg(QDateTime::fromMSecsSinceEpoch(t.wallMs, Qt::UTC).toString(Qt::ISODateWithMs),
-                    traffic::lineName(t.line), traffic::visible(t.sent), t.replyLines().join(QStringLiteral(" | ")),
-                    msText(t.durationNs()), resultText(t));
+                    comms::traffic::lineName(t.line), comms::traffic::visible(t.sent),
+                    t.replyLines().join(QStringLiteral(" | ")), msText(t.durationNs()), resultText(t));
     out += bytesText(t, false, QStringLiteral("    "));
     out += bytesText(t, true, QStringLiteral("    "));
   }
@@ -210,7 +210,7 @@ QString TrafficWindow::text() const {
 }
 
 bool TrafficWindow::saveText(const QString& path, QString* error) const {
-  if (const std::optional<QString> why = files::replaceFileWhole(path, text().toUtf8())) {
+  if (const std::optional<QString> why = common::replaceFileWhole(path, text().toUtf8())) {
     *error = tr("The traffic was not saved to %1: %2").arg(path, *why);
     return false;
   }

@@ -31,15 +31,15 @@ class TrafficWindow : public QWidget {
   explicit TrafficWindow(QWidget* parent = nullptr);
 
   // Follows the log: new transactions appear as they happen.
-  void follow(const traffic::TrafficLog* log);
+  void follow(const comms::traffic::TrafficLog* log);
   // Shows a recorded session's entries, fixed.
-  void showEntries(std::vector<traffic::Entry> entries, const QString& caption);
+  void showEntries(std::vector<comms::traffic::Entry> entries, const QString& caption);
   // Reads the followed log again (the window does this by itself, a few
   // times a second, while it is shown).
   void refresh();
 
   // The transactions shown (the port filter applied), oldest first.
-  std::vector<traffic::Transaction> shown() const;
+  std::vector<comms::traffic::Transaction> shown() const;
   // What "Save as text" writes: the shown transactions with their bytes.
   QString text() const;
   bool saveText(const QString& path, QString* error) const;
@@ -67,18 +67,18 @@ class TrafficWindow : public QWidget {
   void showBytes();
   void save();
 
-  const traffic::TrafficLog* log_ = nullptr;
+  const comms::traffic::TrafficLog* log_ = nullptr;
   TrafficModel* model_ = nullptr;
   qint64 seenSeq_ = -1;
   qint64 dropped_ = 0;
   QTimer* poll_ = nullptr;
 };
 
-namespace record {
+namespace record::store {
 class Recorder;
 }
 
 // Adds "Traffic…" to the Record tab's actions: it opens the window on the
 // session chosen in the tab's history (read from the record), or else on
 // the running session, live from `live`.
-void addTrafficButton(RecordTab& tab, const traffic::TrafficLog* live);
+void addTrafficButton(RecordTab& tab, const comms::traffic::TrafficLog* live);

@@ -8,9 +8,10 @@
 #include <QVBoxLayout>
 
 #include "common/AppInfo.h"
+#include "common/SettingsStore.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
-#include "common/SettingsStore.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ QStringList VerifyTab::permissibleErrors() {
           QStringLiteral("2.5 %"), QStringLiteral("5.0 %")};
 }
 
-VerifyTab::VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
+VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
     : QWidget(parent), settings_(settings), choices_(std::move(choices)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -138,10 +139,10 @@ void VerifyTab::restoreChoice() {
 
 void VerifyTab::setModel(const core::Model* model) { model_ = model; }
 
-void VerifyTab::setRecorder(record::Recorder* recorder) {
+void VerifyTab::setRecorder(record::store::Recorder* recorder) {
   if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
   recorder_ = recorder;
-  if (recorder_) connect(recorder_, &record::Recorder::changed, this, &VerifyTab::refresh);
+  if (recorder_) connect(recorder_, &record::store::Recorder::changed, this, &VerifyTab::refresh);
   refresh();
 }
 
@@ -191,14 +192,15 @@ void VerifyTab::refresh() {
                            "is at most the permissible error.")
                             .arg(choices_()));
   const int running = model_ ? model_->verifyRunRow() : -1;
-  const record::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
+  const record::store::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
   for (int i = 0; i < 10; ++i) {
     if (i == running) continue;
     std::size_t at = 0;
-    const record::VerificationRun* run = session ? record::latestVerificationOfRow(*session, i, &at) : nullptr;
+    const record::store::VerificationRun* run =
+        session ? record::report::latestVerificationOfRow(*session, i, &at) : nullptr;
     QString reference, indicated, error, result, stage;
     if (run) {
-      stage = record::stageText(record::verificationStage(*session, at));
+      stage = record::report::stageText(record::report::verificationStage(*session, at));
       if (const auto& r = run->result) {
         reference = flowText(r->referenceMean);
         indicated = flowText(r->indicatedMean);

@@ -13,12 +13,14 @@
 
 #include "core/Model.h"
 
+namespace common {
 class ISettingsStore;
+}  // namespace common
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace record {
+namespace record::store {
 class Recorder;
 }
 
@@ -27,12 +29,12 @@ class VerifyTab : public QWidget {
  public:
   // `settings` keeps the permissible error for the next start; `choices`
   // says which readings and tolerance the Match Flow tab has chosen.
-  VerifyTab(ISettingsStore* settings, std::function<QString()> choices, QWidget* parent = nullptr);
+  VerifyTab(common::ISettingsStore* settings, std::function<QString()> choices, QWidget* parent = nullptr);
 
   // Restores the stored permissible error (1.0 % when none or unknown).
   void restoreChoice();
   void setModel(const core::Model* model);
-  void setRecorder(record::Recorder* recorder);
+  void setRecorder(record::store::Recorder* recorder);
   // A change of the station's model that this tab shows.
   void showChange(core::Model::Field field, int index);
   void refresh();
@@ -53,10 +55,10 @@ class VerifyTab : public QWidget {
  private:
   void showRun(int row);
 
-  ISettingsStore* settings_;
+  common::ISettingsStore* settings_;
   std::function<QString()> choices_;
   const core::Model* model_ = nullptr;
-  record::Recorder* recorder_ = nullptr;
+  record::store::Recorder* recorder_ = nullptr;
   bool restoring_ = false;
   QComboBox* lstPermissibleError = nullptr;
   QLabel* lblChoices = nullptr;

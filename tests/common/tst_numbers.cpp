@@ -158,13 +158,13 @@ void TstNumbers::leadingNumber_data() {
   QTest::newRow("underflow") << "1e-400" << 0.0;
   QTest::newRow("negative underflow") << "-1e-400" << 0.0;
   QTest::newRow("smallest subnormal") << "5e-324" << 5e-324;
-  QTest::newRow("general format of max") << num::General(DBL_MAX) << DBL_MAX;
+  QTest::newRow("general format of max") << common::num::General(DBL_MAX) << DBL_MAX;
 }
 
 void TstNumbers::leadingNumber() {
   QFETCH(QString, text);
   QFETCH(double, expected);
-  COMPARE_EXACT(num::LeadingNumber(text), expected);
+  COMPARE_EXACT(common::num::LeadingNumber(text), expected);
 }
 
 void TstNumbers::leadingNumberLongTexts_data() {
@@ -192,7 +192,7 @@ void TstNumbers::leadingNumberLongTexts_data() {
 void TstNumbers::leadingNumberLongTexts() {
   QFETCH(QString, text);
   QFETCH(double, expected);
-  COMPARE_EXACT(num::LeadingNumber(text), expected);
+  COMPARE_EXACT(common::num::LeadingNumber(text), expected);
 }
 
 // ----------------------------------------------------------------- strict
@@ -245,14 +245,14 @@ void TstNumbers::strictNumber_data() {
   QTest::newRow("just above max") << "1.8e308" << false << 0.0;
   QTest::newRow("long integer overflow") << "9" + Repeat('9', 400) << false << 0.0;
   // The largest double shown with 15 digits lies beyond the range.
-  QTest::newRow("general format of max") << num::General(DBL_MAX) << false << 0.0;
+  QTest::newRow("general format of max") << common::num::General(DBL_MAX) << false << 0.0;
 }
 
 void TstNumbers::strictNumber() {
   QFETCH(QString, text);
   QFETCH(bool, ok);
   QFETCH(double, expected);
-  const std::optional<double> value = num::StrictNumber(text);
+  const std::optional<double> value = common::num::StrictNumber(text);
   QCOMPARE(value.has_value(), ok);
   if (ok) COMPARE_EXACT(*value, expected);
 }
@@ -291,7 +291,7 @@ void TstNumbers::strictInt16() {
   QFETCH(QString, text);
   QFETCH(bool, ok);
   QFETCH(int, expected);
-  const std::optional<qint16> value = num::StrictInt16(text);
+  const std::optional<qint16> value = common::num::StrictInt16(text);
   QCOMPARE(value.has_value(), ok);
   if (ok) QCOMPARE(int(*value), expected);
 }
@@ -325,7 +325,7 @@ void TstNumbers::roundInt16() {
   QFETCH(double, value);
   QFETCH(bool, ok);
   QFETCH(int, expected);
-  const std::optional<qint16> r = num::RoundInt16(value);
+  const std::optional<qint16> r = common::num::RoundInt16(value);
   QCOMPARE(r.has_value(), ok);
   if (ok) QCOMPARE(int(*r), expected);
 }
@@ -352,7 +352,7 @@ void TstNumbers::roundInt32() {
   QFETCH(double, value);
   QFETCH(bool, ok);
   QFETCH(qint64, expected);
-  const std::optional<qint32> r = num::RoundInt32(value);
+  const std::optional<qint32> r = common::num::RoundInt32(value);
   QCOMPARE(r.has_value(), ok);
   if (ok) QCOMPARE(qint64(*r), expected);
 }
@@ -373,7 +373,7 @@ void TstNumbers::floor_data() {
 void TstNumbers::floor() {
   QFETCH(double, value);
   QFETCH(double, expected);
-  COMPARE_EXACT(num::Floor(value), expected);
+  COMPARE_EXACT(common::num::Floor(value), expected);
 }
 
 // ---------------------------------------------------------------- general
@@ -425,7 +425,7 @@ void TstNumbers::general_data() {
 void TstNumbers::general() {
   QFETCH(double, value);
   QFETCH(QString, expected);
-  QCOMPARE(num::General(value), expected);
+  QCOMPARE(common::num::General(value), expected);
 }
 
 // What the window shows is read back: the shown text must give the value
@@ -442,10 +442,10 @@ void TstNumbers::generalRoundTrip() {
       // Values of the size labels and captions carry.
       x = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-6, 10));
     }
-    const QString text = num::General(x);
+    const QString text = common::num::General(x);
     QVERIFY2(!text.contains(u'e') && !text.contains(u'E') && !text.contains(u','), qPrintable(text));
     const double want = RoundedTo15(x);
-    const double lead = num::LeadingNumber(text);
+    const double lead = common::num::LeadingNumber(text);
     if (std::fabs(x) > 1.79769313486231e308) {
       // Shown with 15 digits it lies beyond the range: reads as the
       // largest double, never as infinity.
@@ -453,7 +453,7 @@ void TstNumbers::generalRoundTrip() {
       continue;
     }
     QVERIFY2(lead == want, qPrintable(text + " from " + QString::number(x, 'g', 17)));
-    const std::optional<double> strict = num::StrictNumber(text);
+    const std::optional<double> strict = common::num::StrictNumber(text);
     QVERIFY2(strict && *strict == want, qPrintable(text));
     QVERIFY2(!text.endsWith(u'.') && !(text.contains(u'.') && text.endsWith(u'0')), qPrintable(text));
   }
@@ -486,7 +486,7 @@ void TstNumbers::fixed4Grouped_data() {
 void TstNumbers::fixed4Grouped() {
   QFETCH(double, value);
   QFETCH(QString, expected);
-  QCOMPARE(num::Fixed4Grouped(value), expected);
+  QCOMPARE(common::num::Fixed4Grouped(value), expected);
 }
 
 void TstNumbers::fixedAwayFromZero_data() {
@@ -529,7 +529,7 @@ void TstNumbers::fixedAwayFromZero() {
   QFETCH(double, value);
   QFETCH(int, decimals);
   QFETCH(QString, expected);
-  QCOMPARE(num::FixedAwayFromZero(value, decimals), expected);
+  QCOMPARE(common::num::FixedAwayFromZero(value, decimals), expected);
 }
 
 // Decimals written with up to 15 digits come out as written, and their
@@ -546,12 +546,12 @@ void TstNumbers::fixedAwayFromZeroDecimalProperty() {
     const qint64 n = qint64(rng.bounded(2000000001)) - 1000000000;
     const double p = std::pow(10.0, decimals);
     const double exact = double(n) / p;
-    QCOMPARE(num::FixedAwayFromZero(exact, decimals), scaled(n, decimals));
+    QCOMPARE(common::num::FixedAwayFromZero(exact, decimals), scaled(n, decimals));
 
     const qint64 half = n * 10 + (n < 0 ? -5 : 5);  // n.5 one place further
     const double tie = double(half) / (p * 10);
     const qint64 away = n + (n < 0 ? -1 : 1);
-    QCOMPARE(num::FixedAwayFromZero(tie, decimals), scaled(away, decimals));
+    QCOMPARE(common::num::FixedAwayFromZero(tie, decimals), scaled(away, decimals));
   }
 }
 
@@ -564,13 +564,13 @@ void TstNumbers::independentOfLocale() {
   // Not every machine has a comma-decimal C locale; use one if present.
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) std::setlocale(LC_ALL, "de_DE");
 
-  const QString general = num::General(1234.5);
-  const QString gain = num::Fixed4Grouped(12345.6);
-  const QString fixed = num::FixedAwayFromZero(2.25, 1);
-  const double lead = num::LeadingNumber(u"1234.5");
-  const double leadComma = num::LeadingNumber(u"1,5");
-  const std::optional<double> strict = num::StrictNumber(u"0.25");
-  const std::optional<double> strictComma = num::StrictNumber(u"0,25");
+  const QString general = common::num::General(1234.5);
+  const QString gain = common::num::Fixed4Grouped(12345.6);
+  const QString fixed = common::num::FixedAwayFromZero(2.25, 1);
+  const double lead = common::num::LeadingNumber(u"1234.5");
+  const double leadComma = common::num::LeadingNumber(u"1,5");
+  const std::optional<double> strict = common::num::StrictNumber(u"0.25");
+  const std::optional<double> strictComma = common::num::StrictNumber(u"0,25");
 
   std::setlocale(LC_ALL, cBefore.c_str());
   QLocale::setDefault(before);
@@ -600,7 +600,7 @@ void TstNumbers::strictAgreesWithQtOnNumberAlphabet() {
     }
     bool qtOk = false;
     const double qtValue = text.toDouble(&qtOk);
-    const std::optional<double> ours = num::StrictNumber(text);
+    const std::optional<double> ours = common::num::StrictNumber(text);
     // Qt refuses an underflow; here it reads as 0, the nearest double.
     const bool underflow = !qtOk && ours && *ours == 0.0 && text.contains(u"e-", Qt::CaseInsensitive);
     QVERIFY2(ours.has_value() == qtOk || underflow, qPrintable(text));
@@ -616,19 +616,19 @@ void TstNumbers::randomTextsNeverBreakParsers() {
   static const char16_t numberish[] = u"0123456789+-.eE \t\n\r,";
   QRandomGenerator rng(424242);
   const auto check = [](const QString& text) {
-    const double lead = num::LeadingNumber(text);
+    const double lead = common::num::LeadingNumber(text);
     QVERIFY(std::isfinite(lead));
-    if (const std::optional<double> strict = num::StrictNumber(text)) {
+    if (const std::optional<double> strict = common::num::StrictNumber(text)) {
       QVERIFY(std::isfinite(*strict));
       // A text that is wholly a number reads the same both ways.
       QCOMPARE(lead, *strict);
     }
-    (void)num::StrictInt16(text);
+    (void)common::num::StrictInt16(text);
     // Whatever was read shows as plain text that reads back.
-    const QString shown = num::General(lead);
-    QVERIFY(std::fabs(lead) == DBL_MAX || num::StrictNumber(shown).has_value());
-    QVERIFY(!num::Fixed4Grouped(lead).isEmpty());
-    QVERIFY(!num::FixedAwayFromZero(lead, 4).isEmpty());
+    const QString shown = common::num::General(lead);
+    QVERIFY(std::fabs(lead) == DBL_MAX || common::num::StrictNumber(shown).has_value());
+    QVERIFY(!common::num::Fixed4Grouped(lead).isEmpty());
+    QVERIFY(!common::num::FixedAwayFromZero(lead, 4).isEmpty());
   };
 
   for (int i = 0; i < 5000; ++i) {

@@ -212,7 +212,7 @@ class TestPreset : public QObject {
              qPrintable(rig.h.prompts()[1]));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    QCOMPARE(rig.w.station().lastReply(), kBadCommsReading);
+    QCOMPARE(rig.w.station().lastReply(), comms::kBadCommsReading);
     QVERIFY(rig.nextReadIsFull());
   }
 

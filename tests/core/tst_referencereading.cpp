@@ -44,10 +44,10 @@ class TestReferenceReading : public QObject {
     QFETCH(double, positiveFlow);
     QFETCH(QString, negative);
     QFETCH(double, negativeFlow);
-    QCOMPARE(meter::FlowField(line, false), positive);
-    QCOMPARE(meter::FlowField(line, true), negative);
-    QCOMPARE(num::LeadingNumber(positive), positiveFlow);
-    QCOMPARE(num::LeadingNumber(negative), negativeFlow);
+    QCOMPARE(comms::meter::FlowField(line, false), positive);
+    QCOMPARE(comms::meter::FlowField(line, true), negative);
+    QCOMPARE(common::num::LeadingNumber(positive), positiveFlow);
+    QCOMPARE(common::num::LeadingNumber(negative), negativeFlow);
   }
 
   void readingSendsTAloneAndKeepsTheReply() {

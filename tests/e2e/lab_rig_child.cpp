@@ -21,7 +21,8 @@
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::lab;
 
 namespace {
 

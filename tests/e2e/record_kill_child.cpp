@@ -17,7 +17,7 @@ namespace {
 // Hands each call to the recorder, then tells that a reading was stored.
 class Tee final : public core::journal::IJournal {
  public:
-  explicit Tee(record::Recorder& r) : r_(r) {}
+  explicit Tee(record::store::Recorder& r) : r_(r) {}
   void operationStarted(core::journal::Operation o) override { r_.operationStarted(o); }
   void registerRead(const core::journal::RegisterRead& x) override { r_.registerRead(x); }
   void settingsRead(const core::journal::TransmitterSnapshot& x, bool full) override { r_.settingsRead(x, full); }
@@ -34,7 +34,7 @@ class Tee final : public core::journal::IJournal {
   void operationEnded(core::journal::Outcome o, const QString& m) override { r_.operationEnded(o, m); }
 
  private:
-  record::Recorder& r_;
+  record::store::Recorder& r_;
 };
 
 }  // namespace
@@ -42,7 +42,7 @@ class Tee final : public core::journal::IJournal {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) return 2;
-  record::Recorder recorder;
+  record::store::Recorder recorder;
   if (!recorder.beginSession(QString::fromLocal8Bit(argv[1]), {})) return 3;
   SimStationOptions options;
   options.pacing = true;

@@ -65,9 +65,9 @@ class TestAsLeftE2E : public QObject {
   void everyViewGivesWhatTheTransmitterHolds() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     QVERIFY(recorder.beginSession(path, {}));
-    record::Identity id;
+    record::store::Identity id;
     id.serial = QStringLiteral("7K4-0077");
     SimStationOptions options;
     options.recorder = &recorder;
@@ -81,7 +81,7 @@ class TestAsLeftE2E : public QObject {
     s.run(Op::Match);
     QVERIFY(s.sim.registers().value(43) != found.value(43));
     {
-      const record::Holdings held = record::transmitterHolds(recorder.session());
+      const record::report::Holdings held = record::report::transmitterHolds(recorder.session());
       for (int reg : {43, 48, 53, 58}) {
         QCOMPARE(held.value(reg).value_or(QString()), s.sim.registers().value(reg));
         QVERIFY(!held.unconfirmed(reg));
@@ -102,13 +102,13 @@ class TestAsLeftE2E : public QObject {
     const QMap<int, QString> rig = s.sim.registers();
     QCOMPARE(rig.value(43), found.value(43));
 
-    const std::optional<record::SessionRecord> session = recorder.store().loadUid(recorder.session().info.uid);
+    const std::optional<record::store::SessionRecord> session = recorder.store().loadUid(recorder.session().info.uid);
     QVERIFY(session);
     // What the record says it holds, from memory and from the file alike.
-    for (const record::SessionRecord* rec : {&recorder.session(), &*session}) {
-      const record::Holdings held = record::transmitterHolds(*rec);
-      for (int i = 0; i < tx::kTableSize; ++i)
-        QCOMPARE(held.value(tx::TableRegister(i)).value_or(QString()), rig.value(tx::TableRegister(i)));
+    for (const record::store::SessionRecord* rec : {&recorder.session(), &*session}) {
+      const record::report::Holdings held = record::report::transmitterHolds(*rec);
+      for (int i = 0; i < comms::tx::kTableSize; ++i)
+        QCOMPARE(held.value(comms::tx::TableRegister(i)).value_or(QString()), rig.value(comms::tx::TableRegister(i)));
     }
 
     // The Record tab.
@@ -122,8 +122,8 @@ class TestAsLeftE2E : public QObject {
     // The certificate: the as-left table is the rig's, the restore is
     // stated, the +20 % point is not what was left.
     const QString pdf = dir.filePath(QStringLiteral("certificate.pdf"));
-    const record::ExportResult saved =
-        record::saveCertificate(recorder.store(), *session, pdf, QPageSize(QPageSize::A4));
+    const record::report::ExportResult saved =
+        record::report::saveCertificate(recorder.store(), *session, pdf, QPageSize(QPageSize::A4));
     QVERIFY2(saved.ok, qPrintable(saved.error));
     const QString text = pdfText(pdf);
     const QString tables = text.section(QStringLiteral("Linearisation table"), 1);
@@ -147,7 +147,7 @@ class TestAsLeftE2E : public QObject {
     QVERIFY2(!row.contains(QStringLiteral("PASS")), qPrintable(row));
 
     // The CSV.
-    const QByteArray csv = record::sessionCsv(*session, {});
+    const QByteArray csv = record::report::sessionCsv(*session, {});
     const auto points = csvLines(csv, QStringLiteral("point"));
     QCOMPARE(points.size(), 10);
     QCOMPARE(points[0]["x_bits_left"], rig.value(43));
@@ -162,7 +162,8 @@ class TestAsLeftE2E : public QObject {
     recorder.endSession();
     QVERIFY(recorder.beginSession(path, {}));
     recorder.setIdentity(id);
-    const std::vector<record::HistoryEntry> history = record::earlierSessions(recorder.store(), recorder.session());
+    const std::vector<record::report::HistoryEntry> history =
+        record::report::earlierSessions(recorder.store(), recorder.session());
     QCOMPARE(history.size(), std::size_t(1));
     QVERIFY(!history[0].xBits[0]);
   }

@@ -110,7 +110,7 @@ class TestFaultsTimingE2E : public QObject {
     // It starts the next call's first line (the call writes nothing).
     QCOMPARE(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1), command.chopped(1));
     for (int line = 2; line <= lines; ++line)
-      QVERIFY(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1) != kBadCommsReading);
+      QVERIFY(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1) != comms::kBadCommsReading);
     QCOMPARE(s.sim.received(T), PathPrefix(CleanPath(op, T), at + 1));
 
     // With the late reply taken, the operation runs clean again.

@@ -103,7 +103,7 @@ class TestLabRigs : public QObject {
                    .toInt(),
                0);
       QVERIFY(!server.value(QStringLiteral("SELECT ended_utc FROM sessions WHERE uid = '%1'").arg(r.uid)).isNull());
-      for (const QString& t : record::schema::sessionRowTables()) {
+      for (const QString& t : record::store::schema::sessionRowTables()) {
         QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM %1").arg(t) + of).toInt(), localCount(r.path, t));
       }
     }

@@ -36,15 +36,15 @@ namespace {
 // One run of the program: its two ports, the settings store it shares with
 // every other run, and the message boxes it showed.
 struct Program {
-  QtSerialPort port7K4;
-  QtSerialPort port9M2;
-  QSettingsStore store;
-  EventLoopClock clock;
+  comms::QtSerialPort port7K4;
+  comms::QtSerialPort port9M2;
+  common::QSettingsStore store;
+  comms::EventLoopClock clock;
   StationParts parts{port7K4, port9M2, clock};
   FrmMain w;
   QList<MessageBoxRequest> messages;
 
-  explicit Program(const QtSerialPort::PathResolver& resolve)
+  explicit Program(const comms::QtSerialPort::PathResolver& resolve)
       : port7K4(resolve), port9M2(resolve), w({parts.station, parts.binding, store}) {
     w.setMessageSeam([this](const MessageBoxRequest& r) {
       messages << r;
@@ -73,7 +73,7 @@ class TestPortsEndToEnd : public QObject {
   std::unique_ptr<Pty> a_, b_, c_;
   std::map<int, QString> devices_;
 
-  QtSerialPort::PathResolver resolver() const {
+  comms::QtSerialPort::PathResolver resolver() const {
     return [this](int n) {
       const auto it = devices_.find(n);
       return it != devices_.end() ? it->second : dir_.filePath(QStringLiteral("missing-COM%1").arg(n));
@@ -144,7 +144,7 @@ class TestPortsEndToEnd : public QObject {
       QCOMPARE(control<QComboBox>(run.w, "Comm7K4")->currentText(), QStringLiteral("COM7"));
       QCOMPARE(stored(QStringLiteral("COMM7K4")), QStringLiteral("3"));
       // The device COM3 was on is released.
-      QtSerialPort probe([this](int) { return c_->path; });
+      comms::QtSerialPort probe([this](int) { return c_->path; });
       QVERIFY2(probe.setPortOpen(true), qPrintable(probe.errorString()));
     }
     Program restart(resolver());

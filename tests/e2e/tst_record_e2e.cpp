@@ -74,8 +74,8 @@ class TestRecordE2E : public QObject {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
-    record::Recorder recorder;
-    record::SessionInfo info;
+    record::store::Recorder recorder;
+    record::store::SessionInfo info;
     info.host = QStringLiteral("rig-3");
     QVERIFY(recorder.beginSession(path, info));
     SimStationOptions options;
@@ -90,7 +90,7 @@ class TestRecordE2E : public QObject {
     QVERIFY(off.transmitter.contains("!SE 43 ") && off.meter == "TTTTT");
 
     // The ports the instruments were on, with the devices they opened.
-    const record::SessionRecord& mem = recorder.session();
+    const record::store::SessionRecord& mem = recorder.session();
     QCOMPARE(mem.info.com7K4, 1);
     QCOMPARE(mem.info.com9M2, 2);
     QCOMPARE(mem.info.path7K4, s.sim.hostPath(Instr::Transmitter));
@@ -99,7 +99,7 @@ class TestRecordE2E : public QObject {
     // What the record holds, in memory and read back from the file alike.
     const auto disk = recorder.store().loadUid(mem.info.uid);
     QVERIFY(disk);
-    for (const record::SessionRecord* r : {&mem, &*disk}) {
+    for (const record::store::SessionRecord* r : {&mem, &*disk}) {
       QCOMPARE(r->operations.size(), std::size_t(5));
       const Operation kinds[] = {Operation::ReadSettings, Operation::Zero, Operation::PointMatch, Operation::ResetTable,
                                  Operation::ReadSettings};
@@ -113,7 +113,7 @@ class TestRecordE2E : public QObject {
       QCOMPARE(r->operations[1].commands.size(), std::size_t(1));
       QVERIFY(r->operations[1].commands[0].answered);
       // The match: every reading, the averages, the writes answered.
-      const record::MatchRun& run = *r->operations[2].match;
+      const record::store::MatchRun& run = *r->operations[2].match;
       QCOMPARE(run.setup.row, 0);
       QCOMPARE(run.setup.readings, 5);
       QCOMPARE(run.readings.size(), std::size_t(5));
@@ -129,21 +129,21 @@ class TestRecordE2E : public QObject {
       for (const auto& rb : r->operations[2].readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
       // Reset: the table as it stood, the first read's with the matched
       // point as read back, and the default table.
-      const record::OperationRecord& reset = r->operations[3];
+      const record::store::OperationRecord& reset = r->operations[3];
       QVERIFY(reset.before && reset.written);
       auto table = *r->asFound;
       for (const auto& rb : r->operations[2].readBacks) table.set(rb.reg, rb.held);
-      for (int i = 0; i < tx::kTableSize; ++i)
-        QCOMPARE(reset.before->value(tx::TableRegister(i)), table.value(tx::TableRegister(i)));
-      QVERIFY(!reset.before->value(tx::kRegGain));  // only the table, which it overwrites
+      for (int i = 0; i < comms::tx::kTableSize; ++i)
+        QCOMPARE(reset.before->value(comms::tx::TableRegister(i)), table.value(comms::tx::TableRegister(i)));
+      QVERIFY(!reset.before->value(comms::tx::kRegGain));  // only the table, which it overwrites
       for (int e = 0; e < 20; ++e)
-        QCOMPARE(reset.written->value(tx::TableRegister(e)), r->asLeft->value(tx::TableRegister(e)));
+        QCOMPARE(reset.written->value(comms::tx::TableRegister(e)), r->asLeft->value(comms::tx::TableRegister(e)));
     }
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
     // Row 0 as left: what the last read found after the Reset, not the
     // match's writes before it.
-    const auto rows = record::pointRows(mem);
-    QCOMPARE(rows[0].leftX, record::tableValue(mem.operations[3].written, 0));
+    const auto rows = record::report::pointRows(mem);
+    QCOMPARE(rows[0].leftX, record::report::tableValue(mem.operations[3].written, 0));
     QVERIFY(!rows[0].leftWritten);
 
     // The Record tab, which the window shows after the three, and the
@@ -170,14 +170,14 @@ class TestRecordE2E : public QObject {
     QFile blocker(dir.filePath(QStringLiteral("data")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
     blocker.close();
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     QVERIFY(!recorder.beginSession(dir.filePath(QStringLiteral("data/record.sqlite")), {}));
     SimStationOptions options;
     options.recorder = &recorder;
     SimStation s(options);
     QVERIFY2(s.started, qPrintable(s.error));
     QTRY_COMPARE(s.messages.size(), 1);
-    QCOMPARE(s.messages[0].title, record::kRecordMessageTitle);
+    QCOMPARE(s.messages[0].title, record::store::kRecordMessageTitle);
     QVERIFY2(s.messages[0].prompt.contains(QStringLiteral("not recorded")), qPrintable(s.messages[0].prompt));
     s.forget();
     QVERIFY(s.prepare(2));
@@ -222,7 +222,7 @@ class TestRecordE2E : public QObject {
     QVERIFY2(stored >= killAt, out.constData());
     QCOMPARE(removed, removeLogAt > 0);
 
-    record::Recorder next;
+    record::store::Recorder next;
     QVERIFY(next.beginSession(path, {}));
     const auto list = next.store().list();
     QCOMPARE(list.size(), std::size_t(2));
@@ -230,7 +230,7 @@ class TestRecordE2E : public QObject {
     QVERIFY(list[1].interrupted);
     const auto killed = next.store().load(list[1].id);
     QVERIFY(killed && killed->info.interrupted && !killed->info.end);
-    const record::OperationRecord& op = killed->operations.back();
+    const record::store::OperationRecord& op = killed->operations.back();
     QCOMPARE(op.kind, Operation::PointMatch);
     QVERIFY(!op.outcome && !op.end && op.match && !op.match->end);
     // The readings reported stored, in order, none lost, none half-kept.

@@ -34,7 +34,7 @@ const QString kFixtures = QStringLiteral(VKR_E2E_FIXTURES);
 struct Program {
   Program(const QString& path7K4, const QString& path9M2, const QString& recordFile)
       : serial7K4([path7K4](int) { return path7K4; }), serial9M2([path9M2](int) { return path9M2; }) {
-    record::SessionInfo info;
+    record::store::SessionInfo info;
     info.version = QStringLiteral("1.2");
     started = recorder.beginSession(recordFile, info);
     kept.emplace(log, recorder);
@@ -59,17 +59,17 @@ struct Program {
     control<QPushButton>(*w, "btnSet", 0)->click();
   }
 
-  EventLoopClock clock;
-  QtSerialPort serial7K4;
-  QtSerialPort serial9M2;
+  comms::EventLoopClock clock;
+  comms::QtSerialPort serial7K4;
+  comms::QtSerialPort serial9M2;
   HookedPort hooked7K4{serial7K4};
   HookedPort hooked9M2{serial9M2};
-  traffic::TrafficLog log{clock};
-  TrafficTap tap7K4{hooked7K4, log, traffic::Line::Transmitter};
-  TrafficTap tap9M2{hooked9M2, log, traffic::Line::Meter};
+  comms::traffic::TrafficLog log{clock};
+  comms::TrafficTap tap7K4{hooked7K4, log, comms::traffic::Line::Transmitter};
+  comms::TrafficTap tap9M2{hooked9M2, log, comms::traffic::Line::Meter};
   MemorySettingsStore store;
-  record::Recorder recorder;
-  std::optional<record::SessionTraffic> kept;
+  record::store::Recorder recorder;
+  std::optional<record::store::SessionTraffic> kept;
   StationParts parts{tap7K4, tap9M2, clock, &recorder};
   std::unique_ptr<FrmMain> w;
   QStringList boxes;
@@ -78,9 +78,9 @@ struct Program {
 
 // What a session's record says, without its times, uid and devices: one
 // line a fact, so that two records compare line by line.
-QStringList recordText(const record::SessionRecord& s) {
+QStringList recordText(const record::store::SessionRecord& s) {
   QStringList out;
-  for (const record::OperationRecord& op : s.operations) {
+  for (const record::store::OperationRecord& op : s.operations) {
     out << QStringLiteral("operation %1 outcome %2: %3")
                .arg(int(op.kind))
                .arg(op.outcome ? int(*op.outcome) : -1)
@@ -90,7 +90,7 @@ QStringList recordText(const record::SessionRecord& s) {
     for (const core::journal::CommandSent& c : op.commands)
       out << QStringLiteral("  command \"%1\" answered %2 \"%3\"").arg(c.command).arg(c.answered).arg(c.reply);
     if (!op.match) continue;
-    for (const record::RecordedReading& r : op.match->readings)
+    for (const record::store::RecordedReading& r : op.match->readings)
       out << QStringLiteral("  reading %1: meter \"%2\" flow %3 y %4 x %5 transmitter \"%6\"")
                  .arg(r.index)
                  .arg(r.meterField)
@@ -107,10 +107,10 @@ QStringList recordText(const record::SessionRecord& s) {
 }
 
 // The bytes the program sent on one line, in order.
-QByteArray sent(const std::vector<traffic::Entry>& entries, traffic::Line line) {
+QByteArray sent(const std::vector<comms::traffic::Entry>& entries, comms::traffic::Line line) {
   QByteArray out;
-  for (const traffic::Entry& e : entries)
-    if (e.line == line && e.kind == traffic::Kind::Out) out += e.bytes;
+  for (const comms::traffic::Entry& e : entries)
+    if (e.line == line && e.kind == comms::traffic::Kind::Out) out += e.bytes;
   return out;
 }
 
@@ -153,7 +153,7 @@ struct Replay {
 struct Played {
   QStringList boxes;
   QStringList record;
-  std::vector<traffic::Entry> traffic;
+  std::vector<comms::traffic::Entry> traffic;
   QString said;
   int code = -1;
 };
@@ -197,7 +197,7 @@ class TestReplayE2E : public QObject {
     sim.setFlow(300);
     const QString file = dir.filePath(QStringLiteral("session.jsonl"));
     QStringList boxes, recordLines;
-    std::vector<traffic::Entry> original;
+    std::vector<comms::traffic::Entry> original;
     {
       Program p(sim.hostPath(Instr::Transmitter), sim.hostPath(Instr::Meter), dir.filePath(QStringLiteral("a.sqlite")));
       QVERIFY(p.started);
@@ -207,7 +207,7 @@ class TestReplayE2E : public QObject {
       recordLines = recordText(p.recorder.session());
       original = p.log.since(0);
       p.kept->flush();
-      QVERIFY2(record::exportTraffic(p.recorder.store(), p.recorder.store().list().front().id, file, &error),
+      QVERIFY2(record::report::exportTraffic(p.recorder.store(), p.recorder.store().list().front().id, file, &error),
                qPrintable(error));
     }
     QCOMPARE(boxes, QStringList({QStringLiteral("SET FLOW: Please set a flow between 285 ltr/min  and  315 ltr/min"),
@@ -229,7 +229,7 @@ class TestReplayE2E : public QObject {
     play(file, dir.filePath(QStringLiteral("b.sqlite")), &again);
     QCOMPARE(again.boxes, boxes);
     QCOMPARE(again.record, recordLines);
-    for (traffic::Line line : {traffic::Line::Transmitter, traffic::Line::Meter})
+    for (comms::traffic::Line line : {comms::traffic::Line::Transmitter, comms::traffic::Line::Meter})
       QCOMPARE(sent(again.traffic, line), sent(original, line));
     QVERIFY2(again.said.contains(QStringLiteral("complete")), qPrintable(again.said));
     QCOMPARE(again.code, 0);
@@ -239,10 +239,10 @@ class TestReplayE2E : public QObject {
   void theFixtureReplaysEndToEnd() {
     QTemporaryDir dir;
     const QString file = kFixtures + QStringLiteral("/mid-match-timeout.jsonl");
-    traffic::FileHeader header;
-    std::vector<traffic::Entry> recorded;
+    comms::traffic::FileHeader header;
+    std::vector<comms::traffic::Entry> recorded;
     QString error;
-    QVERIFY2(traffic::readFile(file, &header, &recorded, &error), qPrintable(error));
+    QVERIFY2(comms::traffic::readFile(file, &header, &recorded, &error), qPrintable(error));
 
     Played again;
     play(file, dir.filePath(QStringLiteral("record.sqlite")), &again);
@@ -251,12 +251,13 @@ class TestReplayE2E : public QObject {
     QStringList got = again.boxes;
     got.replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("box "));
     QCOMPARE(got + again.record, expected);
-    for (traffic::Line line : {traffic::Line::Transmitter, traffic::Line::Meter})
+    for (comms::traffic::Line line : {comms::traffic::Line::Transmitter, comms::traffic::Line::Meter})
       QCOMPARE(sent(again.traffic, line), sent(recorded, line));
     // The silence is kept: the meter's third request is answered by nothing.
-    const auto meterTimeOuts = std::count_if(again.traffic.begin(), again.traffic.end(), [](const traffic::Entry& e) {
-      return e.line == traffic::Line::Meter && e.kind == traffic::Kind::TimeOut;
-    });
+    const auto meterTimeOuts =
+        std::count_if(again.traffic.begin(), again.traffic.end(), [](const comms::traffic::Entry& e) {
+          return e.line == comms::traffic::Line::Meter && e.kind == comms::traffic::Kind::TimeOut;
+        });
     QCOMPARE(meterTimeOuts, 1);
     QCOMPARE(again.code, 0);
   }

@@ -29,8 +29,8 @@ void paced(Pty& pty, const QByteArray& bytes) {
 
 // A port at 9600 baud on the pty; with `earned`, it has seen enough
 // characters come at the line's pace to hand over a line at a time.
-std::unique_ptr<QtSerialPort> openPort(Pty& pty, bool earned) {
-  auto port = std::make_unique<QtSerialPort>([&](int) { return pty.path; });
+std::unique_ptr<comms::QtSerialPort> openPort(Pty& pty, bool earned) {
+  auto port = std::make_unique<comms::QtSerialPort>([&](int) { return pty.path; });
   port->setSettings(QStringLiteral("9600,N,8,1"));
   port->setInputLen(1);
   if (!port->setPortOpen(true)) return nullptr;
@@ -63,7 +63,7 @@ class TestSerialPty : public QObject {
   void exchangeOverARealPort() {
     Pty pty;
     QVERIFY(!pty.path.isEmpty());
-    QtSerialPort port([&](int) { return pty.path; });
+    comms::QtSerialPort port([&](int) { return pty.path; });
     QVERIFY(port.setCommPort(1));
     QVERIFY(port.setSettings(QStringLiteral("2400,N,8,1")));
     QVERIFY(port.setInputLen(1));
@@ -80,9 +80,9 @@ class TestSerialPty : public QObject {
       }
     });
 
-    EventLoopClock clock;
+    comms::EventLoopClock clock;
     QStringList shown;
-    CommsContext ctx{&port, &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    comms::CommsContext ctx{&port, &clock, [&](const QString& t) { shown << t; }, {}, {}};
     QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("!VE 30\r"), 2, 2), QStringLiteral("10000"));
     QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("!VE 03\r"), 2, 1), QStringLiteral("!VE 03"));
     QVERIFY(shown.isEmpty());
@@ -90,16 +90,16 @@ class TestSerialPty : public QObject {
 
   void silentPortTimesOutInTwoSeconds() {
     Pty pty;
-    QtSerialPort port([&](int) { return pty.path; });
+    comms::QtSerialPort port([&](int) { return pty.path; });
     QVERIFY(port.setSettings(QStringLiteral("9600,N,8,1")));
     QVERIFY(port.setInputLen(1));
     QVERIFY(port.setPortOpen(true));
-    EventLoopClock clock;
+    comms::EventLoopClock clock;
     QStringList shown;
-    CommsContext ctx{&port, &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    comms::CommsContext ctx{&port, &clock, [&](const QString& t) { shown << t; }, {}, {}};
     QElapsedTimer t;
     t.start();
-    QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("T"), 1, 1), kBadCommsReading);
+    QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("T"), 1, 1), comms::kBadCommsReading);
     const qint64 ms = t.elapsed();
     QVERIFY2(ms >= 2000 && ms < 2500, qPrintable(QString::number(ms)));
     QCOMPARE(shown.size(), 1);
@@ -111,14 +111,14 @@ class TestSerialPty : public QObject {
   // mapping), and what follows the awaited CR waits for the next call.
   void aLineAtOnceKeepsEveryByte() {
     Pty pty;
-    std::unique_ptr<QtSerialPort> port = openPort(pty, true);
+    std::unique_ptr<comms::QtSerialPort> port = openPort(pty, true);
     QVERIFY(port);
     QByteArray all;
     for (int b = 0; b < 256; ++b)
       if (b != '\r') all.append(char(b));
-    EventLoopClock clock;
+    comms::EventLoopClock clock;
     QStringList shown;
-    CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    comms::CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
     QTimer::singleShot(0, [&] { paced(pty, all + "\rnext\r"); });
     QCOMPARE(GetCommsReading(ctx, *port, QString(), 1, 1), QString::fromLatin1(all));
     QVERIFY(port->linesAtOnce());
@@ -137,23 +137,23 @@ class TestSerialPty : public QObject {
     QTest::addColumn<QString>("result");
     const QString flood(20000, u'#');
     QTest::newRow("a character at a time, with CR") << false << true << flood;
-    QTest::newRow("a character at a time, no CR") << false << false << kBadCommsReading;
-    QTest::newRow("lines at once, with CR") << true << true << kBadCommsReading;
-    QTest::newRow("lines at once, no CR") << true << false << kBadCommsReading;
+    QTest::newRow("a character at a time, no CR") << false << false << comms::kBadCommsReading;
+    QTest::newRow("lines at once, with CR") << true << true << comms::kBadCommsReading;
+    QTest::newRow("lines at once, no CR") << true << false << comms::kBadCommsReading;
   }
   void aFloodIsNeverCut() {
     QFETCH(bool, earned);
     QFETCH(bool, withCr);
     QFETCH(QString, result);
     Pty pty;
-    std::unique_ptr<QtSerialPort> port = openPort(pty, earned);
+    std::unique_ptr<comms::QtSerialPort> port = openPort(pty, earned);
     QVERIFY(port);
-    EventLoopClock clock;
+    comms::EventLoopClock clock;
     QStringList shown;
-    CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    comms::CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
     flood(pty, QByteArray(20000, '#') + (withCr ? "\r" : ""));
     QCOMPARE(GetCommsReading(ctx, *port, QStringLiteral("T"), 1, 1), result);
-    QCOMPARE(shown.size(), result == kBadCommsReading ? 1 : 0);
+    QCOMPARE(shown.size(), result == comms::kBadCommsReading ? 1 : 0);
     QVERIFY(!port->linesAtOnce());
 
     QVERIFY(pty.write("10000\r"));
@@ -171,14 +171,14 @@ class TestSerialPty : public QObject {
   void aTrickleAcrossTheLimit() {
     QFETCH(bool, earned);
     Pty pty;
-    std::unique_ptr<QtSerialPort> port = openPort(pty, earned);
+    std::unique_ptr<comms::QtSerialPort> port = openPort(pty, earned);
     QVERIFY(port);
-    EventLoopClock clock;
+    comms::EventLoopClock clock;
     QStringList shown;
-    CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
+    comms::CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
     QTimer::singleShot(200, [&] { pty.write("!V"); });
     QTimer::singleShot(2400, [&] { pty.write("E 48\r"); });
-    QCOMPARE(GetCommsReading(ctx, *port, QStringLiteral("!VE 48\r"), 1, 1), kBadCommsReading);
+    QCOMPARE(GetCommsReading(ctx, *port, QStringLiteral("!VE 48\r"), 1, 1), comms::kBadCommsReading);
     QCOMPARE(GetCommsReading(ctx, *port, QString(), 1, 1), QStringLiteral("E 48"));
     QCOMPARE(shown.size(), 1);
   }
@@ -188,8 +188,8 @@ class TestSerialPty : public QObject {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM1"));
     QVERIFY(QFile::link(pty.path, link));
-    QtSerialPort first([&](int) { return pty.path; });
-    QtSerialPort second([&](int) { return link; });
+    comms::QtSerialPort first([&](int) { return pty.path; });
+    comms::QtSerialPort second([&](int) { return link; });
     QVERIFY(first.setPortOpen(true));
     QVERIFY(!second.setPortOpen(true));
     QVERIFY2(second.errorString().contains(QStringLiteral("in use")), qPrintable(second.errorString()));
@@ -199,7 +199,7 @@ class TestSerialPty : public QObject {
   }
 
   void missingDeviceIsNamed() {
-    QtSerialPort port([](int) { return QStringLiteral("/dev/does-not-exist-vkr"); });
+    comms::QtSerialPort port([](int) { return QStringLiteral("/dev/does-not-exist-vkr"); });
     QVERIFY(!port.setPortOpen(true));
     QVERIFY(!port.PortOpen());
     QVERIFY2(port.errorString().contains(QStringLiteral("no such device")), qPrintable(port.errorString()));
@@ -209,7 +209,7 @@ class TestSerialPty : public QObject {
 
   void portNumberIsFixedWhileOpen() {
     Pty pty;
-    QtSerialPort port([&](int) { return pty.path; });
+    comms::QtSerialPort port([&](int) { return pty.path; });
     QVERIFY(!port.setCommPort(0));
     QVERIFY(port.setCommPort(3));
     QVERIFY(port.setPortOpen(true));

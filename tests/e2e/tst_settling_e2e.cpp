@@ -46,7 +46,7 @@ struct Rig {
     control<QDoubleSpinBox>(w, "spnSteadyTimeout")->setValue(timeout);
     ready = true;
   }
-  const record::MatchRun& last() const { return *recorder.session().operations.back().match; }
+  const record::store::MatchRun& last() const { return *recorder.session().operations.back().match; }
   QStringList titles() const {
     QStringList t;
     for (const auto& m : s->messages) t << m.title;
@@ -63,7 +63,7 @@ struct Rig {
   }
 
   QTemporaryDir dir;
-  record::Recorder recorder;
+  record::store::Recorder recorder;
   std::unique_ptr<SimStation> s;
   bool ready = false;
 };
@@ -84,7 +84,7 @@ class TestSettlingE2E : public QObject {
     rig.s->sim.setFlow(300);
     control<QPushButton>(*rig.s->w, "btnSet", 0)->click();
     QCOMPARE(rig.titles(), QStringList{QStringLiteral("SET FLOW")});
-    const record::MatchRun& run = rig.last();
+    const record::store::MatchRun& run = rig.last();
     QCOMPARE(run.end->result, core::journal::MatchResult::Accepted);
     QCOMPARE(run.readings.size(), std::size_t(3));
     for (const auto& r : run.readings) QVERIFY2(std::fabs(r.flow - 300) < 1.0, qPrintable(QString::number(r.flow)));
@@ -93,7 +93,7 @@ class TestSettlingE2E : public QObject {
     QVERIFY(run.settling.back().seconds >= 3.0);
     // The record keeps them apart, as taken.
     const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
-    const record::MatchRun& kept = *disk->operations.back().match;
+    const record::store::MatchRun& kept = *disk->operations.back().match;
     QCOMPARE(kept.readings.size(), std::size_t(3));
     QCOMPARE(kept.settling.size(), run.settling.size());
     QCOMPARE(kept.settling.back().meterField, run.settling.back().meterField);
@@ -124,7 +124,7 @@ class TestSettlingE2E : public QObject {
     QVERIFY2(text.endsWith(QStringLiteral("Nothing was written to the transmitter.")), qPrintable(text));
     QCOMPARE(rig.s->sim.received(Instr::Transmitter), QByteArray());
     QCOMPARE(control<QLabel>(*rig.s->w, "strActFlow", 0)->text(), QStringLiteral(" ----------"));
-    const record::MatchRun& run = rig.last();
+    const record::store::MatchRun& run = rig.last();
     QVERIFY(run.readings.empty());
     QVERIFY(run.settling.size() >= 4);
     QCOMPARE(run.end->result, core::journal::MatchResult::Failed);

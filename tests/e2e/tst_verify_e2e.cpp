@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "record/report/Holdings.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
@@ -53,11 +54,11 @@ struct Rig {
     s->sim.setFlow(nominal(row));
     control<QPushButton>(*s->w, "btnVerify", row)->click();
   }
-  const record::VerificationRun& last() const { return *recorder.session().operations.back().verification; }
+  const record::store::VerificationRun& last() const { return *recorder.session().operations.back().verification; }
   QString cell(const char* name, int row) const { return control<QLabel>(*s->w, name, row)->text(); }
 
   QTemporaryDir dir;
-  record::Recorder recorder;
+  record::store::Recorder recorder;
   std::unique_ptr<SimStation> s;
   bool ready = false;
 };
@@ -90,7 +91,7 @@ class TestVerifyE2E : public QObject {
       // What the simulator's transmitter indicates at this flow, and so its
       // true error.
       const double truth = 100.0 * (*s.sim.indication() - nominal(row)) / kFullScale;
-      const record::VerificationRun& run = rig.last();
+      const record::store::VerificationRun& run = rig.last();
       QVERIFY(run.result);
       QVERIFY2(qAbs(run.result->errorFs - truth) <= 0.01,
                qPrintable(QStringLiteral("row %1: %2 against %3").arg(row).arg(run.result->errorFs).arg(truth)));
@@ -116,7 +117,7 @@ class TestVerifyE2E : public QObject {
     }
     for (int row = 0; row < 10; ++row) {
       rig.verify(row);
-      const record::VerificationRun& run = rig.last();
+      const record::store::VerificationRun& run = rig.last();
       QVERIFY(run.result);
       QVERIFY2(qAbs(run.result->errorFs) <= kResolutionFs,
                qPrintable(QStringLiteral("row %1: %2 % FS").arg(row).arg(run.result->errorFs)));
@@ -131,15 +132,15 @@ class TestVerifyE2E : public QObject {
     int asFound = 0, asLeft = 0;
     for (std::size_t i = 0; i < disk->operations.size(); ++i) {
       if (!disk->operations[i].verification) continue;
-      const record::VerificationStage stage = record::verificationStage(*disk, i);
+      const record::report::VerificationStage stage = record::report::verificationStage(*disk, i);
       asFound += stage.asFound;
       asLeft += stage.asLeft;
       QCOMPARE(disk->operations[i].verification->readings.size(), std::size_t(3));
       // The table each run computed through is what the record says the
       // transmitter held then.
-      const record::Holdings held = record::transmitterHolds(*disk, i + 1);
+      const record::report::Holdings held = record::report::transmitterHolds(*disk, i + 1);
       for (int k = 0; k < 20; ++k)
-        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(tx::TableRegister(k)));
+        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(comms::tx::TableRegister(k)));
     }
     QCOMPARE(asFound, 10);
     QCOMPARE(asLeft, 10);

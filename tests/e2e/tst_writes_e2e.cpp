@@ -31,7 +31,7 @@ namespace {
 // A station whose session is recorded in a private file.
 struct Recorded {
   QTemporaryDir dir;
-  record::Recorder recorder;
+  record::store::Recorder recorder;
   std::unique_ptr<SimStation> s;
   Recorded() {
     recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {});
@@ -39,7 +39,7 @@ struct Recorded {
     options.recorder = &recorder;
     s = std::make_unique<SimStation>(options);
   }
-  const record::OperationRecord& last() const { return recorder.session().operations.back(); }
+  const record::store::OperationRecord& last() const { return recorder.session().operations.back(); }
 };
 
 QStringList grid(const SimStation& s) {
@@ -127,7 +127,7 @@ class TestWritesE2E : public QObject {
     for (int i : {5, 10, 15}) QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), QStringLiteral("5000"));
 
     // The record: the copy before, the read-back, and no success.
-    const record::OperationRecord& op = r.last();
+    const record::store::OperationRecord& op = r.last();
     QCOMPARE(op.kind, Operation::PointMatch);
     QCOMPARE(op.outcome, std::optional(Outcome::SilentTransmitter));
     QVERIFY(op.before);
@@ -137,7 +137,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(op.readBacks[1].held, std::optional<QString>("5000"));
     QCOMPARE(op.readBacks[2].sent, QString());  // not sent
     // As left on the Record tab: what the read-back found.
-    const auto rows = record::pointRows(r.recorder.session());
+    const auto rows = record::report::pointRows(r.recorder.session());
     QCOMPARE(rows[0].leftX, std::optional(x.toDouble()));
     QCOMPARE(rows[0].leftY, std::optional(5000.0));
     QVERIFY(!rows[0].leftWritten);
@@ -156,14 +156,14 @@ class TestWritesE2E : public QObject {
     QString problem = BoxProblem(s, {kConfirm});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(s.sim.received(Instr::Transmitter).startsWith("!VE 43\r!VE 44\r!VE 45\r"));
-    const record::OperationRecord& op = r.last();
+    const record::store::OperationRecord& op = r.last();
     QCOMPARE(op.kind, Operation::ResetTable);
     QCOMPARE(op.outcome, std::optional(Outcome::Completed));
     QCOMPARE(op.reads.size(), std::size_t(20));
     QVERIFY(op.before);
     QCOMPARE(op.readBacks.size(), std::size_t(20));
     for (int i = 0; i < 20; ++i) {
-      QCOMPARE(op.before->value(tx::TableRegister(int(std::size_t(i)))),
+      QCOMPARE(op.before->value(comms::tx::TableRegister(int(std::size_t(i)))),
                std::optional(QString::number((43 + i) * 100)));
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
@@ -225,12 +225,12 @@ class TestWritesE2E : public QObject {
       QCOMPARE(control<QLabel>(*s.w, "LinBits", i)->text(), QString::number((43 + i) * 100 + 7));
     QCOMPARE(control<QLabel>(*s.w, "dblGain")->text(), QStringLiteral("1.0000"));  // refreshed
 
-    const record::OperationRecord& op = r.last();
+    const record::store::OperationRecord& op = r.last();
     QCOMPARE(op.kind, Operation::Restore);
     QCOMPARE(op.outcome, std::optional(Outcome::Completed));
     QCOMPARE(op.readBacks.size(), std::size_t(21));
     for (const auto& rb : op.readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
-    QCOMPARE(op.before->value(tx::kRegGain), std::optional<QString>("9876"));
+    QCOMPARE(op.before->value(comms::tx::kRegGain), std::optional<QString>("9876"));
 
     // Run again, there is nothing left to write.
     s.forget();
@@ -298,28 +298,28 @@ class TestWritesE2E : public QObject {
   void anEarlierSessionOfTheSameSerialCanBeChosen() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     for (const char* serial : {"7K4-0042", "7K4-0099"}) {
       QVERIFY(recorder.beginSession(path, {}));
       SimStationOptions options;
       options.recorder = &recorder;
       SimStation s(options);
       QVERIFY2(s.started, qPrintable(s.error));
-      record::Identity id;
+      record::store::Identity id;
       id.serial = QString::fromLatin1(serial);
       recorder.setIdentity(id);
       QVERIFY(s.prepare());
       recorder.endSession();
     }
     QVERIFY(recorder.beginSession(path, {}));
-    record::Identity id;
+    record::store::Identity id;
     id.serial = QStringLiteral("7K4-0042");
     recorder.setIdentity(id);
     const std::vector<RestoreChoice> choices = RestoreChoices(recorder.session(), &recorder.store());
     QCOMPARE(choices.size(), std::size_t(2));
     QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
     QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));
-    QCOMPARE(choices[0].snapshot.value(tx::TableRegister(int(0))), std::optional<QString>("5000"));
+    QCOMPARE(choices[0].snapshot.value(comms::tx::TableRegister(int(0))), std::optional<QString>("5000"));
   }
 
   // Zero: the record notes whether the transmitter confirmed it; the
@@ -344,7 +344,7 @@ class TestWritesE2E : public QObject {
     s.run(Op::Zero);
     QCOMPARE(s.messages.size(), boxes);
     if (fault == 0) QCOMPARE(s.messages[0].title, QStringLiteral("DEVICE ZEROED"));
-    const record::OperationRecord& op = r.last();
+    const record::store::OperationRecord& op = r.last();
     QCOMPARE(op.kind, Operation::Zero);
     QCOMPARE(op.outcome, std::optional(outcome));
     QCOMPARE(op.commands.size(), std::size_t(1));

@@ -19,7 +19,7 @@ class TestGetCommsReading : public QObject {
     ScriptedPort transmitter{clock};
     ScriptedPort meter{clock};
     QStringList shown;
-    CommsContext ctx;
+    comms::CommsContext ctx;
     Rig() {
       transmitter.setCommPort(1);
       meter.setCommPort(2);
@@ -72,7 +72,7 @@ class TestGetCommsReading : public QObject {
     Rig r;
     r.transmitter.onWrite = [](ScriptedPort& p, const QString&) { p.deliver(QStringLiteral("!VE 30\r10"), 5); };
     const qint64 before = r.clock.nowNs();
-    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 1), kBadCommsReading);
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 1), comms::kBadCommsReading);
     QCOMPARE(r.shown, QStringList{kNotResponding7K4});
     // Line 1 took 5 ms; line 2 then had its own 2 s.
     QVERIFY(r.clock.nowNs() - before > 2 * kSecond);
@@ -95,7 +95,7 @@ class TestGetCommsReading : public QObject {
     r.meter.setPortOpen(false);
     r.meter.setCommPort(meterPort);
     r.meter.setPortOpen(true);
-    QCOMPARE(r.call(askMeter ? r.meter : r.transmitter, QStringLiteral("T"), 1, 1), kBadCommsReading);
+    QCOMPARE(r.call(askMeter ? r.meter : r.transmitter, QStringLiteral("T"), 1, 1), comms::kBadCommsReading);
     QCOMPARE(r.shown, QStringList{message});
   }
 
@@ -114,7 +114,7 @@ class TestGetCommsReading : public QObject {
     Rig r;
     r.transmitter.setPortOpen(false);
     const qint64 before = r.clock.nowNs();
-    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 2), kBadCommsReading);
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 2), comms::kBadCommsReading);
     QCOMPARE(r.shown, QStringList{kNotResponding7K4});
     QVERIFY(r.transmitter.writes.isEmpty());
     QVERIFY(r.clock.nowNs() - before > 2 * kSecond);
@@ -135,7 +135,7 @@ class TestGetCommsReading : public QObject {
     Rig r;
     r.meter.onWrite = [&](ScriptedPort& p, const QString&) { p.deliver(QStringLiteral("1234\r"), 0, perCharMs); };
     const QString got = r.call(r.meter, QStringLiteral("T"), 1, 1);
-    QCOMPARE(got, completes ? QStringLiteral("1234") : kBadCommsReading);
+    QCOMPARE(got, completes ? QStringLiteral("1234") : comms::kBadCommsReading);
     QCOMPARE(r.shown.isEmpty(), completes);
   }
 
@@ -156,7 +156,7 @@ class TestGetCommsReading : public QObject {
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("left");
     QTest::newRow("CR came in time") << "ab\r" << "ab" << "";
-    QTest::newRow("no CR in time") << "ab" << kBadCommsReading << "";
+    QTest::newRow("no CR in time") << "ab" << comms::kBadCommsReading << "";
     QTest::newRow("CR came in time, more after it") << "ab\rcd" << "ab" << "cd";
   }
   void whatCameInTimeBelongsToTheLine() {
@@ -173,7 +173,7 @@ class TestGetCommsReading : public QObject {
       p.deliver(QStringLiteral("late"), 3500);
     };
     QCOMPARE(r.call(r.meter, QStringLiteral("T"), 1, 1), result);
-    QCOMPARE(r.shown.size(), result == kBadCommsReading ? 1 : 0);
+    QCOMPARE(r.shown.size(), result == comms::kBadCommsReading ? 1 : 0);
     r.clock.advanceMs(1000);
     QCOMPARE(r.meter.pendingInput(), left + QStringLiteral("late"));
   }
@@ -187,7 +187,7 @@ class TestGetCommsReading : public QObject {
       else
         p.deliver(cmd + QStringLiteral("fresh\r"), 5);
     };
-    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 08\r"), 2, 2), kBadCommsReading);
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 08\r"), 2, 2), comms::kBadCommsReading);
     r.clock.advanceMs(1000);  // the late reply has come in meanwhile
     // Its two lines are taken as this call's two lines.
     QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 10\r"), 2, 2), QStringLiteral("late"));
@@ -206,9 +206,9 @@ class TestGetCommsReading : public QObject {
     bool closing = false;
     r.ctx.closing = [&] { return closing; };
     r.clock.onWait = [&](qint64) { closing = true; };
-    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 2), kBadCommsReading);
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 30\r"), 2, 2), comms::kBadCommsReading);
     QVERIFY(r.shown.isEmpty());
-    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 03\r"), 2, 2), kBadCommsReading);
+    QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 03\r"), 2, 2), comms::kBadCommsReading);
     QCOMPARE(r.transmitter.writes.size(), 1);
   }
 

@@ -8,8 +8,8 @@ namespace {
 
 // A matched table with round numbers: the positive X points 4000 .. 24000,
 // the negative 5200 .. 26000, every Y at 5000 .. 25000.
-tx::TableValues matched() {
-  tx::TableValues t;
+comms::tx::TableValues matched() {
+  comms::tx::TableValues t;
   for (int k = 0; k < 5; ++k) {
     t[size_t(k)] = 4000.0 + 5000 * k;         // 43..47
     t[size_t(5 + k)] = 5000.0 * (k + 1);      // 48..52
@@ -53,12 +53,12 @@ class TestIndication : public QObject {
     QFETCH(Change, change);
     QFETCH(double, x);
     QFETCH(double, y);
-    tx::TableValues t = matched();
+    comms::tx::TableValues t = matched();
     for (const auto& [i, v] : change) t[size_t(i)] = qIsNaN(v) ? std::nullopt : std::optional(v);
-    const std::optional<double> got = tx::IndicatedYBits(x, t);
+    const std::optional<double> got = comms::tx::IndicatedYBits(x, t);
     if (qIsNaN(y)) {
       QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
-      QVERIFY(!tx::TableGivesIndication(t));
+      QVERIFY(!comms::tx::TableGivesIndication(t));
       return;
     }
     QVERIFY(got);
@@ -66,9 +66,9 @@ class TestIndication : public QObject {
   }
 
   void flowByTheFullScale() {
-    QCOMPARE(*tx::IndicatedFlow(6500, matched(), 1500), 450.0);
-    QCOMPARE(*tx::IndicatedFlow(-28600, matched(), 1500), -1650.0);
-    QVERIFY(tx::TableGivesIndication(matched()));
+    QCOMPARE(*comms::tx::IndicatedFlow(6500, matched(), 1500), 450.0);
+    QCOMPARE(*comms::tx::IndicatedFlow(-28600, matched(), 1500), -1650.0);
+    QVERIFY(comms::tx::TableGivesIndication(matched()));
   }
 
   void tableFromTheReplies() {
@@ -77,7 +77,7 @@ class TestIndication : public QObject {
     lines[3] = QStringLiteral("20000.7");  // floored, as the read shows it
     lines[4] = QStringLiteral("OK");       // no number
     lines[5] = std::nullopt;               // not read
-    const tx::TableValues t = tx::TableFromReplies(lines);
+    const comms::tx::TableValues t = comms::tx::TableFromReplies(lines);
     QCOMPARE(t[0], std::optional(5000.0));
     QCOMPARE(t[3], std::optional(20000.0));
     QVERIFY(!t[4] && !t[5]);

@@ -29,13 +29,13 @@ class TestPortMap : public QObject {
     QTest::addColumn<QVariant>("setting");        // invalid: absent
     QTest::addColumn<QString>("path");
     const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0");
-    QTest::newRow("nothing: the platform's name") << 3 << QByteArray() << QVariant() << DefaultDevicePath(3);
+    QTest::newRow("nothing: the platform's name") << 3 << QByteArray() << QVariant() << comms::DefaultDevicePath(3);
     QTest::newRow("the setting") << 3 << QByteArray() << QVariant(byId) << byId;
     QTest::newRow("the setting, blanks trimmed") << 4 << QByteArray() << QVariant("  /dev/ttyUSB0 ") << "/dev/ttyUSB0";
     QTest::newRow("a setting with commas is read as text")
         << 5 << QByteArray() << QVariant(QStringList{"/dev/odd", "name"}) << "/dev/odd,name";
     QTest::newRow("a blank setting: the platform's name")
-        << 6 << QByteArray() << QVariant("   ") << DefaultDevicePath(6);
+        << 6 << QByteArray() << QVariant("   ") << comms::DefaultDevicePath(6);
     QTest::newRow("the environment before the setting")
         << 7 << QByteArray("/dev/pts/9") << QVariant(byId) << "/dev/pts/9";
     QTest::newRow("the environment alone") << 8 << QByteArray("/dev/pts/4") << QVariant() << "/dev/pts/4";
@@ -48,7 +48,7 @@ class TestPortMap : public QObject {
     const QByteArray variable = QStringLiteral("VKR7K4_COM%1").arg(n).toLatin1();
     const QString key = QStringLiteral("Ports/COM%1").arg(n);
     {
-      QSettings store(QSettings::UserScope, kApplicationTitle);
+      QSettings store(QSettings::UserScope, common::kApplicationTitle);
       QVERIFY(store.fileName().startsWith(home_.path()));
       if (setting.isValid())
         store.setValue(key, setting);
@@ -59,8 +59,8 @@ class TestPortMap : public QObject {
       qunsetenv(variable.constData());
     else
       qputenv(variable.constData(), environment);
-    QSettingsStore settings;
-    QCOMPARE(DevicePathForComPort(n, settings), path);
+    common::QSettingsStore settings;
+    QCOMPARE(comms::DevicePathForComPort(n, settings), path);
     qunsetenv(variable.constData());
   }
 
@@ -69,8 +69,8 @@ class TestPortMap : public QObject {
     // comes from the per-user store at the open.
     const QString mapped = home_.filePath(QStringLiteral("no-adapter-here"));
     qunsetenv("VKR7K4_COM2");
-    QSettings(QSettings::UserScope, kApplicationTitle).setValue(QStringLiteral("Ports/COM2"), mapped);
-    QtSerialPort port;
+    QSettings(QSettings::UserScope, common::kApplicationTitle).setValue(QStringLiteral("Ports/COM2"), mapped);
+    comms::QtSerialPort port;
     QVERIFY(port.setCommPort(2));
     QVERIFY(!port.setPortOpen(true));
     QCOMPARE(port.devicePath(), mapped);
@@ -79,8 +79,8 @@ class TestPortMap : public QObject {
 
   void theDefaultName() {
 #if defined(Q_OS_LINUX)
-    QCOMPARE(DefaultDevicePath(1), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(DefaultDevicePath(8), QStringLiteral("/dev/ttyS7"));
+    QCOMPARE(comms::DefaultDevicePath(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(comms::DefaultDevicePath(8), QStringLiteral("/dev/ttyS7"));
 #endif
   }
 };

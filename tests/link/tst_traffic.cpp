@@ -10,7 +10,7 @@
 #include "link/TrafficTransactions.h"
 #include "support/ScriptedPort.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 constexpr qint64 kMs = 1'000'000;
@@ -21,9 +21,9 @@ struct Rig {
   TrafficLog log{clock, kDefaultCapacity, [this] { return wall; }};
   ScriptedPort rawTransmitter{clock};
   ScriptedPort rawMeter{clock};
-  TrafficTap transmitter{rawTransmitter, log, Line::Transmitter};
-  TrafficTap meter{rawMeter, log, Line::Meter};
-  CommsContext ctx;
+  comms::TrafficTap transmitter{rawTransmitter, log, Line::Transmitter};
+  comms::TrafficTap meter{rawMeter, log, Line::Meter};
+  comms::CommsContext ctx;
   QStringList shown;
   Rig() {
     int n = 1;
@@ -36,7 +36,7 @@ struct Rig {
     ctx.clock = &clock;
     ctx.showNotResponding = [this](const QString& t) { shown << t; };
   }
-  QString call(ISerialPort& port, const QString& cmd, qint16 lines) {
+  QString call(comms::ISerialPort& port, const QString& cmd, qint16 lines) {
     return GetCommsReading(ctx, port, cmd, lines, lines);
   }
 };
@@ -71,7 +71,7 @@ class TestTraffic : public QObject {
       r.clock.advanceMs(5000);  // the operator takes time to answer
     };
     const qint64 t1 = r.clock.nowNs();
-    QCOMPARE(r.call(r.meter, QStringLiteral("T\r"), 2), kBadCommsReading);
+    QCOMPARE(r.call(r.meter, QStringLiteral("T\r"), 2), comms::kBadCommsReading);
     QVERIFY2(markedBeforeMessage, "the time-out is logged before the message waits for the operator");
 
     const std::deque<Entry>& e = r.log.entries();
@@ -125,7 +125,7 @@ class TestTraffic : public QObject {
     QCOMPARE(r.call(r.transmitter, QString(), 1), QStringLiteral("5000"));
     QCOMPARE(r.call(r.transmitter, QStringLiteral("!M\r"), 2), QStringLiteral("M 1"));
     QCOMPARE(r.call(r.transmitter, QStringLiteral("!VE 48\r"), 1), QStringLiteral("!VE 48"));
-    QCOMPARE(r.call(r.transmitter, QString(), 1), kBadCommsReading);
+    QCOMPARE(r.call(r.transmitter, QString(), 1), comms::kBadCommsReading);
     QCOMPARE(writes, 3);
 
     const std::vector<Transaction> ts = transactions(r.log.entries());

@@ -12,19 +12,23 @@ class TestTransmitterCommands : public QObject {
   void commandTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("read below 10") << tx::ReadCommand(tx::kRegPressureUnit) << "!VE 03\r";
-    QTest::newRow("read 10") << tx::ReadCommand(tx::kRegDisplayUnit) << "!VE 10\r";
-    QTest::newRow("read table first") << tx::ReadCommand(tx::kRegTableFirst) << "!VE 43\r";
-    QTest::newRow("read table last") << tx::ReadCommand(tx::kRegTableFirst + tx::kTableSize - 1) << "!VE 62\r";
-    QTest::newRow("write one blank") << tx::WriteCommand(tx::kRegDisplayLow, "0") << "!SE 07 0\r";
-    QTest::newRow("write negative") << tx::WriteCommand(tx::kRegDisplayLow, "-15000") << "!SE 07 -15000\r";
-    QTest::newRow("matched write") << tx::WriteCommand(tx::kRegPositiveX, "5000") << "!SE 43 5000\r";
-    QTest::newRow("default write first") << tx::DefaultTableWrite(tx::kRegPositiveX, 5000) << "!SE 43  5000\r";
-    QTest::newRow("default write last") << tx::DefaultTableWrite(tx::kRegNegativeY + 4, 25000) << "!SE 62  25000\r";
-    QTest::newRow("save") << tx::SaveCommand() << "!SU\r";
-    QTest::newRow("commit") << tx::CommitCommand() << "!SC\r";
-    QTest::newRow("measure") << tx::MeasureCommand() << "!M\r";
-    QTest::newRow("zero") << tx::ZeroCommand() << "!Z\r";
+    QTest::newRow("read below 10") << comms::tx::ReadCommand(comms::tx::kRegPressureUnit) << "!VE 03\r";
+    QTest::newRow("read 10") << comms::tx::ReadCommand(comms::tx::kRegDisplayUnit) << "!VE 10\r";
+    QTest::newRow("read table first") << comms::tx::ReadCommand(comms::tx::kRegTableFirst) << "!VE 43\r";
+    QTest::newRow("read table last") << comms::tx::ReadCommand(comms::tx::kRegTableFirst + comms::tx::kTableSize - 1)
+                                     << "!VE 62\r";
+    QTest::newRow("write one blank") << comms::tx::WriteCommand(comms::tx::kRegDisplayLow, "0") << "!SE 07 0\r";
+    QTest::newRow("write negative") << comms::tx::WriteCommand(comms::tx::kRegDisplayLow, "-15000")
+                                    << "!SE 07 -15000\r";
+    QTest::newRow("matched write") << comms::tx::WriteCommand(comms::tx::kRegPositiveX, "5000") << "!SE 43 5000\r";
+    QTest::newRow("default write first") << comms::tx::DefaultTableWrite(comms::tx::kRegPositiveX, 5000)
+                                         << "!SE 43  5000\r";
+    QTest::newRow("default write last") << comms::tx::DefaultTableWrite(comms::tx::kRegNegativeY + 4, 25000)
+                                        << "!SE 62  25000\r";
+    QTest::newRow("save") << comms::tx::SaveCommand() << "!SU\r";
+    QTest::newRow("commit") << comms::tx::CommitCommand() << "!SC\r";
+    QTest::newRow("measure") << comms::tx::MeasureCommand() << "!M\r";
+    QTest::newRow("zero") << comms::tx::ZeroCommand() << "!Z\r";
   }
   void commandTexts() {
     QFETCH(QString, text);
@@ -33,8 +37,8 @@ class TestTransmitterCommands : public QObject {
   }
 
   void defaultTable() {
-    const int expected[tx::kTablePoints] = {5000, 10000, 15000, 20000, 25000};
-    for (int k = 0; k < tx::kTablePoints; ++k) QCOMPARE(tx::DefaultTableValue(k), expected[k]);
+    const int expected[comms::tx::kTablePoints] = {5000, 10000, 15000, 20000, 25000};
+    for (int k = 0; k < comms::tx::kTablePoints; ++k) QCOMPARE(comms::tx::DefaultTableValue(k), expected[k]);
   }
 
   void pressureDecimals_data() {
@@ -47,7 +51,7 @@ class TestTransmitterCommands : public QObject {
   void pressureDecimals() {
     QFETCH(qint32, reg40);
     QFETCH(QList<int>, perUnit);
-    for (int u = 0; u < 7; ++u) QCOMPARE(tx::PressureDecimals(reg40, u), perUnit[u]);
+    for (int u = 0; u < 7; ++u) QCOMPARE(comms::tx::PressureDecimals(reg40, u), perUnit[u]);
   }
 
   void measuredXBits_data() {
@@ -75,7 +79,7 @@ class TestTransmitterCommands : public QObject {
   void measuredXBits() {
     QFETCH(QString, line);
     QFETCH(double, xBits);
-    const std::optional<double> got = tx::MeasuredXBits(line);
+    const std::optional<double> got = comms::tx::MeasuredXBits(line);
     if (qIsNaN(xBits))
       QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
     else
@@ -94,7 +98,7 @@ class TestTransmitterCommands : public QObject {
   void readableReply() {
     QFETCH(QString, received);
     QFETCH(QString, shown);
-    QCOMPARE(tx::ReadableReply(received), shown);
+    QCOMPARE(comms::tx::ReadableReply(received), shown);
   }
 
   void identifyRangeModel_data() {
@@ -109,36 +113,36 @@ class TestTransmitterCommands : public QObject {
   void identifyRangeModel() {
     QFETCH(double, range);
     QFETCH(int, row);
-    QCOMPARE(tx::IdentifyRangeModel(range).value_or(-1), row);
+    QCOMPARE(comms::tx::IdentifyRangeModel(range).value_or(-1), row);
   }
 
   void scaling() {
-    QCOMPARE(tx::Scaled(-5000, 2), -50.0);
-    QCOMPARE(tx::Scaled(1500, 1), 150.0);
-    QCOMPARE(tx::Scaled(tx::DecodeRangeCount("1500,1500,1500,1530"), 2), 15.0);
-    QCOMPARE(tx::Scaled(125, 1), 12.5);
-    QCOMPARE(tx::Scaled(7, 0), 7.0);
+    QCOMPARE(comms::tx::Scaled(-5000, 2), -50.0);
+    QCOMPARE(comms::tx::Scaled(1500, 1), 150.0);
+    QCOMPARE(comms::tx::Scaled(comms::tx::DecodeRangeCount("1500,1500,1500,1530"), 2), 15.0);
+    QCOMPARE(comms::tx::Scaled(125, 1), 12.5);
+    QCOMPARE(comms::tx::Scaled(7, 0), 7.0);
   }
 
   // Each register's conversion: lenient where any text is taken, strict
   // where the value must be wholly numeric.
   void decoding() {
-    QCOMPARE(tx::DecodeGain("9876"), 0.9876);
-    QCOMPARE(tx::DecodeGain("abc"), 0.0);
-    QCOMPARE(tx::DecodeIndex("6.5"), std::optional<qint16>(6));
-    QCOMPARE(tx::DecodeIndex("junk"), std::optional<qint16>(0));
-    QVERIFY(!tx::DecodeIndex("40000"));
-    QCOMPARE(tx::DecodePackedDecimals("4660"), std::optional<qint32>(4660));
-    QVERIFY(!tx::DecodePackedDecimals("4294967296"));
-    QCOMPARE(tx::DecodeDpCount(" -5000 "), std::optional<double>(-5000));
-    QVERIFY(!tx::DecodeDpCount("1500,"));
-    QVERIFY(!tx::DecodeDpCount(""));
-    QCOMPARE(tx::DecodeDisplayDecimals("2.5"), std::optional<qint16>(2));
-    QVERIFY(!tx::DecodeDisplayDecimals("70000"));
-    QVERIFY(!tx::DecodeDisplayDecimals("1x"));
-    QCOMPARE(tx::DecodeDisplayCount("15000 ltr"), 15000.0);
-    QCOMPARE(tx::DecodeTableValue("-12507.5"), std::optional<double>(-12508));
-    QVERIFY(!tx::DecodeTableValue("12x"));
+    QCOMPARE(comms::tx::DecodeGain("9876"), 0.9876);
+    QCOMPARE(comms::tx::DecodeGain("abc"), 0.0);
+    QCOMPARE(comms::tx::DecodeIndex("6.5"), std::optional<qint16>(6));
+    QCOMPARE(comms::tx::DecodeIndex("junk"), std::optional<qint16>(0));
+    QVERIFY(!comms::tx::DecodeIndex("40000"));
+    QCOMPARE(comms::tx::DecodePackedDecimals("4660"), std::optional<qint32>(4660));
+    QVERIFY(!comms::tx::DecodePackedDecimals("4294967296"));
+    QCOMPARE(comms::tx::DecodeDpCount(" -5000 "), std::optional<double>(-5000));
+    QVERIFY(!comms::tx::DecodeDpCount("1500,"));
+    QVERIFY(!comms::tx::DecodeDpCount(""));
+    QCOMPARE(comms::tx::DecodeDisplayDecimals("2.5"), std::optional<qint16>(2));
+    QVERIFY(!comms::tx::DecodeDisplayDecimals("70000"));
+    QVERIFY(!comms::tx::DecodeDisplayDecimals("1x"));
+    QCOMPARE(comms::tx::DecodeDisplayCount("15000 ltr"), 15000.0);
+    QCOMPARE(comms::tx::DecodeTableValue("-12507.5"), std::optional<double>(-12508));
+    QVERIFY(!comms::tx::DecodeTableValue("12x"));
   }
 
   // Each register's one decoder, with its one set of limits.
@@ -173,7 +177,7 @@ class TestTransmitterCommands : public QObject {
     QFETCH(QString, line);
     QFETCH(double, value);
     QFETCH(QString, fault);
-    const tx::Decoded d = tx::Decode(reg, line);
+    const comms::tx::Decoded d = comms::tx::Decode(reg, line);
     QCOMPARE(d.value.has_value(), !qIsNaN(value));
     if (d.value) QCOMPARE(*d.value, value);
     QCOMPARE(d.fault, fault);
@@ -185,23 +189,23 @@ class TestTransmitterCommands : public QObject {
   void registerTableAgreesWithItself() {
     QSet<int> numbers;
     QSet<QString> columns;
-    for (const tx::RegisterInfo& r : tx::AllRegisters()) {
+    for (const comms::tx::RegisterInfo& r : comms::tx::AllRegisters()) {
       QVERIFY2(!numbers.contains(r.number), qPrintable(QString::number(r.number)));
       numbers << r.number;
       if (!r.column) continue;
-      QCOMPARE(QString::fromLatin1(r.column), QStringLiteral("r") + tx::RegisterNumber(r.number));
+      QCOMPARE(QString::fromLatin1(r.column), QStringLiteral("r") + comms::tx::RegisterNumber(r.number));
       columns << QString::fromLatin1(r.column);
     }
-    QCOMPARE(int(tx::SnapshotRegisters().size()), tx::kSnapshotSize);
-    QCOMPARE(columns.size(), tx::kSnapshotSize);
+    QCOMPARE(int(comms::tx::SnapshotRegisters().size()), comms::tx::kSnapshotSize);
+    QCOMPARE(columns.size(), comms::tx::kSnapshotSize);
     core::LookupTables t;
     t.fill();
-    QCOMPARE(tx::FindRegister(tx::kRegPressureUnit)->high, int(t.dpUnits.size()) - 1);
-    QCOMPARE(tx::FindRegister(tx::kRegDisplayUnit)->high, int(t.flowUnits.size()) - 1);
-    const int presetRegs[3] = {tx::kRegDpHigh, tx::kRegDpLow, tx::kRegRangeConstants};
+    QCOMPARE(comms::tx::FindRegister(comms::tx::kRegPressureUnit)->high, int(t.dpUnits.size()) - 1);
+    QCOMPARE(comms::tx::FindRegister(comms::tx::kRegDisplayUnit)->high, int(t.flowUnits.size()) - 1);
+    const int presetRegs[3] = {comms::tx::kRegDpHigh, comms::tx::kRegDpLow, comms::tx::kRegRangeConstants};
     for (const auto& row : t.modelPresets)
       for (int e = 0; e < 3; ++e)
-        QVERIFY2(row[size_t(e)].startsWith(tx::WriteCommand(presetRegs[e], QString()).chopped(1)),
+        QVERIFY2(row[size_t(e)].startsWith(comms::tx::WriteCommand(presetRegs[e], QString()).chopped(1)),
                  qPrintable(row[size_t(e)]));
   }
 
@@ -209,18 +213,18 @@ class TestTransmitterCommands : public QObject {
   void tableHelpers() {
     const int x[10] = {43, 44, 45, 46, 47, 53, 54, 55, 56, 57};
     const int pct[10] = {20, 40, 60, 80, 100, -20, -40, -60, -80, -100};
-    for (int row = 0; row < tx::kMatchRows; ++row) {
-      QCOMPARE(tx::RowXRegister(row), x[row]);
-      QCOMPARE(tx::RowYRegister(row), x[row] + 5);
-      QCOMPARE(tx::RowPercent(row), pct[row]);
-      QCOMPARE(tx::TableRegister(tx::TableIndex(x[row])), x[row]);
+    for (int row = 0; row < comms::tx::kMatchRows; ++row) {
+      QCOMPARE(comms::tx::RowXRegister(row), x[row]);
+      QCOMPARE(comms::tx::RowYRegister(row), x[row] + 5);
+      QCOMPARE(comms::tx::RowPercent(row), pct[row]);
+      QCOMPARE(comms::tx::TableRegister(comms::tx::TableIndex(x[row])), x[row]);
     }
-    QCOMPARE(tx::TableIndex(42), -1);
-    QCOMPARE(tx::TableIndex(63), -1);
-    tx::Snapshot s;
+    QCOMPARE(comms::tx::TableIndex(42), -1);
+    QCOMPARE(comms::tx::TableIndex(63), -1);
+    comms::tx::Snapshot s;
     QVERIFY(!s.holdsAny());
-    s.set(tx::kRegPresetFlagA, QStringLiteral("1"));  // not kept
-    QVERIFY(!s.holdsAny() && !s.slot(tx::kRegPresetFlagA));
+    s.set(comms::tx::kRegPresetFlagA, QStringLiteral("1"));  // not kept
+    QVERIFY(!s.holdsAny() && !s.slot(comms::tx::kRegPresetFlagA));
     s.set(62, QStringLiteral("25000"));
     QCOMPARE(s.value(62), std::optional<QString>("25000"));
     QVERIFY(s.holdsAnyOf(43, 62) && !s.holdsAnyOf(43, 61));

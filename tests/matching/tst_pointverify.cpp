@@ -21,7 +21,7 @@ QString meterLine(double flow) { return QStringLiteral("FLOW RATE  : ") + QStrin
 // ltr/min CZ transmitter leaves them (without running one), the default
 // table in the transmitter and nothing of it known.
 struct Bench {
-  explicit Bench(const QString& fs = QStringLiteral("1000"), record::Recorder* recorder = nullptr)
+  explicit Bench(const QString& fs = QStringLiteral("1000"), record::store::Recorder* recorder = nullptr)
       : h(recorder), w(h.start()), tx(h.port7K4), meter(h.port9M2) {
     w.station().model().setText(core::Model::Field::DisplayHigh, fs);
     w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
@@ -107,7 +107,7 @@ class TestPointVerify : public QObject {
   // reading 0.312 with x1000 is a flow of 312 at full scale 1500; X bits
   // 5120 through the default table indicate 307.2, 0.32 % FS low.
   void readingsAsForAMatch() {
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     Bench b(QStringLiteral("1500"), &recorder);
     control<QRadioButton>(b.w, "optTimesTen")->setChecked(true);
     b.meter.line = meterLine(0.312);

@@ -27,13 +27,13 @@ class TestCertificate : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
 
-  QString pdf(const record::SessionRecord& s, const QPageSize& paper, const QString& name) {
+  QString pdf(const record::store::SessionRecord& s, const QPageSize& paper, const QString& name) {
     const QString path = dir_.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    const record::CertificateIssue issue =
-        record::issueByThisProgram(QStringLiteral("SN4711-20261231-1"), QDate(2026, 12, 31));
-    if (!record::writeCertificatePdf(file, s, issue, paper)) return {};
+    const record::report::CertificateIssue issue =
+        record::report::issueByThisProgram(QStringLiteral("SN4711-20261231-1"), QDate(2026, 12, 31));
+    if (!record::report::writeCertificatePdf(file, s, issue, paper)) return {};
     return path;
   }
   QString text(const QString& path) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"}); }
@@ -97,8 +97,8 @@ class TestCertificate : public QObject {
     QFETCH(bool, answered);
     QFETCH(QString, leftX);
     QFETCH(QString, leftY);
-    record::SessionRecord s = sample::session();
-    record::OperationRecord& match = s.operations[2];
+    record::store::SessionRecord s = sample::session();
+    record::store::OperationRecord& match = s.operations[2];
     QVERIFY(match.match && match.written);
     for (core::journal::CommandSent& c : match.commands) c.answered = answered;
     match.readBacks.clear();  // the read-backs got no answer
@@ -122,7 +122,8 @@ class TestCertificate : public QObject {
     const QString t = text(pdf(sample::session(), QPageSize(QPageSize::A4), QStringLiteral("found.pdf")));
     QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Gain\\s+\u2014\\s+0\\.9876"))), qPrintable(t));
 
-    const QString empty = text(pdf(record::SessionRecord{}, QPageSize(QPageSize::A4), QStringLiteral("empty.pdf")));
+    const QString empty =
+        text(pdf(record::store::SessionRecord{}, QPageSize(QPageSize::A4), QStringLiteral("empty.pdf")));
     QVERIFY2(empty.contains(QRegularExpression(QStringLiteral("Gain\\s+\u2014\\s+\u2014"))), qPrintable(empty));
     QVERIFY2(empty.contains(QRegularExpression(QStringLiteral("Serial number\\s+\u2014"))), qPrintable(empty));
     QCOMPARE(empty.count(QStringLiteral("not matched")), 10);
@@ -135,20 +136,20 @@ class TestCertificate : public QObject {
   // as found 0.48 % FS high (FAIL at 0.25 %), as left within the limit; -20 %
   // found only before the match; the other points never verified.
   void errorsAsFoundAndAsLeft() {
-    record::SessionRecord s = sample::session();
+    record::store::SessionRecord s = sample::session();
     const auto verify = [](int row, double reference, double indicated) {
-      record::OperationRecord op;
+      record::store::OperationRecord op;
       op.kind = core::journal::Operation::Verify;
-      record::VerificationRun v;
+      record::store::VerificationRun v;
       v.setup.point.row = row;
       v.setup.point.fullScale = 500;
       v.setup.mpe = 0.25;
-      record::VerificationReading p;
+      record::store::VerificationReading p;
       p.reading.flow = reference;
       p.indicated = indicated;
       v.readings = {p};
       v.end = core::journal::VerificationEnd::Completed;
-      v.result = record::verificationResult(v.setup, v.readings, v.end);
+      v.result = record::store::verificationResult(v.setup, v.readings, v.end);
       op.verification = v;
       return op;
     };
@@ -187,7 +188,7 @@ class TestCertificate : public QObject {
   void identityTextsPrintAsTheyAre() {
     QFETCH(QString, serial);
     QFETCH(QString, printed);
-    record::SessionRecord s = sample::session();
+    record::store::SessionRecord s = sample::session();
     s.info.identity.serial = serial;
     const QString t = text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("%1.pdf").arg(QTest::currentDataTag())));
     QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Serial number\\s+") + QRegularExpression::escape(printed))),

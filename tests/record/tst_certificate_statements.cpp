@@ -14,7 +14,8 @@
 #include "record/store/Verification.h"
 #include "support/SampleRecord.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::report;
 
 namespace {
 
@@ -29,9 +30,12 @@ QString pdfText(const QString& path) {
 
 SessionRecord signedSession() {
   SessionRecord s = sample::session();
-  s.info.lab = {QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("1 Weir Road\nQuernvale QV1 2AB"),
-                QStringLiteral("FP-7 Flow transmitter calibration"), QStringLiteral("C"),
-                metrology::DecisionRule::Guarded, true};
+  s.info.lab = {QStringLiteral("Quernvale Flow Laboratory"),
+                QStringLiteral("1 Weir Road\nQuernvale QV1 2AB"),
+                QStringLiteral("FP-7 Flow transmitter calibration"),
+                QStringLiteral("C"),
+                record::store::DecisionRule::Guarded,
+                true};
   s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};
   s.info.conditions = {QStringLiteral("Acme Water Ltd"), QStringLiteral("housing dented"), 21.5, 101.3, 45};
   const QDateTime at(QDate(2026, 12, 30), QTime(11, 0), Qt::UTC);
@@ -146,7 +150,7 @@ class TestCertificateStatements : public QObject {
                                   "Point +20 %, as left: the error (indicated − reference), in ltr/min"};
     for (const QString& e : expected) QVERIFY2(t.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + t));
     // The simple rule decides on |e| alone.
-    s.info.lab.rule = metrology::DecisionRule::Simple;
+    s.info.lab.rule = record::store::DecisionRule::Simple;
     QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));
   }
 

@@ -26,7 +26,7 @@ QString pdfText(const QString& path) {
 }
 
 // A recorder's session: a read, then an accepted +20 % run.
-void readAndMatch(record::Recorder& rec) {
+void readAndMatch(record::store::Recorder& rec) {
   std::vector<int> table(20);
   for (int i = 0; i < 20; ++i) table[size_t(i)] = 1000 * (i + 1);
   journalscript::readSettings(rec, journalscript::snapshot(table), true);
@@ -40,9 +40,9 @@ class TestCertificateNumbers : public QObject {
   QTemporaryDir dir_;
   const QDate day_{2026, 12, 31};
 
-  bool openWithSession(record::RecordStore& store) {
+  bool openWithSession(record::store::RecordStore& store) {
     if (!store.open(dir_.filePath(QStringLiteral("record.sqlite"))).usable()) return false;
-    record::SessionInfo info;
+    record::store::SessionInfo info;
     info.uid = QStringLiteral("uid-1");
     info.start = QDateTime(day_, QTime(8, 0), Qt::UTC);
     return store.beginSession(info) || store.loadUid(info.uid).has_value();
@@ -70,17 +70,17 @@ class TestCertificateNumbers : public QObject {
     QFETCH(QString, serial);
     QFETCH(QString, host);
     QFETCH(QString, prefix);
-    QCOMPARE(record::certificatePrefix(serial, day_, host), prefix);
+    QCOMPARE(record::report::certificatePrefix(serial, day_, host), prefix);
   }
 
   void neverTheSameTwice() {
-    record::RecordStore rigA, rigB;
+    record::store::RecordStore rigA, rigB;
     QVERIFY(openWithSession(rigA));
     QVERIFY(openWithSession(rigB));  // a second rig on the same database
-    auto issue = [&](record::RecordStore& s, const QString& host) {
+    auto issue = [&](record::store::RecordStore& s, const QString& host) {
       QString error;
-      const auto n =
-          record::issueCertificateNumber(s, QStringLiteral("uid-1"), QStringLiteral("SN4711"), day_, host, &error);
+      const auto n = record::report::issueCertificateNumber(s, QStringLiteral("uid-1"), QStringLiteral("SN4711"), day_,
+                                                            host, &error);
       return n ? *n : QStringLiteral("<failed: %1>").arg(error);
     };
     QCOMPARE(issue(rigA, QStringLiteral("rigA")), QStringLiteral("SN4711-20261231-RIGA-1"));
@@ -101,43 +101,43 @@ class TestCertificateNumbers : public QObject {
   }
 
   void oneNumberOneCertificate() {
-    record::Recorder rec;
-    QVERIFY(rec.beginSession(dir_.filePath(QStringLiteral("one.sqlite")), record::SessionInfo{}));
-    record::Identity id;
+    record::store::Recorder rec;
+    QVERIFY(rec.beginSession(dir_.filePath(QStringLiteral("one.sqlite")), record::store::SessionInfo{}));
+    record::store::Identity id;
     id.serial = QStringLiteral("SN9");
     rec.setIdentity(id);
     readAndMatch(rec);
     auto save = [&](const QString& name) {
       const auto session = rec.store().loadUid(rec.session().info.uid);
-      return session ? record::saveCertificate(rec.store(), *session, dir_.filePath(name), QPageSize(QPageSize::A4),
-                                               QStringLiteral("rig"))
-                     : record::ExportResult{};
+      return session ? record::report::saveCertificate(rec.store(), *session, dir_.filePath(name),
+                                                       QPageSize(QPageSize::A4), QStringLiteral("rig"))
+                     : record::report::ExportResult{};
     };
-    const record::ExportResult first = save(QStringLiteral("first.pdf"));
+    const record::report::ExportResult first = save(QStringLiteral("first.pdf"));
     QVERIFY2(first.ok, qPrintable(first.error));
     QVERIFY(!first.reprint && first.replaces.isEmpty());
     // The same session again: the same number, the same certificate.
-    const record::ExportResult again = save(QStringLiteral("again.pdf"));
+    const record::report::ExportResult again = save(QStringLiteral("again.pdf"));
     QVERIFY2(again.ok && again.reprint, qPrintable(again.error));
     QCOMPARE(again.number, first.number);
     const QString firstText = pdfText(dir_.filePath(QStringLiteral("first.pdf")));
     QVERIFY(firstText.contains(first.number) && !firstText.contains(QStringLiteral("Replaces")));
     QCOMPARE(pdfText(dir_.filePath(QStringLiteral("again.pdf"))), firstText);
-    QCOMPARE(record::issuedCertificates(rec.store(), rec.session().info.uid).size(), std::size_t(1));
+    QCOMPARE(record::report::issuedCertificates(rec.store(), rec.session().info.uid).size(), std::size_t(1));
 
     // One more run: a new number that names the one it replaces.
     journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, core::journal::MatchResult::Accepted);
-    const record::ExportResult changed = save(QStringLiteral("changed.pdf"));
+    const record::report::ExportResult changed = save(QStringLiteral("changed.pdf"));
     QVERIFY2(changed.ok && !changed.reprint, qPrintable(changed.error));
     QVERIFY(changed.number != first.number);
     QCOMPARE(changed.replaces, first.number);
     const QString text = pdfText(dir_.filePath(QStringLiteral("changed.pdf")));
     QVERIFY2(text.contains(changed.number) && text.contains(QStringLiteral("Replaces certificate ") + first.number),
              qPrintable(text));
-    const auto issued = record::issuedCertificates(rec.store(), rec.session().info.uid);
+    const auto issued = record::report::issuedCertificates(rec.store(), rec.session().info.uid);
     QCOMPARE(issued.size(), std::size_t(2));
     QCOMPARE(issued.back().replaces, first.number);
-    QCOMPARE(record::issuedCertificate(rec.store(), first.number)->content, issued.front().content);
+    QCOMPARE(record::report::issuedCertificate(rec.store(), first.number)->content, issued.front().content);
     // And that one is reprinted in turn.
     QCOMPARE(save(QStringLiteral("changed-again.pdf")).number, changed.number);
   }
@@ -159,9 +159,9 @@ class TestCertificateNumbers : public QObject {
     QFETCH(int, result);
     QFETCH(QStringList, missing);
     QTemporaryDir dir;
-    record::Recorder rec;
-    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), record::SessionInfo{}));
-    record::Identity id;
+    record::store::Recorder rec;
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), record::store::SessionInfo{}));
+    record::store::Identity id;
     id.serial = serial;
     rec.setIdentity(id);
     std::vector<int> table(20, 5000);
@@ -171,12 +171,13 @@ class TestCertificateNumbers : public QObject {
     const auto session = rec.store().loadUid(rec.session().info.uid);
     QVERIFY(session);
     const QString path = dir.filePath(QStringLiteral("c.pdf"));
-    const record::ExportResult r = record::saveCertificate(rec.store(), *session, path, QPageSize(QPageSize::A4));
+    const record::report::ExportResult r =
+        record::report::saveCertificate(rec.store(), *session, path, QPageSize(QPageSize::A4));
     QVERIFY(!r.ok && r.number.isEmpty());
     for (const QString& m : missing) QVERIFY2(r.error.contains(m), qPrintable(r.error));
     QCOMPARE(r.error.contains(QStringLiteral("serial")), missing.contains(QStringLiteral("no serial number")));
     QVERIFY(!QFile::exists(path));
-    QVERIFY(record::issuedCertificates(rec.store(), session->info.uid).empty());
+    QVERIFY(record::report::issuedCertificates(rec.store(), session->info.uid).empty());
   }
 };
 

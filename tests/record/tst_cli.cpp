@@ -56,7 +56,7 @@ class TestCli : public QObject {
   }
 
   int certificatesIssued() {
-    record::RecordStore store;
+    record::store::RecordStore store;
     if (!store.open(data_ + storeFile_).usable()) return -1;
     QSqlQuery q(QSqlDatabase::database(store.connectionName()));
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next() ? q.value(0).toInt() : -1;
@@ -65,7 +65,7 @@ class TestCli : public QObject {
  private slots:
   void initTestCase() {
     data_ = dir_.filePath(QStringLiteral("data"));
-    record::RecordStore store;
+    record::store::RecordStore store;
     QVERIFY(store.open(data_ + storeFile_).usable());
     const QDateTime day(QDate(2026, 12, 30), QTime(9, 0), Qt::UTC);
     QVERIFY(sample::writeSession(store, QStringLiteral("uid-earlier"), QStringLiteral("SN4711"), day.addDays(-365), 5101));

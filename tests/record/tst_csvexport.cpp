@@ -80,7 +80,7 @@ class TestCsvExport : public QObject {
   void formulasAreNeutralised() {
     QFETCH(QString, field);
     QFETCH(QString, written);
-    QCOMPARE(record::csvField(field, QLatin1Char(',')), written);
+    QCOMPARE(record::report::csvField(field, QLatin1Char(',')), written);
   }
 
   void roundTrip_data() {
@@ -99,15 +99,15 @@ class TestCsvExport : public QObject {
   void roundTrip() {
     QFETCH(QString, separator);
     QFETCH(QString, tag);
-    record::SessionRecord s = sample::session();
+    record::store::SessionRecord s = sample::session();
     s.info.identity.tag = tag;
     // A single reading of a negative flow: no standard deviation.
-    record::OperationRecord single =
+    record::store::OperationRecord single =
         sample::matchRun(6, -195, -205, {-200.25}, {-10020}, core::journal::MatchResult::Accepted,
                          {{54, QStringLiteral("10020")}, {59, QStringLiteral("10012")}});
     single.match->stats->stdDev.reset();
     s.operations.push_back(single);
-    record::SessionSummary earlier;
+    record::store::SessionSummary earlier;
     earlier.id = 3;
     earlier.start = QDateTime(QDate(2025, 12, 29), QTime(14, 0, 5, 250), Qt::UTC);
     earlier.serial = QStringLiteral("SN4711");
@@ -117,7 +117,7 @@ class TestCsvExport : public QObject {
 
     QString error;
     const QList<QStringList> rows =
-        readBack(record::sessionCsv(s, {{earlier, xBits}}, separator[0]), separator[0], error);
+        readBack(record::report::sessionCsv(s, {{earlier, xBits}}, separator[0]), separator[0], error);
     QVERIFY2(error.isEmpty() && !rows.isEmpty(), qPrintable(error));
     QCOMPARE(rows[0].value(0), QStringLiteral("kind"));
     for (const QStringList& r : rows) QCOMPARE(r.size(), rows[0].size());
@@ -186,32 +186,33 @@ class TestCsvExport : public QObject {
   // A verification before the sample's writes and one aborted: each run on
   // a line, each reading pair on one of its own.
   void verificationsAndTheirReadings() {
-    record::SessionRecord s = sample::session();
-    record::OperationRecord verify;
+    record::store::SessionRecord s = sample::session();
+    record::store::OperationRecord verify;
     verify.kind = core::journal::Operation::Verify;
-    record::VerificationRun v;
+    record::store::VerificationRun v;
     v.setup.point = {0, 20, 190, 210, 2, QStringLiteral("1.0 %"), 1000, QStringLiteral("ltr/min"), false};
     v.setup.permissibleError = QStringLiteral("0.5 %");
     v.setup.mpe = 0.5;
     for (int i = 0; i < 2; ++i) {
-      record::VerificationReading p;
+      record::store::VerificationReading p;
       p.reading = {i + 1, QDateTime(QDate(2026, 12, 30), QTime(9, 0, i), Qt::UTC), QStringLiteral("  200.00"), 200.0 + i,
                    5000.0 + 25 * i, 5120, QStringLiteral("M READING    :  5120")};
       p.indicated = 204.8;
       v.readings.push_back(p);
     }
     v.end = core::journal::VerificationEnd::Completed;
-    v.result = record::verificationResult(v.setup, v.readings, v.end);
+    v.result = record::store::verificationResult(v.setup, v.readings, v.end);
     verify.verification = v;
     s.operations.insert(s.operations.begin(), verify);
-    record::OperationRecord aborted = verify;
+    record::store::OperationRecord aborted = verify;
     aborted.verification->end = core::journal::VerificationEnd::Aborted;
     aborted.verification->result.reset();
     aborted.verification->readings.resize(1);
     s.operations.push_back(aborted);
 
     QString error;
-    const QList<QStringList> rows = readBack(record::sessionCsv(s, {}, QLatin1Char(';')), QLatin1Char(';'), error);
+    const QList<QStringList> rows =
+        readBack(record::report::sessionCsv(s, {}, QLatin1Char(';')), QLatin1Char(';'), error);
     QVERIFY2(error.isEmpty() && !rows.isEmpty(), qPrintable(error));
     for (const QStringList& r : rows) QCOMPARE(r.size(), rows[0].size());
     const auto runs = linesOf(rows, QStringLiteral("verification"));

@@ -10,7 +10,8 @@
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::report;
 
 namespace {
 
@@ -46,7 +47,7 @@ void play(core::journal::IJournal& j, const QList<Step>& steps) {
         j.registerRead({s.reg, s.value, s.value});
         break;
       case Step::Write:
-        j.commandSent({tx::WriteCommand(s.reg, s.value).chopped(1), s.answered,
+        j.commandSent({comms::tx::WriteCommand(s.reg, s.value).chopped(1), s.answered,
                        s.answered ? QStringLiteral("OK") : QString(), s.reg, s.value});
         break;
       case Step::ReadBack:
@@ -54,7 +55,7 @@ void play(core::journal::IJournal& j, const QList<Step>& steps) {
         break;
       case Step::Snapshot: {
         core::journal::TransmitterSnapshot t;
-        for (int i = 0; i < tx::kTableSize; ++i) t.set(tx::TableRegister(i), s.value);
+        for (int i = 0; i < comms::tx::kTableSize; ++i) t.set(comms::tx::TableRegister(i), s.value);
         j.settingsRead(t, true);
         break;
       }

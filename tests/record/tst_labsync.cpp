@@ -22,7 +22,8 @@
 #include "support/JournalScript.h"
 #include "support/PgServer.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::lab;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "record/lab/LabTarget.h"
 
-using record::parseLabUri;
+using record::lab::parseLabUri;
 
 class TestLabTarget : public QObject {
   Q_OBJECT
@@ -127,12 +127,15 @@ class TestLabTarget : public QObject {
   // The variable wins over the setting; blanks are no choice.
   void chosen() {
     QProcessEnvironment env;
-    QCOMPARE(record::chosenLabUri(env, QStringLiteral(" postgresql://a@b/c ")), QStringLiteral("postgresql://a@b/c"));
+    QCOMPARE(record::lab::chosenLabUri(env, QStringLiteral(" postgresql://a@b/c ")),
+             QStringLiteral("postgresql://a@b/c"));
     env.insert(QStringLiteral("VKR7K4_RECORD_DB"), QStringLiteral("  "));
-    QCOMPARE(record::chosenLabUri(env, QStringLiteral("postgresql://a@b/c")), QStringLiteral("postgresql://a@b/c"));
+    QCOMPARE(record::lab::chosenLabUri(env, QStringLiteral("postgresql://a@b/c")),
+             QStringLiteral("postgresql://a@b/c"));
     env.insert(QStringLiteral("VKR7K4_RECORD_DB"), QStringLiteral("postgresql://x@y/z"));
-    QCOMPARE(record::chosenLabUri(env, QStringLiteral("postgresql://a@b/c")), QStringLiteral("postgresql://x@y/z"));
-    QCOMPARE(record::chosenLabUri(QProcessEnvironment(), QString()), QString());
+    QCOMPARE(record::lab::chosenLabUri(env, QStringLiteral("postgresql://a@b/c")),
+             QStringLiteral("postgresql://x@y/z"));
+    QCOMPARE(record::lab::chosenLabUri(QProcessEnvironment(), QString()), QString());
   }
 
   // What the connection is given: the parts, and options only of known

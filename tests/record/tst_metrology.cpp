@@ -6,14 +6,15 @@
 #include <cmath>
 
 #include "record/report/Budget.h"
-#include "record/store/CalibrationContext.h"
-#include "record/store/DecisionRule.h"
+#include "record/report/Conformity.h"
 #include "record/report/RunBudget.h"
 #include "record/report/StudentT.h"
 #include "record/report/VerificationBudget.h"
+#include "record/store/CalibrationContext.h"
 
-using namespace record;
-using namespace record::metrology;
+using namespace record::store;
+using namespace record::report;
+using namespace record::report::metrology;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "record/store/Statistics.h"
 #include "support/JournalScript.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 
@@ -113,7 +113,7 @@ class TestRecordStore : public QObject {
     journalscript::readSettings(rec, journalscript::snapshot({100, 200}), true);
     journalscript::readSettings(rec, journalscript::snapshot({111, 222}), true);
     auto partial = journalscript::snapshot({});
-    partial.set(tx::kRegDisplayHigh, QStringLiteral("2000"));
+    partial.set(comms::tx::kRegDisplayHigh, QStringLiteral("2000"));
     journalscript::readSettings(rec, partial, false);
     const SessionRecord memory = rec.session();
     rec.endSession();
@@ -122,11 +122,11 @@ class TestRecordStore : public QObject {
     const auto s = store.load(store.list()[0].id);
     QVERIFY(s);
     for (const SessionRecord* r : {&memory, &*s}) {
-      QCOMPARE(r->asFound->value(tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
-      QCOMPARE(r->asFound->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
-      QCOMPARE(r->asLeft->value(tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
-      QCOMPARE(r->asLeft->value(tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
-      QVERIFY(!r->asLeft->value(tx::TableRegister(int(2))));
+      QCOMPARE(r->asFound->value(comms::tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
+      QCOMPARE(r->asFound->value(comms::tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
+      QCOMPARE(r->asLeft->value(comms::tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
+      QCOMPARE(r->asLeft->value(comms::tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
+      QVERIFY(!r->asLeft->value(comms::tx::TableRegister(int(2))));
     }
     QCOMPARE(s->operations.size(), std::size_t(3));
     QCOMPARE(s->operations[0].reads.size(), std::size_t(2));
@@ -184,8 +184,8 @@ class TestRecordStore : public QObject {
     Recorder rec;
     QVERIFY(rec.beginSession(path, rig()));
     Conditions c{QStringLiteral("Acme Water"), QStringLiteral("dented housing"), 21.5, 101.3, std::nullopt};
-    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"), QStringLiteral("FP-7"),
-                    QStringLiteral("C"), metrology::DecisionRule::Guarded, true};
+    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"),        QStringLiteral("FP-7"),
+                    QStringLiteral("C"),        record::store::DecisionRule::Guarded, true};
     ReferenceData ref{QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0.01, 2, std::nullopt};
     rec.setConditions(c);
     rec.setLab(lab);
@@ -284,7 +284,7 @@ class TestRecordStore : public QObject {
       if (transmitter[i] >= 0) r.transmitterReplyMs = transmitter[i];
       readings.push_back(r);
     }
-    const auto skew = record::replySkew(readings);
+    const auto skew = record::store::replySkew(readings);
     QCOMPARE(skew.has_value(), count > 0);
     if (!skew) return;
     QCOMPARE(skew->count, count);

@@ -13,7 +13,7 @@
 #include "record/store/Recorder.h"
 #include "record/store/Schema.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 
@@ -59,7 +59,7 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(!h[1].interrupted && done->info.end);
     QCOMPARE(done->info.identity.tag, QStringLiteral("FT-101"));
     QCOMPARE(done->info.identity.meterDue, std::optional(QDate(2027, 1, 1)));
-    QCOMPARE(done->asFound->value(tx::TableRegister(4)), std::optional<QString>(QStringLiteral("5000")));
+    QCOMPARE(done->asFound->value(comms::tx::TableRegister(4)), std::optional<QString>(QStringLiteral("5000")));
     const MatchRun& run = *done->operations[1].match;
     QCOMPARE(run.readings.size(), std::size_t(3));
     QCOMPARE(run.readings[2].flow, 201.5);
@@ -78,7 +78,7 @@ class TestRecordUpgrade : public QObject {
     // simple rule and no signature, and take one.
     QCOMPARE(done->info.conditions, Conditions{});
     QCOMPARE(done->info.reference, ReferenceData{});
-    QCOMPARE(done->info.lab.rule, metrology::DecisionRule::Simple);
+    QCOMPARE(done->info.lab.rule, record::store::DecisionRule::Simple);
     QVERIFY(done->approvals.empty());
     QVERIFY2(rec.store().addApproval(done->info.uid, Approval{Approval::Role::Approved, QStringLiteral("Bob"),
                                                               QStringLiteral("bob"), QDateTime::currentDateTimeUtc(),

@@ -14,7 +14,7 @@
 #include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 
@@ -22,14 +22,14 @@ const QString kUid = QStringLiteral("6f1d3c2a-7b1e-4c55-9a0e-0123456789ab");
 
 struct Fixture {
   QTemporaryDir dir;
-  record::RecordStore store;
+  record::store::RecordStore store;
   FakeClock clock;
   TrafficLog log{clock, kDefaultCapacity, [] { return qint64(1'798'000'000'000); }};
   qint64 sessionId = 0;
 
   bool open() {
     if (!store.open(dir.filePath(QStringLiteral("record.sqlite"))).usable()) return false;
-    record::SessionInfo info;
+    record::store::SessionInfo info;
     info.uid = kUid;
     info.start = QDateTime::fromMSecsSinceEpoch(1'798'000'000'000, Qt::UTC);
     info.version = QStringLiteral("1.2");
@@ -79,7 +79,7 @@ class TestTrafficRecord : public QObject {
     Fixture f;
     QVERIFY(f.open());
     f.exchange(Line::Meter, "T\r", "FLOW RATE : +300.0\r\n");  // before the session: not its own
-    record::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store);
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!VE 30\r", QByteArray("!VE 30\r10000\r\x00\xff", 15));
     QVERIFY(rec.flush());
@@ -100,7 +100,7 @@ class TestTrafficRecord : public QObject {
     QCOMPARE(f.rows(), 8);
 
     QString error;
-    const auto back = record::loadTraffic(f.store, kUid, &error);
+    const auto back = record::store::loadTraffic(f.store, kUid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(4));
   }
@@ -111,7 +111,7 @@ class TestTrafficRecord : public QObject {
   void writesWhatSettledDuringAnExchange() {
     Fixture f;
     QVERIFY(f.open());
-    record::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store);
     rec.beginSession(kUid, 0);
     f.log.mark(Line::Transmitter, Kind::Begin, 2);
     f.log.data(Line::Transmitter, Kind::Out, "!M\r", 3);
@@ -125,7 +125,7 @@ class TestTrafficRecord : public QObject {
     f.log.mark(Line::Transmitter, Kind::End, 2);
     QVERIFY(rec.flush());
     QString error;
-    const auto back = record::loadTraffic(f.store, kUid, &error);
+    const auto back = record::store::loadTraffic(f.store, kUid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(0));
     QCOMPARE(back->at(2).bytes, QByteArray("!M\rM 1\r"));
@@ -135,20 +135,20 @@ class TestTrafficRecord : public QObject {
   // when an operation ends, and what is left when the keeper goes.
   void keepsTheTrafficWithTheRecordersSession() {
     Fixture f;
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     QVERIFY(recorder.beginSession(f.dir.filePath(QStringLiteral("kept.sqlite")), {}));
     const QString uid = recorder.session().info.uid;
     QString error;
     {
-      record::SessionTraffic kept(f.log, recorder);
+      record::store::SessionTraffic kept(f.log, recorder);
       recorder.operationStarted(core::journal::Operation::Zero);
       f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
-      QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(0));
+      QCOMPARE(record::store::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(0));
       recorder.operationEnded(core::journal::Outcome::Completed, QString());
-      QCOMPARE(record::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
+      QCOMPARE(record::store::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
       f.exchange(Line::Meter, "T", "", true);
     }
-    const auto back = record::loadTraffic(recorder.store(), uid, &error);
+    const auto back = record::store::loadTraffic(recorder.store(), uid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(0));
   }
@@ -173,7 +173,7 @@ class TestTrafficRecord : public QObject {
     QFETCH(qint64, leftOut);
     Fixture f;
     QVERIFY(f.open());
-    record::TrafficRecorder rec(f.log, f.store, bound);
+    record::store::TrafficRecorder rec(f.log, f.store, bound);
     rec.beginSession(kUid);
     for (int i = 0; i < 3; ++i) {
       f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
@@ -186,7 +186,7 @@ class TestTrafficRecord : public QObject {
   void exportsASessionForReplay() {
     Fixture f;
     QVERIFY(f.open());
-    record::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store);
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!M\r", "!M\rXBITS READING: 05000\r");
     f.exchange(Line::Meter, "T\r", "", true);
@@ -194,7 +194,7 @@ class TestTrafficRecord : public QObject {
 
     const QString file = f.dir.filePath(QStringLiteral("session.jsonl"));
     QString error;
-    QVERIFY2(record::exportTraffic(f.store, f.sessionId, file, &error), qPrintable(error));
+    QVERIFY2(record::report::exportTraffic(f.store, f.sessionId, file, &error), qPrintable(error));
     FileHeader header;
     std::vector<Entry> entries;
     QVERIFY2(readFile(file, &header, &entries, &error), qPrintable(error));
@@ -220,7 +220,7 @@ class TestTrafficRecord : public QObject {
     QFETCH(QString, error);
     Fixture f;
     QVERIFY(f.open());
-    record::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store);
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
     QVERIFY(rec.flush());
@@ -230,7 +230,7 @@ class TestTrafficRecord : public QObject {
     }
     const QString file = f.dir.filePath(QStringLiteral("out.jsonl"));
     QString why;
-    QVERIFY(!record::exportTraffic(f.store, f.sessionId + idOffset, file, &why));
+    QVERIFY(!record::report::exportTraffic(f.store, f.sessionId + idOffset, file, &why));
     QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(error)).match(why).hasMatch(), qPrintable(why));
     QVERIFY(!QFile::exists(file));
   }
@@ -260,12 +260,12 @@ class TestTrafficRecord : public QObject {
     QVERIFY(QDir().mkpath(home));
     Fixture f;
     QVERIFY(f.store.open(home + QStringLiteral("/record.sqlite")).usable());
-    record::SessionInfo info;
+    record::store::SessionInfo info;
     info.uid = kUid;
     info.start = QDateTime::currentDateTimeUtc();
     info.version = QStringLiteral("1.2");
     QVERIFY(f.store.beginSession(info));
-    record::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store);
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
     QVERIFY(rec.flush());

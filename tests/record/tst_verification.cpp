@@ -4,10 +4,12 @@
 
 #include <QtTest>
 
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::report;
 using core::journal::Operation;
 
 namespace {

@@ -8,9 +8,9 @@
 #include "sim/core/ReplayScript.h"
 
 using namespace sim;
-using traffic::Entry;
-using traffic::Kind;
-using traffic::Line;
+using comms::traffic::Entry;
+using comms::traffic::Kind;
+using comms::traffic::Line;
 
 namespace {
 
@@ -48,7 +48,7 @@ QStringList described(const std::vector<ReplayStep>& steps) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::vector<traffic::Entry>)
+Q_DECLARE_METATYPE(std::vector<comms::traffic::Entry>)
 
 class TstReplayScript : public QObject {
   Q_OBJECT

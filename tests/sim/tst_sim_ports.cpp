@@ -2,7 +2,14 @@
 // host: framing, registers, the reading columns, every fault, and the
 // cable pulled and plugged back.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -426,6 +433,67 @@ class TstSimPorts : public QObject {
     QCOMPARE(got.count('\r'), 2);
     const double wireMs = (7 + got.size()) * 10.0 * 1000.0 / Simulator::kTransmitterBaud;
     QVERIFY2(elapsed >= wireMs * 0.9, qPrintable(QString("%1 ms for %2 ms on the wire").arg(elapsed).arg(wireMs)));
+  }
+
+  // Busy-waiting the last stretch before each character changes nothing on
+  // the wire: the same bytes, and no reply complete before its characters'
+  // time, with both lines talking at once in the one I/O thread. The host
+  // here is plain descriptors, so that a reply's end is seen as it comes.
+  void busyWaitedPacingSendsNothingEarly() {
+    SimulatorOptions o;
+    o.pacing = true;
+    o.busyWaitUs = 300;
+    Simulator sim(o);
+    QString why;
+    QVERIFY2(sim.start(&why), qPrintable(why));
+    const auto openRaw = [](const QString& path) {
+      const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      termios t{};
+      if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+      }
+      return fd;
+    };
+    const int fds[2] = {openRaw(sim.transmitterPath()), openRaw(sim.meterPath())};
+    const auto closeAll = qScopeGuard([&] {
+      for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    });
+    QVERIFY(fds[0] >= 0 && fds[1] >= 0);
+    QTRY_VERIFY(sim.hostPresent(Instr::Transmitter) && sim.hostPresent(Instr::Meter));
+    const QByteArray requests[2] = {"!VE 32\r", "T"};
+    const int crs[2] = {2, 1};
+    const int bauds[2] = {Simulator::kTransmitterBaud, Simulator::kMeterBaud};
+    for (int round = 0; round < 3; ++round) {
+      QByteArray got[2];
+      qint64 doneNs[2] = {-1, -1};
+      QElapsedTimer t;
+      t.start();
+      for (int i : {0, 1}) QCOMPARE(::write(fds[i], requests[i].constData(), size_t(requests[i].size())),
+                                    ssize_t(requests[i].size()));
+      while ((doneNs[0] < 0 || doneNs[1] < 0) && t.elapsed() < 3000) {
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        ::poll(p, 2, 100);
+        for (int i : {0, 1}) {
+          char buf[256];
+          const ssize_t n = ::read(fds[i], buf, sizeof buf);
+          if (n > 0) got[i].append(buf, n);
+          if (doneNs[i] < 0 && got[i].count('\r') == crs[i]) doneNs[i] = t.nsecsElapsed();
+        }
+      }
+      QCOMPARE(got[0], QByteArray("!VE 32\r2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r"));
+      QVERIFY2(got[1].startsWith("FLOW RATE : ") && got[1].indexOf('\r') == 20, got[1].constData());
+      for (int i : {0, 1}) {
+        // 10 bits a character each way, to the reply's last CR.
+        const qint64 chars = requests[i].size() + got[i].lastIndexOf('\r') + 1;
+        const double wireNs = double(chars) * 10.0 * 1e9 / bauds[i];
+        QVERIFY2(double(doneNs[i]) >= wireNs - 1000,
+                 qPrintable(QString("line %1: %2 us for %3 us on the wire").arg(i).arg(doneNs[i] / 1000).arg(wireNs / 1000)));
+      }
+      QTest::qWait(20);  // the meter's LF
+      for (int fd : fds) ::tcflush(fd, TCIFLUSH);
+    }
   }
 };
 

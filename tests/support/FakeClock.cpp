@@ -1,6 +1,6 @@
 #include "support/FakeClock.h"
 
-void FakeClock::waitForInput(ISerialPort&, qint64 deadlineNs) {
+void FakeClock::waitForInput(comms::ISerialPort&, qint64 deadlineNs) {
   ++waits_;
   if (interrupted_) return;
   while (!wakes_.empty() && *wakes_.begin() <= now_) wakes_.erase(wakes_.begin());

@@ -7,10 +7,10 @@
 
 #include "link/CommsClock.h"
 
-class FakeClock final : public ICommsClock {
+class FakeClock final : public comms::ICommsClock {
  public:
   qint64 nowNs() const override { return now_; }
-  void waitForInput(ISerialPort& port, qint64 deadlineNs) override;
+  void waitForInput(comms::ISerialPort& port, qint64 deadlineNs) override;
   void interrupt() override { interrupted_ = true; }
 
   void advanceNs(qint64 ns) { now_ += ns; }

@@ -17,25 +17,25 @@ core::journal::MatchSetup setupRow0(int readings) {
 
 core::journal::TransmitterSnapshot snapshot(const std::vector<int>& table) {
   core::journal::TransmitterSnapshot s;
-  s.set(tx::kRegGain, QStringLiteral("1"));
-  s.set(tx::kRegPressureUnit, QStringLiteral("1"));
-  s.set(tx::kRegPressureDecimals, QStringLiteral("2"));
-  s.set(tx::kRegDpLow, QStringLiteral("0"));
-  s.set(tx::kRegDpHigh, QStringLiteral("25000"));
-  s.set(tx::kRegDisplayDecimals, QStringLiteral("0"));
-  s.set(tx::kRegDisplayLow, QStringLiteral("0"));
-  s.set(tx::kRegDisplayHigh, QStringLiteral("1000"));
-  s.set(tx::kRegDisplayUnit, QStringLiteral("12"));
-  s.set(tx::kRegRangeConstants, QStringLiteral("0"));
-  for (std::size_t i = 0; i < table.size() && i < std::size_t(tx::kTableSize); ++i)
-    s.set(tx::TableRegister(int(i)), QString::number(table[i]));
+  s.set(comms::tx::kRegGain, QStringLiteral("1"));
+  s.set(comms::tx::kRegPressureUnit, QStringLiteral("1"));
+  s.set(comms::tx::kRegPressureDecimals, QStringLiteral("2"));
+  s.set(comms::tx::kRegDpLow, QStringLiteral("0"));
+  s.set(comms::tx::kRegDpHigh, QStringLiteral("25000"));
+  s.set(comms::tx::kRegDisplayDecimals, QStringLiteral("0"));
+  s.set(comms::tx::kRegDisplayLow, QStringLiteral("0"));
+  s.set(comms::tx::kRegDisplayHigh, QStringLiteral("1000"));
+  s.set(comms::tx::kRegDisplayUnit, QStringLiteral("12"));
+  s.set(comms::tx::kRegRangeConstants, QStringLiteral("0"));
+  for (std::size_t i = 0; i < table.size() && i < std::size_t(comms::tx::kTableSize); ++i)
+    s.set(comms::tx::TableRegister(int(i)), QString::number(table[i]));
   return s;
 }
 
 void readSettings(core::journal::IJournal& j, const core::journal::TransmitterSnapshot& s, bool fullRead) {
   j.operationStarted(core::journal::Operation::ReadSettings);
-  for (int i = 0; i < tx::kTableSize; ++i)
-    if (const auto v = s.value(tx::TableRegister(i))) j.registerRead({tx::TableRegister(i), *v, *v});
+  for (int i = 0; i < comms::tx::kTableSize; ++i)
+    if (const auto v = s.value(comms::tx::TableRegister(i))) j.registerRead({comms::tx::TableRegister(i), *v, *v});
   j.settingsRead(s, fullRead);
   j.operationEnded(core::journal::Outcome::Completed, QString());
 }

@@ -40,7 +40,7 @@ class RecordingJournal final : public core::journal::IJournal {
   void snapshotBeforeWrite(const core::journal::TransmitterSnapshot& s) override {
     copies << s;
     QStringList held;
-    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
       if (const auto v = s.value(r.number)) held << QStringLiteral("%1 \"%2\"").arg(r.number).arg(*v);
     calls << QStringLiteral("before ") + (held.isEmpty() ? QStringLiteral("(nothing)") : held.join(", "));
   }

@@ -14,17 +14,17 @@ namespace {
 
 core::journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
   core::journal::TransmitterSnapshot s;
-  if (!gain.isEmpty()) s.set(tx::kRegGain, gain);
-  s.set(tx::kRegPressureUnit, QStringLiteral("0"));      // Pa
-  s.set(tx::kRegPressureDecimals, QStringLiteral("2"));  // unit 0: two decimals
-  s.set(tx::kRegDpLow, QStringLiteral("-5000"));         // -50 Pa: CZ scale
-  s.set(tx::kRegDpHigh, QStringLiteral("5000"));
-  s.set(tx::kRegDisplayDecimals, QStringLiteral("1"));
-  s.set(tx::kRegDisplayLow, QStringLiteral("-5000"));  // -500
-  s.set(tx::kRegDisplayHigh, QStringLiteral("5000"));  // 500
-  s.set(tx::kRegDisplayUnit, QStringLiteral("14"));    // ltr/min
-  s.set(tx::kRegRangeConstants, QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0"));
-  for (int i = 0; i < 20; ++i) s.set(tx::TableRegister(int(size_t(i))), table.value(i));
+  if (!gain.isEmpty()) s.set(comms::tx::kRegGain, gain);
+  s.set(comms::tx::kRegPressureUnit, QStringLiteral("0"));      // Pa
+  s.set(comms::tx::kRegPressureDecimals, QStringLiteral("2"));  // unit 0: two decimals
+  s.set(comms::tx::kRegDpLow, QStringLiteral("-5000"));         // -50 Pa: CZ scale
+  s.set(comms::tx::kRegDpHigh, QStringLiteral("5000"));
+  s.set(comms::tx::kRegDisplayDecimals, QStringLiteral("1"));
+  s.set(comms::tx::kRegDisplayLow, QStringLiteral("-5000"));  // -500
+  s.set(comms::tx::kRegDisplayHigh, QStringLiteral("5000"));  // 500
+  s.set(comms::tx::kRegDisplayUnit, QStringLiteral("14"));    // ltr/min
+  s.set(comms::tx::kRegRangeConstants, QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0"));
+  for (int i = 0; i < 20; ++i) s.set(comms::tx::TableRegister(int(size_t(i))), table.value(i));
   return s;
 }
 
@@ -37,12 +37,13 @@ QStringList defaultTable() {
 
 }  // namespace
 
-record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, core::journal::MatchResult result, const Writes& writes) {
-  record::OperationRecord op;
+record::store::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
+                                        const std::vector<double>& xBits, core::journal::MatchResult result,
+                                        const Writes& writes) {
+  record::store::OperationRecord op;
   op.kind = core::journal::Operation::PointMatch;
   op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 20), Qt::UTC);
-  record::MatchRun run;
+  record::store::MatchRun run;
   run.setup = {row,
                row < 5 ? 20 * (row + 1) : -20 * (row - 4),
                low,
@@ -54,7 +55,7 @@ record::OperationRecord matchRun(int row, double low, double high, const std::ve
                false};
   double sum = 0;
   for (size_t i = 0; i < flows.size(); ++i) {
-    record::RecordedReading r;
+    record::store::RecordedReading r;
     r.index = int(i) + 1;
     r.time = op.start.addSecs(qint64(i) * 2);
     r.meterField = QString::number(flows[i], 'f', 2).rightJustified(8);
@@ -65,7 +66,7 @@ record::OperationRecord matchRun(int row, double low, double high, const std::ve
     run.readings.push_back(r);
     sum += flows[i];
   }
-  record::FlowStatistics stats;
+  record::store::FlowStatistics stats;
   stats.count = int(flows.size());
   stats.mean = sum / double(flows.size());
   double squares = 0;
@@ -76,20 +77,20 @@ record::OperationRecord matchRun(int row, double low, double high, const std::ve
   run.stats = stats;
   run.end = core::journal::MatchEnd{result, {}, {}, {}};
   for (const auto& [reg, value] : writes) {
-    op.commands.push_back({tx::WriteCommand(reg, value).chopped(1), true, QStringLiteral("OK"), reg, value});
+    op.commands.push_back({comms::tx::WriteCommand(reg, value).chopped(1), true, QStringLiteral("OK"), reg, value});
     if (!op.written) op.written = core::journal::TransmitterSnapshot{};
     op.written->set(reg, value);
   }
   if (!writes.empty())
-    for (const QString& c : {tx::SaveCommand(), tx::CommitCommand()})
+    for (const QString& c : {comms::tx::SaveCommand(), comms::tx::CommitCommand()})
       op.commands.push_back({c.chopped(1), true, QStringLiteral("OK"), 0, QString()});
   op.match = run;
   op.outcome = result == core::journal::MatchResult::Accepted ? core::journal::Outcome::Completed : core::journal::Outcome::Rejected;
   return op;
 }
 
-record::SessionRecord session() {
-  record::SessionRecord s;
+record::store::SessionRecord session() {
+  record::store::SessionRecord s;
   s.info.id = 7;
   s.info.uid = QStringLiteral("5d0c7e52-8a43-4c9e-9a51-2f7b9e3c1a60");
   s.info.start = QDateTime(QDate(2026, 12, 30), QTime(9, 15), Qt::UTC);
@@ -108,7 +109,7 @@ record::SessionRecord session() {
   s.asLeft = snapshot(QStringLiteral("9876"), defaultTable());
   // The reads: as found, then one that also finds the gain.
   for (const auto& found : {*s.asFound, *s.asLeft}) {
-    record::OperationRecord read;
+    record::store::OperationRecord read;
     read.kind = core::journal::Operation::ReadSettings;
     read.start = QDateTime(QDate(2026, 12, 30), QTime(9, 16), Qt::UTC);
     read.outcome = core::journal::Outcome::Completed;
@@ -126,9 +127,9 @@ record::SessionRecord session() {
   return s;
 }
 
-bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+bool writeSession(record::store::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
                   double xBits) {
-  record::SessionInfo info;
+  record::store::SessionInfo info;
   info.uid = uid;
   info.start = start;
   info.host = QStringLiteral("rig-2");
@@ -137,15 +138,15 @@ bool writeSession(record::RecordStore& store, const QString& uid, const QString&
   info.identity.tag = QStringLiteral("FT-101");
   info.identity.technician = QStringLiteral("Ann Tech");
   bool ok = store.beginSession(info) && store.updateIdentity(uid, info.identity);
-  const record::SessionRecord sample = session();
+  const record::store::SessionRecord sample = session();
   ok = ok && store.beginOperation(uid, 1, core::journal::Operation::ReadSettings, start.addSecs(10)) &&
-       store.addSnapshot(uid, 2, 1, record::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
+       store.addSnapshot(uid, 2, 1, record::store::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
        store.endOperation(uid, 1, start.addSecs(20), core::journal::Outcome::Completed, QString());
-  const record::MatchRun& run = *sample.operations[2].match;  // the accepted +20 %
+  const record::store::MatchRun& run = *sample.operations[2].match;  // the accepted +20 %
   ok = ok && store.beginOperation(uid, 3, core::journal::Operation::PointMatch, start.addSecs(30)) &&
        store.beginRun(uid, 4, 3, run.setup);
   qint64 seq = 5;
-  for (const record::RecordedReading& r : run.readings)
+  for (const record::store::RecordedReading& r : run.readings)
     ok = ok &&
          store.addReading(uid, seq++, 4, {r.index, r.time, r.meterField, r.flow, r.yBits, xBits, r.transmitterReply});
   const QString x = QString::number(xBits);
@@ -156,13 +157,13 @@ bool writeSession(record::RecordStore& store, const QString& uid, const QString&
   written.set(43, x);
   ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString(), 43, x}) &&
        store.addReadBack(uid, seq++, 3, {43, x, x}) &&
-       store.addSnapshot(uid, seq++, 3, record::RecordStore::SnapshotRole::Written, written, false) &&
+       store.addSnapshot(uid, seq++, 3, record::store::RecordStore::SnapshotRole::Written, written, false) &&
        store.endOperation(uid, 3, start.addSecs(60), core::journal::Outcome::Completed, QString());
   return ok && store.endSession(uid, start.addSecs(3600));
 }
 
-bool recordS9(record::Recorder& rec, const QString& path) {
-  if (!rec.beginSession(path, record::SessionInfo{})) return false;
+bool recordS9(record::store::Recorder& rec, const QString& path) {
+  if (!rec.beginSession(path, record::store::SessionInfo{})) return false;
   std::vector<int> table(20);
   for (int i = 0; i < 20; ++i) table[size_t(i)] = 1000 * (i + 1);
   journalscript::readSettings(rec, journalscript::snapshot(table), true);
@@ -173,26 +174,26 @@ bool recordS9(record::Recorder& rec, const QString& path) {
   row2.lowerLimit = 590;
   row2.upperLimit = 610;
   journalscript::matchRun(rec, row2, {650, 652}, core::journal::MatchResult::RejectedOutsideWindow);
-  record::Identity id;
+  record::store::Identity id;
   id.serial = QStringLiteral("S-9");
   id.meterDue = QDate(2001, 1, 1);
   rec.setIdentity(id);
   return true;
 }
 
-record::OperationRecord verification(int row, double reference, double indicated, double mpe) {
-  record::OperationRecord op;
+record::store::OperationRecord verification(int row, double reference, double indicated, double mpe) {
+  record::store::OperationRecord op;
   op.kind = core::journal::Operation::Verify;
-  record::VerificationRun v;
+  record::store::VerificationRun v;
   v.setup.point.row = row;
   v.setup.point.fullScale = 500;
   v.setup.mpe = mpe;
-  record::VerificationReading p;
+  record::store::VerificationReading p;
   p.reading.flow = reference;
   p.indicated = indicated;
   v.readings = {p};
   v.end = core::journal::VerificationEnd::Completed;
-  v.result = record::verificationResult(v.setup, v.readings, v.end);
+  v.result = record::store::verificationResult(v.setup, v.readings, v.end);
   op.verification = v;
   return op;
 }

@@ -7,38 +7,38 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::store {
 class RecordStore;
 class Recorder;
-}
+}  // namespace record::store
 
 namespace sample {
 
-record::SessionRecord session();
+record::store::SessionRecord session();
 
 // The run of a match: `flows` with their Y and X bits, ending as `result`;
 // `writes` are the registers and values it wrote (all answered, then "!SU"
 // and "!SC"), not read back.
 using Writes = std::vector<std::pair<int, QString>>;
-record::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
-                                 const std::vector<double>& xBits, core::journal::MatchResult result,
-                                 const Writes& writes = {});
+record::store::OperationRecord matchRun(int row, double low, double high, const std::vector<double>& flows,
+                                        const std::vector<double>& xBits, core::journal::MatchResult result,
+                                        const Writes& writes = {});
 
 // A completed verification of match row `row` (full scale 500): one pair,
 // the reference's `reference` against the transmitter's `indicated`,
 // against the permissible error `mpe` (% FS).
-record::OperationRecord verification(int row, double reference, double indicated, double mpe);
+record::store::OperationRecord verification(int row, double reference, double indicated, double mpe);
 
 // A session of serial S-9 recorded into the store at `path` through the
 // recorder: a full read (table X = Y = 1000, 2000, ... 20000), an accepted
 // but unsteady run of 4 readings on row 0 (195, 205, 194, 206), a run of
 // row 2 (60 %) rejected outside its window (650, 652), a reference meter
 // due 2001-01-01. True when the session began.
-bool recordS9(record::Recorder& rec, const QString& path);
+bool recordS9(record::store::Recorder& rec, const QString& path);
 
 // A session written through the store's own writes: the sample's as-found
 // read and one accepted +20 % point with `xBits`. True when all was kept.
-bool writeSession(record::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
+bool writeSession(record::store::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
                   double xBits);
 
 }  // namespace sample

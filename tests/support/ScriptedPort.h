@@ -10,10 +10,10 @@
 #include "link/SerialPort.h"
 #include "support/FakeClock.h"
 
-class ScriptedPort final : public ISerialPort {
+class ScriptedPort final : public comms::ISerialPort {
   Q_OBJECT
  public:
-  explicit ScriptedPort(FakeClock& clock, QObject* parent = nullptr) : ISerialPort(parent), clock_(clock) {}
+  explicit ScriptedPort(FakeClock& clock, QObject* parent = nullptr) : comms::ISerialPort(parent), clock_(clock) {}
 
   // What the far end does with each write. It usually calls deliver().
   std::function<void(ScriptedPort& port, const QString& written)> onWrite;

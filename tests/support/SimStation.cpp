@@ -12,7 +12,7 @@
 
 using sim::Instr;
 
-HookedPort::HookedPort(ISerialPort& inner, QObject* parent) : ForwardingPort(inner, parent) {}
+HookedPort::HookedPort(comms::ISerialPort& inner, QObject* parent) : comms::ForwardingPort(inner, parent) {}
 
 bool HookedPort::setOutput(const QString& text) {
   if (text.isEmpty()) return inner_.setOutput(text);  // no write at all

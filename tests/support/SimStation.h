@@ -25,10 +25,10 @@
 
 // Passes everything to another port and reports each write before and after
 // it goes out. What the window reads through it is recorded as well.
-class HookedPort final : public ForwardingPort {
+class HookedPort final : public comms::ForwardingPort {
   Q_OBJECT
  public:
-  explicit HookedPort(ISerialPort& inner, QObject* parent = nullptr);
+  explicit HookedPort(comms::ISerialPort& inner, QObject* parent = nullptr);
 
   // index: how many writes went before this one on this port (0-based).
   std::function<void(int index, const QString& text)> beforeWrite;
@@ -52,17 +52,17 @@ class HookedPort final : public ForwardingPort {
 // The event-loop clock with time running `speed` times as fast: the 2 s
 // limit of a line lasts 2/speed s. For paths where what follows a time-out
 // matters and not its length.
-class FastClock final : public ICommsClock {
+class FastClock final : public comms::ICommsClock {
  public:
   explicit FastClock(int speed) : speed_(speed < 1 ? 1 : speed) {}
   qint64 nowNs() const override { return inner_.nowNs() * speed_; }
-  void waitForInput(ISerialPort& port, qint64 deadlineNs) override {
+  void waitForInput(comms::ISerialPort& port, qint64 deadlineNs) override {
     inner_.waitForInput(port, (deadlineNs + speed_ - 1) / speed_);
   }
   void interrupt() override { inner_.interrupt(); }
 
  private:
-  EventLoopClock inner_;
+  comms::EventLoopClock inner_;
   qint64 speed_;
 };
 
@@ -73,7 +73,7 @@ QString opName(Op op);
 struct SimStationOptions {
   bool pacing = false;  // the wire's timing is the benchmark's matter
   int clockSpeed = 1;
-  record::Recorder* recorder = nullptr;  // keeps the record; none: nothing recorded
+  record::store::Recorder* recorder = nullptr;  // keeps the record; none: nothing recorded
 };
 
 class SimStation {
@@ -87,8 +87,8 @@ class SimStation {
   QString error;
 
   sim::Simulator sim;
-  QtSerialPort serial7K4;
-  QtSerialPort serial9M2;
+  comms::QtSerialPort serial7K4;
+  comms::QtSerialPort serial9M2;
   HookedPort port7K4{serial7K4};
   HookedPort port9M2{serial9M2};
   FastClock clock;

@@ -12,11 +12,12 @@
 #include "window/Binding.h"
 
 struct StationParts {
-  StationParts(ISerialPort& transmitter, ISerialPort& meter, ICommsClock& clock, record::Recorder* recorder = nullptr)
+  StationParts(comms::ISerialPort& transmitter, comms::ISerialPort& meter, comms::ICommsClock& clock,
+               record::store::Recorder* recorder = nullptr)
       : station({&transmitter, &meter, &clock}, binding, binding) {
     if (!recorder) return;
     station.setJournal(recorder);
-    station.setReadingsEstimator(record::budgetEstimator(*recorder));
+    station.setReadingsEstimator(record::report::budgetEstimator(*recorder));
   }
   Binding binding;
   core::Station station;

@@ -1,6 +1,6 @@
 #include "support/WindowHarness.h"
 
-WindowHarness::WindowHarness(record::Recorder* recorder) : parts(port7K4, port9M2, clock, recorder) {
+WindowHarness::WindowHarness(record::store::Recorder* recorder) : parts(port7K4, port9M2, clock, recorder) {
   port7K4.taken = &taken;
   port9M2.taken = &taken;
   w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, recorder});

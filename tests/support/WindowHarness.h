@@ -14,7 +14,7 @@
 class WindowHarness {
  public:
   // With a recorder, the window keeps the record of its runs in it.
-  explicit WindowHarness(record::Recorder* recorder = nullptr);
+  explicit WindowHarness(record::store::Recorder* recorder = nullptr);
   ~WindowHarness();
 
   FakeClock clock;

@@ -22,7 +22,7 @@
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 
@@ -125,8 +125,9 @@ class TestCalibrationDetails : public QObject {
   void labAndConditions() {
     Rig rig;
     start(rig, this);
-    labAnswer_ = LabSettings{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road\nQuernvale"),
-                             QStringLiteral("FP-7"), QStringLiteral("C"), metrology::DecisionRule::Guarded, true};
+    labAnswer_ =
+        LabSettings{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road\nQuernvale"), QStringLiteral("FP-7"),
+                    QStringLiteral("C"),        record::store::DecisionRule::Guarded,     true};
     rig.details->editLab();
     QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/DecisionRule")), QStringLiteral("guarded"));
     QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/SecondPersonApproval")), QStringLiteral("true"));

@@ -38,7 +38,7 @@ QString pdfText(const QString& path) {
 class TestCertificateButtons : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
-  record::Recorder recorder_;
+  record::store::Recorder recorder_;
   std::unique_ptr<RecordTab> tab_;  // shows recorder_'s session
   CertificateButtons* buttons_ = nullptr;
   QStringList told_;
@@ -84,7 +84,7 @@ class TestCertificateButtons : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(recorder_.beginSession(dir_.filePath(QStringLiteral("record.sqlite")), record::SessionInfo{}));
+    QVERIFY(recorder_.beginSession(dir_.filePath(QStringLiteral("record.sqlite")), record::store::SessionInfo{}));
     std::vector<int> table(20);
     for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
     journalscript::readSettings(recorder_, journalscript::snapshot(table), true);
@@ -92,7 +92,7 @@ class TestCertificateButtons : public QObject {
     tab_ = std::make_unique<RecordTab>(nullptr);
     tab_->setRecorder(&recorder_);  // takes the tab's identity, so before ours
     buttons_ = attach(*tab_);
-    record::Identity id;
+    record::store::Identity id;
     id.serial = QStringLiteral("SN4711");
     id.tag = QStringLiteral("FT-101");
     recorder_.setIdentity(id);
@@ -240,7 +240,7 @@ class TestCertificateButtons : public QObject {
   void suggestsAFileInTheDocuments() {
     QFETCH(QString, serial);
     QFETCH(QString, file);
-    record::Identity id;
+    record::store::Identity id;
     id.serial = serial;
     recorder_.setIdentity(id);
     QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -264,9 +264,10 @@ class TestCertificateButtons : public QObject {
   }
   void tellsWhenNothingIsRecorded() {
     QFETCH(bool, withRecorder);
-    record::Recorder unrecorded;
+    record::store::Recorder unrecorded;
     unrecorded.setNotifier([](const QString&, const QString&) {});
-    if (withRecorder) QVERIFY(!unrecorded.beginSession(dir_.path(), record::SessionInfo{}));  // a folder, no database
+    if (withRecorder)
+      QVERIFY(!unrecorded.beginSession(dir_.path(), record::store::SessionInfo{}));  // a folder, no database
     RecordTab tab(nullptr);
     if (withRecorder) tab.setRecorder(&unrecorded);
     CertificateButtons* buttons = attach(tab);

@@ -12,7 +12,7 @@
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 

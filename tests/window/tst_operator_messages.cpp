@@ -75,10 +75,10 @@ class AsUnprivilegedUser {
 // Startup on the real serial layer with both instruments mapped to one
 // device; the boxes it showed.
 QList<MessageBoxRequest> StartupOn(const QString& device, bool unprivileged, bool* ran) {
-  QtSerialPort port7K4([&](int) { return device; });
-  QtSerialPort port9M2([&](int) { return device; });
+  comms::QtSerialPort port7K4([&](int) { return device; });
+  comms::QtSerialPort port9M2([&](int) { return device; });
   MemorySettingsStore store;
-  EventLoopClock clock;
+  comms::EventLoopClock clock;
   StationParts parts(port7K4, port9M2, clock);
   FrmMain w({parts.station, parts.binding, store});
   QList<MessageBoxRequest> shown;

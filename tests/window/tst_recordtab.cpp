@@ -21,7 +21,7 @@
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
 
-using namespace record;
+using namespace record::store;
 
 namespace {
 
@@ -104,7 +104,8 @@ class TestRecordTab : public QObject {
   void identityTyped() {
     QTemporaryDir dir;
     MemorySettingsStore settings;
-    settings.save(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterSerial"), QStringLiteral("9M2-31"));
+    settings.save(common::kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterSerial"),
+                  QStringLiteral("9M2-31"));
     Recorder rec;
     SessionInfo info;
     info.osUser = QStringLiteral("pat");
@@ -119,7 +120,7 @@ class TestRecordTab : public QObject {
     emit tab.txtMeterDue->editingFinished();
     QCOMPARE(rec.session().info.identity.serial, QStringLiteral("S-77"));
     QVERIFY(rec.session().info.identity.meterOverdue);
-    QCOMPARE(settings.value(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterDue"), {}), due);
+    QCOMPARE(settings.value(common::kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterDue"), {}), due);
     const auto stored = rec.store().loadUid(rec.session().info.uid);
     QCOMPARE(stored->info.identity.serial, QStringLiteral("S-77"));
     QVERIFY(stored->info.identity.meterOverdue);
@@ -149,7 +150,7 @@ class TestRecordTab : public QObject {
     QFETCH(QString, named);
     QTemporaryDir dir;
     MemorySettingsStore settings;
-    settings.save(kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterSerial"), typed);
+    settings.save(common::kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterSerial"), typed);
     Recorder rec;
     QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), {}));
     RecordTab tab(&settings);

@@ -20,7 +20,8 @@
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
 
-using namespace record;
+using namespace record::store;
+using namespace record::lab;
 
 namespace {
 

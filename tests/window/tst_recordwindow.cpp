@@ -43,13 +43,13 @@ class TestRecordWindow : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
     {
-      record::Recorder earlier;  // an earlier session of the same serial
+      record::store::Recorder earlier;  // an earlier session of the same serial
       QVERIFY(sample::recordS9(earlier, path));
     }
-    record::Recorder rec;
+    record::store::Recorder rec;
     QVERIFY(sample::recordS9(rec, path));
     rec.endSession();
-    record::RecordStore store;
+    record::store::RecordStore store;
     QVERIFY(store.open(path).usable());
     const auto h = store.history(QStringLiteral("S-9"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -141,10 +141,10 @@ class TestRecordWindow : public QObject {
     RecordTab& tab = *control<RecordTab>(w, "recordTab");
     // The sample: +20 % matched (written) and -20 % rejected; +20 %
     // verified before (0.48 % FS high) and after (0.01 %), -20 % before.
-    record::SessionRecord s = sample::session();
+    record::store::SessionRecord s = sample::session();
     s.operations.insert(s.operations.begin(), {sample::verification(0, 100, 102.4, 0.25), sample::verification(5, -100, -101.1, 0.25)});
     s.operations.push_back(sample::verification(0, 100, 100.05, 0.25));
-    record::SessionSummary earlier;
+    record::store::SessionSummary earlier;
     earlier.id = 7;
     earlier.serial = s.info.identity.serial;
     earlier.start = QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
@@ -170,7 +170,7 @@ class TestRecordWindow : public QObject {
     QCOMPARE(cell(0, RecordWindow::LeftX), QStringLiteral("5120"));
 
     // The error plot draws what the certificate draws.
-    const record::ErrorPlotData d = record::errorPlotData(s);
+    const record::report::ErrorPlotData d = record::report::errorPlotData(s);
     QCOMPARE(d.asFound.size(), std::size_t(2));
     QCOMPARE(d.asFound[0], QPointF(-20, -0.22));  // ordered by flow
     QCOMPARE(d.asLeft.size(), std::size_t(1));

@@ -195,7 +195,7 @@ class TestStartup : public QObject {
     raw.setValue(QStringLiteral("Startup/COMM7K4"), QStringList{QStringLiteral("1"), QStringLiteral("5")});
     raw.setValue(QStringLiteral("Startup/AVER7K4"), 7);
     raw.sync();
-    QSettingsStore s;
+    common::QSettingsStore s;
     QCOMPARE(s.value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("COMM7K4"),
                      QStringLiteral("1")),
              QStringLiteral("1,5"));
@@ -206,8 +206,8 @@ class TestStartup : public QObject {
                      QStringLiteral("9")),
              QStringLiteral("9"));
     s.save(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"), QStringLiteral("FLOWTOL"), QStringLiteral("3"));
-    QCOMPARE(QSettingsStore().value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"),
-                                    QStringLiteral("FLOWTOL"), QStringLiteral("9")),
+    QCOMPARE(common::QSettingsStore().value(QStringLiteral("7K4 Quernvale"), QStringLiteral("Startup"),
+                                            QStringLiteral("FLOWTOL"), QStringLiteral("9")),
              QStringLiteral("3"));
   }
 };

@@ -22,7 +22,7 @@
 #include "window/TrafficModel.h"
 #include "window/TrafficWindow.h"
 
-using namespace traffic;
+using namespace comms::traffic;
 
 namespace {
 
@@ -262,10 +262,10 @@ class TestTrafficWindow : public QObject {
     QTemporaryDir dir;
     Fixture earlier;
     earlier.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
-    record::Recorder recorder;
+    record::store::Recorder recorder;
     QVERIFY(recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {}));
     QString why;
-    QVERIFY(record::saveTraffic(recorder.store(), recorder.session().info.uid, earlier.log.since(0), &why));
+    QVERIFY(record::store::saveTraffic(recorder.store(), recorder.session().info.uid, earlier.log.since(0), &why));
     const qint64 id = recorder.store().list().front().id;
 
     MemorySettingsStore settings;

@@ -32,17 +32,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "sim/rig/RigWindow.h"
 #include "common/Numbers.h"
+#include "common/SettingsStore.h"
 #include "core/Station.h"
-#include "sim/core/Simulator.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
-#include "link/TrafficTap.h"
 #include "link/RegisterTable.h"
+#include "link/TrafficTap.h"
 #include "record/report/Holdings.h"
 #include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
+#include "sim/core/Simulator.h"
+#include "sim/rig/RigWindow.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/Binding.h"
@@ -50,7 +51,6 @@
 #include "window/FrmMain.h"
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
-#include "common/SettingsStore.h"
 #include "window/TrafficWindow.h"
 
 using sim::Instr;
@@ -103,8 +103,8 @@ double MiddleOfWindow(const QString& prompt) {
   const qsizetype a = prompt.indexOf(between);
   const qsizetype b = prompt.indexOf(andText);
   if (a < 0 || b < 0) return 0;
-  const double lower = num::LeadingNumber(prompt.mid(a + between.size(), b - a - between.size()));
-  const double upper = num::LeadingNumber(prompt.mid(b + andText.size()));
+  const double lower = common::num::LeadingNumber(prompt.mid(a + between.size(), b - a - between.size()));
+  const double upper = common::num::LeadingNumber(prompt.mid(b + andText.size()));
   return (lower + upper) / 2;
 }
 
@@ -147,20 +147,20 @@ int main(int argc, char** argv) {
   sim.setNoise(0.2);
 
   // COM1 is the transmitter, COM2 the meter; nothing else is connected.
-  const QtSerialPort::PathResolver resolve = [&sim](int n) {
+  const comms::QtSerialPort::PathResolver resolve = [&sim](int n) {
     if (n == 1) return sim.hostPath(Instr::Transmitter);
     if (n == 2) return sim.hostPath(Instr::Meter);
     return QStringLiteral("/nonexistent/COM%1").arg(n);
   };
-  QtSerialPort port7K4(resolve);
-  QtSerialPort port9M2(resolve);
+  comms::QtSerialPort port7K4(resolve);
+  comms::QtSerialPort port9M2(resolve);
   MemorySettingsStore store;
-  EventLoopClock clock;
+  comms::EventLoopClock clock;
   // The record of the run in a folder of its own, never the user's unless
   // asked (tools/screenshots.sh keeps it for the certificate's picture).
   QTemporaryDir recordDir;
-  record::Recorder recorder;
-  record::SessionInfo session;
+  record::store::Recorder recorder;
+  record::store::SessionInfo session;
   session.host = QStringLiteral("cal-bench-2");
   session.osUser = QStringLiteral("jmorgan");
   session.version = QStringLiteral("1.2");
@@ -170,14 +170,14 @@ int main(int argc, char** argv) {
       !recorder.beginSession(recordFile, session))
     return fail(QStringLiteral("the record's store did not open"));
   // Both lines logged, as the program logs them, for the Traffic window.
-  traffic::TrafficLog trafficLog(clock);
-  TrafficTap tap7K4(port7K4, trafficLog, traffic::Line::Transmitter);
-  TrafficTap tap9M2(port9M2, trafficLog, traffic::Line::Meter);
+  comms::traffic::TrafficLog trafficLog(clock);
+  comms::TrafficTap tap7K4(port7K4, trafficLog, comms::traffic::Line::Transmitter);
+  comms::TrafficTap tap9M2(port9M2, trafficLog, comms::traffic::Line::Meter);
   // The station and the window as the program's main builds them.
   Binding binding;
   core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
   station.setJournal(&recorder);
-  station.setReadingsEstimator(record::budgetEstimator(recorder));
+  station.setReadingsEstimator(record::report::budgetEstimator(recorder));
   FrmMain w({station, binding, store, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
@@ -315,11 +315,11 @@ int main(int argc, char** argv) {
   tab.selectRow(0);
   // The certificate made below states what the record says the transmitter
   // holds: that must be what the rig's transmitter does hold.
-  const record::Holdings held = record::transmitterHolds(recorder.session());
+  const record::report::Holdings held = record::report::transmitterHolds(recorder.session());
   const QMap<int, QString> rigHolds = sim.registers();
   QStringList differing;
-  for (int i = 0; i < tx::kTableSize; ++i) {
-    const int reg = tx::TableRegister(i);
+  for (int i = 0; i < comms::tx::kTableSize; ++i) {
+    const int reg = comms::tx::TableRegister(i);
     const QString recorded = held.value(reg).value_or(QString()).trimmed();
     if (recorded != rigHolds.value(reg).trimmed() || held.unconfirmed(reg))
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));
@@ -344,14 +344,17 @@ int main(int argc, char** argv) {
   auto* details = tab.findChild<CalibrationDetails*>();
   if (!run.check(details != nullptr, QStringLiteral("the Record tab has no Lab/Reference/Approve buttons")))
     return fail(run.error);
-  record::Approval signature{record::Approval::Role::Reviewed, QStringLiteral("R. Patel"), {}, {},
-                             record::defaultMeaning(record::Approval::Role::Reviewed)};
+  record::store::Approval signature{record::store::Approval::Role::Reviewed,
+                                    QStringLiteral("R. Patel"),
+                                    {},
+                                    {},
+                                    record::store::defaultMeaning(record::store::Approval::Role::Reviewed)};
   details->setDialogs(
-      {[](const record::LabSettings&) {
-         return std::optional(record::LabSettings{
+      {[](const record::store::LabSettings&) {
+         return std::optional(record::store::LabSettings{
              QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("Unit 4, Weir Road, Quernvale QV1 2AB"),
              QStringLiteral("FP-7 Calibration of differential-pressure flow transmitters"), QStringLiteral("C"),
-             record::metrology::DecisionRule::Guarded, true});
+             record::store::DecisionRule::Guarded, true});
        },
        [](const ReferenceEntry& e) {
          ReferenceEntry r = e;
@@ -359,24 +362,27 @@ int main(int argc, char** argv) {
          r.data = {QStringLiteral("UKAS 0412-26-1187"), QDate(2026, 3, 31), 0.25, 0.05, 2, 0.05};
          return std::optional(r);
        },
-       [](const record::Conditions&) {
-         return std::optional(record::Conditions{QStringLiteral("Quernvale Water, Works Lane"),
-                                                 QStringLiteral("Good; no visible damage"), 20.8, 101.2, 46});
+       [](const record::store::Conditions&) {
+         return std::optional(record::store::Conditions{QStringLiteral("Quernvale Water, Works Lane"),
+                                                        QStringLiteral("Good; no visible damage"), 20.8, 101.2, 46});
        },
-       [&](const record::Approval&, const QString&) { return std::optional(signature); }});
+       [&](const record::store::Approval&, const QString&) { return std::optional(signature); }});
   details->editLab();
   details->editReference();
   details->editConditions();
   // Each signature is confirmed in a box of its own.
   answerer.start();
   details->approve();
-  signature = {record::Approval::Role::Approved, QStringLiteral("R. Patel"), {}, {},
-               record::defaultMeaning(record::Approval::Role::Approved)};
+  signature = {record::store::Approval::Role::Approved,
+               QStringLiteral("R. Patel"),
+               {},
+               {},
+               record::store::defaultMeaning(record::store::Approval::Role::Approved)};
   details->approve();
   answerer.stop();
   // +20 % and +40 %, each as found and as left.
   int verifications = 0;
-  for (const record::OperationRecord& op : recorder.session().operations)
+  for (const record::store::OperationRecord& op : recorder.session().operations)
     if (op.verification && op.verification->result) ++verifications;
   if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
                   QStringLiteral("review and approval")) ||

@@ -13,7 +13,7 @@
 #include "record/store/LogFile.h"
 #include "record/store/Schema.h"
 
-namespace record {
+namespace record::lab {
 
 namespace {
 
@@ -117,7 +117,7 @@ void LabLink::fail(LabProblem::Kind kind, const QString& detail) {
                  "The lab database %1 lacks the record's tables of version %2, and this login may not "
                  "make them (%3). Start the program once with the database's owner in the URI.")
                  .arg(where)
-                 .arg(schema::kCurrentVersion)
+                 .arg(store::schema::kCurrentVersion)
                  .arg(detail);
       break;
     case LabProblem::Kind::SchemaTooNew:
@@ -220,7 +220,7 @@ int LabLink::countUnsent(bool aside) {
   if (aside && !anyAside) return 0;
   int total = 0;
   QSqlQuery q(db);
-  for (const QString& t : schema::tables()) {
+  for (const QString& t : store::schema::tables()) {
     if (!present.contains(t)) continue;
     QString sql = QStringLiteral("SELECT count(*) FROM %1 t WHERE sent_revision < revision").arg(t);
     if (anyAside) sql += (aside ? QStringLiteral(" AND ") : QStringLiteral(" AND NOT ")) + setAsideCondition(t);
@@ -299,12 +299,12 @@ bool LabLink::setRowsAside(const QString& table, const QStringList& columns,
 // write goes into the deleted one.
 void LabLink::keepLocalLog() {
   if (!localLog_.known) {
-    localLog_ = logFileOf(localPath_);
+    localLog_ = store::logFileOf(localPath_);
     return;
   }
-  if (!logLost(localPath_, localLog_)) return;
+  if (!store::logLost(localPath_, localLog_)) return;
   QSqlDatabase db = QSqlDatabase::database(local_, false);
-  if (!checkpointAll(db, nullptr)) return;  // tried again at the next send
+  if (!store::checkpointAll(db, nullptr)) return;  // tried again at the next send
   db.close();
   localLog_ = {};
 }
@@ -315,7 +315,7 @@ bool LabLink::sendWaiting(int* sent) {
   if (openLocal()) keepLocalLog();
   if (!openLocal() || !connectLab()) return false;
   const QStringList present = QSqlDatabase::database(local_, false).tables();
-  for (const QString& t : schema::tables()) {
+  for (const QString& t : store::schema::tables()) {
     if (!present.contains(t)) continue;
     bool more = true;
     while (more) {
@@ -471,7 +471,7 @@ bool LabLink::sendRows(const QString& table, const QStringList& columns, const s
   return true;
 }
 
-std::optional<std::vector<SessionSummary>> LabLink::history(const QString& serial) {
+std::optional<std::vector<store::SessionSummary>> LabLink::history(const QString& serial) {
   if (!connectLab()) return std::nullopt;
   QSqlQuery q(QSqlDatabase::database(lab_, false));
   q.prepare(QStringLiteral(
@@ -483,9 +483,9 @@ std::optional<std::vector<SessionSummary>> LabLink::history(const QString& seria
     failFromLab(q.lastError());
     return std::nullopt;
   }
-  std::vector<SessionSummary> out;
-  while (q.next()) out.push_back(schema::summaryFromRow(q, utc));
+  std::vector<store::SessionSummary> out;
+  while (q.next()) out.push_back(store::schema::summaryFromRow(q, utc));
   return out;
 }
 
-}  // namespace record
+}  // namespace record::lab

@@ -33,7 +33,7 @@
 
 class QSqlError;
 
-namespace record {
+namespace record::lab {
 
 struct LabProblem {
   enum class Kind {
@@ -70,7 +70,7 @@ class LabLink {
   QString setAsideReason();
 
   // The sessions of a transmitter on the server, every rig's, newest first.
-  std::optional<std::vector<SessionSummary>> history(const QString& serial);
+  std::optional<std::vector<store::SessionSummary>> history(const QString& serial);
 
  private:
   bool connectLab();
@@ -94,7 +94,7 @@ class LabLink {
   QString lab_;
   bool schemaChecked_ = false;
   LabProblem problem_;
-  LogFile localLog_;
+  store::LogFile localLog_;
 };
 
-}  // namespace record
+}  // namespace record::lab

@@ -4,11 +4,12 @@
 #include <QTimer>
 #include <algorithm>
 
-namespace record {
+namespace record::lab {
 
-LabRecord::LabRecord(Recorder& recorder, const QString& uri, Recorder::Notifier notifier, LabSync::Options options)
+LabRecord::LabRecord(store::Recorder& recorder, const QString& uri, store::Recorder::Notifier notifier,
+                     LabSync::Options options)
     : recorder_(recorder), notifier_(std::move(notifier)) {
-  connect(&recorder_, &Recorder::changed, this, &LabRecord::flush);
+  connect(&recorder_, &store::Recorder::changed, this, &LabRecord::flush);
   if (uri.isEmpty()) return;
   const LabTargetParse parsed = parseLabUri(uri);
   if (!parsed.target) {
@@ -20,7 +21,7 @@ LabRecord::LabRecord(Recorder& recorder, const QString& uri, Recorder::Notifier 
   sync_ = std::make_unique<LabSync>(recorder_.store().path(), *parsed.target, options);
   connect(sync_.get(), &LabSync::statusChanged, this, &LabRecord::changed);
   connect(sync_.get(), &LabSync::problem, this, &LabRecord::tell);
-  connect(&recorder_, &Recorder::changed, sync_.get(), &LabSync::syncNow);
+  connect(&recorder_, &store::Recorder::changed, sync_.get(), &LabSync::syncNow);
   sync_->syncNow();
 }
 
@@ -31,7 +32,7 @@ LabRecord::~LabRecord() {
 
 bool LabRecord::operationRunning() const {
   const auto& ops = recorder_.session().operations;
-  return std::any_of(ops.begin(), ops.end(), [](const OperationRecord& op) { return !op.end; });
+  return std::any_of(ops.begin(), ops.end(), [](const store::OperationRecord& op) { return !op.end; });
 }
 
 void LabRecord::tell(const QString& text) {
@@ -45,7 +46,7 @@ void LabRecord::flush() {
   const QStringList texts = std::exchange(pending_, {});
   QTimer::singleShot(0, this, [this, texts] {
     for (const QString& t : texts)
-      if (notifier_) notifier_(t, kRecordMessageTitle);
+      if (notifier_) notifier_(t, store::kRecordMessageTitle);
   });
 }
 
@@ -145,4 +146,4 @@ QString LabRecord::statusText() const {
   return count;
 }
 
-}  // namespace record
+}  // namespace record::lab

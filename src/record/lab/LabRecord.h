@@ -12,14 +12,14 @@
 #include "record/lab/LabSync.h"
 #include "record/store/Recorder.h"
 
-namespace record {
+namespace record::lab {
 
 class LabRecord : public QObject {
   Q_OBJECT
  public:
   // uri: the chosen URI (chosenLabUri), "" for none. Starts at once when
   // the recorder is recording.
-  LabRecord(Recorder& recorder, const QString& uri, Recorder::Notifier notifier,
+  LabRecord(store::Recorder& recorder, const QString& uri, store::Recorder::Notifier notifier,
             LabSync::Options options = LabSync::Options{});
   ~LabRecord() override;
 
@@ -49,11 +49,11 @@ class LabRecord : public QObject {
   QString stateText(const LabStatus& status) const;
   QString asideText(const LabStatus& status) const;
 
-  Recorder& recorder_;
-  Recorder::Notifier notifier_;
+  store::Recorder& recorder_;
+  store::Recorder::Notifier notifier_;
   std::unique_ptr<LabSync> sync_;
   QString refused_;  // why a chosen URI is not used
   QStringList pending_;
 };
 
-}  // namespace record
+}  // namespace record::lab

@@ -117,7 +117,7 @@ QStringList keyColumns(const QString& table) {
 
 QStringList upgradeStatements(int version) {
   QStringList out;
-  for (const QString& s : schema::upgradeStatements(version, schema::Dialect::PostgreSQL)) {
+  for (const QString& s : store::schema::upgradeStatements(version, store::schema::Dialect::PostgreSQL)) {
     if (const QString t = serverStatement(s); !t.isEmpty()) out << t;
   }
   return out;
@@ -129,7 +129,7 @@ QStringList viewStatements(QSqlDatabase& db, QString* error) {
   q.prepare(
       QStringLiteral("SELECT column_name FROM information_schema.columns "
                      "WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
-  for (const QString& t : schema::tables()) {
+  for (const QString& t : store::schema::tables()) {
     q.addBindValue(t + kRev);
     if (!q.exec()) {
       *error = q.lastError().text();
@@ -161,8 +161,8 @@ SchemaCheck ensureSchema(QSqlDatabase& db) {
   QSqlError e;
   c.found = serverVersion(db, &e);
   if (c.found < 0) return failed(c, e);
-  if (c.found == schema::kCurrentVersion) return c.result = SchemaCheck::Result::Ready, c;
-  if (c.found > schema::kCurrentVersion) return c.result = SchemaCheck::Result::TooNew, c;
+  if (c.found == store::schema::kCurrentVersion) return c.result = SchemaCheck::Result::Ready, c;
+  if (c.found > store::schema::kCurrentVersion) return c.result = SchemaCheck::Result::TooNew, c;
   if (!db.transaction()) return failed(c, db.lastError());
   QSqlQuery lock(db);
   lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
@@ -173,13 +173,13 @@ SchemaCheck ensureSchema(QSqlDatabase& db) {
   // Another program may have upgraded it while this one waited.
   const int now = serverVersion(db, &e);
   bool ok = now >= 0;
-  for (int v = now + 1; ok && v <= schema::kCurrentVersion; ++v) ok = runAll(db, upgradeStatements(v), &e);
-  if (ok && now < schema::kCurrentVersion) {
+  for (int v = now + 1; ok && v <= store::schema::kCurrentVersion; ++v) ok = runAll(db, upgradeStatements(v), &e);
+  if (ok && now < store::schema::kCurrentVersion) {
     QString viewError;
     const QStringList views = viewStatements(db, &viewError);
     QSqlQuery version(db);
     version.prepare(QStringLiteral("UPDATE schema_info SET version = ?"));
-    version.addBindValue(schema::kCurrentVersion);
+    version.addBindValue(store::schema::kCurrentVersion);
     ok = viewError.isEmpty() && runAll(db, views, &e) && version.exec();
     if (!version.lastError().text().trimmed().isEmpty()) e = version.lastError();
   }
@@ -188,7 +188,7 @@ SchemaCheck ensureSchema(QSqlDatabase& db) {
     db.rollback();
     return failed(c, e);
   }
-  c.result = now == schema::kCurrentVersion ? SchemaCheck::Result::Ready : SchemaCheck::Result::Upgraded;
+  c.result = now == store::schema::kCurrentVersion ? SchemaCheck::Result::Ready : SchemaCheck::Result::Upgraded;
   return c;
 }
 

@@ -4,15 +4,15 @@
 
 #include "record/lab/LabWorker.h"
 
-namespace record {
+namespace record::lab {
 
 LabSync::LabSync(const QString& localPath, const LabTarget& target, QObject* parent)
     : LabSync(localPath, target, Options{}, parent) {}
 
 LabSync::LabSync(const QString& localPath, const LabTarget& target, Options options, QObject* parent)
     : QObject(parent), target_(target) {
-  qRegisterMetaType<record::LabStatus>();
-  qRegisterMetaType<std::vector<record::SessionSummary>>();
+  qRegisterMetaType<record::lab::LabStatus>();
+  qRegisterMetaType<std::vector<record::store::SessionSummary>>();
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("lab database"));
   worker_ = new LabWorker(localPath, target, options);
@@ -56,4 +56,4 @@ void LabSync::take(const LabStatus& status) {
   emit statusChanged(status);
 }
 
-}  // namespace record
+}  // namespace record::lab

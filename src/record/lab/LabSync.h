@@ -18,7 +18,7 @@
 
 class QThread;
 
-namespace record {
+namespace record::lab {
 
 struct LabStatus {
   enum class State { Starting, Sending, UpToDate, Waiting };
@@ -58,14 +58,14 @@ class LabSync : public QObject {
   void requestHistory(const QString& serial);
 
  signals:
-  void statusChanged(const record::LabStatus& status);
+  void statusChanged(const record::lab::LabStatus& status);
   // Once an outage: the server is down, went away, or refuses the login.
   void problem(const QString& text);
   // ok false: the server could not be asked (see status()).
-  void historyReady(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);
+  void historyReady(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 
  private:
-  void take(const record::LabStatus& status);
+  void take(const record::lab::LabStatus& status);
 
   LabTarget target_;
   LabStatus status_;
@@ -74,6 +74,6 @@ class LabSync : public QObject {
   int asked_ = 0;
 };
 
-}  // namespace record
+}  // namespace record::lab
 
-Q_DECLARE_METATYPE(record::LabStatus)
+Q_DECLARE_METATYPE(record::lab::LabStatus)

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace record {
+namespace record::lab {
 
 namespace {
 
@@ -166,4 +166,4 @@ QString chosenLabUri(const QProcessEnvironment& env, const QString& setting) {
   return setting.trimmed();
 }
 
-}  // namespace record
+}  // namespace record::lab

@@ -13,7 +13,7 @@
 class QProcessEnvironment;
 class QSqlDatabase;
 
-namespace record {
+namespace record::lab {
 
 struct LabTarget {
   QString host;      // a host name or address, or a socket folder (starts with '/'); "": libpq's default
@@ -41,4 +41,4 @@ LabTargetParse parseLabUri(const QString& uri);
 // per-user setting Record/Database; "" when neither names a lab database.
 QString chosenLabUri(const QProcessEnvironment& env, const QString& setting);
 
-}  // namespace record
+}  // namespace record::lab

@@ -1,6 +1,6 @@
 #include "record/lab/LabWorker.h"
 
-namespace record {
+namespace record::lab {
 
 LabWorker::LabWorker(const QString& localPath, const LabTarget& target, LabSync::Options options)
     : localPath_(localPath), target_(target), options_(options), nextRetryMs_(options.firstRetryMs) {}
@@ -72,7 +72,7 @@ void LabWorker::failed() {
 
 void LabWorker::history(const QString& serial) {
   const auto sessions = link().history(serial);
-  emit historyReady(serial, sessions.value_or(std::vector<SessionSummary>{}), sessions.has_value());
+  emit historyReady(serial, sessions.value_or(std::vector<store::SessionSummary>{}), sessions.has_value());
 }
 
-}  // namespace record
+}  // namespace record::lab

@@ -9,7 +9,7 @@
 #include "record/lab/LabLink.h"
 #include "record/lab/LabSync.h"
 
-namespace record {
+namespace record::lab {
 
 class LabWorker : public QObject {
   Q_OBJECT
@@ -22,9 +22,9 @@ class LabWorker : public QObject {
   void history(const QString& serial);
 
  signals:
-  void statusChanged(const record::LabStatus& status);
+  void statusChanged(const record::lab::LabStatus& status);
   void problem(const QString& text);
-  void historyReady(const QString& serial, const std::vector<record::SessionSummary>& sessions, bool ok);
+  void historyReady(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 
  private:
   LabLink& link();
@@ -41,4 +41,4 @@ class LabWorker : public QObject {
   int ask_ = 0;        // the latest ask served
 };
 
-}  // namespace record
+}  // namespace record::lab

@@ -4,7 +4,7 @@
 
 #include "record/report/StudentT.h"
 
-namespace record::metrology {
+namespace record::report::metrology {
 
 QString distributionText(Distribution d) {
   switch (d) {
@@ -62,4 +62,4 @@ std::optional<double> sampleStdDev(const std::vector<double>& values) {
   return std::sqrt(ss / double(values.size() - 1));
 }
 
-}  // namespace record::metrology
+}  // namespace record::report::metrology

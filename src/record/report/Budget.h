@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace record::metrology {
+namespace record::report::metrology {
 
 enum class Distribution {
   Normal,       // value: an expanded uncertainty; divisor: its k
@@ -62,4 +62,4 @@ inline constexpr int kMinTypeAReadings = 3;
 // The sample standard deviation (N - 1); none for fewer than 2 values.
 std::optional<double> sampleStdDev(const std::vector<double>& values);
 
-}  // namespace record::metrology
+}  // namespace record::report::metrology

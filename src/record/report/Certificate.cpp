@@ -13,7 +13,7 @@
 #include "record/report/CertificateStatements.h"
 #include "record/report/SettingsText.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -42,14 +42,14 @@ void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, 
 
 CertificateIssue issueByThisProgram(const QString& number, const QDate& issued) {
   return {number, issued, QStringLiteral("Vkr7K4 Flow Matching Utility"),
-          QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor), QString()};
+          QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor), QString()};
 }
 
 QPageSize defaultPaper() {
   return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
 }
 
-bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, const CertificateIssue& issue,
+bool renderCertificate(QPagedPaintDevice& device, const store::SessionRecord& session, const CertificateIssue& issue,
                        const Lookups& lookups) {
   QTextDocument doc;
   doc.documentLayout()->setPaintDevice(&device);
@@ -83,7 +83,7 @@ bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, 
   return painter.end();
 }
 
-bool writeCertificatePdf(QIODevice& out, const SessionRecord& session, const CertificateIssue& issue,
+bool writeCertificatePdf(QIODevice& out, const store::SessionRecord& session, const CertificateIssue& issue,
                          const QPageSize& paper, const Lookups& lookups) {
   QPdfWriter writer(&out);
   writer.setResolution(600);
@@ -93,4 +93,4 @@ bool writeCertificatePdf(QIODevice& out, const SessionRecord& session, const Cer
   return renderCertificate(writer, session, issue, lookups);
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -15,7 +15,7 @@ class QIODevice;
 class QPagedPaintDevice;
 class QTextDocument;
 
-namespace record {
+namespace record::report {
 
 struct CertificateIssue {
   QString number;   // unique in the store
@@ -34,16 +34,16 @@ QPageSize defaultPaper();
 
 // The certificate as a document (HTML with one embedded plot object),
 // laid out for the device. Mostly for the renderer and tests.
-QString certificateHtml(const SessionRecord& session, const CertificateIssue& issue, const Lookups& lookups);
+QString certificateHtml(const store::SessionRecord& session, const CertificateIssue& issue, const Lookups& lookups);
 
 // Draws the certificate on the device, page by page, each page footed with
 // the number and "Page i of n". The device's page layout is used as set.
 // False when the device cannot be painted on.
-bool renderCertificate(QPagedPaintDevice& device, const SessionRecord& session, const CertificateIssue& issue,
+bool renderCertificate(QPagedPaintDevice& device, const store::SessionRecord& session, const CertificateIssue& issue,
                        const Lookups& lookups = standardLookups());
 
 // The certificate as a PDF written to `out` (open for writing).
-bool writeCertificatePdf(QIODevice& out, const SessionRecord& session, const CertificateIssue& issue,
+bool writeCertificatePdf(QIODevice& out, const store::SessionRecord& session, const CertificateIssue& issue,
                          const QPageSize& paper, const Lookups& lookups = standardLookups());
 
-}  // namespace record
+}  // namespace record::report

@@ -14,15 +14,17 @@
 #include "record/report/PointResults.h"
 #include "record/report/SettingsText.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
 using namespace markup;
 
-QDate calibrationDate(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
+QDate calibrationDate(const store::SessionInfo& info) {
+  return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date();
+}
 
-QString title(const SessionRecord& s, const CertificateIssue& issue) {
+QString title(const store::SessionRecord& s, const CertificateIssue& issue) {
   QString html = QStringLiteral("<h1 align=\"center\">Calibration Certificate</h1>");
   html += QStringLiteral("<p align=\"center\">VKR7K4 differential-pressure flow transmitter</p>");
   html += table(row({QStringLiteral("<b>Certificate number</b>"), esc(issue.number)}) +
@@ -36,8 +38,8 @@ QString title(const SessionRecord& s, const CertificateIssue& issue) {
   return html;
 }
 
-QString instrument(const SessionRecord& s, const Lookups& lookups) {
-  const Identity& id = s.info.identity;
+QString instrument(const store::SessionRecord& s, const Lookups& lookups) {
+  const store::Identity& id = s.info.identity;
   QString html = heading(QStringLiteral("Instrument calibrated"));
   html += table(row({QStringLiteral("<b>Tag</b>"), esc(id.tag)}) +
                 row({QStringLiteral("<b>Serial number</b>"), esc(id.serial)}) +
@@ -61,8 +63,8 @@ QString instrument(const SessionRecord& s, const Lookups& lookups) {
   return html + QStringLiteral("<p></p>") + table(rows);
 }
 
-QString reference(const SessionRecord& s) {
-  const Identity& id = s.info.identity;
+QString reference(const store::SessionRecord& s) {
+  const store::Identity& id = s.info.identity;
   const QDate day = calibrationDate(s.info);
   const bool overdue = id.meterOverdue || (id.meterDue && id.meterDue->isValid() && *id.meterDue < day);
   QString status = kMissing;
@@ -107,7 +109,7 @@ QString pointRow(const PointResult& p) {
     return QStringLiteral("<tr><td>%1</td><td colspan=\"10\">not matched</td></tr>").arg(point);
   const QString window =
       p.windowLow && p.windowHigh ? number(p.windowLow) + QStringLiteral(" .. ") + number(p.windowHigh) : kMissing;
-  const QString error = p.errorPercentFs ? num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
+  const QString error = p.errorPercentFs ? common::num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
   QString decision = QStringLiteral("<b>%1</b>").arg(decisionText(p.decision));
   if (p.decision == Decision::Pass && p.unsteady) decision = QStringLiteral("<b>PASS</b> (unsteady)");
   // Accepted, then written over: what it wrote is not what was left.
@@ -119,7 +121,7 @@ QString pointRow(const PointResult& p) {
               decision});
 }
 
-QString points(const SessionRecord& s) {
+QString points(const store::SessionRecord& s) {
   const std::array<PointResult, 10> results = pointResults(s);
   QString units;
   for (const PointResult& p : results)
@@ -141,9 +143,9 @@ QString points(const SessionRecord& s) {
 
 // Each Restore of the session: when, from which recorded snapshot, which
 // registers it wrote and what they held when read back.
-QString restores(const SessionRecord& s) {
+QString restores(const store::SessionRecord& s) {
   QString rows;
-  for (const OperationRecord& op : s.operations) {
+  for (const store::OperationRecord& op : s.operations) {
     if (op.kind != core::journal::Operation::Restore) continue;
     QStringList regs;
     for (const auto& rb : op.readBacks) {
@@ -151,7 +153,7 @@ QString restores(const SessionRecord& s) {
       const QString held = rb.held ? (rb.held->trimmed() == rb.sent.trimmed() ? QStringLiteral("held")
                                                                                : QStringLiteral("holds ") + esc(*rb.held))
                                    : QStringLiteral("not read back");
-      regs << QStringLiteral("%1 = %2 (%3)").arg(tx::RegisterNumber(rb.reg), esc(rb.sent), held);
+      regs << QStringLiteral("%1 = %2 (%3)").arg(comms::tx::RegisterNumber(rb.reg), esc(rb.sent), held);
     }
     const QString outcome = !op.outcome                                    ? QStringLiteral("interrupted")
                             : *op.outcome == core::journal::Outcome::Completed    ? QStringLiteral("completed")
@@ -177,13 +179,15 @@ QString linearTable(const QString& caption, const SettingsText& text, const std:
                      QStringLiteral("th"));
   // A row of the table: the registers of one kind, point by point.
   const char* names[4] = {"Positive X", "Positive Y", "Negative X", "Negative Y"};
-  const int firstRow[4] = {0, 0, tx::kTablePoints, tx::kTablePoints};
+  const int firstRow[4] = {0, 0, comms::tx::kTablePoints, comms::tx::kTablePoints};
   for (int r = 0; r < 4; ++r) {
-    auto reg = [&](int k) { return r % 2 ? tx::RowYRegister(firstRow[r] + k) : tx::RowXRegister(firstRow[r] + k); };
+    auto reg = [&](int k) {
+      return r % 2 ? comms::tx::RowYRegister(firstRow[r] + k) : comms::tx::RowXRegister(firstRow[r] + k);
+    };
     QStringList cells{
-        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(tx::kTablePoints - 1))};
-    for (int k = 0; k < tx::kTablePoints; ++k) {
-      const auto i = size_t(tx::TableIndex(reg(k)));
+        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(comms::tx::kTablePoints - 1))};
+    for (int k = 0; k < comms::tx::kTablePoints; ++k) {
+      const auto i = size_t(comms::tx::TableIndex(reg(k)));
       cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
     }
     rows += row(cells);
@@ -191,7 +195,7 @@ QString linearTable(const QString& caption, const SettingsText& text, const std:
   return table(rows);
 }
 
-QString linearisation(const SessionRecord& s, const Lookups& lookups) {
+QString linearisation(const store::SessionRecord& s, const Lookups& lookups) {
   const SettingsText found = s.asFound ? describeSettings(*s.asFound, lookups) : SettingsText{};
   const LeftTable left = describeAsLeft(s, lookups);
   QString html = heading(QStringLiteral("Linearisation table")) + linearTable(QStringLiteral("As found"), found) +
@@ -201,8 +205,8 @@ QString linearisation(const SessionRecord& s, const Lookups& lookups) {
   return html + QStringLiteral("<p align=\"center\">%1</p>").arg(kPlotPlaceholder);
 }
 
-QString signOff(const SessionRecord& s, const CertificateIssue& issue) {
-  const SessionInfo& info = s.info;
+QString signOff(const store::SessionRecord& s, const CertificateIssue& issue) {
+  const store::SessionInfo& info = s.info;
   QString html = heading(QStringLiteral("Calibrated by"));
   html +=
       table(row({QStringLiteral("<b>Technician</b>"), esc(info.identity.technician)}) +
@@ -216,7 +220,7 @@ QString signOff(const SessionRecord& s, const CertificateIssue& issue) {
   return html;
 }
 
-QString notes(const SessionRecord& s) {
+QString notes(const store::SessionRecord& s) {
   QStringList lines;
   if (s.info.interrupted) lines << QStringLiteral("The session was interrupted before it ended.");
   if (s.info.incomplete)
@@ -229,7 +233,7 @@ QString notes(const SessionRecord& s) {
 
 }  // namespace
 
-QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, const Lookups& lookups) {
+QString certificateHtml(const store::SessionRecord& s, const CertificateIssue& issue, const Lookups& lookups) {
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
          certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
@@ -239,4 +243,4 @@ QString certificateHtml(const SessionRecord& s, const CertificateIssue& issue, c
          certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");
 }
 
-}  // namespace record
+}  // namespace record::report

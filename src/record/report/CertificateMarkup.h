@@ -11,7 +11,7 @@
 #include "common/HiddenCharacters.h"
 #include "common/Numbers.h"
 
-namespace record::markup {
+namespace record::report::markup {
 
 inline const QString kMissing = QStringLiteral("\u2014");
 
@@ -20,12 +20,12 @@ inline const QString kMissing = QStringLiteral("\u2014");
 // does a character beyond U+FFFF, which the PDF's text layer would not
 // carry although the page shows it: what is printed is what is there.
 inline QString esc(const QString& s) {
-  return s.isEmpty() ? kMissing : text::withVisibleCodes(s, true).toHtmlEscaped();
+  return s.isEmpty() ? kMissing : common::text::withVisibleCodes(s, true).toHtmlEscaped();
 }
 inline QString esc(const std::optional<QString>& s) { return s ? esc(*s) : kMissing; }
-inline QString number(const std::optional<double>& v) { return v ? num::General(*v) : kMissing; }
+inline QString number(const std::optional<double>& v) { return v ? common::num::General(*v) : kMissing; }
 inline QString significant(const std::optional<double>& v, int digits) {
-  return v ? num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
+  return v ? common::num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
 }
 
 inline QString row(const QStringList& cells, const QString& tag = QStringLiteral("td")) {
@@ -47,4 +47,4 @@ inline QString date(const std::optional<QDate>& d) {
   return d && d->isValid() ? d->toString(Qt::ISODate) : kMissing;
 }
 
-}  // namespace record::markup
+}  // namespace record::report::markup

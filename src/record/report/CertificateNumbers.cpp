@@ -12,7 +12,7 @@
 #include "record/store/Codes.h"
 #include "record/store/RecordStore.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -48,8 +48,9 @@ QString certificatePrefix(const QString& serial, const QDate& issued, const QStr
            h.isEmpty() ? QStringLiteral("RIG") : h);
 }
 
-std::optional<QString> issueCertificateNumber(RecordStore& store, const QString& sessionUid, const QString& serial,
-                                              const QDate& issued, const QString& host, QString* error) {
+std::optional<QString> issueCertificateNumber(store::RecordStore& store, const QString& sessionUid,
+                                              const QString& serial, const QDate& issued, const QString& host,
+                                              QString* error) {
   QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
   const QString prefix = certificatePrefix(serial, issued, host);
   const std::optional<int> before = issuedBefore(db, prefix);
@@ -65,7 +66,7 @@ std::optional<QString> issueCertificateNumber(RecordStore& store, const QString&
     q.prepare(QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc) VALUES (?, ?, ?)"));
     q.addBindValue(number);
     q.addBindValue(sessionUid);
-    q.addBindValue(codes::time(QDateTime::currentDateTimeUtc()));
+    q.addBindValue(store::codes::time(QDateTime::currentDateTimeUtc()));
     if (q.exec()) return number;
     if (!exists(db, number)) {
       if (error) *error = q.lastError().text();
@@ -76,19 +77,19 @@ std::optional<QString> issueCertificateNumber(RecordStore& store, const QString&
   return std::nullopt;
 }
 
-QString certificateContent(const SessionRecord& session) {
+QString certificateContent(const store::SessionRecord& session) {
   // Without what differs between two prints of one certificate.
   const CertificateIssue blank = issueByThisProgram(QString(), QDate());
   const QString html = certificateHtml(session, blank, standardLookups());
   return QString::fromLatin1(QCryptographicHash::hash(html.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<QString> whyNotCertifiable(const SessionRecord& session) {
+std::optional<QString> whyNotCertifiable(const store::SessionRecord& session) {
   QStringList missing;
   if (session.info.identity.serial.trimmed().isEmpty())
     missing << QStringLiteral("it has no serial number (type the transmitter's serial on the Calibration Record tab)");
   bool finished = false;
-  for (const OperationRecord& op : session.operations)
+  for (const store::OperationRecord& op : session.operations)
     if (op.match && op.match->end)
       finished = finished || op.match->end->result == core::journal::MatchResult::Accepted ||
                  op.match->end->result == core::journal::MatchResult::RejectedOutsideWindow ||
@@ -104,7 +105,7 @@ IssuedCertificate issuedFrom(const QSqlQuery& q) {
   IssuedCertificate c;
   c.number = q.value(0).toString();
   c.sessionUid = q.value(1).toString();
-  c.issued = codes::timeFrom(q.value(2).toString()).toLocalTime().date();
+  c.issued = store::codes::timeFrom(q.value(2).toString()).toLocalTime().date();
   c.content = q.value(3).toString();
   c.replaces = q.value(4).toString();
   return c;
@@ -114,7 +115,7 @@ const QString kIssuedColumns = QStringLiteral("number, session_uid, issued_utc, 
 
 }  // namespace
 
-std::vector<IssuedCertificate> issuedCertificates(const RecordStore& store, const QString& sessionUid) {
+std::vector<IssuedCertificate> issuedCertificates(const store::RecordStore& store, const QString& sessionUid) {
   std::vector<IssuedCertificate> out;
   QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
   q.prepare(QStringLiteral("SELECT %1 FROM certificates WHERE session_uid = ? ORDER BY issued_utc, rowid")
@@ -125,7 +126,7 @@ std::vector<IssuedCertificate> issuedCertificates(const RecordStore& store, cons
   return out;
 }
 
-std::optional<IssuedCertificate> issuedCertificate(const RecordStore& store, const QString& number) {
+std::optional<IssuedCertificate> issuedCertificate(const store::RecordStore& store, const QString& number) {
   QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
   q.prepare(QStringLiteral("SELECT %1 FROM certificates WHERE number = ?").arg(kIssuedColumns));
   q.addBindValue(number);
@@ -133,7 +134,7 @@ std::optional<IssuedCertificate> issuedCertificate(const RecordStore& store, con
   return issuedFrom(q);
 }
 
-std::optional<IssuedCertificate> certificateNumberFor(RecordStore& store, const SessionRecord& session,
+std::optional<IssuedCertificate> certificateNumberFor(store::RecordStore& store, const store::SessionRecord& session,
                                                       const QDate& today, const QString& host, QString* error) {
   const QString content = certificateContent(session);
   const std::vector<IssuedCertificate> issued = issuedCertificates(store, session.info.uid);
@@ -159,4 +160,4 @@ std::optional<IssuedCertificate> certificateNumberFor(RecordStore& store, const 
   return c;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -12,9 +12,11 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
-
+namespace record::store {
 class RecordStore;
+}
+
+namespace record::report {
 
 // The number's text before its count: "SN4711-20261231-RIG2-". Characters
 // that do not belong in a number become "_"; an empty serial is "NOSERIAL".
@@ -23,16 +25,17 @@ QString certificatePrefix(const QString& serial, const QDate& issued, const QStr
 // Issues the next free number for the session and keeps it in the store
 // with the session's uid and the time of issue. nullopt (with `error`)
 // when the store cannot be written.
-std::optional<QString> issueCertificateNumber(RecordStore& store, const QString& sessionUid, const QString& serial,
-                                              const QDate& issued, const QString& host, QString* error = nullptr);
+std::optional<QString> issueCertificateNumber(store::RecordStore& store, const QString& sessionUid,
+                                              const QString& serial, const QDate& issued, const QString& host,
+                                              QString* error = nullptr);
 
 // A number means one certificate: the content it was issued for is kept
 // with it (a SHA-256 of the certificate without its number and dates).
-QString certificateContent(const SessionRecord& session);
+QString certificateContent(const store::SessionRecord& session);
 
 // Why the session cannot be certified ("it has no serial number", "it has
 // no finished point run"), or nothing.
-std::optional<QString> whyNotCertifiable(const SessionRecord& session);
+std::optional<QString> whyNotCertifiable(const store::SessionRecord& session);
 
 struct IssuedCertificate {
   QString number;
@@ -44,16 +47,16 @@ struct IssuedCertificate {
 };
 
 // The certificates issued for the session, oldest first.
-std::vector<IssuedCertificate> issuedCertificates(const RecordStore& store, const QString& sessionUid);
+std::vector<IssuedCertificate> issuedCertificates(const store::RecordStore& store, const QString& sessionUid);
 // The certificate that bears `number`, if any.
-std::optional<IssuedCertificate> issuedCertificate(const RecordStore& store, const QString& number);
+std::optional<IssuedCertificate> issuedCertificate(const store::RecordStore& store, const QString& number);
 
 // The number for the session's certificate: the latest one issued when its
 // content is the session's content now (a reprint, nothing written), or a
 // new number that replaces the latest, kept in the store with the content
 // (inside the caller's transaction, which commits it only with the file).
-std::optional<IssuedCertificate> certificateNumberFor(RecordStore& store, const SessionRecord& session,
+std::optional<IssuedCertificate> certificateNumberFor(store::RecordStore& store, const store::SessionRecord& session,
                                                       const QDate& today, const QString& host,
                                                       QString* error = nullptr);
 
-}  // namespace record
+}  // namespace record::report

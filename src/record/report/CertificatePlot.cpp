@@ -11,7 +11,7 @@
 #include "common/Numbers.h"
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -19,12 +19,12 @@ namespace {
 // the curve's order along the X axis. Points the table lacks are left out.
 std::vector<QPointF> curve(const LinearTable& t) {
   std::vector<QPointF> points;
-  auto x = [&](int row) { return t[size_t(tx::TableIndex(tx::RowXRegister(row)))]; };
-  auto y = [&](int row) { return t[size_t(tx::TableIndex(tx::RowYRegister(row)))]; };
-  for (int row = tx::kMatchRows - 1; row >= tx::kTablePoints; --row)
+  auto x = [&](int row) { return t[size_t(comms::tx::TableIndex(comms::tx::RowXRegister(row)))]; };
+  auto y = [&](int row) { return t[size_t(comms::tx::TableIndex(comms::tx::RowYRegister(row)))]; };
+  for (int row = comms::tx::kMatchRows - 1; row >= comms::tx::kTablePoints; --row)
     if (x(row) && y(row)) points.emplace_back(-*x(row), -*y(row));
   if (!points.empty() || x(0)) points.emplace_back(0.0, 0.0);
-  for (int row = 0; row < tx::kTablePoints; ++row)
+  for (int row = 0; row < comms::tx::kTablePoints; ++row)
     if (x(row) && y(row)) points.emplace_back(*x(row), *y(row));
   if (points.size() == 1) points.clear();
   return points;
@@ -57,7 +57,7 @@ void drawAxes(QPainter& p, const Frame& f, double unit) {
   const double step = std::ceil(f.reach / 3 / 5000) * 5000;
   QFontMetricsF fm(p.font());
   for (double v = -std::floor(f.reach / step) * step; v <= f.reach + 0.5; v += step) {
-    const QString label = num::General(v);
+    const QString label = common::num::General(v);
     const QPointF bx = f.map({v, -f.reach});
     p.drawLine(bx, bx + QPointF(0, unit * 3));
     p.drawText(QRectF(bx.x() - 40 * unit, bx.y() + unit * 4, 80 * unit, fm.height()), Qt::AlignHCenter, label);
@@ -136,4 +136,4 @@ void CertificatePlot::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
   painter->restore();
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -10,7 +10,7 @@
 
 class QTextDocument;
 
-namespace record {
+namespace record::report {
 
 // The text in the certificate's HTML where the plot goes.
 inline const QString kPlotPlaceholder = QStringLiteral("[linearisation-plot]");
@@ -41,4 +41,4 @@ class CertificatePlot : public QObject, public QTextObjectInterface {
   LinearTable left_;
 };
 
-}  // namespace record
+}  // namespace record::report

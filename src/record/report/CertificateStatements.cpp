@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "record/report/CertificateMarkup.h"
-#include "record/store/DecisionRule.h"
+#include "record/report/Conformity.h"
 #include "record/report/PointResults.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"
 
-namespace record {
+namespace record::report {
 
 using namespace markup;
 using metrology::Budget;
@@ -19,28 +19,28 @@ namespace {
 
 // The time of the session's last recorded step: a signature given before
 // it signed a record that has changed since.
-QDateTime lastActivity(const SessionRecord& s) {
+QDateTime lastActivity(const store::SessionRecord& s) {
   QDateTime last;
-  for (const OperationRecord& op : s.operations) {
+  for (const store::OperationRecord& op : s.operations) {
     const QDateTime t = op.end.value_or(op.start);
     if (!last.isValid() || t > last) last = t;
   }
   return last;
 }
 
-bool current(const SessionRecord& s, const Approval& a) {
+bool current(const store::SessionRecord& s, const store::Approval& a) {
   const QDateTime last = lastActivity(s);
   return !last.isValid() || a.at >= last;
 }
 
-bool approved(const SessionRecord& s) {
-  for (const Approval& a : s.approvals)
-    if (a.role == Approval::Role::Approved && current(s, a)) return true;
+bool approved(const store::SessionRecord& s) {
+  for (const store::Approval& a : s.approvals)
+    if (a.role == store::Approval::Role::Approved && current(s, a)) return true;
   return false;
 }
 
-QStringList referenceMissing(const SessionRecord& s) {
-  return missingReferenceData(s.info.reference, s.info.identity.meterSerial, s.info.identity.meterDue);
+QStringList referenceMissing(const store::SessionRecord& s) {
+  return store::missingReferenceData(s.info.reference, s.info.identity.meterSerial, s.info.identity.meterDue);
 }
 
 QString pointName(int percent) { return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent); }
@@ -64,39 +64,39 @@ QString dof(double nu) {
 
 QString value(double v) { return QString::number(v, 'g', 4); }
 
-QString unitsOf(const SessionRecord& s) {
-  for (const OperationRecord& op : s.operations)
+QString unitsOf(const store::SessionRecord& s) {
+  for (const store::OperationRecord& op : s.operations)
     if (op.match && !op.match->setup.units.isEmpty()) return op.match->setup.units;
   return QString();
 }
 
 QString optionalNumber(const std::optional<double>& v, const QString& unit) {
-  return v ? QStringLiteral("%1 %2").arg(num::General(*v), unit) : kMissing;
+  return v ? QStringLiteral("%1 %2").arg(common::num::General(*v), unit) : kMissing;
 }
 
 }  // namespace
 
-QStringList draftReasons(const SessionRecord& s) {
+QStringList draftReasons(const store::SessionRecord& s) {
   QStringList why;
   if (!approved(s)) why << QStringLiteral("it has not been approved since its last operation");
   if (const QStringList ref = referenceMissing(s); !ref.isEmpty())
     why << QStringLiteral("the reference's data is missing (%1)").arg(ref.join(QStringLiteral(", ")));
-  if (const QStringList lab = missingLabData(s.info.lab); !lab.isEmpty())
+  if (const QStringList lab = store::missingLabData(s.info.lab); !lab.isEmpty())
     why << QStringLiteral("the lab's settings lack the %1").arg(lab.join(QStringLiteral(", ")));
   return why;
 }
 
 namespace certificate {
 
-QString laboratory(const SessionRecord& s) {
-  const LabSettings& lab = s.info.lab;
+QString laboratory(const store::SessionRecord& s) {
+  const store::LabSettings& lab = s.info.lab;
   QString address = lab.address.toHtmlEscaped();
   address.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
   return QStringLiteral("<p align=\"center\"><b>%1</b><br/>%2</p>")
       .arg(esc(lab.name), address.isEmpty() ? kMissing : address);
 }
 
-QString draftBanner(const SessionRecord& s) {
+QString draftBanner(const store::SessionRecord& s) {
   const QStringList why = draftReasons(s);
   if (why.isEmpty()) return QString();
   return QStringLiteral(
@@ -105,9 +105,9 @@ QString draftBanner(const SessionRecord& s) {
       .arg(why.join(QStringLiteral("; ")).toHtmlEscaped());
 }
 
-QString customerAndConditions(const SessionRecord& s) {
-  const Conditions& c = s.info.conditions;
-  const LabSettings& lab = s.info.lab;
+QString customerAndConditions(const store::SessionRecord& s) {
+  const store::Conditions& c = s.info.conditions;
+  const store::LabSettings& lab = s.info.lab;
   QString method = esc(lab.procedure);
   if (!lab.revision.isEmpty()) method += QStringLiteral(", revision ") + lab.revision.toHtmlEscaped();
   QString html = heading(QStringLiteral("Customer, method and conditions"));
@@ -125,20 +125,22 @@ QString customerAndConditions(const SessionRecord& s) {
   return html;
 }
 
-QString referenceTraceability(const SessionRecord& s) {
-  const ReferenceData& r = s.info.reference;
+QString referenceTraceability(const store::SessionRecord& s) {
+  const store::ReferenceData& r = s.info.reference;
   const QString units = unitsOf(s).isEmpty() ? QStringLiteral("flow units") : unitsOf(s).toHtmlEscaped();
   QString u = kMissing;
   if (r.percentOfReading && r.offset)
-    u = QStringLiteral("%1 % of reading + %2 %3").arg(num::General(*r.percentOfReading), num::General(*r.offset), units);
+    u = QStringLiteral("%1 % of reading + %2 %3")
+            .arg(common::num::General(*r.percentOfReading), common::num::General(*r.offset), units);
   QString html = heading(QStringLiteral("Traceability of the reference"));
   html += table(row({QStringLiteral("<b>Reference's calibration certificate</b>"), esc(r.certificate)}) +
                 row({QStringLiteral("<b>Calibrated on</b>"), date(r.calibrated)}) +
                 row({QStringLiteral("<b>Expanded uncertainty of the reference</b>"), u}) +
-                row({QStringLiteral("<b>Its coverage factor</b>"), r.k ? QStringLiteral("k = ") + num::General(*r.k) : kMissing}) +
+                row({QStringLiteral("<b>Its coverage factor</b>"),
+                     r.k ? QStringLiteral("k = ") + common::num::General(*r.k) : kMissing}) +
                 row({QStringLiteral("<b>Drift allowance</b>"),
                      r.driftPercentPerYear
-                         ? QStringLiteral("%1 % of reading a year").arg(num::General(*r.driftPercentPerYear))
+                         ? QStringLiteral("%1 % of reading a year").arg(common::num::General(*r.driftPercentPerYear))
                          : QStringLiteral("none stated")}));
   if (const QStringList missing = referenceMissing(s); !missing.isEmpty())
     html += QStringLiteral("<p><b>Missing:</b> %1. No expanded uncertainty and no decision can be given.</p>")
@@ -150,8 +152,8 @@ QString referenceTraceability(const SessionRecord& s) {
   return html;
 }
 
-QString resultsWithUncertainty(const SessionRecord& s) {
-  const metrology::DecisionRule rule = s.info.lab.rule;
+QString resultsWithUncertainty(const store::SessionRecord& s) {
+  const store::DecisionRule rule = s.info.lab.rule;
   const bool refMissing = !referenceMissing(s).isEmpty();
   QString units = unitsOf(s);
   QString html = heading(QStringLiteral("Results with their uncertainty"));
@@ -215,7 +217,7 @@ QString resultsWithUncertainty(const SessionRecord& s) {
   return html;
 }
 
-QString conformity(const SessionRecord& s) {
+QString conformity(const store::SessionRecord& s) {
   const bool refMissing = !referenceMissing(s).isEmpty();
   QString html = heading(QStringLiteral("Statements of conformity"));
   html += QStringLiteral(
@@ -244,8 +246,8 @@ QString conformity(const SessionRecord& s) {
     const PointConformity p = pointConformity(s, r);
     if (!p.asFoundRun && !p.asLeftRun) continue;
     any = true;
-    const VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
-    QStringList line{pointName(rowPercent(r)), num::General(run->setup.mpe)};
+    const store::VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
+    QStringList line{pointName(rowPercent(r)), common::num::General(run->setup.mpe)};
     line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
     rows += row(line);
   }
@@ -253,14 +255,15 @@ QString conformity(const SessionRecord& s) {
   return html + table(rows);
 }
 
-QString signatures(const SessionRecord& s) {
+QString signatures(const store::SessionRecord& s) {
   QString html = heading(QStringLiteral("Review and approval"));
   if (s.approvals.empty()) return html + QStringLiteral("<p><b>Not reviewed and not approved.</b></p>");
   QString rows = row({QStringLiteral("Signature"), QStringLiteral("Name"), QStringLiteral("Date and time (UTC)"),
                       QStringLiteral("Meaning"), QStringLiteral("Entered by")},
                      QStringLiteral("th"));
-  for (const Approval& a : s.approvals) {
-    QString role = a.role == Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
+  for (const store::Approval& a : s.approvals) {
+    QString role =
+        a.role == store::Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
     if (!current(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
     rows += row({role, esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
                  esc(a.osUser)});
@@ -270,7 +273,7 @@ QString signatures(const SessionRecord& s) {
   return html;
 }
 
-QString budgetAnnex(const SessionRecord& s) {
+QString budgetAnnex(const store::SessionRecord& s) {
   QString html = QStringLiteral("<h2>Annex: uncertainty budgets</h2>");
   const QString units = esc(unitsOf(s));
   bool any = false;
@@ -283,7 +286,7 @@ QString budgetAnnex(const SessionRecord& s) {
                        QStringLiteral("th"));
     for (const Component& c : budget.components)
       rows += row({c.name.toHtmlEscaped(), value(c.value), metrology::distributionText(c.distribution),
-                   value(c.divisor), num::General(c.sensitivity), value(c.standard()), dof(c.dof)});
+                   value(c.divisor), common::num::General(c.sensitivity), value(c.standard()), dof(c.dof)});
     if (budget.combined)
       rows += row({QStringLiteral("<b>Combined standard uncertainty u<sub>c</sub></b>"), QString(), QString(),
                    QString(), QString(), value(*budget.combined), dof(*budget.dofEff)});
@@ -331,4 +334,4 @@ QString closing() {
 
 }  // namespace certificate
 
-}  // namespace record
+}  // namespace record::report

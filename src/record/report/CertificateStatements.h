@@ -12,23 +12,23 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 // Why the certificate is a draft, in words; empty when it is none.
-QStringList draftReasons(const SessionRecord& session);
+QStringList draftReasons(const store::SessionRecord& session);
 
 namespace certificate {
 
-QString laboratory(const SessionRecord& s);        // under the title: who issues it
-QString draftBanner(const SessionRecord& s);       // "" when not a draft
-QString customerAndConditions(const SessionRecord& s);
-QString referenceTraceability(const SessionRecord& s);
-QString resultsWithUncertainty(const SessionRecord& s);
-QString conformity(const SessionRecord& s);  // each verified point's error, U, decision and TUR
-QString signatures(const SessionRecord& s);
-QString budgetAnnex(const SessionRecord& s);
+QString laboratory(const store::SessionRecord& s);   // under the title: who issues it
+QString draftBanner(const store::SessionRecord& s);  // "" when not a draft
+QString customerAndConditions(const store::SessionRecord& s);
+QString referenceTraceability(const store::SessionRecord& s);
+QString resultsWithUncertainty(const store::SessionRecord& s);
+QString conformity(const store::SessionRecord& s);  // each verified point's error, U, decision and TUR
+QString signatures(const store::SessionRecord& s);
+QString budgetAnnex(const store::SessionRecord& s);
 QString closing();                                  // the last words, and the end mark
 
 }  // namespace certificate
 
-}  // namespace record
+}  // namespace record::report

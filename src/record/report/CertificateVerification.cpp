@@ -2,9 +2,10 @@
 
 #include "record/report/CertificateMarkup.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/Verification.h"
 
-namespace record::certificate {
+namespace record::report::certificate {
 
 namespace {
 
@@ -13,16 +14,16 @@ using namespace markup;
 QString errorText(double e) { return QString::number(e, 'f', 3).replace(QStringLiteral("-0.000"), QStringLiteral("0.000")); }
 
 // Error, permissible error and decision of one run; dashes without one.
-QStringList cells(const VerificationRun* run) {
+QStringList cells(const store::VerificationRun* run) {
   if (!run) return {kMissing, kMissing, kMissing};
-  const VerificationResult& r = *run->result;
-  return {errorText(r.errorFs), QStringLiteral("\u00b1") + num::General(r.mpe),
+  const store::VerificationResult& r = *run->result;
+  return {errorText(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe),
           QStringLiteral("<b>%1</b>").arg(r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))};
 }
 
 }  // namespace
 
-QString verificationResults(const SessionRecord& s) {
+QString verificationResults(const store::SessionRecord& s) {
   QString html = heading(QStringLiteral("Error of the transmitter at each point"));
   html += QStringLiteral(
       "<p>The VKR7K4 has no output reading of its own: its indicated flow is computed from its measurement (the X "
@@ -37,8 +38,8 @@ QString verificationResults(const SessionRecord& s) {
   for (int r = 0; r < 10; ++r) {
     const int percent = r < 5 ? 20 * (r + 1) : -20 * (r - 4);
     const QString point = (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
-    const VerificationRun* found = latestVerification(s, r, false);
-    const VerificationRun* left = latestVerification(s, r, true);
+    const store::VerificationRun* found = latestVerification(s, r, false);
+    const store::VerificationRun* left = latestVerification(s, r, true);
     if (!found && !left) {
       rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">never verified</td></tr>").arg(point);
       continue;
@@ -48,4 +49,4 @@ QString verificationResults(const SessionRecord& s) {
   return html + table(rows) + QStringLiteral("<p align=\"center\">%1</p>").arg(kErrorPlotPlaceholder);
 }
 
-}  // namespace record::certificate
+}  // namespace record::report::certificate

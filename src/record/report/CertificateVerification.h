@@ -8,8 +8,8 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record::certificate {
+namespace record::report::certificate {
 
-QString verificationResults(const SessionRecord& session);
+QString verificationResults(const store::SessionRecord& session);
 
-}  // namespace record::certificate
+}  // namespace record::report::certificate

@@ -6,8 +6,9 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 #include "record/report/PointResults.h"
+#include "record/report/VerificationStage.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -68,8 +69,8 @@ const char* const kHeader[ColumnCount] = {
 using Line = std::array<QString, ColumnCount>;
 
 QString iso(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
-QString number(double v) { return num::General(v); }
-QString number(const std::optional<double>& v) { return v ? num::General(*v) : QString(); }
+QString number(double v) { return common::num::General(v); }
+QString number(const std::optional<double>& v) { return v ? common::num::General(*v) : QString(); }
 
 Line sessionLine(const QString& kind, qint64 id, const QDateTime& start, const QString& serial, const QString& tag) {
   Line l;
@@ -82,8 +83,8 @@ Line sessionLine(const QString& kind, qint64 id, const QDateTime& start, const Q
 }
 
 // A line of the session itself: with its work order and reference.
-Line sessionLine(const QString& kind, const SessionRecord& s) {
-  const Identity& id = s.info.identity;
+Line sessionLine(const QString& kind, const store::SessionRecord& s) {
+  const store::Identity& id = s.info.identity;
   Line l = sessionLine(kind, s.info.id, s.info.start, id.serial, id.tag);
   l[WorkOrder] = id.workOrder;
   l[ReferenceSerial] = id.meterSerial;
@@ -98,7 +99,7 @@ void addResult(Line& l, const PointResult& p) {
   l[WindowHigh] = number(p.windowHigh);
   l[Tolerance] = p.tolerance;
   // "1.0%" as the number it is; empty when the text holds none.
-  if (const std::optional<double> t = num::StrictNumber(QString(p.tolerance).remove(QLatin1Char('%'))))
+  if (const std::optional<double> t = common::num::StrictNumber(QString(p.tolerance).remove(QLatin1Char('%'))))
     l[TolerancePercent] = number(*t);
   l[FlowUnit] = p.units;
   l[N] = p.readings ? QString::number(*p.readings) : QString();
@@ -128,12 +129,12 @@ void addReading(Line& l, const Reading& r) {
   l[TransmitterReply] = r.transmitterReply;
 }
 
-void readings(const SessionRecord& s, std::vector<Line>& out) {
+void readings(const store::SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
-  for (const OperationRecord& op : s.operations) {
+  for (const store::OperationRecord& op : s.operations) {
     if (op.kind != core::journal::Operation::PointMatch || !op.match) continue;
     ++run;
-    for (const RecordedReading& r : op.match->readings) {
+    for (const store::RecordedReading& r : op.match->readings) {
       Line l = sessionLine(QStringLiteral("reading"), s);
       addRow(l, op.match->setup.row);
       l[Run] = QString::number(run);
@@ -145,12 +146,12 @@ void readings(const SessionRecord& s, std::vector<Line>& out) {
 }
 
 // Each verification run, and after it each of its reading pairs.
-void verifications(const SessionRecord& s, std::vector<Line>& out) {
+void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
   for (std::size_t i = 0; i < s.operations.size(); ++i) {
-    const OperationRecord& op = s.operations[i];
+    const store::OperationRecord& op = s.operations[i];
     if (!op.verification) continue;
-    const VerificationRun& v = *op.verification;
+    const store::VerificationRun& v = *op.verification;
     ++run;
     Line l = sessionLine(QStringLiteral("verification"), s);
     addRow(l, v.setup.point.row);
@@ -176,7 +177,7 @@ void verifications(const SessionRecord& s, std::vector<Line>& out) {
                                                                 : QStringLiteral("failed");
     }
     out.push_back(l);
-    for (const VerificationReading& p : v.readings) {
+    for (const store::VerificationReading& p : v.readings) {
       const core::journal::Reading& r = p.reading;
       Line m = sessionLine(QStringLiteral("verification_reading"), s);
       addRow(m, v.setup.point.row);
@@ -191,9 +192,9 @@ void verifications(const SessionRecord& s, std::vector<Line>& out) {
 }
 
 // Every run of a match, rejected and aborted ones included, in order.
-void runs(const SessionRecord& s, std::vector<Line>& out) {
+void runs(const store::SessionRecord& s, std::vector<Line>& out) {
   int run = 0;
-  for (const OperationRecord& op : s.operations) {
+  for (const store::OperationRecord& op : s.operations) {
     if (op.kind != core::journal::Operation::PointMatch || !op.match) continue;
     ++run;
     Line l = sessionLine(QStringLiteral("run"), s);
@@ -207,7 +208,7 @@ void runs(const SessionRecord& s, std::vector<Line>& out) {
 }
 
 // Each point's result, and what the transmitter holds for it.
-void points(const SessionRecord& s, std::vector<Line>& out) {
+void points(const store::SessionRecord& s, std::vector<Line>& out) {
   const Holdings held = transmitterHolds(s);
   for (const PointResult& p : pointResults(s)) {
     Line l = sessionLine(QStringLiteral("point"), s);
@@ -217,8 +218,8 @@ void points(const SessionRecord& s, std::vector<Line>& out) {
       const std::optional<QString> v = held.value(reg);
       return v ? v->trimmed() + (held.unconfirmed(reg) ? QStringLiteral("*") : QString()) : QString();
     };
-    l[XLeft] = left(tx::RowXRegister(p.row));
-    l[YLeft] = left(tx::RowYRegister(p.row));
+    l[XLeft] = left(comms::tx::RowXRegister(p.row));
+    l[YLeft] = left(comms::tx::RowYRegister(p.row));
     out.push_back(l);
   }
 }
@@ -254,7 +255,7 @@ QString csvField(const QString& field, QChar separator) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEntry>& entries, QChar separator) {
+QByteArray sessionCsv(const store::SessionRecord& session, const std::vector<HistoryEntry>& entries, QChar separator) {
   std::vector<Line> lines;
   Line header;
   for (int c = 0; c < ColumnCount; ++c) header[size_t(c)] = QString::fromLatin1(kHeader[c]);
@@ -273,4 +274,4 @@ QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEnt
   return text.toUtf8();
 }
 
-}  // namespace record
+}  // namespace record::report

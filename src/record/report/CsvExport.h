@@ -20,12 +20,12 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 // An earlier session of the same serial: its summary and, per point, the X
 // bits its accepted run wrote.
 struct HistoryEntry {
-  SessionSummary summary;
+  store::SessionSummary summary;
   std::array<std::optional<QString>, 10> xBits;
 };
 
@@ -35,7 +35,7 @@ struct HistoryEntry {
 QString csvField(const QString& text, QChar separator);
 
 // The whole table. `separator` is ',' or ';'.
-QByteArray sessionCsv(const SessionRecord& session, const std::vector<HistoryEntry>& history,
+QByteArray sessionCsv(const store::SessionRecord& session, const std::vector<HistoryEntry>& history,
                       QChar separator = QLatin1Char(','));
 
-}  // namespace record
+}  // namespace record::report

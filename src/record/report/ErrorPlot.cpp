@@ -10,10 +10,11 @@
 #include <functional>
 
 #include "common/Numbers.h"
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -53,15 +54,15 @@ void drawSeries(QPainter& p, const std::vector<QPointF>& pts, const std::functio
 
 }  // namespace
 
-ErrorPlotData errorPlotData(const SessionRecord& session) {
+ErrorPlotData errorPlotData(const store::SessionRecord& session) {
   ErrorPlotData d;
   for (int row : kRowsByFlow) {
     const int percent = row < 5 ? 20 * (row + 1) : -20 * (row - 4);
-    if (const VerificationRun* f = latestVerification(session, row, false)) {
+    if (const store::VerificationRun* f = latestVerification(session, row, false)) {
       d.asFound.emplace_back(percent, f->result->errorFs);
       d.mpe = f->result->mpe;
     }
-    if (const VerificationRun* l = latestVerification(session, row, true)) {
+    if (const store::VerificationRun* l = latestVerification(session, row, true)) {
       d.asLeft.emplace_back(percent, l->result->errorFs);
       d.mpe = l->result->mpe;
     }
@@ -104,7 +105,7 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
     const QPointF l = map({-110, y});
     p.drawLine(l, l - QPointF(unit * 3, 0));
     p.drawText(QRectF(l.x() - 44 * unit, l.y() - fm.height() / 2, 40 * unit, fm.height()),
-               Qt::AlignRight | Qt::AlignVCenter, num::General(std::round(y / step) * step));
+               Qt::AlignRight | Qt::AlignVCenter, common::num::General(std::round(y / step) * step));
   }
   p.drawText(QRectF(area.left(), area.bottom() + unit * 6 + fm.height(), area.width(), fm.height()),
              Qt::AlignHCenter, QStringLiteral("Flow, % of full scale"));
@@ -135,7 +136,7 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
   };
   legend(found, QStringLiteral("As found"), true);
   legend(left, QStringLiteral("As left"), true);
-  if (d.mpe) legend(QPen(), QStringLiteral("\u00b1%1 % permissible").arg(num::General(*d.mpe)), false);
+  if (d.mpe) legend(QPen(), QStringLiteral("\u00b1%1 % permissible").arg(common::num::General(*d.mpe)), false);
   if (d.asFound.empty() && d.asLeft.empty())
     p.drawText(area, Qt::AlignCenter, QStringLiteral("no point verified"));
   p.restore();
@@ -161,4 +162,4 @@ void ErrorPlotObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
   drawErrorPlot(*painter, rect, data_, rect.width() / 400);
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -15,9 +15,11 @@
 class QPainter;
 class QTextDocument;
 
-namespace record {
-
+namespace record::store {
 struct SessionRecord;
+}
+
+namespace record::report {
 
 struct ErrorPlotData {
   std::vector<QPointF> asFound;  // (point %, error % FS), by point from -100 % to +100 %
@@ -27,7 +29,7 @@ struct ErrorPlotData {
 
 // The latest as-found and as-left result of each point; the permissible
 // error of the latest of them.
-ErrorPlotData errorPlotData(const SessionRecord& session);
+ErrorPlotData errorPlotData(const store::SessionRecord& session);
 
 // Draws the plot into `area`; `unit` is the size of one typographic point
 // on the painter (the axis texts are 7 of them).
@@ -53,4 +55,4 @@ class ErrorPlotObject : public QObject, public QTextObjectInterface {
   ErrorPlotData data_;
 };
 
-}  // namespace record
+}  // namespace record::report

@@ -14,7 +14,7 @@
 #include "record/store/RecordStore.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -24,7 +24,7 @@ QString cannotWrite(const QString& path, const QString& why) {
 
 }  // namespace
 
-ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, const QString& host,
+ExportResult issueCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& host,
                               const ProduceCertificate& produce) {
   ExportResult result;
   if (const std::optional<QString> why = whyNotCertifiable(session)) {
@@ -69,7 +69,7 @@ ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, 
   return result;
 }
 
-ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
+ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
                              const QPageSize& paper, const QString& host) {
   return issueCertificate(
       store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
@@ -79,33 +79,33 @@ ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, c
         if (!writeCertificatePdf(buffer, session, issue, paper))
           return QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
         std::optional<QString> numberFailed;
-        const std::optional<QString> failed = files::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> {
-          return numberFailed = commit();
-        });
+        const std::optional<QString> failed =
+            common::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> { return numberFailed = commit(); });
         if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
         return std::nullopt;
       });
 }
 
-std::vector<HistoryEntry> earlierSessions(const RecordStore& store, const SessionRecord& session) {
+std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session) {
   std::vector<HistoryEntry> entries;
   if (session.info.identity.serial.isEmpty()) return entries;
-  for (const SessionSummary& summary : store.list(session.info.identity.serial)) {
+  for (const store::SessionSummary& summary : store.list(session.info.identity.serial)) {
     if (summary.uid == session.info.uid || summary.start >= session.info.start) continue;
-    const std::optional<SessionRecord> earlier = store.loadUid(summary.uid);
+    const std::optional<store::SessionRecord> earlier = store.loadUid(summary.uid);
     if (earlier) entries.push_back({summary, acceptedXBits(*earlier)});
   }
   return entries;
 }
 
-ExportResult saveCsv(const RecordStore& store, const SessionRecord& session, const QString& path, QChar separator) {
+ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+                     QChar separator) {
   ExportResult result;
   if (const std::optional<QString> why =
-          files::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
+          common::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
     result.error = cannotWrite(path, *why);
   else
     result.ok = true;
   return result;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -13,9 +13,11 @@
 #include "record/report/CsvExport.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
-
+namespace record::store {
 class RecordStore;
+}
+
+namespace record::report {
 
 struct ExportResult {
   bool ok = false;
@@ -39,18 +41,18 @@ using ProduceCertificate =
 // changed one gets a new number that names the one it replaces. A session
 // without a serial or a finished point run is refused. `host` is the rig's
 // name in a new number (the machine's own when empty).
-ExportResult issueCertificate(RecordStore& store, const SessionRecord& session, const QString& host,
+ExportResult issueCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& host,
                               const ProduceCertificate& produce);
 
 // The certificate as a PDF file, under issueCertificate()'s rules.
-ExportResult saveCertificate(RecordStore& store, const SessionRecord& session, const QString& path,
+ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
                              const QPageSize& paper, const QString& host = QString());
 
 // The earlier sessions of the session's serial, newest first, each with the
 // X bits its accepted runs wrote.
-std::vector<HistoryEntry> earlierSessions(const RecordStore& store, const SessionRecord& session);
+std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session);
 
-ExportResult saveCsv(const RecordStore& store, const SessionRecord& session, const QString& path,
+ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
                      QChar separator = QLatin1Char(','));
 
-}  // namespace record
+}  // namespace record::report

@@ -7,7 +7,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
@@ -19,13 +19,13 @@ struct Event {
 
 // The steps of operation `index` that tell what a register holds, in the
 // order they happened.
-void eventsOf(const OperationRecord& op, std::size_t index, std::vector<Event>& out) {
+void eventsOf(const store::OperationRecord& op, std::size_t index, std::vector<Event>& out) {
   // A step the record has no place for stands after the operation's others.
   constexpr qint64 kLast = std::numeric_limits<qint64>::max();
   const std::size_t first = out.size();
   for (const auto& r : op.reads) out.push_back({r.seq, r.reg, {r.received, true, index}});
   if (op.after)
-    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
       if (const auto v = op.after->value(r.number))
         out.push_back({op.afterSeq ? op.afterSeq : kLast, r.number, {v, true, index}});
   std::set<int> readBack;
@@ -41,7 +41,7 @@ void eventsOf(const OperationRecord& op, std::size_t index, std::vector<Event>& 
       out.push_back({rb.seq, rb.reg, {std::nullopt, false, index}});
   }
   if (op.written)
-    for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
       if (const auto v = op.written->value(r.number); v && !readBack.count(r.number))
         out.push_back({kLast, r.number, {v, false, index}});
   std::stable_sort(out.begin() + std::ptrdiff_t(first), out.end(),
@@ -68,7 +68,7 @@ bool Holdings::unconfirmed(int reg) const {
 std::optional<double> Holdings::number(int reg) const {
   const std::optional<QString> v = value(reg);
   if (!v) return std::nullopt;
-  return tx::Decode(reg, *v).value;
+  return comms::tx::Decode(reg, *v).value;
 }
 
 core::journal::TransmitterSnapshot Holdings::snapshot() const {
@@ -77,14 +77,16 @@ core::journal::TransmitterSnapshot Holdings::snapshot() const {
   return s;
 }
 
-const OperationRecord* Holdings::setBy(const SessionRecord& session, int reg) const {
+const store::OperationRecord* Holdings::setBy(const store::SessionRecord& session, int reg) const {
   const Held* h = at(reg);
   return h && h->operation < session.operations.size() ? &session.operations[h->operation] : nullptr;
 }
 
-Holdings transmitterHolds(const SessionRecord& session) { return transmitterHolds(session, session.operations.size()); }
+Holdings transmitterHolds(const store::SessionRecord& session) {
+  return transmitterHolds(session, session.operations.size());
+}
 
-Holdings transmitterHolds(const SessionRecord& session, std::size_t operations) {
+Holdings transmitterHolds(const store::SessionRecord& session, std::size_t operations) {
   std::vector<Event> events;
   for (std::size_t i = 0; i < operations && i < session.operations.size(); ++i)
     eventsOf(session.operations[i], i, events);
@@ -93,4 +95,4 @@ Holdings transmitterHolds(const SessionRecord& session, std::size_t operations) 
   return h;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -20,7 +20,7 @@
 #include "core/Journal.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 struct Held {
   std::optional<QString> value;  // as received or sent; empty: unknown
@@ -41,7 +41,7 @@ class Holdings {
   // Every value known, confirmed or not.
   core::journal::TransmitterSnapshot snapshot() const;
   // The operation that last set `reg`, or nullptr.
-  const OperationRecord* setBy(const SessionRecord& session, int reg) const;
+  const store::OperationRecord* setBy(const store::SessionRecord& session, int reg) const;
 
   void set(int reg, const Held& held) { held_[reg] = held; }
 
@@ -50,8 +50,8 @@ class Holdings {
 };
 
 // After the whole session.
-Holdings transmitterHolds(const SessionRecord& session);
+Holdings transmitterHolds(const store::SessionRecord& session);
 // After its first `operations` operations (0: nothing known yet).
-Holdings transmitterHolds(const SessionRecord& session, std::size_t operations);
+Holdings transmitterHolds(const store::SessionRecord& session, std::size_t operations);
 
-}  // namespace record
+}  // namespace record::report

@@ -2,7 +2,7 @@
 
 #include "core/LookupTables.h"
 
-namespace record {
+namespace record::report {
 
 const Lookups& standardLookups() {
   static const Lookups lookups = [] {
@@ -16,4 +16,4 @@ const Lookups& standardLookups() {
   return lookups;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace record {
+namespace record::report {
 
 struct Lookups {
   QStringList flowUnits;   // index = register 10
@@ -15,4 +15,4 @@ struct Lookups {
 // The program's own lists.
 const Lookups& standardLookups();
 
-}  // namespace record
+}  // namespace record::report

@@ -3,15 +3,15 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
-namespace record {
+namespace record::report {
 
 namespace {
 
-const OperationRecord* chosenRun(const SessionRecord& session, int row, int& runs) {
-  const OperationRecord* last = nullptr;
-  const OperationRecord* accepted = nullptr;
+const store::OperationRecord* chosenRun(const store::SessionRecord& session, int row, int& runs) {
+  const store::OperationRecord* last = nullptr;
+  const store::OperationRecord* accepted = nullptr;
   runs = 0;
-  for (const OperationRecord& op : session.operations) {
+  for (const store::OperationRecord& op : session.operations) {
     if (op.kind != core::journal::Operation::PointMatch || !op.match || op.match->setup.row != row) continue;
     ++runs;
     last = &op;
@@ -20,7 +20,7 @@ const OperationRecord* chosenRun(const SessionRecord& session, int row, int& run
   return accepted ? accepted : last;
 }
 
-Decision decisionOf(const MatchRun& run) {
+Decision decisionOf(const store::MatchRun& run) {
   if (!run.end) return Decision::Interrupted;
   switch (run.end->result) {
     case core::journal::MatchResult::Accepted:
@@ -38,7 +38,7 @@ Decision decisionOf(const MatchRun& run) {
 
 // The value the run wrote to `reg`: as its read-back names it (sent, or
 // not reached), or as its answered writes kept it.
-std::optional<WrittenValue> written(const OperationRecord& op, int reg) {
+std::optional<WrittenValue> written(const store::OperationRecord& op, int reg) {
   const std::optional<QString> answered = op.written ? op.written->value(reg) : std::nullopt;
   for (const auto& rb : op.readBacks)
     if (rb.reg == reg && !rb.sent.isEmpty()) return WrittenValue{rb.sent, answered.has_value()};
@@ -46,8 +46,8 @@ std::optional<WrittenValue> written(const OperationRecord& op, int reg) {
   return std::nullopt;
 }
 
-void fillFromRun(const OperationRecord& op, PointResult& p) {
-  const MatchRun& run = *op.match;
+void fillFromRun(const store::OperationRecord& op, PointResult& p) {
+  const store::MatchRun& run = *op.match;
   const core::journal::MatchSetup& setup = run.setup;
   p.decision = decisionOf(run);
   p.windowLow = setup.lowerLimit;
@@ -63,13 +63,13 @@ void fillFromRun(const OperationRecord& op, PointResult& p) {
     p.stdDev = run.stats->stdDev;
     if (p.nominal) p.errorPercentFs = (run.stats->mean - *p.nominal) / setup.fullScale * 100.0;
   }
-  p.xWritten = written(op, tx::RowXRegister(p.row));
-  p.yWritten = written(op, tx::RowYRegister(p.row));
+  p.xWritten = written(op, comms::tx::RowXRegister(p.row));
+  p.yWritten = written(op, comms::tx::RowYRegister(p.row));
 }
 
 }  // namespace
 
-PointResult runResult(const OperationRecord& op) {
+PointResult runResult(const store::OperationRecord& op) {
   PointResult p;
   if (!op.match) return p;
   p.row = op.match->setup.row;
@@ -99,33 +99,34 @@ QString decisionText(Decision d) {
   return QString();
 }
 
-const OperationRecord* resultRun(const SessionRecord& session, int row) {
+const store::OperationRecord* resultRun(const store::SessionRecord& session, int row) {
   int runs = 0;
   return chosenRun(session, row, runs);
 }
 
-int rowPercent(int row) { return tx::RowPercent(row); }
+int rowPercent(int row) { return comms::tx::RowPercent(row); }
 
-bool wroteRegister(const OperationRecord& op, int reg) {
+bool wroteRegister(const store::OperationRecord& op, int reg) {
   if (op.written && op.written->value(reg)) return true;
   for (const auto& rb : op.readBacks)
     if (rb.reg == reg && !rb.sent.isEmpty()) return true;
   return false;
 }
 
-std::array<PointResult, 10> pointResults(const SessionRecord& session) {
+std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
   std::array<PointResult, 10> points;
   for (int row = 0; row < 10; ++row) {
     PointResult& p = points[size_t(row)];
     p.row = row;
     p.percent = rowPercent(row);
-    const OperationRecord* op = chosenRun(session, row, p.runs);
+    const store::OperationRecord* op = chosenRun(session, row, p.runs);
     if (!op) continue;
     fillFromRun(*op, p);
     if (p.decision != Decision::Pass) continue;
     // A later write of the point's registers leaves something else there.
-    for (const OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size(); ++later)
-      if (wroteRegister(*later, tx::RowXRegister(row)) || wroteRegister(*later, tx::RowYRegister(row))) {
+    for (const store::OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size();
+         ++later)
+      if (wroteRegister(*later, comms::tx::RowXRegister(row)) || wroteRegister(*later, comms::tx::RowYRegister(row))) {
         p.decision = Decision::Replaced;
         p.replacedBy = later;
         break;
@@ -134,16 +135,16 @@ std::array<PointResult, 10> pointResults(const SessionRecord& session) {
   return points;
 }
 
-std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session) {
+std::array<std::optional<QString>, 10> acceptedXBits(const store::SessionRecord& session) {
   const Holdings held = transmitterHolds(session);
   std::array<std::optional<QString>, 10> x;
   for (const PointResult& p : pointResults(session)) {
     // Only what a match of the point left: a value a later Reset or Restore
     // put there (a replaced point) is no result of it.
     if (p.decision != Decision::Pass) continue;
-    if (const std::optional<QString> v = held.value(tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
+    if (const std::optional<QString> v = held.value(comms::tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
   }
   return x;
 }
 
-}  // namespace record
+}  // namespace record::report

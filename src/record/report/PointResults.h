@@ -12,7 +12,7 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 enum class Decision { NotMatched, Pass, Fail, Aborted, NoReply, Interrupted, Replaced };
 
@@ -30,7 +30,7 @@ struct PointResult {
   int runs = 0;  // how many runs the point had in the session
   // Replaced: the operation that wrote the point's registers after its
   // accepted run (into the session given).
-  const OperationRecord* replacedBy = nullptr;
+  const store::OperationRecord* replacedBy = nullptr;
   // All below are empty for a point never run, and each is empty when
   // the run ended before it was known.
   std::optional<double> nominal;  // percent of full scale, signed
@@ -51,22 +51,22 @@ struct PointResult {
 // -20..-100.
 int rowPercent(int row);
 
-std::array<PointResult, 10> pointResults(const SessionRecord& session);
+std::array<PointResult, 10> pointResults(const store::SessionRecord& session);
 
 // One point match run on its own (its decision is its own result).
-PointResult runResult(const OperationRecord& op);
+PointResult runResult(const store::OperationRecord& op);
 
 // The run a point's result is taken from (its last accepted run, else its
 // last run); null for a point never run.
-const OperationRecord* resultRun(const SessionRecord& session, int row);
+const store::OperationRecord* resultRun(const store::SessionRecord& session, int row);
 
 // Whether `op` wrote register `reg` (sent it, answered or not).
-bool wroteRegister(const OperationRecord& op, int reg);
+bool wroteRegister(const store::OperationRecord& op, int reg);
 
 // The X bits the transmitter holds for each point that a match of the
 // point left there, per row; empty where no accepted run left them (never
 // accepted, or a later Reset or Restore replaced them). For the history of
 // a serial.
-std::array<std::optional<QString>, 10> acceptedXBits(const SessionRecord& session);
+std::array<std::optional<QString>, 10> acceptedXBits(const store::SessionRecord& session);
 
-}  // namespace record
+}  // namespace record::report

@@ -5,32 +5,32 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
-namespace record {
+namespace record::report {
 
 std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
-  if (!s || index < 0 || index >= tx::kTableSize) return std::nullopt;
-  const int reg = tx::TableRegister(index);
+  if (!s || index < 0 || index >= comms::tx::kTableSize) return std::nullopt;
+  const int reg = comms::tx::TableRegister(index);
   const std::optional<QString> v = s->value(reg);
-  return v ? tx::Decode(reg, *v).value : std::nullopt;
+  return v ? comms::tx::Decode(reg, *v).value : std::nullopt;
 }
 
-std::array<PointRow, 10> pointRows(const SessionRecord& session) {
+std::array<PointRow, 10> pointRows(const store::SessionRecord& session) {
   const Holdings held = transmitterHolds(session);
   std::array<PointRow, 10> rows;
   for (int r = 0; r < 10; ++r) {
     PointRow& p = rows[r];
     p.row = r;
-    p.percent = tx::RowPercent(r);
+    p.percent = comms::tx::RowPercent(r);
     p.label = QStringLiteral("%1 %2%").arg(QChar(p.percent > 0 ? u'+' : u'-')).arg(std::abs(p.percent));
-    const int xReg = tx::RowXRegister(r), yReg = tx::RowYRegister(r);
-    p.xIndex = tx::TableIndex(xReg);
-    p.yIndex = tx::TableIndex(yReg);
+    const int xReg = comms::tx::RowXRegister(r), yReg = comms::tx::RowYRegister(r);
+    p.xIndex = comms::tx::TableIndex(xReg);
+    p.yIndex = comms::tx::TableIndex(yReg);
     p.foundX = tableValue(session.asFound, p.xIndex);
     p.foundY = tableValue(session.asFound, p.yIndex);
     p.leftX = held.number(xReg);
     p.leftY = held.number(yReg);
     p.leftWritten = held.unconfirmed(xReg) || held.unconfirmed(yReg);
-    for (const OperationRecord& op : session.operations)
+    for (const store::OperationRecord& op : session.operations)
       if (op.match && op.match->setup.row == r) p.lastRun = &*op.match;
     if (p.lastRun && p.lastRun->stats && p.lastRun->setup.fullScale != 0) {
       const double point = p.percent / 100.0 * p.lastRun->setup.fullScale;
@@ -40,4 +40,4 @@ std::array<PointRow, 10> pointRows(const SessionRecord& session) {
   return rows;
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -9,7 +9,7 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 struct PointRow {
   int row = 0;      // 0..9
@@ -22,15 +22,15 @@ struct PointRow {
   // As left is what the transmitter holds (record/report/Holdings.h); written:
   // known only from an answered write that was not read back.
   bool leftWritten = false;
-  const MatchRun* lastRun = nullptr;  // into the session given
+  const store::MatchRun* lastRun = nullptr;  // into the session given
   // The error of the last run's average flow against the point, in % of
   // full scale; none without an average.
   std::optional<double> errorPercentFs;
 };
 
-std::array<PointRow, 10> pointRows(const SessionRecord& session);
+std::array<PointRow, 10> pointRows(const store::SessionRecord& session);
 
 // A table entry (0..19) as a number, decoded as the register table says.
 std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index);
 
-}  // namespace record
+}  // namespace record::report

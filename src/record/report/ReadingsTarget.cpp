@@ -3,11 +3,11 @@
 #include "record/store/Recorder.h"
 #include "record/report/RunBudget.h"
 
-namespace record {
+namespace record::report {
 
-core::ReadingsEstimator budgetEstimator(const Recorder& recorder) {
+core::ReadingsEstimator budgetEstimator(const store::Recorder& recorder) {
   return [&recorder](const core::ReadingsQuestion& q) {
-    MatchRun soFar;
+    store::MatchRun soFar;
     soFar.setup = q.setup;
     for (const core::journal::Reading& r : q.readings)
       soFar.readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
@@ -17,4 +17,4 @@ core::ReadingsEstimator budgetEstimator(const Recorder& recorder) {
   };
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -4,12 +4,14 @@
 
 #include "core/ReadingsEstimate.h"
 
-namespace record {
-
+namespace record::store {
 class Recorder;
+}
+
+namespace record::report {
 
 // Answers with readingsForTarget (record/report/RunBudget.h) on the session the
 // recorder keeps; the recorder must outlive the estimator.
-core::ReadingsEstimator budgetEstimator(const Recorder& recorder);
+core::ReadingsEstimator budgetEstimator(const store::Recorder& recorder);
 
-}  // namespace record
+}  // namespace record::report

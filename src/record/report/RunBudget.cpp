@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace record {
+namespace record::report {
 
 using namespace metrology;
 
@@ -17,7 +17,7 @@ constexpr double kFullScaleBits = 25000;
 Budget runBudget(const RunBudgetInputs& in) {
   Budget b;
   b.unit = in.unit;
-  const ReferenceData& ref = in.reference;
+  const store::ReferenceData& ref = in.reference;
   const bool refComplete = in.referenceMissing.isEmpty();
   const double c = in.referenceSensitivity;
   if (refComplete) {
@@ -75,14 +75,14 @@ std::optional<double> yearsSince(const std::optional<QDate>& calibrated, const Q
   return double(calibrated->daysTo(day)) / 365.25;
 }
 
-QDate sessionDay(const SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
+QDate sessionDay(const store::SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
 
 namespace {
 
-RunBudgetInputs matchBudgetInputs(const MatchRun& run, const SessionInfo& info) {
+RunBudgetInputs matchBudgetInputs(const store::MatchRun& run, const store::SessionInfo& info) {
   double flow = 0, x = 0;
   std::vector<QString> fields;
-  for (const RecordedReading& r : run.readings) {
+  for (const store::RecordedReading& r : run.readings) {
     flow += r.flow;
     x += r.xBits;
     fields.push_back(r.meterField);
@@ -98,17 +98,17 @@ RunBudgetInputs matchBudgetInputs(const MatchRun& run, const SessionInfo& info) 
   if (x != 0) {
     const double perBit = flow / x;
     in.transmitterStep = std::fabs(perBit);
-    for (const RecordedReading& r : run.readings) in.differences.push_back(r.xBits * perBit - r.flow);
+    for (const store::RecordedReading& r : run.readings) in.differences.push_back(r.xBits * perBit - r.flow);
   }
   in.reference = info.reference;
-  in.referenceMissing = missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
+  in.referenceMissing = store::missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
   in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
   return in;
 }
 
 }  // namespace
 
-std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info) {
+std::optional<MatchBudget> matchRunBudget(const store::MatchRun& run, const store::SessionInfo& info) {
   if (run.readings.empty()) return std::nullopt;
   MatchBudget m;
   m.budget = runBudget(matchBudgetInputs(run, info));
@@ -120,7 +120,8 @@ std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo
   return m;
 }
 
-ReadingsForTarget readingsForTarget(const MatchRun& soFar, const SessionInfo& info, double targetFs, int largestN) {
+ReadingsForTarget readingsForTarget(const store::MatchRun& soFar, const store::SessionInfo& info, double targetFs,
+                                    int largestN) {
   ReadingsForTarget out;
   const double fullScale = std::fabs(soFar.setup.fullScale);
   if (soFar.readings.size() < 2 || fullScale == 0) {
@@ -150,7 +151,7 @@ ReadingsForTarget readingsForTarget(const MatchRun& soFar, const SessionInfo& in
 }
 
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
-                              metrology::DecisionRule rule) {
+                              store::DecisionRule rule) {
   in.referenceSensitivity = -1;
   ErrorStatement e;
   e.budget = runBudget(in);
@@ -165,10 +166,10 @@ ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, do
   return e;
 }
 
-std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row) {
-  const OperationRecord* op = resultRun(session, row);
+std::optional<MatchBudget> pointBudget(const store::SessionRecord& session, int row) {
+  const store::OperationRecord* op = resultRun(session, row);
   if (!op || !op->match) return std::nullopt;
   return matchRunBudget(*op->match, session.info);
 }
 
-}  // namespace record
+}  // namespace record::report

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "record/report/Budget.h"
-#include "record/store/DecisionRule.h"
+#include "record/report/Conformity.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 struct RunBudgetInputs {
   QString unit;
@@ -26,7 +26,7 @@ struct RunBudgetInputs {
   std::vector<double> differences;      // the N (indicated - reference) pairs, flow units
   std::optional<double> referenceDigit;   // the reference's last displayed digit, flow units
   std::optional<double> transmitterStep;  // one X bit through the table, flow units
-  ReferenceData reference;
+  store::ReferenceData reference;
   QStringList referenceMissing;  // what of the reference's data is missing (no U then)
   std::optional<double> yearsSinceReferenceCalibration;
   // The Type A term as it would be for this many readings of the same s
@@ -60,7 +60,7 @@ struct MatchBudget {
   std::optional<double> expandedPercentFs;
   std::optional<double> expandedYBits;
 };
-std::optional<MatchBudget> matchRunBudget(const MatchRun& run, const SessionInfo& info);
+std::optional<MatchBudget> matchRunBudget(const store::MatchRun& run, const store::SessionInfo& info);
 
 // The N a match run needs for its point's U to be at most `targetFs` (% of
 // full scale), estimated from its readings so far: the budget of the run
@@ -73,11 +73,12 @@ struct ReadingsForTarget {
   std::optional<double> atLargestFs;  // U with largestN readings, % of full scale
   QString why;                        // when there is no n
 };
-ReadingsForTarget readingsForTarget(const MatchRun& soFar, const SessionInfo& info, double targetFs, int largestN);
+ReadingsForTarget readingsForTarget(const store::MatchRun& soFar, const store::SessionInfo& info, double targetFs,
+                                    int largestN);
 
 // The budget of the run a point's result is taken from (see
 // PointResults.h); none for a point never run.
-std::optional<MatchBudget> pointBudget(const SessionRecord& session, int row);
+std::optional<MatchBudget> pointBudget(const store::SessionRecord& session, int row);
 
 // A measured error with its uncertainty and the statement of conformity
 // under the lab's rule: the budget of the error (indicated - reference, so
@@ -94,9 +95,9 @@ struct ErrorStatement {
   bool lowTur = false;  // TUR below metrology::kMinimumTur
 };
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
-                              metrology::DecisionRule rule);
+                              store::DecisionRule rule);
 
 // The session's day (local to its start).
-QDate sessionDay(const SessionInfo& info);
+QDate sessionDay(const store::SessionInfo& info);
 
-}  // namespace record
+}  // namespace record::report

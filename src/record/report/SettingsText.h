@@ -12,7 +12,7 @@
 #include "record/report/Lookups.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
 struct SettingsText {
   std::optional<QString> rangeModel;    // "K2 150 Pa", or the range when no row fits
@@ -36,6 +36,6 @@ struct LeftTable {
   SettingsText text;
   std::array<bool, 20> written{};  // entries known only from a write that was not read back
 };
-LeftTable describeAsLeft(const SessionRecord& session, const Lookups& lookups);
+LeftTable describeAsLeft(const store::SessionRecord& session, const Lookups& lookups);
 
-}  // namespace record
+}  // namespace record::report

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace record::metrology {
+namespace record::report::metrology {
 
 namespace {
 
@@ -95,4 +95,4 @@ double coverageFactor(double nuEff) {
   return studentTwoSided(twoSigmaProbability(), nu);
 }
 
-}  // namespace record::metrology
+}  // namespace record::report::metrology

@@ -4,21 +4,21 @@
 #include "record/store/RecordStore.h"
 #include "record/store/TrafficRecord.h"
 
-namespace record {
+namespace record::report {
 
-bool exportTraffic(const RecordStore& store, qint64 sessionId, const QString& output, QString* error) {
-  const std::optional<SessionRecord> session = store.load(sessionId);
+bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QString& output, QString* error) {
+  const std::optional<store::SessionRecord> session = store.load(sessionId);
   if (!session) {
     *error = QStringLiteral("there is no session %1 in the record %2").arg(sessionId).arg(store.path());
     return false;
   }
-  const std::optional<std::vector<traffic::Entry>> entries = loadTraffic(store, session->info.uid, error);
+  const std::optional<std::vector<comms::traffic::Entry>> entries = store::loadTraffic(store, session->info.uid, error);
   if (!entries) return false;
   if (entries->empty()) {
     *error = QStringLiteral("session %1 has no traffic recorded").arg(sessionId);
     return false;
   }
-  return traffic::writeFile(output, {session->info.uid, session->info.version, 0}, *entries, error);
+  return comms::traffic::writeFile(output, {session->info.uid, session->info.version, 0}, *entries, error);
 }
 
-}  // namespace record
+}  // namespace record::report

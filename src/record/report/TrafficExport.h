@@ -4,12 +4,14 @@
 
 #include <QString>
 
-namespace record {
-
+namespace record::store {
 class RecordStore;
+}
+
+namespace record::report {
 
 // False with the reason (no such session, no traffic, damaged rows, a file
 // that cannot be written).
-bool exportTraffic(const RecordStore& store, qint64 sessionId, const QString& output, QString* error);
+bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QString& output, QString* error);
 
-}  // namespace record
+}  // namespace record::report

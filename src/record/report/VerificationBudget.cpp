@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::report {
 
-std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, const SessionInfo& info) {
+std::optional<ErrorStatement> verificationStatement(const store::VerificationRun& run, const store::SessionInfo& info) {
   if (!run.result || run.readings.empty()) return std::nullopt;
-  const VerificationResult& r = *run.result;
+  const store::VerificationResult& r = *run.result;
   const core::journal::MatchSetup& point = run.setup.point;
   RunBudgetInputs in;
   in.unit = point.units;
@@ -16,7 +17,7 @@ std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, 
   for (double e : r.pairErrorsFs) in.differences.push_back(e * r.fullScale / 100.0);
   std::vector<QString> fields;
   double x = 0;
-  for (const VerificationReading& v : run.readings) {
+  for (const store::VerificationReading& v : run.readings) {
     fields.push_back(v.reading.meterField);
     x += v.reading.xBits;
   }
@@ -27,16 +28,16 @@ std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, 
   at.xBits = std::round(x / double(run.readings.size()));
   core::journal::Reading next = at;
   next.xBits += at.xBits < 0 ? -1 : 1;
-  const std::optional<double> a = indicationOf(run.setup, at);
-  const std::optional<double> b = indicationOf(run.setup, next);
+  const std::optional<double> a = store::indicationOf(run.setup, at);
+  const std::optional<double> b = store::indicationOf(run.setup, next);
   if (a && b) in.transmitterStep = std::fabs(*b - *a);
   in.reference = info.reference;
-  in.referenceMissing = missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
+  in.referenceMissing = store::missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
   in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
   return errorStatement(in, r.errorFs, r.mpe, r.fullScale, info.lab.rule);
 }
 
-PointConformity pointConformity(const SessionRecord& session, int row) {
+PointConformity pointConformity(const store::SessionRecord& session, int row) {
   PointConformity p;
   p.asFoundRun = latestVerification(session, row, false);
   p.asLeftRun = latestVerification(session, row, true);
@@ -45,4 +46,4 @@ PointConformity pointConformity(const SessionRecord& session, int row) {
   return p;
 }
 
-}  // namespace record
+}  // namespace record::report

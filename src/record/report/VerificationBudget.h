@@ -9,19 +9,19 @@
 #include "record/report/RunBudget.h"
 #include "record/store/Verification.h"
 
-namespace record {
+namespace record::report {
 
 // None for a run without a result (not completed, or an indication
 // missing).
-std::optional<ErrorStatement> verificationStatement(const VerificationRun& run, const SessionInfo& info);
+std::optional<ErrorStatement> verificationStatement(const store::VerificationRun& run, const store::SessionInfo& info);
 
 // The statements of a point's latest as-found and as-left verification.
 struct PointConformity {
-  const VerificationRun* asFoundRun = nullptr;
-  const VerificationRun* asLeftRun = nullptr;
+  const store::VerificationRun* asFoundRun = nullptr;
+  const store::VerificationRun* asLeftRun = nullptr;
   std::optional<ErrorStatement> asFound;
   std::optional<ErrorStatement> asLeft;
 };
-PointConformity pointConformity(const SessionRecord& session, int row);
+PointConformity pointConformity(const store::SessionRecord& session, int row);
 
-}  // namespace record
+}  // namespace record::report

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-
-namespace record {
+namespace record::store {
 
 namespace {
 
@@ -74,7 +73,7 @@ LabSettings labFromKeys(const std::function<QString(const QString&)>& get) {
   l.address = get(kAddress).trimmed();
   l.procedure = get(kProcedure).trimmed();
   l.revision = get(kRevision).trimmed();
-  l.rule = metrology::ruleFromKey(get(kRule)).value_or(metrology::DecisionRule::Simple);
+  l.rule = ruleFromKey(get(kRule)).value_or(DecisionRule::Simple);
   const QString second = get(kSecondPerson).trimmed().toLower();
   l.secondPerson = second == QLatin1String("true") || second == QLatin1String("1");
   return l;
@@ -82,12 +81,10 @@ LabSettings labFromKeys(const std::function<QString(const QString&)>& get) {
 
 std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& l) {
   using namespace common::keys::lab;
-  return {{kName, l.name},
-          {kAddress, l.address},
-          {kProcedure, l.procedure},
-          {kRevision, l.revision},
-          {kRule, metrology::ruleKey(l.rule)},
-          {kSecondPerson, l.secondPerson ? QStringLiteral("true") : QStringLiteral("false")}};
+  return {
+      {kName, l.name},           {kAddress, l.address},
+      {kProcedure, l.procedure}, {kRevision, l.revision},
+      {kRule, ruleKey(l.rule)},  {kSecondPerson, l.secondPerson ? QStringLiteral("true") : QStringLiteral("false")}};
 }
 
 QStringList missingLabData(const LabSettings& l) {
@@ -125,4 +122,4 @@ QString approvalRefusal(const LabSettings& lab, const QString& technician, const
   return QString();
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -18,7 +18,7 @@
 #include "common/SettingsKeys.h"
 #include "record/store/DecisionRule.h"
 
-namespace record {
+namespace record::store {
 
 // The reference meter's own calibration, as its certificate states it. Its
 // due date is the identity's (typed on the Record tab).
@@ -54,7 +54,7 @@ struct LabSettings {
   QString address;
   QString procedure;
   QString revision;
-  metrology::DecisionRule rule = metrology::DecisionRule::Simple;
+  DecisionRule rule = DecisionRule::Simple;
   bool secondPerson = false;  // approval must be by someone other than the technician
   bool operator==(const LabSettings&) const = default;
 };
@@ -92,4 +92,4 @@ QString defaultMeaning(Approval::Role);
 // under `lab`; empty when they may.
 QString approvalRefusal(const LabSettings& lab, const QString& technician, const QString& person);
 
-}  // namespace record
+}  // namespace record::store

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace record::codes {
+namespace record::store::codes {
 
 namespace {
 
@@ -83,4 +83,4 @@ QDateTime timeFrom(const QString& s) {
   return t.toUTC();
 }
 
-}  // namespace record::codes
+}  // namespace record::store::codes

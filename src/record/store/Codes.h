@@ -8,7 +8,7 @@
 
 #include "core/Journal.h"
 
-namespace record::codes {
+namespace record::store::codes {
 
 QString operation(core::journal::Operation);
 std::optional<core::journal::Operation> operationFrom(const QString&);
@@ -23,4 +23,4 @@ std::optional<core::journal::VerificationEnd> verificationEndFrom(const QString&
 QString time(const QDateTime&);
 QDateTime timeFrom(const QString&);
 
-}  // namespace record::codes
+}  // namespace record::store::codes

@@ -10,7 +10,7 @@
 #include <cstring>
 #endif
 
-namespace record {
+namespace record::store {
 
 namespace {
 
@@ -91,4 +91,4 @@ void DiskSync::work() {
   }
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace record {
+namespace record::store {
 
 class DiskSync {
  public:
@@ -41,4 +41,4 @@ class DiskSync {
   QString error_;
 };
 
-}  // namespace record
+}  // namespace record::store

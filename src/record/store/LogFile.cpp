@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace record {
+namespace record::store {
 
 LogFile logFileOf(const QString& recordPath) {
   LogFile f;
@@ -47,4 +47,4 @@ bool checkpointAll(QSqlDatabase& db, QString* error) {
   return true;
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -11,7 +11,7 @@
 
 class QSqlDatabase;
 
-namespace record {
+namespace record::store {
 
 struct LogFile {
   bool known = false;
@@ -30,4 +30,4 @@ bool logLost(const QString& recordPath, const LogFile& opened);
 // the log; true when all of it is there (no reader held any of it back).
 bool checkpointAll(QSqlDatabase& db, QString* error);
 
-}  // namespace record
+}  // namespace record::store

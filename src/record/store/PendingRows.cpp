@@ -19,7 +19,7 @@
 #include <cstring>
 #endif
 
-namespace record {
+namespace record::store {
 
 namespace {
 
@@ -289,4 +289,4 @@ int PendingRows::replayOrphans(const QString& database, int schemaVersion,
   return replayed;
 }
 
-}  // namespace record
+}  // namespace record::store

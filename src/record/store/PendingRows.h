@@ -19,7 +19,7 @@
 #include <QVariantList>
 #include <functional>
 
-namespace record {
+namespace record::store {
 
 class PendingRows {
  public:
@@ -66,4 +66,4 @@ class PendingRows {
   quint32 generation_ = 1;
 };
 
-}  // namespace record
+}  // namespace record::store

@@ -14,12 +14,9 @@
 #include "record/store/Snapshots.h"
 #include "record/store/StoreValues.h"
 
-namespace record {
+namespace record::store {
 
 namespace {
-
-using store::optNumber;
-using store::optText;
 
 std::optional<QDateTime> optTime(const QVariant& v) {
   if (v.isNull()) return std::nullopt;
@@ -66,7 +63,7 @@ SessionInfo sessionFrom(const QSqlQuery& q) {
   l.address = v("lab_address").toString();
   l.procedure = v("procedure_name").toString();
   l.revision = v("procedure_revision").toString();
-  l.rule = metrology::ruleFromKey(v("decision_rule").toString()).value_or(metrology::DecisionRule::Simple);
+  l.rule = ruleFromKey(v("decision_rule").toString()).value_or(DecisionRule::Simple);
   l.secondPerson = v("second_person").toInt() != 0;
   ReferenceData& ref = s.reference;
   ref.certificate = v("ref_certificate").toString();
@@ -85,7 +82,8 @@ core::journal::TransmitterSnapshot snapshotFrom(const QSqlQuery& q) {
   const QSqlRecord r = q.record();
   auto reg = [&](const QString& name) { return optText(q.value(r.indexOf(name))); };
   core::journal::TransmitterSnapshot s;
-  for (const tx::RegisterInfo& info : tx::SnapshotRegisters()) s.set(info.number, reg(QLatin1String(info.column)));
+  for (const comms::tx::RegisterInfo& info : comms::tx::SnapshotRegisters())
+    s.set(info.number, reg(QLatin1String(info.column)));
   return s;
 }
 
@@ -215,7 +213,7 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     const auto it = opAt.find(q.value(1).toLongLong());
     if (it == opAt.end()) continue;
     MatchRun run;
-    run.setup = store::pointFrom(q, 2);
+    run.setup = pointFrom(q, 2);
     if (!q.value(11).isNull()) {
       core::journal::MatchEnd e;
       e.result = codes::matchResultFrom(q.value(11).toString()).value_or(core::journal::MatchResult::Failed);
@@ -249,8 +247,7 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
     if (it == runAt.end()) continue;
     it->second->readings.push_back({q.value(1).toInt(), codes::timeFrom(q.value(2).toString()), q.value(3).toString(),
                                     q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(),
-                                    q.value(7).toString(), store::optNumber(q.value(8)),
-                                    store::optNumber(q.value(9))});
+                                    q.value(7).toString(), optNumber(q.value(8)), optNumber(q.value(9))});
   }
   return loadSettling(uid, [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
     const auto it = runAt.find(runSeq);
@@ -290,4 +287,4 @@ std::vector<SessionSummary> RecordStore::list(std::optional<QString> serial) con
   return out;
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -18,7 +18,7 @@
 #include "record/store/Schema.h"
 #include "record/store/StoreStatements.h"
 
-namespace record {
+namespace record::store {
 
 namespace {
 
@@ -419,4 +419,4 @@ bool RecordStore::run(const char* what, QSqlQuery& q) const {
   return false;
 }
 
-}  // namespace record
+}  // namespace record::store

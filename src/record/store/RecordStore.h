@@ -26,7 +26,7 @@
 class QSqlQuery;
 class QTemporaryDir;
 
-namespace record {
+namespace record::store {
 
 class DiskSync;
 
@@ -208,4 +208,4 @@ class RecordStore {
   std::vector<PendingRows::Row> queue_;
 };
 
-}  // namespace record
+}  // namespace record::store

@@ -14,13 +14,9 @@
 #include "record/store/StoreStatements.h"
 #include "record/store/StoreValues.h"
 
-namespace record {
+namespace record::store {
 
 namespace {
-
-using store::number;
-using store::optNumber;
-using store::str;
 
 QString tableJson(const std::array<std::optional<QString>, 20>& table) {
   QJsonArray a;
@@ -47,7 +43,7 @@ bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq
       "readings, tolerance, full_scale, units, times_thousand, permissible_error, mpe, table_json, table_read) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   for (const QVariant& x : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(x);
-  store::bindPoint(q, v.point);
+  bindPoint(q, v.point);
   for (const QVariant& x : {str(v.permissibleError), QVariant(v.mpe), str(tableJson(v.table)),
                             QVariant(v.tableRead ? 1 : 0)})
     q.addBindValue(x);
@@ -108,7 +104,7 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
     const auto it = opAt.find(q.value(1).toLongLong());
     if (it == opAt.end()) continue;
     VerificationRun v;
-    v.setup.point = store::pointFrom(q, 2);
+    v.setup.point = pointFrom(q, 2);
     v.setup.permissibleError = q.value(11).toString();
     v.setup.mpe = q.value(12).toDouble();
     v.setup.table = tableFromJson(q.value(13).toString());
@@ -139,4 +135,4 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
   });
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -13,11 +13,7 @@
 #include "record/store/StoreStatements.h"
 #include "record/store/StoreValues.h"
 
-namespace record {
-
-using store::number;
-using store::str;
-using store::text;
+namespace record::store {
 
 namespace {
 
@@ -167,7 +163,7 @@ bool RecordStore::updateContext(const QString& uid, const SessionInfo& info) {
   for (const auto& v : {c.temperatureC, c.pressureKPa, c.humidityPercent}) q.addBindValue(number(v));
   const LabSettings& l = info.lab;
   for (const QString& v : {l.name, l.address, l.procedure, l.revision}) q.addBindValue(str(v));
-  q.addBindValue(metrology::ruleKey(l.rule));
+  q.addBindValue(ruleKey(l.rule));
   q.addBindValue(l.secondPerson ? 1 : 0);
   const ReferenceData& r = info.reference;
   q.addBindValue(str(r.certificate));
@@ -273,11 +269,12 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
   if (!st_) return false;
   // Columns and values from the one register table, in the same loop.
   QString columns;
-  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) columns += QStringLiteral(", ") + QLatin1String(r.column);
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
+    columns += QStringLiteral(", ") + QLatin1String(r.column);
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(
       QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
-          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(tx::SnapshotRegisters().size()))));
+          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(comms::tx::SnapshotRegisters().size()))));
   q.addBindValue(str(uid));
   q.addBindValue(seq);
   q.addBindValue(opSeq);
@@ -285,7 +282,7 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
                  : role == SnapshotRole::After ? QStringLiteral("after")
                                                : QStringLiteral("written"));
   q.addBindValue(fullRead ? 1 : 0);
-  for (const tx::RegisterInfo& r : tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
   QSqlQuery& op = statement(
@@ -304,7 +301,7 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const c
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
       "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(v);
-  store::bindPoint(q, m);
+  bindPoint(q, m);
   return run("begin run", q);
 }
 
@@ -372,4 +369,4 @@ bool RecordStore::addTraffic(const TrafficChunk& c) {
   return run("traffic", q);
 }
 
-}  // namespace record
+}  // namespace record::store

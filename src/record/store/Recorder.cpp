@@ -9,7 +9,7 @@
 #include "record/store/Snapshots.h"
 #include "record/store/Statistics.h"
 
-namespace record {
+namespace record::store {
 
 Recorder::Recorder(QObject* parent) : QObject(parent) {}
 
@@ -429,4 +429,4 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   }
 }
 
-}  // namespace record
+}  // namespace record::store

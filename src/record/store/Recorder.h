@@ -23,7 +23,7 @@
 #include "record/store/SessionLock.h"
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::store {
 
 // The title of the record's messages to the operator.
 inline const QString kRecordMessageTitle = QStringLiteral("CALIBRATION RECORD");
@@ -149,4 +149,4 @@ class Recorder final : public QObject, public core::journal::IJournal {
   bool readingPending_ = false;  // a reading waits to be committed and synced
 };
 
-}  // namespace record
+}  // namespace record::store

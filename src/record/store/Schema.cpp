@@ -5,7 +5,7 @@
 
 #include "link/RegisterTable.h"
 
-namespace record::schema {
+namespace record::store::schema {
 
 namespace {
 
@@ -100,7 +100,7 @@ QStringList version1(Dialect dialect) {
   // read). role: 'before' (held before writing), 'after' (what a read found)
   // or 'written' (what answered writes put in, not read back).
   QString regs;
-  for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
     regs += QStringLiteral("  %1 TEXT,\n").arg(QLatin1String(r.column));
   s << QStringLiteral(
            "CREATE TABLE snapshots (\n"
@@ -386,4 +386,4 @@ SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time) {
   return s;
 }
 
-}  // namespace record::schema
+}  // namespace record::store::schema

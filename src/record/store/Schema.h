@@ -13,7 +13,7 @@
 class QSqlQuery;
 class QVariant;
 
-namespace record::schema {
+namespace record::store::schema {
 
 // The version a store made by this program has.
 inline constexpr int kCurrentVersion = 7;
@@ -39,4 +39,4 @@ QStringList sessionRowTables();
 using TimeDecoder = std::optional<QDateTime> (*)(const QVariant&);
 SessionSummary summaryFromRow(const QSqlQuery& q, TimeDecoder time);
 
-}  // namespace record::schema
+}  // namespace record::store::schema

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-namespace record {
+namespace record::store {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool SessionLock::ownerRuns(const QString& recordPath, const QString& uid) {
   return probe.error() == QLockFile::LockFailedError;
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -11,7 +11,7 @@
 
 class QLockFile;
 
-namespace record {
+namespace record::store {
 
 class SessionLock {
  public:
@@ -34,4 +34,4 @@ class SessionLock {
   std::unique_ptr<QLockFile> lock_;
 };
 
-}  // namespace record
+}  // namespace record::store

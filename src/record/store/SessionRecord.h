@@ -13,7 +13,7 @@
 #include "record/store/CalibrationContext.h"
 #include "record/store/Verification.h"
 
-namespace record {
+namespace record::store {
 
 // Who and what: typed on the Calibration Record tab.
 struct Identity {
@@ -141,4 +141,4 @@ struct SessionSummary {
   int acceptedPoints = 0;
 };
 
-}  // namespace record
+}  // namespace record::store

@@ -2,18 +2,18 @@
 
 #include "link/RegisterTable.h"
 
-namespace record {
+namespace record::store {
 
 core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
                                             const core::journal::TransmitterSnapshot& newer) {
   core::journal::TransmitterSnapshot s = older;
-  for (const tx::RegisterInfo& r : tx::SnapshotRegisters())
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
     if (const auto v = newer.value(r.number)) s.set(r.number, v);
   return s;
 }
 
 bool anyEntry(const core::journal::TransmitterSnapshot& s) {
-  return s.holdsAnyOf(tx::TableRegister(0), tx::TableRegister(tx::kTableSize - 1));
+  return s.holdsAnyOf(comms::tx::TableRegister(0), comms::tx::TableRegister(comms::tx::kTableSize - 1));
 }
 
-}  // namespace record
+}  // namespace record::store

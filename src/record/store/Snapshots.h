@@ -5,7 +5,7 @@
 
 #include "core/Journal.h"
 
-namespace record {
+namespace record::store {
 
 core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
                                             const core::journal::TransmitterSnapshot& newer);
@@ -13,4 +13,4 @@ core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::Transmitt
 // True when the snapshot holds at least one table entry.
 bool anyEntry(const core::journal::TransmitterSnapshot& s);
 
-}  // namespace record
+}  // namespace record::store

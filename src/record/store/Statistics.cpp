@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace record {
+namespace record::store {
 
 std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows) {
   if (flows.empty()) return std::nullopt;
@@ -50,4 +50,4 @@ std::optional<ReplySkew> replySkew(const std::vector<RecordedReading>& readings)
   return k;
 }
 
-}  // namespace record
+}  // namespace record::store

@@ -7,7 +7,7 @@
 
 #include "record/store/SessionRecord.h"
 
-namespace record {
+namespace record::store {
 
 std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows);
 
@@ -30,4 +30,4 @@ struct ReplySkew {
 };
 std::optional<ReplySkew> replySkew(const std::vector<RecordedReading>& readings);
 
-}  // namespace record
+}  // namespace record::store

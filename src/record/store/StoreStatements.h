@@ -9,7 +9,7 @@
 
 #include "record/store/RecordStore.h"
 
-namespace record {
+namespace record::store {
 
 struct RecordStore::Statements {
   explicit Statements(const QSqlDatabase& db) : reading(db), verificationReading(db) {}
@@ -18,4 +18,4 @@ struct RecordStore::Statements {
   std::map<QString, QSqlQuery> bySql;
 };
 
-}  // namespace record
+}  // namespace record::store

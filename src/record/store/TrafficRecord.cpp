@@ -10,21 +10,21 @@
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
 
-namespace record {
+namespace record::store {
 
 namespace {
 
-QString dataText(const traffic::Entry& e) {
-  return traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
+QString dataText(const comms::traffic::Entry& e) {
+  return comms::traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
 }
 
-bool entryFrom(const QSqlQuery& q, traffic::Entry* e) {
+bool entryFrom(const QSqlQuery& q, comms::traffic::Entry* e) {
   bool ok = false;
   e->seq = q.value(0).toLongLong(&ok);
-  if (!ok || !traffic::lineFromName(q.value(1).toString(), &e->line)) return false;
-  if (!traffic::kindFromName(q.value(2).toString(), &e->kind)) return false;
+  if (!ok || !comms::traffic::lineFromName(q.value(1).toString(), &e->line)) return false;
+  if (!comms::traffic::kindFromName(q.value(2).toString(), &e->kind)) return false;
   const QString data = q.value(3).toString();
-  if (traffic::isData(e->kind)) {
+  if (comms::traffic::isData(e->kind)) {
     e->bytes = QByteArray::fromHex(data.toLatin1());
     if (data.isEmpty() || data.size() != 2 * e->bytes.size()) return false;
   } else {
@@ -41,7 +41,8 @@ bool entryFrom(const QSqlQuery& q, traffic::Entry* e) {
 
 }  // namespace
 
-bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<traffic::Entry>& entries, QString* error) {
+bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<comms::traffic::Entry>& entries,
+                 QString* error) {
   if (entries.empty()) return true;
   QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
   if (!db.isOpen() || !db.transaction()) {
@@ -52,11 +53,11 @@ bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<traff
   q.prepare(
       QStringLiteral("INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-  for (const traffic::Entry& e : entries) {
+  for (const comms::traffic::Entry& e : entries) {
     q.addBindValue(uid);
     q.addBindValue(e.seq);
-    q.addBindValue(traffic::lineName(e.line));
-    q.addBindValue(traffic::kindName(e.kind));
+    q.addBindValue(comms::traffic::lineName(e.line));
+    q.addBindValue(comms::traffic::kindName(e.kind));
     q.addBindValue(dataText(e));
     q.addBindValue(e.monoNs);
     q.addBindValue(codes::time(QDateTime::fromMSecsSinceEpoch(e.wallMs, Qt::UTC)));
@@ -74,7 +75,8 @@ bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<traff
   return true;
 }
 
-std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid, QString* error) {
+std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid,
+                                                              QString* error) {
   QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
   q.setForwardOnly(true);
   q.prepare(
@@ -85,9 +87,9 @@ std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store,
     *error = QStringLiteral("the traffic cannot be read: %1").arg(q.lastError().text());
     return std::nullopt;
   }
-  std::vector<traffic::Entry> out;
+  std::vector<comms::traffic::Entry> out;
   while (q.next()) {
-    traffic::Entry e;
+    comms::traffic::Entry e;
     if (!entryFrom(q, &e)) {
       *error = QStringLiteral("the traffic row %1 of the session is damaged").arg(q.value(0).toString());
       return std::nullopt;
@@ -111,12 +113,12 @@ bool TrafficRecorder::flush(QString* error) {
 
 bool TrafficRecorder::flushSettled(QString* error) {
   if (uid_.isEmpty()) return true;
-  std::vector<traffic::Entry> fresh = log_.since(written_);
+  std::vector<comms::traffic::Entry> fresh = log_.since(written_);
   if (!fresh.empty()) fresh.pop_back();
   return write(std::move(fresh), error);
 }
 
-bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
+bool TrafficRecorder::write(std::vector<comms::traffic::Entry> fresh, QString* error) {
   if (fresh.empty()) return true;
   const qint64 last = fresh.back().seq;
   qint64 cost = cost_;
@@ -124,7 +126,7 @@ bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
   // Once one entry is left out, so is every later one: the record holds the
   // session's start without holes, which is what a replay needs.
   for (; keep < fresh.size() && !full_; ++keep) {
-    const qint64 c = fresh[keep].bytes.size() + traffic::kEntryCost;
+    const qint64 c = fresh[keep].bytes.size() + comms::traffic::kEntryCost;
     if (cost + c > bound_) break;
     cost += c;
   }
@@ -144,7 +146,7 @@ bool TrafficRecorder::write(std::vector<traffic::Entry> fresh, QString* error) {
   return true;
 }
 
-SessionTraffic::SessionTraffic(const traffic::TrafficLog& log, Recorder& recorder)
+SessionTraffic::SessionTraffic(const comms::traffic::TrafficLog& log, Recorder& recorder)
     : log_(log), recorder_(recorder), traffic_(log, recorder.store()) {
   connection_ = QObject::connect(&recorder_, &Recorder::changed, [this] { flush(); });
   settled_ = QObject::connect(&recorder_, &Recorder::committed, [this] {
@@ -173,4 +175,4 @@ void SessionTraffic::flush() {
   if (follows()) traffic_.flush();
 }
 
-}  // namespace record
+}  // namespace record::store

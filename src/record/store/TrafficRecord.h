@@ -15,17 +15,17 @@
 
 #include "link/TrafficLog.h"
 
-namespace record {
+namespace record::store {
 
 class RecordStore;
 
 // Writes the entries (in one transaction); false with the reason.
-bool saveTraffic(RecordStore& store, const QString& sessionUid, const std::vector<traffic::Entry>& entries,
+bool saveTraffic(RecordStore& store, const QString& sessionUid, const std::vector<comms::traffic::Entry>& entries,
                  QString* error);
 // The session's entries in order; nullopt with the reason when they cannot be
 // read (a row that is not a valid entry is such a reason: nothing is guessed).
-std::optional<std::vector<traffic::Entry>> loadTraffic(const RecordStore& store, const QString& sessionUid,
-                                                       QString* error);
+std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const RecordStore& store, const QString& sessionUid,
+                                                              QString* error);
 
 // A session keeps at most this much of its traffic in the record, counted
 // as the log counts (the bytes plus kEntryCost an entry): 4 MiB, about a
@@ -39,7 +39,7 @@ inline constexpr qint64 kSessionTrafficBound = 4 * 1024 * 1024;
 // never grows afterwards.
 class TrafficRecorder {
  public:
-  TrafficRecorder(const traffic::TrafficLog& log, RecordStore& store, qint64 bound = kSessionTrafficBound)
+  TrafficRecorder(const comms::traffic::TrafficLog& log, RecordStore& store, qint64 bound = kSessionTrafficBound)
       : log_(log), store_(store), bound_(bound) {}
   // A new session: nothing of it written yet; the entries up to `after`
   // (up to now when negative) belong to no session.
@@ -56,11 +56,11 @@ class TrafficRecorder {
   qint64 leftOutBytes() const { return leftOut_; }
 
  private:
-  const traffic::TrafficLog& log_;
+  const comms::traffic::TrafficLog& log_;
   RecordStore& store_;
   qint64 bound_;
   QString uid_;
-  bool write(std::vector<traffic::Entry> fresh, QString* error);
+  bool write(std::vector<comms::traffic::Entry> fresh, QString* error);
 
   qint64 written_ = 0;
   qint64 cost_ = 0;
@@ -77,23 +77,23 @@ class Recorder;
 // session's traffic then sits in the recorder's store beside its readings.
 class SessionTraffic {
  public:
-  SessionTraffic(const traffic::TrafficLog& log, Recorder& recorder);
+  SessionTraffic(const comms::traffic::TrafficLog& log, Recorder& recorder);
   ~SessionTraffic();
   SessionTraffic(const SessionTraffic&) = delete;
   SessionTraffic& operator=(const SessionTraffic&) = delete;
 
   void flush();
   const TrafficRecorder& recorder() const { return traffic_; }
-  const traffic::TrafficLog& log() const { return log_; }
+  const comms::traffic::TrafficLog& log() const { return log_; }
 
  private:
   // The session's uid, when it is being recorded; the traffic follows it.
   bool follows();
-  const traffic::TrafficLog& log_;
+  const comms::traffic::TrafficLog& log_;
   Recorder& recorder_;
   TrafficRecorder traffic_;
   QMetaObject::Connection connection_;
   QMetaObject::Connection settled_;
 };
 
-}  // namespace record
+}  // namespace record::store

@@ -3,22 +3,11 @@
 #include <cmath>
 
 #include "link/Indication.h"
-#include "record/store/SessionRecord.h"
 
-namespace record {
-
-namespace {
-
-bool WritesToTheTransmitter(const OperationRecord& op) {
-  for (const core::journal::CommandSent& c : op.commands)
-    if (c.command.startsWith(QLatin1String("!SE"))) return true;
-  return false;
-}
-
-}  // namespace
+namespace record::store {
 
 std::optional<double> indicationOf(const core::journal::VerificationSetup& setup, const core::journal::Reading& reading) {
-  return tx::IndicatedFlow(reading.xBits, tx::TableFromReplies(setup.table), setup.point.fullScale);
+  return comms::tx::IndicatedFlow(reading.xBits, comms::tx::TableFromReplies(setup.table), setup.point.fullScale);
 }
 
 std::optional<VerificationResult> verificationResult(const core::journal::VerificationSetup& setup,
@@ -54,41 +43,4 @@ std::optional<VerificationResult> verificationResult(const core::journal::Verifi
   return r;
 }
 
-VerificationStage verificationStage(const SessionRecord& session, std::size_t opIndex) {
-  VerificationStage stage{true, true};
-  for (std::size_t i = 0; i < session.operations.size(); ++i) {
-    if (i == opIndex || !WritesToTheTransmitter(session.operations[i])) continue;
-    if (i < opIndex) stage.asFound = false;
-    if (i > opIndex) stage.asLeft = false;
-  }
-  return stage;
-}
-
-QString stageText(const VerificationStage& stage) {
-  if (stage.asFound && stage.asLeft) return QStringLiteral("as found and as left");
-  if (stage.asFound) return QStringLiteral("as found");
-  if (stage.asLeft) return QStringLiteral("as left");
-  return QStringLiteral("intermediate");
-}
-
-const VerificationRun* latestVerification(const SessionRecord& session, int row, bool asLeft) {
-  for (std::size_t i = session.operations.size(); i-- > 0;) {
-    const OperationRecord& op = session.operations[i];
-    if (!op.verification || op.verification->setup.point.row != row || !op.verification->result) continue;
-    const VerificationStage stage = verificationStage(session, i);
-    if (asLeft ? stage.asLeft : stage.asFound) return &*op.verification;
-  }
-  return nullptr;
-}
-
-const VerificationRun* latestVerificationOfRow(const SessionRecord& session, int row, std::size_t* opIndex) {
-  for (std::size_t i = session.operations.size(); i-- > 0;) {
-    const OperationRecord& op = session.operations[i];
-    if (!op.verification || op.verification->setup.point.row != row) continue;
-    if (opIndex) *opIndex = i;
-    return &*op.verification;
-  }
-  return nullptr;
-}
-
-}  // namespace record
+}  // namespace record::store

@@ -3,12 +3,7 @@
 // measured without writing anything. A reading pair is one reading of the
 // reference meter and the flow the transmitter indicated for the X bits
 // measured with it (link/Indication.h: through the table it holds).
-//
-// As found, intermediate and as left are derived from the session, never
-// chosen: a verification before the session's first write to the
-// transmitter is as found, one after its last write as left, one in
-// between intermediate. A session that wrote nothing leaves its
-// verifications both as found and as left.
+// Where a run stands in its session: record/report/VerificationStage.h.
 
 #include <QString>
 #include <optional>
@@ -16,9 +11,7 @@
 
 #include "core/Journal.h"
 
-namespace record {
-
-struct SessionRecord;
+namespace record::store {
 
 // One reading pair of a verification.
 struct VerificationReading {
@@ -63,22 +56,4 @@ std::optional<VerificationResult> verificationResult(const core::journal::Verifi
                                                      const std::vector<VerificationReading>& readings,
                                                      std::optional<core::journal::VerificationEnd> end);
 
-// Where a verification stands in its session.
-struct VerificationStage {
-  bool asFound = false;  // before any write to the transmitter in the session
-  bool asLeft = false;   // after the last write
-  bool intermediate() const { return !asFound && !asLeft; }
-};
-// The stage of operation `opIndex` of the session (a verification).
-VerificationStage verificationStage(const SessionRecord& session, std::size_t opIndex);
-// "as found", "as left", "as found and as left" or "intermediate".
-QString stageText(const VerificationStage& stage);
-
-// The latest completed verification of match row `row` (0..9) in the
-// session that is as found (asLeft false) or as left (true); none when there
-// is none.
-const VerificationRun* latestVerification(const SessionRecord& session, int row, bool asLeft);
-// The latest verification of the row, whatever its stage and end.
-const VerificationRun* latestVerificationOfRow(const SessionRecord& session, int row, std::size_t* opIndex = nullptr);
-
-}  // namespace record
+}  // namespace record::store
