@@ -3,7 +3,6 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -157,24 +156,6 @@ QChart* curveChart(const record::store::SessionRecord& session) {
     s->attachAxis(ya);
   }
   return chart;
-}
-
-void compact(QChart* chart) {
-  chart->legend()->setVisible(false);
-  chart->setTitle(QString());
-  chart->setMargins(QMargins(0, 0, 0, 0));
-  chart->layout()->setContentsMargins(0, 0, 0, 0);
-  chart->setBackgroundRoundness(0);
-  QFont small = chart->font();
-  small.setPointSizeF(6.5);
-  for (QAbstractAxis* a : chart->axes()) {
-    a->setTitleVisible(false);
-    a->setLabelsFont(small);
-    if (auto* v = qobject_cast<QValueAxis*>(a)) {
-      v->setTickCount(3);
-      v->setLabelFormat(QStringLiteral("%.5g"));
-    }
-  }
 }
 
 QWidget* openPlotWindow(QChart* chart, const QString& title, QWidget* parent) {

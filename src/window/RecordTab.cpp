@@ -20,17 +20,19 @@
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
 #include "window/RecordWindow.h"
+#include "window/VerificationDecision.h"
 #include "window/WrappingToolTip.h"
 
 namespace {
 
 // A point's latest verification of one stage: its error in % of full
-// scale and the decision; nothing when there is none.
-QString verificationText(const record::store::SessionRecord& s, int row, bool asLeft) {
+// scale and the decision under the lab's rule; nothing when there is none.
+DecisionView verificationText(const record::store::SessionRecord& s, int row, bool asLeft) {
   const record::store::VerificationRun* run = record::report::latestVerification(s, row, asLeft);
-  if (!run) return QString();
-  return QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3),
-                                      run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
+  if (!run) return {};
+  DecisionView d = decisionView(*run, s.info);
+  d.text = QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3), d.text);
+  return d;
 }
 
 }  // namespace
@@ -454,12 +456,16 @@ void RecordTab::fillSummary() {
         why = tr("Accepted while the flow was unsteady: the record's window gives the figures");
       }
     }
-    const QString cells[Columns] = {p.label, match, verificationText(shown_, p.row, false),
-                                    verificationText(shown_, p.row, true)};
+    const DecisionView found = verificationText(shown_, p.row, false);
+    const DecisionView left = verificationText(shown_, p.row, true);
+    const QString cells[Columns] = {p.label, match, found.text, left.text};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
-      if (c == AsFound || c == AsLeft) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (!why.isEmpty()) {
+      if (const DecisionView* d = c == AsFound ? &found : c == AsLeft ? &left : nullptr) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (d->fails) item->setForeground(QColor(176, 0, 0));
+        item->setToolTip(d->toolTip);
+      } else if (!why.isEmpty()) {
         item->setBackground(QColor(255, 225, 160));
         item->setToolTip(why);
       }

@@ -24,6 +24,7 @@
 #include "window/BudgetTable.h"
 #include "window/RecordCharts.h"
 #include "window/RecordTab.h"
+#include "window/VerificationDecision.h"
 
 namespace {
 
@@ -53,10 +54,6 @@ class ErrorPlotView final : public QWidget {
 QString number(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 15) : QString(); }
 QString error(const record::store::VerificationRun* run) {
   return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
-}
-QString decision(const record::store::VerificationRun* run) {
-  if (!run) return QString();
-  return run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
 }
 
 // A plot with the button that shows it large in a window of its own.
@@ -230,16 +227,20 @@ void RecordWindow::fillTable() {
                                 .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 3);
       }
     }
+    const DecisionView foundDecision = found ? decisionView(*found, s.info) : DecisionView{};
+    const DecisionView leftDecision = left ? decisionView(*left, s.info) : DecisionView{};
     cells[FoundError] = error(found);
-    cells[FoundDecision] = decision(found);
+    cells[FoundDecision] = foundDecision.text;
     cells[LeftError] = error(left);
-    cells[LeftDecision] = decision(left);
+    cells[LeftDecision] = leftDecision.text;
     if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if ((c == FoundDecision || c == LeftDecision) && cells[c] == QLatin1String("FAIL"))
-        item->setForeground(QColor(176, 0, 0));
+      if (const DecisionView* d = c == FoundDecision ? &foundDecision : c == LeftDecision ? &leftDecision : nullptr) {
+        if (d->fails) item->setForeground(QColor(176, 0, 0));
+        item->setToolTip(d->toolTip);
+      }
       if (!why.isEmpty() && c <= Steadiness) {
         item->setBackground(QColor(255, 225, 160));
         item->setToolTip(why);
