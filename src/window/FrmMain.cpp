@@ -32,6 +32,8 @@
 #include "window/TrafficWindow.h"
 #include "window/VerifyTab.h"
 
+namespace window {
+
 namespace {
 
 // A box's text is laid out in lines whose leading blanks indent them; left
@@ -308,3 +310,5 @@ void FrmMain::Form_Load() {
   verifyTab->restoreChoice();
   verifyTab->setRecorder(recorder_);
 }
+
+}  // namespace window

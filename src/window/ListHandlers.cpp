@@ -7,6 +7,8 @@
 #include "window/FrmMain.h"
 #include "window/MatchTab.h"
 
+namespace window {
+
 // Moves one instrument to the port chosen in its list. Only the port's own
 // answer to "are you open?" counts: the close, renumber and open may each
 // fail (a missing device, one the other instrument holds), and the choice is
@@ -53,3 +55,5 @@ void FrmMain::Comm9M2_Click() { choosePort(Instrument::Meter, common::keys::star
 void FrmMain::lstFlowTol_Click() { saveRow(matchTab->toleranceRow(), common::keys::startup::kFlowTol); }
 
 void FrmMain::lst7K4Averages_Click() { saveRow(matchTab->readingsRow(), common::keys::startup::kAverages); }
+
+}  // namespace window

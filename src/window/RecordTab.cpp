@@ -23,6 +23,8 @@
 #include "window/VerificationDecision.h"
 #include "window/WrappingToolTip.h"
 
+namespace window {
+
 namespace {
 
 // A point's latest verification of one stage: its error in % of full
@@ -490,3 +492,5 @@ RecordWindow* RecordTab::openRecordWindow() {
   recordWindow_->activateWindow();
   return recordWindow_;
 }
+
+}  // namespace window
