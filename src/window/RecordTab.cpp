@@ -15,10 +15,11 @@
 #include "common/HiddenCharacters.h"
 #include "common/SettingsStore.h"
 #include "record/lab/LabRecord.h"
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
+#include "window/LabStatusText.h"
 #include "window/RecordWindow.h"
 #include "window/VerificationDecision.h"
 #include "window/WrappingToolTip.h"
@@ -276,7 +277,7 @@ void RecordTab::refresh() {
   }
   // Other rigs may have added sessions since: asked again at each change
   // (an operation's end, the identity), answered in the background.
-  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->sync()->requestHistory(serial);
+  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->requestHistory(serial);
 }
 
 void RecordTab::setLab(record::lab::LabRecord* lab) {
@@ -287,9 +288,9 @@ void RecordTab::setLab(record::lab::LabRecord* lab) {
   if (lab_) {
     connect(lab_, &record::lab::LabRecord::changed, this, &RecordTab::showLabStatus);
     if (lab_->active()) {
-      connect(lab_->sync(), &record::lab::LabSync::historyReady, this, &RecordTab::historyFromLab);
+      connect(lab_, &record::lab::LabRecord::historyReady, this, &RecordTab::historyFromLab);
       if (recorder_ && !recorder_->session().info.identity.serial.isEmpty())
-        lab_->sync()->requestHistory(recorder_->session().info.identity.serial);
+        lab_->requestHistory(recorder_->session().info.identity.serial);
     }
   }
   showLabStatus();
@@ -303,11 +304,12 @@ void RecordTab::showLabStatus() {
     return;
   }
   // One short line on the tab, where room is scarce; all of it on hovering.
-  lblStore->setText(lab_->summaryText());
-  const QString status = lab_->statusText();
-  lblStore->setToolTip(status.isEmpty() ? lab_->storeText() : lab_->storeText() + u'\n' + status);
+  const record::lab::LabRecord::Status lab = lab_->status();
+  lblStore->setText(labSummaryText(lab));
+  const QString status = labStatusText(lab);
+  lblStore->setToolTip(status.isEmpty() ? labStoreText(lab) : labStoreText(lab) + u'\n' + status);
   // Rows that cannot go (or a URI not used) stand out; sending does not.
-  const bool trouble = !lab_->problemText().isEmpty();
+  const bool trouble = !labProblemText(lab).isEmpty();
   lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
 }
 
@@ -356,7 +358,7 @@ void RecordTab::showSession(const record::store::SessionRecord& session,
   shown_ = session;
   fillIdentity(session.info.identity);
   fillSummary();
-  if (selectedRow_ < 0 || !record::report::pointRows(shown_)[selectedRow_].lastRun) {
+  if (selectedRow_ < 0 || !record::report::pointResults(shown_)[selectedRow_].lastRun) {
     // The latest run, when none of the shown rows is chosen.
     for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
       if (it->match) {
@@ -449,7 +451,7 @@ void RecordTab::showOverdue(bool overdue) {
 
 void RecordTab::fillSummary() {
   filling_ = true;
-  for (const auto& p : record::report::pointRows(shown_)) {
+  for (const auto& p : record::report::pointResults(shown_)) {
     QString match, why;
     if (const record::store::MatchRun* run = p.lastRun) {
       match = resultText(*run);

@@ -17,7 +17,7 @@
 
 #include "common/Numbers.h"
 #include "record/report/ErrorPlot.h"
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Statistics.h"
 #include "record/store/Verification.h"
@@ -201,7 +201,7 @@ void RecordWindow::refresh() {
 void RecordWindow::fillTable() {
   const record::store::SessionRecord& s = tab_.shownSession();
   filling_ = true;
-  for (const record::report::PointRow& p : record::report::pointRows(s)) {
+  for (const record::report::PointResult& p : record::report::pointResults(s)) {
     const record::store::VerificationRun* found = record::report::latestVerification(s, p.row, false);
     const record::store::VerificationRun* left = record::report::latestVerification(s, p.row, true);
     QStringList cells(Columns);
@@ -218,7 +218,7 @@ void RecordWindow::fillTable() {
         if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
       }
       cells[Count] = QString::number(run->readings.size());
-      if (p.errorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.errorPercentFs);
+      if (p.lastRunErrorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.lastRunErrorPercentFs);
       cells[Result] = RecordTab::resultText(*run);
       if (run->unsteady && run->stats && run->stats->stdError) {
         why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
@@ -260,7 +260,7 @@ void RecordWindow::showRow(int row) {
   tblPoints->setCurrentCell(row, 0);
   filling_ = false;
   const record::store::SessionRecord& s = tab_.shownSession();
-  const auto rows = record::report::pointRows(s);
+  const auto rows = record::report::pointResults(s);
   QChart* run = recordcharts::runChart(rows[size_t(shownRow())].lastRun);
   QChart* old = chtRun->chart();
   chtRun->setChart(run);
@@ -272,7 +272,7 @@ void RecordWindow::showRow(int row) {
 }
 
 void RecordWindow::openRunWindow() {
-  const auto rows = record::report::pointRows(tab_.shownSession());
+  const auto rows = record::report::pointResults(tab_.shownSession());
   recordcharts::openPlotWindow(recordcharts::runChart(rows[size_t(shownRow())].lastRun),
                                tr("Calibration Record: the selected run"), this);
 }
