@@ -8,7 +8,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/store/Statistics.h"
 
 namespace window::recordcharts {
@@ -122,7 +122,7 @@ QChart* runChart(const record::store::MatchRun* run) {
 
 QChart* curveChart(const record::store::SessionRecord& session) {
   QChart* chart = bareChart(QObject::tr("Linearisation curve"));
-  const auto rows = record::report::pointRows(session);
+  const auto rows = record::report::pointResults(session);
   auto* found = new QLineSeries;
   found->setName(QObject::tr("As found"));
   auto* left = new QLineSeries;
