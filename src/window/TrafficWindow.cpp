@@ -23,6 +23,8 @@
 #include "window/DocumentsFolder.h"
 #include "window/TrafficModel.h"
 
+namespace window {
+
 namespace {
 
 constexpr int kPollMs = 250;
@@ -230,3 +232,5 @@ void TrafficWindow::save() {
   else
     QMessageBox::warning(this, windowTitle(), why);
 }
+
+}  // namespace window
