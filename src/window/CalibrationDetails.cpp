@@ -14,8 +14,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("CALIBRATION RECORD");
 
-QString referenceSection(const QString& serial) { return common::keys::references::kGroup + u'/' + serial.trimmed(); }
-
 QString unitsOf(const record::store::SessionRecord& s) {
   for (auto it = s.operations.rbegin(); it != s.operations.rend(); ++it)
     if (it->match && !it->match->setup.units.isEmpty()) return it->match->setup.units;
@@ -80,7 +78,7 @@ ReferenceEntry CalibrationDetails::referenceEntry(const QString& serial) const {
   ReferenceEntry e;
   e.serial = serial.trimmed();
   if (!record::store::usableReferenceSerial(e.serial)) return e;
-  const QString section = referenceSection(e.serial);
+  const QString section = common::keys::references::group(e.serial);
   e.data = record::store::referenceFromKeys([&](const QString& key) { return get(section, key); });
   const QDate due =
       QDate::fromString(get(section, common::keys::references::kDue).trimmed(), QStringLiteral("yyyy-MM-dd"));
@@ -129,7 +127,7 @@ void CalibrationDetails::editReference() {
   }
   const std::optional<ReferenceEntry> entry = dialogs_.editReference(now);
   if (!entry) return;
-  const QString section = referenceSection(serial);
+  const QString section = common::keys::references::group(serial);
   if (settings_) {
     for (const auto& [key, value] : record::store::referenceToKeys(entry->data))
       settings_->save(common::keys::kApplication, section, key, value);

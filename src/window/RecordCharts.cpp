@@ -3,13 +3,12 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/store/Statistics.h"
 
 namespace recordcharts {
@@ -123,7 +122,7 @@ QChart* runChart(const record::store::MatchRun* run) {
 
 QChart* curveChart(const record::store::SessionRecord& session) {
   QChart* chart = bareChart(QObject::tr("Linearisation curve"));
-  const auto rows = record::report::pointRows(session);
+  const auto rows = record::report::pointResults(session);
   auto* found = new QLineSeries;
   found->setName(QObject::tr("As found"));
   auto* left = new QLineSeries;
@@ -157,24 +156,6 @@ QChart* curveChart(const record::store::SessionRecord& session) {
     s->attachAxis(ya);
   }
   return chart;
-}
-
-void compact(QChart* chart) {
-  chart->legend()->setVisible(false);
-  chart->setTitle(QString());
-  chart->setMargins(QMargins(0, 0, 0, 0));
-  chart->layout()->setContentsMargins(0, 0, 0, 0);
-  chart->setBackgroundRoundness(0);
-  QFont small = chart->font();
-  small.setPointSizeF(6.5);
-  for (QAbstractAxis* a : chart->axes()) {
-    a->setTitleVisible(false);
-    a->setLabelsFont(small);
-    if (auto* v = qobject_cast<QValueAxis*>(a)) {
-      v->setTickCount(3);
-      v->setLabelFormat(QStringLiteral("%.5g"));
-    }
-  }
 }
 
 QWidget* openPlotWindow(QChart* chart, const QString& title, QWidget* parent) {

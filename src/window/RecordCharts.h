@@ -1,5 +1,5 @@
 #pragma once
-// The Record tab's two plots, built from the recorded values: the readings
+// The record window's two plots, built from the recorded values: the readings
 // of one run against the point's flow window, and the linearisation curve.
 
 #include <QString>
@@ -20,10 +20,6 @@ QChart* runChart(const record::store::MatchRun* run);
 // X bits against Y bits of the table, "As found" and "As left"; the negative
 // half (held as magnitudes) drawn below zero.
 QChart* curveChart(const record::store::SessionRecord& session);
-
-// Fits a chart into the tab's small view: no titles or legend, small
-// labels, few ticks. The window of its own shows it in full.
-void compact(QChart* chart);
 
 // A resizable window of its own showing `chart` (it takes the chart).
 QWidget* openPlotWindow(QChart* chart, const QString& title, QWidget* parent);

@@ -15,22 +15,25 @@
 #include "common/HiddenCharacters.h"
 #include "common/SettingsStore.h"
 #include "record/lab/LabRecord.h"
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
+#include "window/LabStatusText.h"
 #include "window/RecordWindow.h"
+#include "window/VerificationDecision.h"
 #include "window/WrappingToolTip.h"
 
 namespace {
 
 // A point's latest verification of one stage: its error in % of full
-// scale and the decision; nothing when there is none.
-QString verificationText(const record::store::SessionRecord& s, int row, bool asLeft) {
+// scale and the decision under the lab's rule; nothing when there is none.
+DecisionView verificationText(const record::store::SessionRecord& s, int row, bool asLeft) {
   const record::store::VerificationRun* run = record::report::latestVerification(s, row, asLeft);
-  if (!run) return QString();
-  return QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3),
-                                      run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
+  if (!run) return {};
+  DecisionView d = decisionView(*run, s.info);
+  d.text = QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3), d.text);
+  return d;
 }
 
 }  // namespace
@@ -272,7 +275,7 @@ void RecordTab::refresh() {
   }
   // Other rigs may have added sessions since: asked again at each change
   // (an operation's end, the identity), answered in the background.
-  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->sync()->requestHistory(serial);
+  if (lab_ && lab_->active() && !serial.isEmpty()) lab_->requestHistory(serial);
 }
 
 void RecordTab::setLab(record::lab::LabRecord* lab) {
@@ -283,9 +286,9 @@ void RecordTab::setLab(record::lab::LabRecord* lab) {
   if (lab_) {
     connect(lab_, &record::lab::LabRecord::changed, this, &RecordTab::showLabStatus);
     if (lab_->active()) {
-      connect(lab_->sync(), &record::lab::LabSync::historyReady, this, &RecordTab::historyFromLab);
+      connect(lab_, &record::lab::LabRecord::historyReady, this, &RecordTab::historyFromLab);
       if (recorder_ && !recorder_->session().info.identity.serial.isEmpty())
-        lab_->sync()->requestHistory(recorder_->session().info.identity.serial);
+        lab_->requestHistory(recorder_->session().info.identity.serial);
     }
   }
   showLabStatus();
@@ -299,11 +302,12 @@ void RecordTab::showLabStatus() {
     return;
   }
   // One short line on the tab, where room is scarce; all of it on hovering.
-  lblStore->setText(lab_->summaryText());
-  const QString status = lab_->statusText();
-  lblStore->setToolTip(status.isEmpty() ? lab_->storeText() : lab_->storeText() + u'\n' + status);
+  const record::lab::LabRecord::Status lab = lab_->status();
+  lblStore->setText(labSummaryText(lab));
+  const QString status = labStatusText(lab);
+  lblStore->setToolTip(status.isEmpty() ? labStoreText(lab) : labStoreText(lab) + u'\n' + status);
   // Rows that cannot go (or a URI not used) stand out; sending does not.
-  const bool trouble = !lab_->problemText().isEmpty();
+  const bool trouble = !labProblemText(lab).isEmpty();
   lblStore->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
 }
 
@@ -352,7 +356,7 @@ void RecordTab::showSession(const record::store::SessionRecord& session,
   shown_ = session;
   fillIdentity(session.info.identity);
   fillSummary();
-  if (selectedRow_ < 0 || !record::report::pointRows(shown_)[selectedRow_].lastRun) {
+  if (selectedRow_ < 0 || !record::report::pointResults(shown_)[selectedRow_].lastRun) {
     // The latest run, when none of the shown rows is chosen.
     for (auto it = shown_.operations.rbegin(); it != shown_.operations.rend(); ++it)
       if (it->match) {
@@ -445,7 +449,7 @@ void RecordTab::showOverdue(bool overdue) {
 
 void RecordTab::fillSummary() {
   filling_ = true;
-  for (const auto& p : record::report::pointRows(shown_)) {
+  for (const auto& p : record::report::pointResults(shown_)) {
     QString match, why;
     if (const record::store::MatchRun* run = p.lastRun) {
       match = resultText(*run);
@@ -454,12 +458,16 @@ void RecordTab::fillSummary() {
         why = tr("Accepted while the flow was unsteady: the record's window gives the figures");
       }
     }
-    const QString cells[Columns] = {p.label, match, verificationText(shown_, p.row, false),
-                                    verificationText(shown_, p.row, true)};
+    const DecisionView found = verificationText(shown_, p.row, false);
+    const DecisionView left = verificationText(shown_, p.row, true);
+    const QString cells[Columns] = {p.label, match, found.text, left.text};
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
-      if (c == AsFound || c == AsLeft) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (!why.isEmpty()) {
+      if (const DecisionView* d = c == AsFound ? &found : c == AsLeft ? &left : nullptr) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (d->fails) item->setForeground(QColor(176, 0, 0));
+        item->setToolTip(d->toolTip);
+      } else if (!why.isEmpty()) {
         item->setBackground(QColor(255, 225, 160));
         item->setToolTip(why);
       }

@@ -17,13 +17,14 @@
 
 #include "common/Numbers.h"
 #include "record/report/ErrorPlot.h"
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Statistics.h"
 #include "record/store/Verification.h"
 #include "window/BudgetTable.h"
 #include "window/RecordCharts.h"
 #include "window/RecordTab.h"
+#include "window/VerificationDecision.h"
 
 namespace {
 
@@ -53,10 +54,6 @@ class ErrorPlotView final : public QWidget {
 QString number(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 15) : QString(); }
 QString error(const record::store::VerificationRun* run) {
   return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
-}
-QString decision(const record::store::VerificationRun* run) {
-  if (!run) return QString();
-  return run->result->pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
 }
 
 // A plot with the button that shows it large in a window of its own.
@@ -202,7 +199,7 @@ void RecordWindow::refresh() {
 void RecordWindow::fillTable() {
   const record::store::SessionRecord& s = tab_.shownSession();
   filling_ = true;
-  for (const record::report::PointRow& p : record::report::pointRows(s)) {
+  for (const record::report::PointResult& p : record::report::pointResults(s)) {
     const record::store::VerificationRun* found = record::report::latestVerification(s, p.row, false);
     const record::store::VerificationRun* left = record::report::latestVerification(s, p.row, true);
     QStringList cells(Columns);
@@ -219,7 +216,7 @@ void RecordWindow::fillTable() {
         if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
       }
       cells[Count] = QString::number(run->readings.size());
-      if (p.errorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.errorPercentFs);
+      if (p.lastRunErrorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.lastRunErrorPercentFs);
       cells[Result] = RecordTab::resultText(*run);
       if (run->unsteady && run->stats && run->stats->stdError) {
         why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
@@ -230,16 +227,20 @@ void RecordWindow::fillTable() {
                                 .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 3);
       }
     }
+    const DecisionView foundDecision = found ? decisionView(*found, s.info) : DecisionView{};
+    const DecisionView leftDecision = left ? decisionView(*left, s.info) : DecisionView{};
     cells[FoundError] = error(found);
-    cells[FoundDecision] = decision(found);
+    cells[FoundDecision] = foundDecision.text;
     cells[LeftError] = error(left);
-    cells[LeftDecision] = decision(left);
+    cells[LeftDecision] = leftDecision.text;
     if (left || found) cells[Mpe] = QStringLiteral("\u00b1") + common::num::General((left ? left : found)->result->mpe);
     for (int c = 0; c < Columns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c != Point && c != Result && c != Steadiness) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if ((c == FoundDecision || c == LeftDecision) && cells[c] == QLatin1String("FAIL"))
-        item->setForeground(QColor(176, 0, 0));
+      if (const DecisionView* d = c == FoundDecision ? &foundDecision : c == LeftDecision ? &leftDecision : nullptr) {
+        if (d->fails) item->setForeground(QColor(176, 0, 0));
+        item->setToolTip(d->toolTip);
+      }
       if (!why.isEmpty() && c <= Steadiness) {
         item->setBackground(QColor(255, 225, 160));
         item->setToolTip(why);
@@ -257,7 +258,7 @@ void RecordWindow::showRow(int row) {
   tblPoints->setCurrentCell(row, 0);
   filling_ = false;
   const record::store::SessionRecord& s = tab_.shownSession();
-  const auto rows = record::report::pointRows(s);
+  const auto rows = record::report::pointResults(s);
   QChart* run = recordcharts::runChart(rows[size_t(shownRow())].lastRun);
   QChart* old = chtRun->chart();
   chtRun->setChart(run);
@@ -269,7 +270,7 @@ void RecordWindow::showRow(int row) {
 }
 
 void RecordWindow::openRunWindow() {
-  const auto rows = record::report::pointRows(tab_.shownSession());
+  const auto rows = record::report::pointResults(tab_.shownSession());
   recordcharts::openPlotWindow(recordcharts::runChart(rows[size_t(shownRow())].lastRun),
                                tr("Calibration Record: the selected run"), this);
 }

@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/AppInfo.h"
 #include "common/SettingsStore.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
+#include "window/VerificationDecision.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ const char* const kPoints[10] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%",
 QString flowText(double v) { return QString::number(v, 'f', 3); }
 QString errorText(double v) { return QString::number(v, 'f', 3).replace(QRegularExpression(QStringLiteral("^-(0\\.0+)$")), QStringLiteral("\\1")); }
 
-QLabel* valueLabel(QWidget* parent, const QString& name, int i) {
+// `widest` is the longest text the label shows.
+QLabel* valueLabel(QWidget* parent, const QString& name, int i, const QString& widest) {
   auto* l = new QLabel(parent);
   l->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -33,7 +36,7 @@ QLabel* valueLabel(QWidget* parent, const QString& name, int i) {
   l->setFrameShadow(QFrame::Sunken);
   // A fixed size: a new value repaints the label alone, without laying out
   // the tab again at every reading.
-  l->setFixedSize(62, l->fontMetrics().height() + 8);
+  l->setFixedSize(l->fontMetrics().horizontalAdvance(widest) + 2 * l->frameWidth() + 6, l->fontMetrics().height() + 8);
   return l;
 }
 
@@ -47,8 +50,13 @@ QStringList VerifyTab::permissibleErrors() {
 
 VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> choices, QWidget* parent)
     : QWidget(parent), settings_(settings), choices_(std::move(choices)) {
+  // The Record tab's smaller type: a decision ("conditional pass") and a
+  // stage ("as found and as left") fit the fixed window beside the figures.
+  QFont small = font();
+  small.setPointSizeF(std::max(6.5, small.pointSizeF() - 1.5));
+  setFont(small);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setContentsMargins(6, 6, 4, 6);
   auto* note = new QLabel(
       tr("VERIFY measures the VKR7K4's error at a point and writes nothing to it. Set the flow as for SET; the "
          "readings are taken as for a match. The VKR7K4 sends no reading of its output: its indicated flow is "
@@ -81,7 +89,7 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
   });
 
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(4);
+  grid->setHorizontalSpacing(2);
   grid->setVerticalSpacing(3);
   const QStringList heads = {tr("Point"), QString(), tr("Reference"), tr("Indicated"), tr("Error\n% FS"),
                              tr("Result"), tr("Stage")};
@@ -96,12 +104,13 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
     auto* b = btnVerify[size_t(i)] = new QPushButton(tr("VERIFY"), this);
     b->setObjectName(QStringLiteral("btnVerify_%1").arg(i));
     b->setAccessibleName(tr("VERIFY %1").arg(QString::fromLatin1(kPoints[i])));
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     connect(b, &QPushButton::clicked, this, [this, i] { emit verifyClicked(i); });
-    strReference[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyReference"), i);
-    strIndicated[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyIndicated"), i);
-    strError[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyError"), i);
-    strResult[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyResult"), i);
-    strStage[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyStage"), i);
+    strReference[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyReference"), i, QStringLiteral("-9999.999"));
+    strIndicated[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyIndicated"), i, QStringLiteral("-9999.999"));
+    strError[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyError"), i, QStringLiteral("-10.000"));
+    strResult[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyResult"), i, QStringLiteral("conditional pass"));
+    strStage[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyStage"), i, QStringLiteral("as found and as left"));
     strResult[size_t(i)]->setAlignment(Qt::AlignCenter);
     strStage[size_t(i)]->setAlignment(Qt::AlignCenter);
     QWidget* cells[] = {lblVerifyPoint[size_t(i)], b, strReference[size_t(i)], strIndicated[size_t(i)],
@@ -187,25 +196,35 @@ void VerifyTab::showRun(int row) {
 }
 
 void VerifyTab::refresh() {
-  if (choices_)
-    lblChoices->setText(tr("%1 (chosen on the Match Flow tab). A point passes when the magnitude of its mean error "
-                           "is at most the permissible error.")
-                            .arg(choices_()));
   const int running = model_ ? model_->verifyRunRow() : -1;
   const record::store::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
+  // The decision is the certificate's, under the rule the lab chose.
+  const bool guarded = session && session->info.lab.rule == record::store::DecisionRule::Guarded;
+  if (choices_)
+    lblChoices->setText(
+        tr("%1 (chosen on the Match Flow tab). %2")
+            .arg(choices_(),
+                 guarded ? tr("Decision rule: guarded acceptance (Lab\u2026): PASS when |error| + U is at most the "
+                              "permissible error, FAIL when |error| \u2212 U exceeds it, a conditional pass or fail "
+                              "in between; U, the run's expanded uncertainty, needs the reference's data.")
+                         : tr("Decision rule: simple acceptance (Lab\u2026): a point passes when the magnitude of "
+                              "its mean error is at most the permissible error.")));
   for (int i = 0; i < 10; ++i) {
     if (i == running) continue;
     std::size_t at = 0;
-    const record::store::VerificationRun* run =
-        session ? record::report::latestVerificationOfRow(*session, i, &at) : nullptr;
-    QString reference, indicated, error, result, stage;
+    const record::store::VerificationRun* run = session ? record::report::latestVerificationOfRow(*session, i, &at) : nullptr;
+    QString reference, indicated, error, result, stage, why;
+    bool fails = false;
     if (run) {
       stage = record::report::stageText(record::report::verificationStage(*session, at));
       if (const auto& r = run->result) {
         reference = flowText(r->referenceMean);
         indicated = flowText(r->indicatedMean);
         error = errorText(r->errorFs);
-        result = r->pass ? tr("PASS") : tr("FAIL");
+        const DecisionView d = decisionView(*run, session->info);
+        result = d.text;
+        why = d.toolTip;
+        fails = d.fails;
       } else {
         result = !run->end ? tr("interrupted")
                  : *run->end == core::journal::VerificationEnd::Aborted ? tr("aborted")
@@ -216,9 +235,10 @@ void VerifyTab::refresh() {
     strIndicated[size_t(i)]->setText(indicated);
     strError[size_t(i)]->setText(error);
     strResult[size_t(i)]->setText(result);
+    strResult[size_t(i)]->setToolTip(why);
     strStage[size_t(i)]->setText(stage);
     // A style sheet is costly to set: only when it changes.
-    const QString style = result == tr("FAIL") ? QStringLiteral("color: #b00000; font-weight: bold") : QString();
+    const QString style = fails ? QStringLiteral("color: #b00000; font-weight: bold") : QString();
     if (strResult[size_t(i)]->styleSheet() != style) strResult[size_t(i)]->setStyleSheet(style);
   }
 }

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
@@ -142,7 +142,7 @@ class TestRecordE2E : public QObject {
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
     // Row 0 as left: what the last read found after the Reset, not the
     // match's writes before it.
-    const auto rows = record::report::pointRows(mem);
+    const auto rows = record::report::pointResults(mem);
     QCOMPARE(rows[0].leftX, record::report::tableValue(mem.operations[3].written, 0));
     QVERIFY(!rows[0].leftWritten);
 

@@ -14,7 +14,7 @@
 
 #include "core/Operations.h"
 #include "core/Restore.h"
-#include "record/report/Points.h"
+#include "record/report/PointResults.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
@@ -137,7 +137,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(op.readBacks[1].held, std::optional<QString>("5000"));
     QCOMPARE(op.readBacks[2].sent, QString());  // not sent
     // As left on the Record tab: what the read-back found.
-    const auto rows = record::report::pointRows(r.recorder.session());
+    const auto rows = record::report::pointResults(r.recorder.session());
     QCOMPARE(rows[0].leftX, std::optional(x.toDouble()));
     QCOMPARE(rows[0].leftY, std::optional(5000.0));
     QVERIFY(!rows[0].leftWritten);

@@ -15,6 +15,7 @@
 #include "record/store/Recorder.h"
 #include "record/store/RecordStore.h"
 #include "support/JournalScript.h"
+#include "support/SqlPeek.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ class TestCertificateNumbers : public QObject {
     QCOMPARE(issue(rigB, QStringLiteral("rigB")), QStringLiteral("SN4711-20261231-RIGB-1"));
     // A number taken out of turn (by another rig between count and insert):
     // the next free one is given.
-    QSqlQuery q(QSqlDatabase::database(rigB.connectionName()));
+    const SqlPeek peek(rigB.path());
+    QSqlQuery q(peek.db());
     QVERIFY(
         q.exec(QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc) "
                               "VALUES ('SN4711-20261231-RIGB-2', 'uid-1', '2026-12-31T09:00:00.000Z')")));

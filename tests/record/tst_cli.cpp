@@ -11,6 +11,7 @@
 
 #include "record/store/RecordStore.h"
 #include "support/SampleRecord.h"
+#include "support/SqlPeek.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ class TestCli : public QObject {
   int certificatesIssued() {
     record::store::RecordStore store;
     if (!store.open(data_ + storeFile_).usable()) return -1;
-    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    const SqlPeek peek(store.path());
+    QSqlQuery q(peek.db());
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next() ? q.value(0).toInt() : -1;
   }
 

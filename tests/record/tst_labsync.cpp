@@ -218,6 +218,32 @@ class TestLabSync : public QObject {
   // Two rigs that issued the same certificate number: the first keeps it on
   // the server, the second is told and keeps its row waiting; nothing else
   // of it is held back.
+  // The lab's messages wait with the record's own while an operation runs,
+  // also one that begins before the held ones are shown, and then come in
+  // the order they were told.
+  void messagesWaitWhileAnOperationRuns() {
+    QTemporaryDir dir;
+    Recorder rec;
+    QStringList told;
+    rec.setNotifier([&](const QString& t, const QString&) { told << QStringLiteral("record: ") + t; });
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("record.sqlite")), rigInfo(QStringLiteral("rig-a"))));
+    rec.operationStarted(core::journal::Operation::ReadSettings);
+    rec.tellWhenIdle(QStringLiteral("first"));
+    LabRecord lab(rec, QStringLiteral("postgresql://calib:s3cret@labserver/flowlab"),
+                  [&](const QString& t, const QString&) { told << QStringLiteral("lab: ") + t; });
+    QTest::qWait(50);
+    QCOMPARE(told, QStringList());
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+    rec.operationStarted(core::journal::Operation::Zero);  // before the event loop shows them
+    QTest::qWait(50);
+    QCOMPARE(told, QStringList());
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(told[0], QStringLiteral("record: first"));
+    QVERIFY2(told[1].startsWith(QLatin1String("lab: ")), qPrintable(told[1]));
+    QVERIFY(!told[1].contains(QLatin1String("s3cret")));
+  }
+
   void certificateNumberHeldByAnotherRig() {
     PgServer& server = *server_;
     QVERIFY(server.makeSchema().isEmpty());

@@ -20,6 +20,7 @@
 
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
+#include "support/SqlPeek.h"
 
 using namespace record::store;
 
@@ -177,7 +178,8 @@ class TestRecordFaults : public QObject {
     Told told;
     rec.setNotifier(told.notifier());
     QVERIFY(rec.beginSession(path, SessionInfo{}));
-    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    // max_page_count is the connection's own: the store's connection.
+    QSqlQuery q(SqlPeek::storeConnection());
     auto pragma = [&](const QString& sql) {
       QVERIFY2(q.exec(sql), qPrintable(sql));
       q.next();

@@ -9,6 +9,7 @@
 #include "record/store/Recorder.h"
 #include "record/store/Statistics.h"
 #include "support/JournalScript.h"
+#include "support/SqlPeek.h"
 
 using namespace record::store;
 
@@ -314,7 +315,8 @@ class TestRecordStore : public QObject {
     QVERIFY(rec.store().beginOperation(uid, 100, core::journal::Operation::ReadSettings, QDateTime::currentDateTimeUtc()));
     QVERIFY2(rec.store().addSnapshot(uid, 101, 100, RecordStore::SnapshotRole(role), s, true),
              qPrintable(rec.store().lastError()));
-    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    const SqlPeek peek(rec.store().path());
+    QSqlQuery q(peek.db());
     QVERIFY(q.exec(QStringLiteral("SELECT * FROM snapshots WHERE seq = 101")) && q.next());
     for (int reg : regs) {
       const QString column = QStringLiteral("r%1").arg(reg, 2, 10, QLatin1Char('0'));

@@ -12,6 +12,7 @@
 
 #include "record/store/Recorder.h"
 #include "record/store/Schema.h"
+#include "support/SqlPeek.h"
 
 using namespace record::store;
 
@@ -70,7 +71,8 @@ class TestRecordUpgrade : public QObject {
     TrafficChunk c{rec.session().info.uid, 1,     QStringLiteral("7K4"),          true,
                    QByteArray("!M\r"),     12345, QDateTime::currentDateTimeUtc()};
     QVERIFY2(rec.store().addTraffic(c), qPrintable(rec.store().lastError()));
-    QSqlQuery q(QSqlDatabase::database(rec.store().connectionName()));
+    const SqlPeek peek(rec.store().path());
+    QSqlQuery q(peek.db());
     QVERIFY(q.exec(QStringLiteral("SELECT data FROM traffic")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("214d0d"));
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM certificates")) && q.next());

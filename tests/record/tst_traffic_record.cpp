@@ -13,6 +13,7 @@
 #include "record/report/TrafficExport.h"
 #include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
+#include "support/SqlPeek.h"
 
 using namespace comms::traffic;
 
@@ -48,7 +49,8 @@ struct Fixture {
     clock.advanceMs(100);
   }
   int rows() {
-    QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
+    const SqlPeek peek(store.path());
+    QSqlQuery q(peek.db());
     q.exec(QStringLiteral("SELECT COUNT(*) FROM traffic"));
     return q.next() ? q.value(0).toInt() : -1;
   }
@@ -89,7 +91,8 @@ class TestTrafficRecord : public QObject {
 
     f.exchange(Line::Meter, "T\r", "\n", true);
     // The store cannot take it now (its table is away), later it can.
-    QSqlQuery q(QSqlDatabase::database(f.store.connectionName(), false));
+    const SqlPeek peek(f.store.path());
+    QSqlQuery q(peek.db());
     QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic RENAME TO traffic_away")));
     QString why;
     QVERIFY(!rec.flush(&why));
@@ -225,7 +228,8 @@ class TestTrafficRecord : public QObject {
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
     QVERIFY(rec.flush());
     if (!damage.isEmpty()) {
-      QSqlQuery q(QSqlDatabase::database(f.store.connectionName(), false));
+      const SqlPeek peek(f.store.path());
+      QSqlQuery q(peek.db());
       QVERIFY(q.exec(damage));
     }
     const QString file = f.dir.filePath(QStringLiteral("out.jsonl"));

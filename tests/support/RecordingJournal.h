@@ -11,7 +11,8 @@
 class RecordingJournal final : public core::journal::IJournal {
  public:
   static QString name(core::journal::Operation op) {
-    const char* names[] = {"ReadSettings", "Preset", "ResetTable", "Zero", "PointMatch", "Restore"};
+    const char* names[] = {"ReadSettings", "Preset", "ResetTable", "Zero", "PointMatch", "Restore", "Verify"};
+    static_assert(std::size(names) == size_t(core::journal::Operation::Verify) + 1);
     return QString::fromLatin1(names[int(op)]);
   }
   static QString name(core::journal::Outcome o) {

@@ -1,11 +1,15 @@
 // The window shows the station's model: each field in its own control,
 // found by the control's name as an operator's tools see it.
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
+#include "core/Inputs.h"
 #include "support/Controls.h"
 #include "support/WindowHarness.h"
 
@@ -63,25 +67,113 @@ class TestBinding : public QObject {
       model.setFlag(Field::NegativeCovered, on);
       QCOMPARE(shown("fraCoverNegMatch"), on);
       model.setFlag(Field::PresetPanel, on);
-      for (const char* name : {"btnPreset7K4", "txtFsdFlow", "cbo7K4Model", "cboDecPoint", "fraPreset7K4"})
+      for (const char* name : {"lbl7K4Model", "cbo7K4Model", "lblFsdFlow", "txtFsdFlow", "optScaleType_0",
+                               "optScaleType_1", "lblFlowUnits", "cboFlowUnits", "lblDecPoint", "cboDecPoint",
+                               "btnPreset7K4", "pbaPreset7K4", "fraPreset7K4"})
         QVERIFY2(control<QWidget>(w, name)->isEnabled() == on, name);
     }
   }
 
-  // The counter and ABORT stand at the row being matched.
+  // The counter and ABORT stand at the row being matched: the counter at
+  // the row's top (twips within "Match Sequence"), the abort caption 740
+  // and the button 420 above it.
+  void theMatchRunStandsAtItsRow_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("top");  // 0: not stated here
+    QTest::newRow("+ 20%") << 0 << 1020;
+    QTest::newRow("+ 100%") << 4 << 2190;
+    QTest::newRow("- 40%") << 6 << 0;
+    QTest::newRow("- 60%") << 7 << 3330;
+    QTest::newRow("- 100%") << 9 << 0;
+  }
   void theMatchRunStandsAtItsRow() {
+    QFETCH(int, row);
+    QFETCH(int, top);
     WindowHarness h;
     FrmMain& w = h.start();
     core::Model& model = w.station().model();
     auto* counter = control<QLabel>(w, "lblReadingNo");
-    for (int row : {0, 6, 9}) {
-      model.showMatchRun(row);
-      QVERIFY(!counter->isHidden());
-      QVERIFY(!control<QPushButton>(w, "btnAbort")->isHidden());
-      QCOMPARE(counter->y(), control<QLabel>(w, QStringLiteral("strActFlow_%1").arg(row))->y());
-    }
+    auto* abortMsg = control<QLabel>(w, "lblAbortMsg");
+    auto* abort = control<QPushButton>(w, "btnAbort");
+    model.showMatchRun(row);
+    QVERIFY(!counter->isHidden() && !abortMsg->isHidden() && !abort->isHidden());
+    QCOMPARE(counter->y(), control<QLabel>(w, QStringLiteral("strActFlow_%1").arg(row))->y());
+    if (top) QCOMPARE(FrmMain::Top(counter), top);
+    QCOMPARE(FrmMain::Top(counter), FrmMain::Top(control<QLabel>(w, "strActFlow", row)));
+    QCOMPARE(FrmMain::Top(abortMsg), FrmMain::Top(counter) - 740);
+    QCOMPARE(FrmMain::Top(abort), FrmMain::Top(counter) - 420);
+    model.setText(Field::Counter, QStringLiteral("Rdg (2 of 2) >"));
     model.showMatchRun(-1);
+    model.setFlag(Field::AbortShown, false);
     QVERIFY(counter->isHidden());
+    // Hidden, the counter keeps the caption and the place of its last run.
+    QCOMPARE(counter->text(), QStringLiteral("Rdg (2 of 2) >"));
+    QCOMPARE(counter->y(), control<QLabel>(w, QStringLiteral("strActFlow_%1").arg(row))->y());
+  }
+
+  // What the operations ask of the window's inputs is what its controls
+  // hold, and what a Read settings puts into them shows there.
+  void eachInputIsItsControl() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    core::IInputs& in = w.station().inputs();
+    control<QComboBox>(w, "cbo7K4Model")->setCurrentIndex(3);
+    QCOMPARE(in.modelRow(), 3);
+    for (int i : {0, 1}) {
+      control<QRadioButton>(w, "optScaleType", i)->setChecked(true);
+      QCOMPARE(in.lhzScale(), i == 0);
+    }
+    control<QLineEdit>(w, "txtFsdFlow")->setText(QStringLiteral("150.5"));
+    QCOMPARE(in.fullScaleText(), QStringLiteral("150.5"));
+    control<QComboBox>(w, "cboDecPoint")->setCurrentIndex(2);
+    QCOMPARE(in.decimalsRow(), 2);
+    control<QComboBox>(w, "cboFlowUnits")->setCurrentIndex(14);
+    QCOMPARE(in.unitRow(), 14);
+    control<QComboBox>(w, "lst7K4Averages")->setCurrentIndex(4);
+    QCOMPARE(in.readingsRow(), 4);
+    // The tolerances "0.1 %" to "2.0 %", row by row.
+    for (int row = 0; row < 20; ++row) {
+      control<QComboBox>(w, "lstFlowTol")->setCurrentIndex(row);
+      QCOMPARE(in.toleranceRow(), row);
+      QCOMPARE(in.toleranceText(), QString::number((row + 1) / 10.0, 'f', 1) + QStringLiteral(" %"));
+    }
+    QVERIFY(!in.timesThousand());
+    control<QRadioButton>(w, "optTimesTen")->setChecked(true);
+    QVERIFY(in.timesThousand());
+    control<QComboBox>(w, "lstPermissibleError")->setCurrentIndex(5);
+    QCOMPARE(in.permissibleErrorRow(), 5);
+    QCOMPARE(in.permissibleErrorText(), QStringLiteral("1.0 %"));
+
+    in.setModelRow(1);
+    QCOMPARE(control<QComboBox>(w, "cbo7K4Model")->currentIndex(), 1);
+    for (bool lhz : {true, false}) {
+      in.setLhzScale(lhz);
+      QCOMPARE(control<QRadioButton>(w, "optScaleType", 0)->isChecked(), lhz);
+      QCOMPARE(control<QRadioButton>(w, "optScaleType", 1)->isChecked(), !lhz);
+    }
+    in.setUnitRow(21);
+    QCOMPARE(control<QComboBox>(w, "cboFlowUnits")->currentIndex(), 21);
+    in.setDecimalsRow(4);
+    QCOMPARE(control<QComboBox>(w, "cboDecPoint")->currentIndex(), 4);
+  }
+
+  // A full scale read from the transmitter shows whole, also beyond the
+  // six characters the operator can type, so a preset judges the number
+  // that was read; typing is still held to six.
+  void aReadFullScaleLongerThanTheTypingLimitShowsWhole() {
+    WindowHarness h;
+    FrmMain& w = h.start();
+    QLineEdit* box = control<QLineEdit>(w, "txtFsdFlow");
+    w.station().model().setFlag(Field::PresetPanel, true);  // as a full read leaves it
+    for (const char* shown : {"1500.05", "-1500.5", "0.123456", "1500"}) {
+      w.station().inputs().setFullScaleText(QString::fromLatin1(shown));
+      QCOMPARE(box->text(), QString::fromLatin1(shown));
+      QCOMPARE(w.station().inputs().fullScaleText(), QString::fromLatin1(shown));
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, QStringLiteral("12345678"));
+      QCOMPARE(box->text(), QStringLiteral("123456"));
+    }
   }
 };
 

@@ -20,6 +20,7 @@
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/JournalScript.h"
+#include "support/SqlPeek.h"
 #include "support/WindowHarness.h"
 #include "window/CertificateButtons.h"
 #include "window/RecordTab.h"
@@ -50,7 +51,8 @@ class TestCertificateButtons : public QObject {
   bool busy_ = false;     // an operation runs
 
   QStringList issued() {
-    QSqlQuery q(QSqlDatabase::database(recorder_.store().connectionName()));
+    const SqlPeek peek(recorder_.store().path());
+    QSqlQuery q(peek.db());
     QStringList numbers;
     if (!q.exec(QStringLiteral("SELECT number FROM certificates ORDER BY issued_utc, number"))) return {"<failed>"};
     while (q.next()) numbers << q.value(0).toString();

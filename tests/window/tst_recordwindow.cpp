@@ -6,14 +6,21 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/SettingsKeys.h"
+#include "record/report/CertificateStatements.h"
+#include "record/report/CertificateVerification.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/VerificationBudget.h"
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
@@ -36,6 +43,109 @@ QLineSeries* line(QChart* chart, const QString& name) {
 class TestRecordWindow : public QObject {
   Q_OBJECT
  private slots:
+  // One decision everywhere, under the lab's rule: the Verify tab, the
+  // Record tab, the record's window and the certificate. A verification of
+  // +20 % (full scale 500 ltr/min, the straight table, X 5288 indicating
+  // 105.76 against readings of 100.9 and 101.1) errs +0.952 % FS; with the
+  // reference's 0.5 % of reading at k = 2 its U is 0.102 % FS, so |e| + U
+  // passes the permissible 1 % and |e| does not: inside the guard band.
+  void oneDecisionEverywhere_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("referenceData");
+    QTest::addColumn<QString>("decision");      // as the window shows it
+    QTest::addColumn<QString>("certificate");   // as the certificate states it
+    QTest::newRow("guarded, in the band") << "guarded" << true << "conditional pass" << "<b>conditional pass</b>";
+    QTest::newRow("simple") << "simple" << true << "PASS" << "<b>PASS</b>";
+    QTest::newRow("guarded, no U") << "guarded" << false << "no decision"
+                                   << "no decision: the reference's data is missing";
+    QTest::newRow("simple, no U") << "simple" << false << "PASS" << "<b>PASS</b>";
+  }
+  void oneDecisionEverywhere() {
+    QFETCH(QString, rule);
+    QFETCH(bool, referenceData);
+    QFETCH(QString, decision);
+    QFETCH(QString, certificate);
+    namespace keys = common::keys;
+    record::store::Recorder rec;
+    WindowHarness h(&rec);
+    h.store.save(keys::kApplication, keys::lab::kGroup, keys::lab::kRule, rule);
+    const QString ref = keys::references::group(QStringLiteral("9M2-7"));
+    h.store.save(keys::kApplication, ref, keys::references::kDue, QStringLiteral("2099-01-01"));
+    if (referenceData)
+      for (auto [key, value] : {std::pair{keys::references::kCertificate, "R-1"},
+                                std::pair{keys::references::kCalibrated, "2026-01-01"},
+                                std::pair{keys::references::kPercent, "0.5"}, std::pair{keys::references::kOffset, "0"},
+                                std::pair{keys::references::kK, "2"}})
+        h.store.save(keys::kApplication, ref, key, QString::fromLatin1(value));
+    FrmMain& w = h.start();
+    RecordTab& tab = *control<RecordTab>(w, "recordTab");
+    tab.txtMeterSerial->setText(QStringLiteral("9M2-7"));  // its data and due date come from the settings
+    emit tab.txtMeterSerial->editingFinished();
+
+    core::journal::VerificationSetup setup;
+    setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
+    setup.mpe = 1.0;
+    setup.permissibleError = QStringLiteral("1.0 %");
+    for (int i = 0; i < 20; ++i) setup.table[size_t(i)] = QString::number(5000 * (i % 5 + 1));
+    rec.operationStarted(core::journal::Operation::Verify);
+    rec.verificationStarted(setup);
+    for (int i = 0; i < 10; ++i) {
+      core::journal::Reading r;
+      r.index = i + 1;
+      r.flow = i % 2 ? 101.1 : 100.9;
+      r.meterField = QString::number(r.flow, 'f', 2);
+      r.xBits = 5288;
+      rec.readingTaken(r);
+    }
+    rec.verificationEnded(core::journal::VerificationEnd::Completed);
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+
+    const record::store::SessionRecord& s = rec.session();
+    const record::store::VerificationRun& run = *s.operations.back().verification;
+    QVERIFY(run.result);
+    QCOMPARE(QString::number(run.result->errorFs, 'f', 3), QStringLiteral("0.952"));
+    QCOMPARE(run.result->pass, true);  // by its error alone
+    const auto statement = record::report::verificationStatement(run, s.info);
+    QVERIFY2(statement->expandedFs.has_value() == referenceData, qPrintable(statement->budget.notes.join(u' ')));
+    // The record's one decision, and what each place shows of it.
+    const auto decided = record::report::verificationDecision(run, s.info);
+    QCOMPARE(decided ? record::report::metrology::conformityText(*decided) : QStringLiteral("no decision"), decision);
+    QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->text(), decision);
+    QCOMPARE(control<QLabel>(w, "strVerifyStage", 0)->text(), QStringLiteral("as found and as left"));
+    QVERIFY(control<QLabel>(w, "lblVerifyChoices")->text().contains(rule == QLatin1String("guarded")
+                                                                        ? QStringLiteral("guarded acceptance")
+                                                                        : QStringLiteral("simple acceptance")));
+    tab.refresh();
+    QCOMPARE(tab.tblSummary->item(0, RecordTab::AsFound)->text(), QStringLiteral("0.952  ") + decision);
+    QCOMPARE(tab.tblSummary->item(0, RecordTab::AsLeft)->text(), QStringLiteral("0.952  ") + decision);
+    // Each word in full in the fixed window.
+    for (const char* name : {"strVerifyResult", "strVerifyStage"}) {
+      const QLabel* l = control<QLabel>(w, name, 0);
+      QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), name);
+    }
+    const QWidget* verifyTab = control<QWidget>(w, "verifyTab");
+    const QWidget* page = control<QTabWidget>(w, "SSTab1")->currentWidget();  // a page as laid out
+    QVERIFY2(verifyTab->minimumSizeHint().width() <= page->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(verifyTab->minimumSizeHint().width()).arg(page->width())));
+    RecordWindow& rw = *tab.openRecordWindow();
+    QCOMPARE(rw.tblPoints->item(0, RecordWindow::FoundDecision)->text(), decision);
+    QCOMPARE(rw.tblPoints->item(0, RecordWindow::LeftDecision)->text(), decision);
+    // Without a decision, each says why.
+    QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->toolTip().isEmpty(), bool(decided));
+    QCOMPARE(rw.tblPoints->item(0, RecordWindow::FoundDecision)->toolTip().isEmpty(), bool(decided));
+    // The certificate: its statements of conformity and its table of the
+    // errors as found and as left.
+    const QString conformity = record::report::certificate::conformity(s);
+    const QString errors = record::report::certificate::verificationResults(s);
+    QVERIFY2(conformity.contains(certificate), qPrintable(conformity));
+    if (decided) QVERIFY2(errors.contains(certificate), qPrintable(errors));
+    for (const QString& other : {QStringLiteral("PASS"), QStringLiteral("FAIL"), QStringLiteral("conditional")})
+      if (!decision.contains(other)) {
+        QVERIFY2(!conformity.contains(other), qPrintable(conformity));
+        QVERIFY2(!errors.contains(other), qPrintable(errors));
+      }
+  }
+
   // A session read back from a real store: the ten points' cells, the run
   // plot's series, the curve, the earlier sessions, and a plot in a window
   // of its own.

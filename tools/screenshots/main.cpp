@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
   control<QPushButton>(w, "btnRecordWindow")->click();
   auto* recordWindow = w.findChild<RecordWindow*>(QStringLiteral("recordWindow"));
   if (!run.check(recordWindow && recordWindow->isVisible(), QStringLiteral("no record window"))) return fail(run.error);
-  recordWindow->resize(1100, 800);
+  recordWindow->resize(1100, 900);
   recordWindow->selectRow(0);
   if (!run.save(unfocused(*recordWindow), QStringLiteral("record-window.png")) ||
       !run.save(recordWindow->pltErrors->grab(), QStringLiteral("error-plot.png")))

@@ -1,10 +1,9 @@
 #pragma once
 // The lab database beside a recording session: reads which one is chosen,
 // sends the session's rows after the local store has them (at start and at
-// the end of every operation), and says what is going on in words for the
-// Record tab. Its messages to the operator wait until no operation runs,
-// as the recorder's own do: an operation never waits on the operator
-// because of the network.
+// the end of every operation), and says what is going on as data (the
+// window words it). Its messages to the operator wait, with the recorder's own,
+// until no operation runs (Recorder::tellWhenIdle).
 
 #include <QObject>
 #include <memory>
@@ -25,35 +24,31 @@ class LabRecord : public QObject {
 
   // A lab database is chosen and its URI is usable.
   bool active() const { return sync_ != nullptr; }
-  // Which store is in use, e.g. "This computer only: /home/jo/.local/..."
-  // or "Lab database postgresql://calib@labserver/flowlab, and this computer".
-  QString storeText() const;
-  // How many rows wait and why; "" when no lab database is in use.
-  QString statusText() const;
-  // The store in use and the rows waiting in one short line, e.g. "Lab
-  // database postgresql://calib@labserver/flowlab: 12 rows waiting (the
-  // server cannot be reached)."; the two above say it in full.
-  QString summaryText() const;
-  // Why rows cannot go now, or why the chosen URI is not used; "" when
-  // nothing is wrong.
-  QString problemText() const;
+  // What goes on, as data; the window says it in words.
+  struct Status {
+    QString localPath;   // this computer's record
+    QString refused;     // why a chosen URI is not used; "" when it is, or none was chosen
+    bool active = false;  // a lab database is in use: the two below say how it goes
+    QString target;      // its URI as shown (never a password)
+    LabStatus sync;
+  };
+  Status status() const;
+  // The sessions the lab database holds of a serial, answered by
+  // historyReady; nothing is asked without a lab database.
+  void requestHistory(const QString& serial);
   LabSync* sync() const { return sync_.get(); }
 
  signals:
   void changed();
+  void historyReady(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 
  private:
   void tell(const QString& text);
-  void flush();
-  bool operationRunning() const;
-  QString stateText(const LabStatus& status) const;
-  QString asideText(const LabStatus& status) const;
 
   store::Recorder& recorder_;
   store::Recorder::Notifier notifier_;
   std::unique_ptr<LabSync> sync_;
   QString refused_;  // why a chosen URI is not used
-  QStringList pending_;
 };
 
 }  // namespace record::lab

@@ -1,15 +1,10 @@
 #include "record/report/CertificateNumbers.h"
 
 #include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <QCryptographicHash>
 
 #include "record/report/Certificate.h"
-#include "record/store/Codes.h"
 #include "record/store/RecordStore.h"
 
 namespace record::report {
@@ -20,22 +15,6 @@ QString cleaned(const QString& text) {
   QString out;
   for (const QChar c : text.trimmed()) out += c.isLetterOrNumber() && c.unicode() < 128 ? c : QLatin1Char('_');
   return out;
-}
-
-bool exists(QSqlDatabase& db, const QString& number) {
-  QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT 1 FROM certificates WHERE number = ?"));
-  q.addBindValue(number);
-  return q.exec() && q.next();
-}
-
-std::optional<int> issuedBefore(QSqlDatabase& db, const QString& prefix) {
-  QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT COUNT(*) FROM certificates WHERE substr(number, 1, ?) = ?"));
-  q.addBindValue(int(prefix.size()));
-  q.addBindValue(prefix);
-  if (!q.exec() || !q.next()) return std::nullopt;
-  return q.value(0).toInt();
 }
 
 }  // namespace
@@ -51,25 +30,20 @@ QString certificatePrefix(const QString& serial, const QDate& issued, const QStr
 std::optional<QString> issueCertificateNumber(store::RecordStore& store, const QString& sessionUid,
                                               const QString& serial, const QDate& issued, const QString& host,
                                               QString* error) {
-  QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
   const QString prefix = certificatePrefix(serial, issued, host);
-  const std::optional<int> before = issuedBefore(db, prefix);
+  const std::optional<int> before = store.certificatesWithPrefix(prefix);
   if (!before) {
-    if (error) *error = db.lastError().text();
+    if (error) *error = store.lastError();
     return std::nullopt;
   }
   // Another rig on a shared database may take a number between the count
   // and the insert: then the next one is tried.
   for (int n = *before + 1; n <= *before + 100; ++n) {
     const QString number = prefix + QString::number(n);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc) VALUES (?, ?, ?)"));
-    q.addBindValue(number);
-    q.addBindValue(sessionUid);
-    q.addBindValue(store::codes::time(QDateTime::currentDateTimeUtc()));
-    if (q.exec()) return number;
-    if (!exists(db, number)) {
-      if (error) *error = q.lastError().text();
+    if (store.addCertificate(number, sessionUid, QDateTime::currentDateTimeUtc())) return number;
+    const QString why = store.lastError();
+    if (!store.holdsCertificate(number)) {
+      if (error) *error = why;
       return std::nullopt;
     }
   }
@@ -101,37 +75,28 @@ std::optional<QString> whyNotCertifiable(const store::SessionRecord& session) {
 
 namespace {
 
-IssuedCertificate issuedFrom(const QSqlQuery& q) {
+IssuedCertificate issuedFrom(const store::RecordStore::CertificateRow& row) {
   IssuedCertificate c;
-  c.number = q.value(0).toString();
-  c.sessionUid = q.value(1).toString();
-  c.issued = store::codes::timeFrom(q.value(2).toString()).toLocalTime().date();
-  c.content = q.value(3).toString();
-  c.replaces = q.value(4).toString();
+  c.number = row.number;
+  c.sessionUid = row.sessionUid;
+  c.issued = row.issued.toLocalTime().date();
+  c.content = row.content;
+  c.replaces = row.replaces;
   return c;
 }
-
-const QString kIssuedColumns = QStringLiteral("number, session_uid, issued_utc, content, replaces");
 
 }  // namespace
 
 std::vector<IssuedCertificate> issuedCertificates(const store::RecordStore& store, const QString& sessionUid) {
   std::vector<IssuedCertificate> out;
-  QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
-  q.prepare(QStringLiteral("SELECT %1 FROM certificates WHERE session_uid = ? ORDER BY issued_utc, rowid")
-                .arg(kIssuedColumns));
-  q.addBindValue(sessionUid);
-  if (!q.exec()) return out;
-  while (q.next()) out.push_back(issuedFrom(q));
+  for (const store::RecordStore::CertificateRow& row : store.certificates(sessionUid)) out.push_back(issuedFrom(row));
   return out;
 }
 
 std::optional<IssuedCertificate> issuedCertificate(const store::RecordStore& store, const QString& number) {
-  QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
-  q.prepare(QStringLiteral("SELECT %1 FROM certificates WHERE number = ?").arg(kIssuedColumns));
-  q.addBindValue(number);
-  if (!q.exec() || !q.next()) return std::nullopt;
-  return issuedFrom(q);
+  const std::optional<store::RecordStore::CertificateRow> row = store.certificate(number);
+  if (!row) return std::nullopt;
+  return issuedFrom(*row);
 }
 
 std::optional<IssuedCertificate> certificateNumberFor(store::RecordStore& store, const store::SessionRecord& session,
@@ -148,13 +113,8 @@ std::optional<IssuedCertificate> certificateNumberFor(store::RecordStore& store,
   if (!number) return std::nullopt;
   IssuedCertificate c{*number, session.info.uid, today, content, issued.empty() ? QString() : issued.back().number,
                       false};
-  QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
-  q.prepare(QStringLiteral("UPDATE certificates SET content = ?, replaces = ? WHERE number = ?"));
-  q.addBindValue(c.content);
-  q.addBindValue(c.replaces.isNull() ? QStringLiteral("") : c.replaces);  // a null text binds as NULL
-  q.addBindValue(c.number);
-  if (!q.exec()) {
-    if (error) *error = q.lastError().text();
+  if (!store.setCertificateContent(c.number, c.content, c.replaces)) {
+    if (error) *error = store.lastError();
     return std::nullopt;
   }
   return c;

@@ -143,8 +143,12 @@ QString referenceTraceability(const store::SessionRecord& s) {
                          ? QStringLiteral("%1 % of reading a year").arg(common::num::General(*r.driftPercentPerYear))
                          : QStringLiteral("none stated")}));
   if (const QStringList missing = referenceMissing(s); !missing.isEmpty())
-    html += QStringLiteral("<p><b>Missing:</b> %1. No expanded uncertainty and no decision can be given.</p>")
-                .arg(missing.join(QStringLiteral(", ")).toHtmlEscaped());
+    html += QStringLiteral("<p><b>Missing:</b> %1. %2</p>")
+                .arg(missing.join(QStringLiteral(", ")).toHtmlEscaped(),
+                     s.info.lab.rule == store::DecisionRule::Guarded
+                         ? QStringLiteral("No expanded uncertainty and no decision can be given.")
+                         : QStringLiteral("No expanded uncertainty can be given; the decisions of simple acceptance "
+                                          "rest on the error alone."));
   else
     html += QStringLiteral(
         "<p>The reference is traceable to national standards through its calibration certificate named "
@@ -235,7 +239,10 @@ QString conformity(const store::SessionRecord& s) {
     const QString error = QString::asprintf("%+.3f", e->errorFs);
     if (!e->expandedFs)
       return {error, kMissing,
-              refMissing ? QStringLiteral("no decision: the reference's data is missing") : kMissing, kMissing};
+              e->decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision))
+              : refMissing ? QStringLiteral("no decision: the reference's data is missing")
+                           : kMissing,
+              kMissing};
     QString tur = e->tur ? QString::number(*e->tur, 'f', 1) : kMissing;
     if (e->lowTur) tur = QStringLiteral("<b>%1 (below %2)</b>").arg(tur).arg(metrology::kMinimumTur);
     return {error, uncertainty(*e->expandedFs),

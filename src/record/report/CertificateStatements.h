@@ -5,7 +5,8 @@
 // the decision under the lab's rule, the signatures, the closing
 // statements, and the uncertainty budgets as an annex. A certificate is a
 // draft while it is not approved or lacks what it must state; a draft
-// gives no U and no decision where the reference's data is missing.
+// gives no U where the reference's data is missing, and so no decision
+// under guarded acceptance (simple acceptance decides on the error alone).
 
 #include <QString>
 #include <QStringList>

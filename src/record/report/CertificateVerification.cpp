@@ -2,6 +2,7 @@
 
 #include "record/report/CertificateMarkup.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Verification.h"
 
@@ -13,12 +14,14 @@ using namespace markup;
 
 QString errorText(double e) { return QString::number(e, 'f', 3).replace(QStringLiteral("-0.000"), QStringLiteral("0.000")); }
 
-// Error, permissible error and decision of one run; dashes without one.
-QStringList cells(const store::VerificationRun* run) {
+// Error, permissible error and decision of one run (the statement of
+// conformity's); dashes without one.
+QStringList cells(const store::VerificationRun* run, const store::SessionInfo& info) {
   if (!run) return {kMissing, kMissing, kMissing};
   const store::VerificationResult& r = *run->result;
+  const std::optional<metrology::Conformity> decision = verificationDecision(*run, info);
   return {errorText(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe),
-          QStringLiteral("<b>%1</b>").arg(r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))};
+          decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*decision)) : kMissing};
 }
 
 }  // namespace
@@ -30,7 +33,8 @@ QString verificationResults(const store::SessionRecord& s) {
       "bits of \"!M\") through the linearisation table it held at the time (registers 43 to 62), and compared with "
       "the reference meter's flow, reading by reading. Error = indicated \u2212 reference, the mean of the readings, "
       "in % of full scale. <i>As found</i>: verified before any adjustment in this session; <i>as left</i>: after "
-      "the last one. A point passes when the magnitude of its error is within the permissible error (MPE).</p>");
+      "the last one. The decision against the permissible error (MPE) is the statement of conformity's, under the "
+      "decision rule stated with the results.</p>");
   QString rows = row({QStringLiteral("Point"), QStringLiteral("As found<br/>error % FS"), QStringLiteral("MPE % FS"),
                       QStringLiteral("Decision"), QStringLiteral("As left<br/>error % FS"), QStringLiteral("MPE % FS"),
                       QStringLiteral("Decision")},
@@ -44,7 +48,7 @@ QString verificationResults(const store::SessionRecord& s) {
       rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">never verified</td></tr>").arg(point);
       continue;
     }
-    rows += row(QStringList{point} + cells(found) + cells(left));
+    rows += row(QStringList{point} + cells(found, s.info) + cells(left, s.info));
   }
   return html + table(rows) + QStringLiteral("<p align=\"center\">%1</p>").arg(kErrorPlotPlaceholder);
 }

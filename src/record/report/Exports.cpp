@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSysInfo>
 
 #include "common/WholeFile.h"
@@ -35,16 +33,15 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
   // a transaction that commits only once the certificate that bears it is
   // made (a file: on the disk, just before it takes the target's place). A
   // failed certificate issues no number. A reprint writes nothing.
-  QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
-  if (!db.transaction()) {
-    result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(db.lastError().text());
+  if (!store.beginTransaction()) {
+    result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(store.lastError());
     return result;
   }
   QString why;
   const std::optional<IssuedCertificate> issued = certificateNumberFor(
       store, session, QDate::currentDate(), host.isEmpty() ? QSysInfo::machineHostName() : host, &why);
   if (!issued) {
-    db.rollback();
+    store.rollbackTransaction();
     result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(why);
     return result;
   }
@@ -53,12 +50,12 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
   bool committed = false;
   std::optional<QString> numberFailed;
   const std::optional<QString> failed = produce(issue, [&]() -> std::optional<QString> {
-    if ((committed = db.commit())) return std::nullopt;
-    numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(db.lastError().text());
+    if ((committed = store.commitTransaction())) return std::nullopt;
+    numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(store.lastError());
     return numberFailed;
   });
   if (failed || !committed) {
-    if (!committed) db.rollback();
+    if (!committed) store.rollbackTransaction();
     result.error = numberFailed ? *numberFailed : failed.value_or(QStringLiteral("the certificate was not made"));
     return result;
   }

@@ -1,5 +1,7 @@
 #include "record/report/PointResults.h"
 
+#include <cstdlib>
+
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
@@ -61,13 +63,26 @@ void fillFromRun(const store::OperationRecord& op, PointResult& p) {
     p.readings = run.stats->count;
     p.mean = run.stats->mean;
     p.stdDev = run.stats->stdDev;
-    if (p.nominal) p.errorPercentFs = (run.stats->mean - *p.nominal) / setup.fullScale * 100.0;
+    p.errorPercentFs = runErrorPercentFs(run);
   }
   p.xWritten = written(op, comms::tx::RowXRegister(p.row));
   p.yWritten = written(op, comms::tx::RowYRegister(p.row));
 }
 
 }  // namespace
+
+std::optional<double> runErrorPercentFs(const store::MatchRun& run) {
+  if (!run.stats || run.stats->count <= 0 || run.setup.fullScale == 0) return std::nullopt;
+  const double nominal = run.setup.fullScale * rowPercent(run.setup.row) / 100.0;
+  return (run.stats->mean - nominal) / run.setup.fullScale * 100.0;
+}
+
+std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
+  if (!s || index < 0 || index >= comms::tx::kTableSize) return std::nullopt;
+  const int reg = comms::tx::TableRegister(index);
+  const std::optional<QString> v = s->value(reg);
+  return v ? comms::tx::Decode(reg, *v).value : std::nullopt;
+}
 
 PointResult runResult(const store::OperationRecord& op) {
   PointResult p;
@@ -114,11 +129,24 @@ bool wroteRegister(const store::OperationRecord& op, int reg) {
 }
 
 std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
+  const Holdings held = transmitterHolds(session);
   std::array<PointResult, 10> points;
   for (int row = 0; row < 10; ++row) {
     PointResult& p = points[size_t(row)];
     p.row = row;
     p.percent = rowPercent(row);
+    p.label = QStringLiteral("%1 %2%").arg(QChar(p.percent > 0 ? u'+' : u'-')).arg(std::abs(p.percent));
+    const int xReg = comms::tx::RowXRegister(row), yReg = comms::tx::RowYRegister(row);
+    p.xIndex = comms::tx::TableIndex(xReg);
+    p.yIndex = comms::tx::TableIndex(yReg);
+    p.foundX = tableValue(session.asFound, p.xIndex);
+    p.foundY = tableValue(session.asFound, p.yIndex);
+    p.leftX = held.number(xReg);
+    p.leftY = held.number(yReg);
+    p.leftWritten = held.unconfirmed(xReg) || held.unconfirmed(yReg);
+    for (const store::OperationRecord& op : session.operations)
+      if (op.match && op.match->setup.row == row) p.lastRun = &*op.match;
+    if (p.lastRun) p.lastRunErrorPercentFs = runErrorPercentFs(*p.lastRun);
     const store::OperationRecord* op = chosenRun(session, row, p.runs);
     if (!op) continue;
     fillFromRun(*op, p);

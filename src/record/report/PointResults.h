@@ -1,10 +1,12 @@
 #pragma once
-// The result of each of the ten calibration points of a session, as the
-// certificate and the exports report it. A point's result is its last
-// accepted run (what the transmitter was left holding); a point never
-// accepted shows its last run; a point never run is "not matched". An
-// accepted point whose registers a later operation wrote again (a Restore,
-// a Reset) is "replaced": what it wrote is not what was left.
+// The ten calibration points of a recorded session, one view for the
+// certificate, the exports, the Record tab and the record's window: what the
+// transmitter's table held for each point when found and when left, its last
+// run, and its result. A point's result is its last accepted run (what the
+// transmitter was left holding); a point never accepted shows its last run;
+// a point never run is "not matched". An accepted point whose registers a
+// later operation wrote again (a Restore, a Reset) is "replaced": what it
+// wrote is not what was left.
 
 #include <QString>
 #include <array>
@@ -26,6 +28,20 @@ struct WrittenValue {
 struct PointResult {
   int row = 0;      // 0..9
   int percent = 0;  // +20..+100, -20..-100
+  QString label;    // "+ 20%" .. "- 100%"
+  int xIndex = 0;   // the table entries (0..19, register 43 + index) of the point
+  int yIndex = 0;
+  std::optional<double> foundX, foundY;
+  std::optional<double> leftX, leftY;
+  // As left is what the transmitter holds (record/report/Holdings.h); written:
+  // known only from an answered write that was not read back.
+  bool leftWritten = false;
+  // The point's last run, whatever its end (into the session given), and its
+  // error (as errorPercentFs below).
+  const store::MatchRun* lastRun = nullptr;
+  std::optional<double> lastRunErrorPercentFs;
+
+  // The result.
   Decision decision = Decision::NotMatched;
   int runs = 0;  // how many runs the point had in the session
   // Replaced: the operation that wrote the point's registers after its
@@ -53,12 +69,20 @@ int rowPercent(int row);
 
 std::array<PointResult, 10> pointResults(const store::SessionRecord& session);
 
-// One point match run on its own (its decision is its own result).
+// One point match run on its own (its decision is its own result; the
+// table's values are not filled).
 PointResult runResult(const store::OperationRecord& op);
 
 // The run a point's result is taken from (its last accepted run, else its
 // last run); null for a point never run.
 const store::OperationRecord* resultRun(const store::SessionRecord& session, int row);
+
+// The error of a run's average flow against its point, in % of full scale;
+// none without an average or a full scale.
+std::optional<double> runErrorPercentFs(const store::MatchRun& run);
+
+// A table entry (0..19) as a number, decoded as the register table says.
+std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index);
 
 // Whether `op` wrote register `reg` (sent it, answered or not).
 bool wroteRegister(const store::OperationRecord& op, int reg);

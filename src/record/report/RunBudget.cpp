@@ -162,6 +162,8 @@ ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, do
     e.decision = metrology::decide(rule, errorFs, *e.expandedFs, mpe);
     e.tur = metrology::testUncertaintyRatio(mpe, *e.expandedFs);
     e.lowTur = e.tur && *e.tur < metrology::kMinimumTur;
+  } else if (rule == store::DecisionRule::Simple) {
+    e.decision = metrology::decide(rule, errorFs, 0, mpe);  // U takes no part in it
   }
   return e;
 }

@@ -94,6 +94,9 @@ struct ErrorStatement {
   std::optional<double> tur;
   bool lowTur = false;  // TUR below metrology::kMinimumTur
 };
+// The statement of an error against the permissible error under `rule`:
+// under simple acceptance the decision rests on the error alone, and is
+// given also while U is unknown; guarded acceptance needs U.
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
                               store::DecisionRule rule);
 

@@ -37,6 +37,11 @@ std::optional<ErrorStatement> verificationStatement(const store::VerificationRun
   return errorStatement(in, r.errorFs, r.mpe, r.fullScale, info.lab.rule);
 }
 
+std::optional<metrology::Conformity> verificationDecision(const store::VerificationRun& run, const store::SessionInfo& info) {
+  const std::optional<ErrorStatement> e = verificationStatement(run, info);
+  return e ? e->decision : std::nullopt;
+}
+
 PointConformity pointConformity(const store::SessionRecord& session, int row) {
   PointConformity p;
   p.asFoundRun = latestVerification(session, row, false);

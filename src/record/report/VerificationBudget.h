@@ -15,6 +15,15 @@ namespace record::report {
 // missing).
 std::optional<ErrorStatement> verificationStatement(const store::VerificationRun& run, const store::SessionInfo& info);
 
+// The decision on a run under the decision rule its session was recorded
+// with: the one the certificate states, and the Verify tab and the record's
+// window show, so that they cannot differ. Simple acceptance decides on the
+// error alone; guarded acceptance on the error and its U, and gives none
+// while U is unknown (the reference's data missing). None for a run
+// without a result.
+std::optional<metrology::Conformity> verificationDecision(const store::VerificationRun& run,
+                                                          const store::SessionInfo& info);
+
 // The statements of a point's latest as-found and as-left verification.
 struct PointConformity {
   const store::VerificationRun* asFoundRun = nullptr;

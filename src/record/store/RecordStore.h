@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,8 +81,6 @@ class RecordStore {
   QString path() const { return path_; }
   int schemaVersion() const;  // 0 when not open
   QString lastError() const { return lastError_; }
-  // The Qt SQL connection, for code that adds its own tables' rows.
-  QString connectionName() const { return connection_; }
 
   // True (the default): each commit reaches the disk before it returns.
   // False: commits reach the file (a killed program loses nothing) and the
@@ -162,6 +161,43 @@ class RecordStore {
   bool addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& reading);
   bool endVerification(const QString& uid, qint64 runSeq, core::journal::VerificationEnd end,
                        const std::optional<VerificationResult>& result);
+
+  // --- one transaction over several calls --------------------------------------
+  // The certificate number and the certificate that bears it (record/report/
+  // Exports.cpp). False with lastError() (the database's own words).
+  bool beginTransaction();
+  bool commitTransaction();
+  void rollbackTransaction();
+
+  // --- traffic, in batches (record/store/TrafficRecord.h) -----------------------
+  // One row of the traffic table, its values as the table holds them.
+  struct TrafficRow {
+    QVariant seq, port, direction, data, monoNs, wallUtc;
+  };
+  // All the rows in one transaction, or none. False with lastError().
+  bool addTrafficRows(const QString& uid, const std::vector<TrafficRow>& rows);
+  // The session's rows in order of seq; none (with lastError()) when they
+  // cannot be read.
+  std::optional<std::vector<TrafficRow>> trafficRows(const QString& uid) const;
+
+  // --- certificate numbers (record/store/RecordCertificates.cpp) -------------
+  // Its errors in lastError() are the database's own words.
+  struct CertificateRow {
+    QString number;
+    QString sessionUid;
+    QDateTime issued;  // UTC
+    QString content;
+    QString replaces;  // "" for none
+  };
+  // How many numbers begin with `prefix`; none when it cannot be counted.
+  std::optional<int> certificatesWithPrefix(const QString& prefix) const;
+  bool holdsCertificate(const QString& number) const;
+  // False when refused (a number taken already, a failed write).
+  bool addCertificate(const QString& number, const QString& sessionUid, const QDateTime& issued);
+  bool setCertificateContent(const QString& number, const QString& content, const QString& replaces);
+  // The session's certificates, oldest first.
+  std::vector<CertificateRow> certificates(const QString& sessionUid) const;
+  std::optional<CertificateRow> certificate(const QString& number) const;
 
   // --- reads -----------------------------------------------------------------
   std::optional<SessionRecord> load(qint64 id) const;

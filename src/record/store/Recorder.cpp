@@ -102,24 +102,31 @@ void Recorder::keepLog() {
   }
 }
 
-void Recorder::tell(const QString& text) {
-  pendingMessages_ << text;
-  if (opStack_.empty()) flushMessages();
+void Recorder::tell(const QString& text) { tellWhenIdle(text); }
+
+void Recorder::tellWhenIdle(const QString& text, Notifier notifier) {
+  pendingMessages_.emplace_back(text, std::move(notifier));
+  if (!operationRunning()) flushMessages();
 }
 
-// Shown from the event loop, never inside a journal call: an operation
-// must not wait on the operator because of the record.
+// Shown from the event loop, never inside a journal call.
 void Recorder::flushMessages() {
-  if (pendingMessages_.isEmpty()) return;
-  const QStringList texts = std::exchange(pendingMessages_, {});
-  QTimer::singleShot(0, this, [this, texts] {
-    if (!opStack_.empty()) {
+  if (pendingMessages_.empty()) return;
+  auto texts = std::exchange(pendingMessages_, {});
+  QTimer::singleShot(0, this, [this, texts = std::move(texts)]() mutable {
+    if (operationRunning()) {
       // Another operation began meanwhile: wait for its end.
-      pendingMessages_ = texts + pendingMessages_;
+      texts.insert(texts.end(), std::make_move_iterator(pendingMessages_.begin()),
+                   std::make_move_iterator(pendingMessages_.end()));
+      pendingMessages_ = std::move(texts);
       return;
     }
-    for (const QString& t : texts)
-      if (notifier_) notifier_(t, kRecordMessageTitle);
+    for (const auto& [text, notifier] : texts) {
+      if (notifier)
+        notifier(text, kRecordMessageTitle);
+      else if (notifier_)
+        notifier_(text, kRecordMessageTitle);
+    }
   });
 }
 

@@ -39,6 +39,13 @@ class Recorder final : public QObject, public core::journal::IJournal {
   ~Recorder() override;
 
   void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
+  // An operation runs: its journal calls are being kept.
+  bool operationRunning() const { return !opStack_.empty(); }
+  // Shows `text` through `notifier` (the recorder's own when none) from the
+  // event loop once no operation runs, after what was told before it: an
+  // operation never waits on the operator because of the record or the
+  // network.
+  void tellWhenIdle(const QString& text, Notifier notifier = {});
   void setClock(Clock clock) { clock_ = std::move(clock); }
 
   // Opens the store at `path` (RecordStore::defaultPath() when empty), marks
@@ -140,7 +147,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
   qint64 runSeq_ = 0;
-  QStringList pendingMessages_;
+  std::vector<std::pair<QString, Notifier>> pendingMessages_;  // text, its notifier (none: notifier_)
   bool keepTimes_ = false;
   std::vector<qint64> writeTimes_;
   std::vector<qint64> commitTimes_;

@@ -1,9 +1,6 @@
 #include "record/store/TrafficRecord.h"
 
 #include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include "record/store/Codes.h"
@@ -18,12 +15,12 @@ QString dataText(const comms::traffic::Entry& e) {
   return comms::traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
 }
 
-bool entryFrom(const QSqlQuery& q, comms::traffic::Entry* e) {
+bool entryFrom(const RecordStore::TrafficRow& r, comms::traffic::Entry* e) {
   bool ok = false;
-  e->seq = q.value(0).toLongLong(&ok);
-  if (!ok || !comms::traffic::lineFromName(q.value(1).toString(), &e->line)) return false;
-  if (!comms::traffic::kindFromName(q.value(2).toString(), &e->kind)) return false;
-  const QString data = q.value(3).toString();
+  e->seq = r.seq.toLongLong(&ok);
+  if (!ok || !comms::traffic::lineFromName(r.port.toString(), &e->line)) return false;
+  if (!comms::traffic::kindFromName(r.direction.toString(), &e->kind)) return false;
+  const QString data = r.data.toString();
   if (comms::traffic::isData(e->kind)) {
     e->bytes = QByteArray::fromHex(data.toLatin1());
     if (data.isEmpty() || data.size() != 2 * e->bytes.size()) return false;
@@ -31,9 +28,9 @@ bool entryFrom(const QSqlQuery& q, comms::traffic::Entry* e) {
     e->lines = data.toInt(&ok);
     if (!ok) return false;
   }
-  e->monoNs = e->lastNs = q.value(4).toLongLong(&ok);
+  e->monoNs = e->lastNs = r.monoNs.toLongLong(&ok);
   if (!ok) return false;
-  const QDateTime wall = codes::timeFrom(q.value(5).toString());
+  const QDateTime wall = codes::timeFrom(r.wallUtc.toString());
   if (!wall.isValid()) return false;
   e->wallMs = wall.toMSecsSinceEpoch();
   return true;
@@ -44,54 +41,28 @@ bool entryFrom(const QSqlQuery& q, comms::traffic::Entry* e) {
 bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<comms::traffic::Entry>& entries,
                  QString* error) {
   if (entries.empty()) return true;
-  QSqlDatabase db = QSqlDatabase::database(store.connectionName(), false);
-  if (!db.isOpen() || !db.transaction()) {
-    *error = QStringLiteral("the record is not open for the traffic: %1").arg(db.lastError().text());
-    return false;
-  }
-  QSqlQuery q(db);
-  q.prepare(
-      QStringLiteral("INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-  for (const comms::traffic::Entry& e : entries) {
-    q.addBindValue(uid);
-    q.addBindValue(e.seq);
-    q.addBindValue(comms::traffic::lineName(e.line));
-    q.addBindValue(comms::traffic::kindName(e.kind));
-    q.addBindValue(dataText(e));
-    q.addBindValue(e.monoNs);
-    q.addBindValue(codes::time(QDateTime::fromMSecsSinceEpoch(e.wallMs, Qt::UTC)));
-    if (!q.exec()) {
-      *error = QStringLiteral("the traffic was not recorded: %1").arg(q.lastError().text());
-      db.rollback();
-      return false;
-    }
-  }
-  if (!db.commit()) {
-    *error = QStringLiteral("the traffic was not recorded: %1").arg(db.lastError().text());
-    db.rollback();
-    return false;
-  }
-  return true;
+  std::vector<RecordStore::TrafficRow> rows;
+  rows.reserve(entries.size());
+  for (const comms::traffic::Entry& e : entries)
+    rows.push_back({e.seq, comms::traffic::lineName(e.line), comms::traffic::kindName(e.kind), dataText(e), e.monoNs,
+                    codes::time(QDateTime::fromMSecsSinceEpoch(e.wallMs, Qt::UTC))});
+  if (store.addTrafficRows(uid, rows)) return true;
+  *error = store.lastError();
+  return false;
 }
 
 std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid,
                                                               QString* error) {
-  QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
-  q.setForwardOnly(true);
-  q.prepare(
-      QStringLiteral("SELECT seq, port, direction, data, mono_ns, wall_utc FROM traffic WHERE session_uid = ? "
-                     "ORDER BY seq"));
-  q.addBindValue(uid);
-  if (!q.exec()) {
-    *error = QStringLiteral("the traffic cannot be read: %1").arg(q.lastError().text());
+  const std::optional<std::vector<RecordStore::TrafficRow>> rows = store.trafficRows(uid);
+  if (!rows) {
+    *error = store.lastError();
     return std::nullopt;
   }
   std::vector<comms::traffic::Entry> out;
-  while (q.next()) {
+  for (const RecordStore::TrafficRow& r : *rows) {
     comms::traffic::Entry e;
-    if (!entryFrom(q, &e)) {
-      *error = QStringLiteral("the traffic row %1 of the session is damaged").arg(q.value(0).toString());
+    if (!entryFrom(r, &e)) {
+      *error = QStringLiteral("the traffic row %1 of the session is damaged").arg(r.seq.toString());
       return std::nullopt;
     }
     out.push_back(std::move(e));

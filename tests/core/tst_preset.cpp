@@ -1,16 +1,13 @@
-// PRESET 7K4 in the real window against a scripted transmitter: the commands
-// on the wire, the progress bar, the refresh, and what is refused.
+// PRESET 7K4 on the station with a scripted transmitter: the commands on the
+// wire, the progress, the refresh, and what is refused.
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QtTest>
 
-#include "support/Controls.h"
+#include "core/Operations.h"
+#include "support/StationRig.h"
 #include "support/Texts.h"
-#include "support/WindowHarness.h"
+
+using Field = core::Model::Field;
 
 namespace {
 
@@ -21,14 +18,6 @@ struct Inputs {
   int decimals = 1;
   int unit = 14;  // "ltr/min"
 };
-
-void enter(FrmMain& w, const Inputs& in) {
-  control<QComboBox>(w, "cbo7K4Model")->setCurrentIndex(in.model);
-  control<QRadioButton>(w, "optScaleType", in.lhz ? 0 : 1)->setChecked(true);
-  control<QLineEdit>(w, "txtFsdFlow")->setText(in.fsd);
-  control<QComboBox>(w, "cboDecPoint")->setCurrentIndex(in.decimals);
-  control<QComboBox>(w, "cboFlowUnits")->setCurrentIndex(in.unit);
-}
 
 // The partial Read settings: every register but 32.
 QStringList partialRead() {
@@ -42,30 +31,40 @@ QStringList partialRead() {
 const QStringList kReadBack = {"!VE 05", "!VE 32", "!VE 07", "!VE 04", "!VE 08",
                                "!VE 06", "!VE 10", "!VE 30", "!VE 02", "!VE 42"};
 
-// A window after startup with a scripted transmitter that records what the
-// progress bar showed whenever a command went out, and every change of it.
+// The station with a scripted transmitter that records the preset's
+// progress whenever a command went out, and every change of it.
 struct Rig {
-  WindowHarness h;
-  FrmMain& w = h.start();
-  ScriptedTransmitter tx{h.port7K4};
+  StationRig s;
+  core::Model& m = s.station.model();
+  ScriptedTransmitter tx{s.port7K4};
   QList<int> barAtWrite;
   QList<int> barChanges;
 
   Rig() {
     tx.loadDefaults();
-    auto answer = h.port7K4.onWrite;
-    h.port7K4.onWrite = [this, answer](ScriptedPort& p, const QString& text) {
-      barAtWrite << control<QProgressBar>(w, "pbaPreset7K4")->value();
+    auto answer = s.port7K4.onWrite;
+    s.port7K4.onWrite = [this, answer](ScriptedPort& p, const QString& text) {
+      barAtWrite << m.value(Field::PresetProgress);
       answer(p, text);
     };
-    QObject::connect(control<QProgressBar>(w, "pbaPreset7K4"), &QProgressBar::valueChanged,
-                     [this](int v) { barChanges << v; });
+    QObject::connect(&m, &core::Model::changed, [this](Field f, int) {
+      const int v = m.value(Field::PresetProgress);
+      if (f == Field::PresetProgress && v != (barChanges.isEmpty() ? 0 : barChanges.last())) barChanges << v;
+    });
   }
+  void enter(const Inputs& in) {
+    s.inputs.model = in.model;
+    s.inputs.lhz = in.lhz;
+    s.inputs.fullScale = in.fsd;
+    s.inputs.decimals = in.decimals;
+    s.inputs.unit = in.unit;
+  }
+  void preset() { core::Preset(s.station); }
   // Whether a Read settings started now is a full one: it ends with
   // register 32.
   bool nextReadIsFull() {
     const qsizetype before = tx.commands.size();
-    control<QPushButton>(w, "btnGet7K4")->click();
+    core::ReadSettings(s.station);
     return tx.commands.size() == before + 30 && tx.commands.last() == QLatin1String("!VE 32");
   }
 };
@@ -91,9 +90,9 @@ class TestPreset : public QObject {
     Rig rig;
     Inputs in;
     in.lhz = lhz;
-    enter(rig.w, in);
+    rig.enter(in);
 
-    rig.w.btnPreset7K4_Click();
+    rig.preset();
 
     const QStringList preset = {"!SE 05 2500",  "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0",
                                 displayLow,     dpLow,
@@ -104,19 +103,24 @@ class TestPreset : public QObject {
                                 "!SC"};
     QCOMPARE(rig.tx.commands.mid(0, preset.size()), preset);
     QCOMPARE(rig.tx.commands.mid(preset.size()), kReadBack + partialRead());
-    for (const QString& written : rig.h.port7K4.writes)
+    for (const QString& written : rig.s.port7K4.writes)
       QVERIFY(written.endsWith(QLatin1Char('\r')) && written.count(QLatin1Char('\r')) == 1);
 
     // 1..10, 10 again after step 11, 11 and 12 around "!SU" and "!SC", then 0.
     QCOMPARE(rig.barAtWrite.mid(0, 13), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}));
-    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    QVERIFY(rig.h.messages.isEmpty());
+    QCOMPARE(rig.m.value(Field::PresetProgress), 0);
+    QVERIFY(rig.s.op.messages.isEmpty());
+    // The refresh is a partial read; the last reply is its last value line.
+    QVERIFY(rig.s.journal.calls.contains("settings partial"));
+    QVERIFY(!rig.s.journal.calls.contains("settings full"));
+    QCOMPARE(rig.s.station.lastReply(), rig.tx.registers[62]);
+    QCOMPARE(rig.s.journal.calls.last(), QStringLiteral("outcome Completed \"\""));
     // The operator's entries stay as they were.
-    QCOMPARE(control<QComboBox>(rig.w, "cbo7K4Model")->currentIndex(), 3);
-    QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), QStringLiteral("150.5"));
-    QCOMPARE(control<QRadioButton>(rig.w, "optScaleType", 0)->isChecked(), lhz);
-    // The refresh was a partial read; the next one is a full read again.
+    QCOMPARE(rig.s.inputs.model, 3);
+    QCOMPARE(rig.s.inputs.fullScale, QStringLiteral("150.5"));
+    QCOMPARE(rig.s.inputs.lhz, lhz);
+    // The next read is a full read again.
     QVERIFY(rig.nextReadIsFull());
   }
 
@@ -140,17 +144,17 @@ class TestPreset : public QObject {
     Inputs in;
     in.fsd = fsd;
     in.decimals = decimals;
-    enter(rig.w, in);
-    rig.w.btnPreset7K4_Click();
-    QVERIFY(rig.h.messages.isEmpty());
+    rig.enter(in);
+    rig.preset();
+    QVERIFY(rig.s.op.messages.isEmpty());
     QCOMPARE(rig.tx.commands.value(2), QStringLiteral("!SE 07 -") + count);
     QCOMPARE(rig.tx.commands.value(4), QStringLiteral("!SE 08 ") + count);
     QCOMPARE(rig.tx.commands.value(6), QStringLiteral("!SE 06 %1").arg(decimals));
   }
 
-  // A value read from the transmitter that is longer than the box's typing
-  // limit is shown whole, so a preset judges and writes the number that was
-  // read, never a cut one ("1500.05" cut to "1500.0").
+  // A value read from the transmitter is put into the full scale input
+  // whole, so a preset judges and writes the number that was read, never a
+  // cut one ("1500.05" cut to "1500.0").
   void aReadValueLongerThanTheTypingLimitIsKeptWhole_data() {
     QTest::addColumn<QString>("reg08");
     QTest::addColumn<int>("decimals");
@@ -173,60 +177,58 @@ class TestPreset : public QObject {
     Rig rig;
     rig.tx.registers[6] = QString::number(decimals);
     rig.tx.registers[8] = reg08;
-    control<QPushButton>(rig.w, "btnGet7K4")->click();
-    QVERIFY(rig.h.messages.isEmpty());
-    QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), shown);
+    core::ReadSettings(rig.s.station);
+    QVERIFY(rig.s.op.messages.isEmpty());
+    QCOMPARE(rig.s.inputs.fullScale, shown);
     rig.tx.commands.clear();
-    control<QPushButton>(rig.w, "btnPreset7K4")->click();
+    rig.preset();
     if (written.isEmpty()) {
       QVERIFY(rig.tx.commands.isEmpty());
-      QCOMPARE(rig.h.messages.size(), 1);
-      QVERIFY2(rig.h.messages[0].prompt.contains(" " + shown + " "), qPrintable(rig.h.messages[0].prompt));
+      QCOMPARE(rig.s.op.messages.size(), 1);
+      QVERIFY2(rig.s.op.messages[0].prompt.contains(" " + shown + " "), qPrintable(rig.s.op.messages[0].prompt));
     } else {
-      QVERIFY2(rig.h.messages.isEmpty(), qPrintable(rig.h.prompts().join('\n')));
+      QVERIFY2(rig.s.op.messages.isEmpty(), qPrintable(rig.s.op.prompts().join('\n')));
       QVERIFY(rig.tx.commands.contains(written));
     }
-
-    // Typing is still held to six characters.
-    QLineEdit* box = control<QLineEdit>(rig.w, "txtFsdFlow");
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("12345678"));
-    QCOMPARE(box->text(), QStringLiteral("123456"));
   }
 
   void transmitterSilentAtStepFiveStopsTheRun() {
     Rig rig;
-    enter(rig.w, Inputs{});
+    rig.enter(Inputs{});
     rig.tx.silentAt = {4};
-    rig.w.btnPreset7K4_Click();
+    rig.preset();
     // No save, commit or refresh; the five registers sent are read back,
     // and the one not heard still holds its old value.
     QCOMPARE(rig.tx.commands.size(), 10);
     QCOMPARE(rig.tx.commands.value(4), QStringLiteral("!SE 08 1505"));
     QCOMPARE(rig.tx.commands.mid(5), kReadBack.mid(0, 5));
-    QCOMPARE(rig.h.prompts().size(), 2);
-    QCOMPARE(rig.h.prompts()[0], kNotResponding7K4);
-    QVERIFY2(rig.h.prompts()[1].contains("Register 08: sent 1505, holds 15000.") &&
-                 rig.h.prompts()[1].contains("Registers 05, 32, 07, 04 hold what was sent."),
-             qPrintable(rig.h.prompts()[1]));
+    QCOMPARE(rig.s.op.prompts().size(), 2);
+    QCOMPARE(rig.s.op.prompts()[0], kNotResponding7K4);
+    QVERIFY2(rig.s.op.prompts()[1].contains("Register 08: sent 1505, holds 15000.") &&
+                 rig.s.op.prompts()[1].contains("Registers 05, 32, 07, 04 hold what was sent."),
+             qPrintable(rig.s.op.prompts()[1]));
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
-    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
-    QCOMPARE(rig.w.station().lastReply(), comms::kBadCommsReading);
+    QCOMPARE(rig.m.value(Field::PresetProgress), 0);
+    // The unanswered write is the last reply kept, as the journal has it.
+    QCOMPARE(rig.s.station.lastReply(), comms::kBadCommsReading);
+    QVERIFY(rig.s.journal.calls.contains("command !SE 08 1505 unanswered"));
+    QVERIFY(rig.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
+    QVERIFY(!rig.s.journal.calls.join('\n').contains("settings "));
     QVERIFY(rig.nextReadIsFull());
   }
 
   void unansweredSaveStillCommitsAndRefreshes() {
     Rig rig;
-    enter(rig.w, Inputs{});
+    rig.enter(Inputs{});
     rig.tx.silentAt = {11};  // "!SU"
-    rig.w.btnPreset7K4_Click();
+    rig.preset();
     QCOMPARE(rig.tx.commands.value(11), QStringLiteral("!SU"));
     QCOMPARE(rig.tx.commands.value(12), QStringLiteral("!SC"));
     QCOMPARE(rig.tx.commands.mid(13), kReadBack + partialRead());
-    QCOMPARE(rig.h.prompts(), QStringList{kNotResponding7K4});
+    QCOMPARE(rig.s.op.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(rig.barChanges.mid(9), (QList<int>{10, 11, 12, 0}));
-    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
+    QCOMPARE(rig.m.value(Field::PresetProgress), 0);
+    QVERIFY(rig.s.journal.calls.contains("settings partial"));
     QVERIFY(rig.nextReadIsFull());
   }
 
@@ -258,26 +260,27 @@ class TestPreset : public QObject {
     QFETCH(int, unit);
     QFETCH(QString, told);
     Rig rig;
-    enter(rig.w, Inputs{model, false, fsd, decimals, unit});
-    rig.w.btnPreset7K4_Click();
-    QVERIFY(rig.h.port7K4.writes.isEmpty());
-    QCOMPARE(rig.h.messages.size(), 1);
-    QCOMPARE(rig.h.messages[0].title, QStringLiteral("7K4 Quernvale"));
-    QCOMPARE(rig.h.messages[0].buttons, MsgButtons::Ok);
-    QVERIFY2(rig.h.messages[0].prompt.contains(told), qPrintable(rig.h.messages[0].prompt));
+    rig.enter(Inputs{model, false, fsd, decimals, unit});
+    rig.preset();
+    QVERIFY(rig.s.port7K4.writes.isEmpty());
+    QCOMPARE(rig.s.op.messages.size(), 1);
+    QCOMPARE(rig.s.op.messages[0].title, QStringLiteral("7K4 Quernvale"));
+    QCOMPARE(rig.s.op.messages[0].buttons, core::Buttons::Ok);
+    QVERIFY2(rig.s.op.messages[0].prompt.contains(told), qPrintable(rig.s.op.messages[0].prompt));
     QVERIFY(rig.barChanges.isEmpty());
+    QCOMPARE(rig.s.journal.calls, QStringList({"started Preset", "outcome Refused \"Nothing has been sent to the 7\""}));
     // The entries are left for the operator to correct.
-    QCOMPARE(control<QLineEdit>(rig.w, "txtFsdFlow")->text(), fsd);
+    QCOMPARE(rig.s.inputs.fullScale, fsd);
     QVERIFY(rig.nextReadIsFull());
   }
 
   void everyProblemIsNamedAtOnce() {
     Rig rig;
-    enter(rig.w, Inputs{-1, false, QStringLiteral("x"), -1, -1});
-    rig.w.btnPreset7K4_Click();
-    QVERIFY(rig.h.port7K4.writes.isEmpty());
-    QCOMPARE(rig.h.messages.size(), 1);
-    const QString prompt = rig.h.messages[0].prompt;
+    rig.enter(Inputs{-1, false, QStringLiteral("x"), -1, -1});
+    rig.preset();
+    QVERIFY(rig.s.port7K4.writes.isEmpty());
+    QCOMPARE(rig.s.op.messages.size(), 1);
+    const QString prompt = rig.s.op.messages[0].prompt;
     for (const char* part : {"\"7K4 Model\"", "not a number", "\"Decimal Pnt\"", "\"Flow Units\""})
       QVERIFY2(prompt.contains(QLatin1String(part)), qPrintable(prompt));
   }
@@ -286,56 +289,66 @@ class TestPreset : public QObject {
   // when its command is formed, the full-scale count only at the start.
   void inputsAreReadWhenEachCommandIsFormed() {
     Rig rig;
-    enter(rig.w, Inputs{});
-    rig.h.clock.onWait = [&](qint64) {
-      if (rig.tx.commands.size() == 2) {        // step 2 waiting
-        control<QComboBox>(rig.w, "cbo7K4Model")->setCurrentIndex(1);  // "K2 150 Pa"
-        control<QLineEdit>(rig.w, "txtFsdFlow")->setText(QStringLiteral("99"));
+    rig.enter(Inputs{});
+    rig.s.clock.onWait = [&](qint64) {
+      if (rig.tx.commands.size() == 2) {  // step 2 waiting
+        rig.s.inputs.model = 1;           // "K2 150 Pa"
+        rig.s.inputs.fullScale = QStringLiteral("99");
       }
       if (rig.tx.commands.size() == 6) {  // step 6 waiting
-        control<QComboBox>(rig.w, "cboDecPoint")->setCurrentIndex(2);
-        control<QComboBox>(rig.w, "cboFlowUnits")->setCurrentIndex(21);
+        rig.s.inputs.decimals = 2;
+        rig.s.inputs.unit = 21;
       }
     };
-    rig.w.btnPreset7K4_Click();
+    rig.preset();
     QCOMPARE(rig.tx.commands.mid(0, 8),
              (QStringList{"!SE 05 2500", "!SE 32 2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0", "!SE 07 -1505",
                           "!SE 04 -1500", "!SE 08 1505", "!SE 05 1500", "!SE 06 2", "!SE 10 21"}));
-    QVERIFY(rig.h.messages.isEmpty());
+    QVERIFY(rig.s.op.messages.isEmpty());
   }
 
   void aChoiceClearedDuringTheRunStopsIt() {
     Rig rig;
-    enter(rig.w, Inputs{});
-    rig.h.clock.onWait = [&](qint64) {
-      if (rig.tx.commands.size() == 3) control<QComboBox>(rig.w, "cboFlowUnits")->setCurrentIndex(-1);
+    rig.enter(Inputs{});
+    rig.s.clock.onWait = [&](qint64) {
+      if (rig.tx.commands.size() == 3) rig.s.inputs.unit = -1;
     };
-    rig.w.btnPreset7K4_Click();
+    rig.preset();
     // No write after "!SE 06 1"; the six sent are read back.
     QCOMPARE(rig.tx.commands.size(), 13);
     QCOMPARE(rig.tx.commands.mid(7), (QStringList{"!VE 05", "!VE 32", "!VE 07", "!VE 04", "!VE 08", "!VE 06"}));
-    QCOMPARE(rig.h.messages.size(), 1);
-    QVERIFY2(rig.h.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")), qPrintable(rig.h.messages[0].prompt));
-    QCOMPARE(control<QProgressBar>(rig.w, "pbaPreset7K4")->value(), 0);
+    QCOMPARE(rig.s.op.messages.size(), 1);
+    QVERIFY2(rig.s.op.messages[0].prompt.contains(QStringLiteral("\"Flow Units\"")),
+             qPrintable(rig.s.op.messages[0].prompt));
+    QCOMPARE(rig.m.value(Field::PresetProgress), 0);
+    QVERIFY(rig.s.journal.calls.last().startsWith("outcome Refused "));
+    rig.s.clock.onWait = nullptr;
     QVERIFY(rig.nextReadIsFull());
   }
 
   void aSecondClickDuringTheRunIsRefused() {
     Rig rig;
-    enter(rig.w, Inputs{});
+    rig.enter(Inputs{});
     bool clicked = false;
-    rig.h.clock.onWait = [&](qint64) {
+    rig.s.clock.onWait = [&](qint64) {
       if (!clicked && rig.tx.commands.size() == 4) {
         clicked = true;
-        rig.w.btnPreset7K4_Click();
+        rig.preset();
       }
     };
-    rig.w.btnPreset7K4_Click();
+    rig.preset();
     QVERIFY(clicked);
     QCOMPARE(rig.tx.commands.size(), 13 + kReadBack.size() + partialRead().size());
-    QVERIFY(rig.h.messages.isEmpty());
+    QVERIFY(rig.s.op.messages.isEmpty());
+    QCOMPARE(rig.s.journal.calls.mid(0, 4),
+             QStringList({"started Preset", "before (nothing)", "command !SE 05 2500 \"OK\"", "command !SE 32 "
+                                                                                            "2500,2500,2500,2549,1004,"
+                                                                                            "1875,7383,0,4656,1058,0 "
+                                                                                            "\"OK\""}));
+    QVERIFY(rig.s.journal.calls.contains("started Preset") &&
+            rig.s.journal.calls.count(QStringLiteral("outcome Refused \"\"")) == 1);
   }
 };
 
-QTEST_MAIN(TestPreset)
+QTEST_GUILESS_MAIN(TestPreset)
 #include "tst_preset.moc"

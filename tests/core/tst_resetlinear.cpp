@@ -1,16 +1,16 @@
-// Reset linear table in the real window against a scripted transmitter.
+// Reset linear table on the station with a scripted transmitter.
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QtTest>
 
-#include "support/Controls.h"
+#include "core/Operations.h"
+#include "support/StationRig.h"
 #include "support/Texts.h"
-#include "support/WindowHarness.h"
+
+using Field = core::Model::Field;
 
 namespace {
 const QString kConfirm = QStringLiteral("Are you sure you want to RESET all linearising DATA to default values?");
+const QString kUnread = QStringLiteral("00000");  // a grid entry before anything is shown in it
 
 // The twenty writes as they go out, then the save and the commit.
 const QStringList kResetCommands = {"!SE 43  5000\r",  "!SE 48  5000\r",
@@ -24,7 +24,7 @@ const QStringList kResetCommands = {"!SE 43  5000\r",  "!SE 48  5000\r",
                                     "!SE 47  25000\r", "!SE 52  25000\r",
                                     "!SE 57  25000\r", "!SE 62  25000\r",
                                     "!SU\r",           "!SC\r"};
-// LinBits label of each write, in the same order.
+// Grid entry of each write, in the same order.
 const int kLabelOf[20] = {0, 5, 10, 15, 1, 6, 11, 16, 2, 7, 12, 17, 3, 8, 13, 18, 4, 9, 14, 19};
 
 // With no Read settings before it, the table is read first.
@@ -41,24 +41,23 @@ QStringList readBack(int writes) {
 }
 
 struct Rig {
-  WindowHarness h;
-  FrmMain& w = h.start();
-  ScriptedTransmitter tx{h.port7K4};
-  QList<int> progress;  // pbaResetLin as each write, save or commit is sent
-  QList<int> shown;     // how many LinBits had changed by then
+  StationRig s;
+  core::Model& m = s.station.model();
+  ScriptedTransmitter tx{s.port7K4};
+  QList<int> progress;  // the reset's progress as each write, save or commit is sent
+  QList<int> shown;     // how many grid entries had changed by then
   Rig() {
     // Seen as each command is written, answered or not.
-    auto answer = h.port7K4.onWrite;
-    h.port7K4.onWrite = [this, answer](ScriptedPort& port, const QString& text) {
+    auto answer = s.port7K4.onWrite;
+    s.port7K4.onWrite = [this, answer](ScriptedPort& port, const QString& text) {
       if (!text.startsWith(QStringLiteral("!VE"))) {
-        progress << control<QProgressBar>(w, "pbaResetLin")->value();
+        progress << m.value(Field::ResetProgress);
         int n = 0;
-        for (QLabel* l : controls<QLabel>(w, "LinBits", 20)) n += l->text() != QStringLiteral("00000");
+        for (int i = 0; i < 20; ++i) n += m.text(Field::Table, i) != kUnread;
         shown << n;
       }
       answer(port, text);
     };
-    h.port7K4.writes.clear();
   }
   QString value(int write) const { return QString::number(5000 * (write / 4 + 1)); }
 };
@@ -69,22 +68,23 @@ class TestResetLinear : public QObject {
  private slots:
   void cancelSendsNothing() {
     Rig r;
-    r.h.answer = [](const MessageBoxRequest&) { return false; };
-    control<QPushButton>(r.w, "btnResetLin")->click();
-    QCOMPARE(r.h.messages.size(), 1);
-    QCOMPARE(r.h.messages[0].prompt, kConfirm);
-    QCOMPARE(r.h.messages[0].title, QStringLiteral("CONFIRM!"));
-    QCOMPARE(r.h.messages[0].buttons, MsgButtons::OkCancel);
-    QVERIFY(r.h.port7K4.writes.isEmpty());
-    for (QLabel* l : controls<QLabel>(r.w, "LinBits", 20)) QCOMPARE(l->text(), QStringLiteral("00000"));
-    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
+    r.s.op.answer = [](const core::Message&) { return false; };
+    core::ResetLinearTable(r.s.station);
+    QCOMPARE(r.s.op.messages.size(), 1);
+    QCOMPARE(r.s.op.messages[0].prompt, kConfirm);
+    QCOMPARE(r.s.op.messages[0].title, QStringLiteral("CONFIRM!"));
+    QCOMPARE(r.s.op.messages[0].buttons, core::Buttons::OkCancel);
+    QVERIFY(r.s.port7K4.writes.isEmpty());
+    for (int i = 0; i < 20; ++i) QCOMPARE(r.m.text(Field::Table, i), kUnread);
+    QCOMPARE(r.m.value(Field::ResetProgress), 0);
+    QCOMPARE(r.s.journal.calls, QStringList({"started ResetTable", "outcome Refused \"Are you sure you want to RESET\""}));
   }
 
   void writesTheDefaultTable() {
     Rig r;
-    control<QPushButton>(r.w, "btnResetLin")->click();
-    QCOMPARE(r.h.prompts(), QStringList{kConfirm});
-    QCOMPARE(r.h.port7K4.writes, tableRead() + kResetCommands + readBack(20));
+    core::ResetLinearTable(r.s.station);
+    QCOMPARE(r.s.op.prompts(), QStringList{kConfirm});
+    QCOMPARE(r.s.port7K4.writes, tableRead() + kResetCommands + readBack(20));
     QList<int> expectedProgress, expectedShown;
     for (int i = 0; i < 20; ++i) {
       expectedProgress << i + 1;
@@ -93,17 +93,22 @@ class TestResetLinear : public QObject {
     expectedProgress << 20 << 20;
     expectedShown << 20 << 20;
     QCOMPARE(r.progress, expectedProgress);
-    // Each label changes once its write has been answered, not before.
+    // Each entry changes once its write has been answered, not before.
     QCOMPARE(r.shown, expectedShown);
     const QString row[5] = {"5000", "10000", "15000", "20000", "25000"};
-    for (int i = 0; i < 20; ++i) QCOMPARE(control<QLabel>(r.w, "LinBits", i)->text(), row[i % 5]);
-    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
+    for (int i = 0; i < 20; ++i) QCOMPARE(r.m.text(Field::Table, i), row[i % 5]);
+    QCOMPARE(r.m.value(Field::ResetProgress), 0);
     QCOMPARE(r.tx.registers[62], QStringLiteral("25000"));
+    // The answer to the commit is the last reply kept, as journalled.
+    QCOMPARE(r.s.station.lastReply(), QStringLiteral("OK"));
+    QVERIFY(r.s.journal.calls.contains("command !SC \"OK\""));
+    QCOMPARE(r.s.journal.calls.last(), QStringLiteral("outcome Completed \"Are you sure you want to RESET\""));
   }
 
   // An unanswered write stops the writes; what was sent is read back. The
-  // transmitter did not hear the unanswered one, so its label shows what
-  // the transmitter still holds (0 here), the labels after it are unchanged.
+  // transmitter did not hear the unanswered one, so its entry shows what
+  // the transmitter still holds (0 here), the entries after it are
+  // unchanged.
   void unansweredCommand_data() {
     QTest::addColumn<int>("at");    // 0-based command of the reset left unanswered
     QTest::addColumn<int>("sent");  // commands of the reset that reach the transmitter
@@ -118,24 +123,30 @@ class TestResetLinear : public QObject {
     QFETCH(int, sent);
     Rig r;
     r.tx.silentAt = {20 + at};
-    control<QPushButton>(r.w, "btnResetLin")->click();
-    QCOMPARE(r.h.port7K4.writes, tableRead() + kResetCommands.mid(0, sent) + readBack(qMin(sent, 20)));
+    core::ResetLinearTable(r.s.station);
+    QCOMPARE(r.s.port7K4.writes, tableRead() + kResetCommands.mid(0, sent) + readBack(qMin(sent, 20)));
     const bool writeLost = at < 20;
     QStringList prompts{kConfirm, kNotResponding7K4};
-    QCOMPARE(r.h.prompts().mid(0, 2), prompts);
-    QCOMPARE(r.h.prompts().size(), writeLost ? 3 : 2);
+    QCOMPARE(r.s.op.prompts().mid(0, 2), prompts);
+    QCOMPARE(r.s.op.prompts().size(), writeLost ? 3 : 2);
     if (writeLost)
-      QVERIFY2(r.h.prompts()[2].contains(
+      QVERIFY2(r.s.op.prompts()[2].contains(
                    QStringLiteral("Register %1: sent %2, holds 0.").arg(43 + kLabelOf[at]).arg(r.value(at))),
-               qPrintable(r.h.prompts()[2]));
+               qPrintable(r.s.op.prompts()[2]));
     QCOMPARE(r.progress[at], qMin(at + 1, 20));
-    QCOMPARE(control<QProgressBar>(r.w, "pbaResetLin")->value(), 0);
+    QCOMPARE(r.m.value(Field::ResetProgress), 0);
     for (int i = 0; i < 20; ++i) {
-      const QString shown = i < at ? r.value(i) : i == at ? QStringLiteral("0") : QStringLiteral("00000");
-      QCOMPARE(control<QLabel>(r.w, "LinBits", kLabelOf[i])->text(), shown);
+      const QString shown = i < at ? r.value(i) : i == at ? QStringLiteral("0") : kUnread;
+      QCOMPARE(r.m.text(Field::Table, kLabelOf[i]), shown);
     }
+    // The unanswered command is journalled as such; a lost write is the
+    // last reply kept, a lost save is followed by the commit's answer.
+    const QString lost = kResetCommands[at].chopped(1);
+    QVERIFY2(r.s.journal.calls.contains("command " + lost + " unanswered"), qPrintable(lost));
+    QCOMPARE(r.s.station.lastReply(), at == 20 ? QStringLiteral("OK") : comms::kBadCommsReading);
+    QVERIFY(r.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
   }
 };
 
-QTEST_MAIN(TestResetLinear)
+QTEST_GUILESS_MAIN(TestResetLinear)
 #include "tst_resetlinear.moc"

@@ -1,25 +1,16 @@
-// Read settings in the real window against a scripted transmitter: what is
-// sent, in what order, what is shown, and where a run stops.
+// Read settings on the station with a scripted transmitter: what is sent, in
+// what order, what the model and the inputs show, and where a run stops.
 
-#include <QComboBox>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QtTest>
 
 #include "core/Operations.h"
-#include "support/Controls.h"
+#include "support/StationRig.h"
 #include "support/Texts.h"
-#include "support/WindowHarness.h"
 
+using Field = core::Model::Field;
 using Registers = QMap<int, QString>;
 
 namespace {
-const QString kCleared = QStringLiteral(" ----------");
 
 // The registers of a read, in the order they are asked for.
 QList<int> readOrder(bool full) {
@@ -29,34 +20,38 @@ QList<int> readOrder(bool full) {
   return regs;
 }
 
-// The window with a transmitter on the defaults; records the progress bar
-// as each command reaches the transmitter.
+core::SettingsRead settingsRead(bool full) { return full ? core::SettingsRead::Full : core::SettingsRead::Partial; }
+
+// The station with a transmitter on the defaults; records the read's
+// progress as each command reaches the transmitter.
 struct Rig {
-  WindowHarness h;
-  FrmMain& w = h.start();
-  ScriptedTransmitter tx{h.port7K4};
+  StationRig s;
+  core::Model& m = s.station.model();
+  ScriptedTransmitter tx{s.port7K4};
   QList<int> progress;
   Rig() {
     tx.loadDefaults();
     tx.replyFor = [this](const QString&) -> std::optional<QString> {
-      progress << control<QProgressBar>(w, "pbaGet7K4")->value();
+      progress << m.value(Field::ReadProgress);
       return std::nullopt;
     };
-    h.port7K4.writes.clear();
   }
   void set(const Registers& regs) {
     for (auto it = regs.begin(); it != regs.end(); ++it) tx.registers[it.key()] = it.value();
   }
+  // The preset's panel, its inputs and the Match Flow tab's cover as a
+  // station starts.
   bool presetPanelUntouched() const {
-    return !control<QGroupBox>(w, "fraPreset7K4")->isEnabled() &&
-           !control<QPushButton>(w, "btnPreset7K4")->isEnabled() &&
-           !control<QProgressBar>(w, "pbaPreset7K4")->isEnabled() &&
-           !control<QComboBox>(w, "cbo7K4Model")->isEnabled() && !control<QFrame>(w, "fraCoverMatchFlow")->isHidden() &&
-           control<QLineEdit>(w, "txtFsdFlow")->text().isEmpty() &&
-           control<QComboBox>(w, "cboFlowUnits")->currentIndex() == -1 &&
-           control<QComboBox>(w, "cboDecPoint")->currentIndex() == -1;
+    return !m.flag(Field::PresetPanel) && m.flag(Field::MatchCovered) && s.inputs.fullScale.isEmpty() &&
+           s.inputs.unit == -1 && s.inputs.decimals == -1;
+  }
+  // The journal's last register read, as `register <reg> "<received>"`.
+  QString lastRegisterJournalled() const {
+    const QStringList reads = s.journal.calls.filter(QRegularExpression(QStringLiteral("^register ")));
+    return reads.isEmpty() ? QString() : reads.last().section(QStringLiteral(" shown "), 0, 0);
   }
 };
+
 }  // namespace
 
 class TestReadSettings : public QObject {
@@ -70,57 +65,53 @@ class TestReadSettings : public QObject {
   void commandsAndProgress() {
     QFETCH(bool, full);
     Rig r;
-    // What the operator or a preset left: the CZ option, a matched row.
-    control<QRadioButton>(r.w, "optScaleType", 1)->setChecked(true);
-    r.w.station().model().setText(core::Model::Field::RowFlow, "190", 3);
-    r.w.station().model().setText(core::Model::Field::RowX, "-1234", 9);
-    core::ReadSettings(r.w.station(), full ? core::SettingsRead::Full : core::SettingsRead::Partial);
+    // What the operator or a preset left: the CZ scale, a matched row.
+    r.s.inputs.lhz = false;
+    r.m.setText(Field::RowFlow, "190", 3);
+    r.m.setText(Field::RowX, "-1234", 9);
+    core::ReadSettings(r.s.station, settingsRead(full));
 
     QStringList expected;
     QList<int> expectedProgress = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     for (int reg : readOrder(full)) expected << QStringLiteral("!VE %1\r").arg(reg, 2, 10, QLatin1Char('0'));
     for (int i = 0; i < 20; ++i) expectedProgress << 9 + i;
     if (full) expectedProgress << 28;
-    QCOMPARE(r.h.port7K4.writes, expected);
+    QCOMPARE(r.s.port7K4.writes, expected);
     QCOMPARE(r.progress, expectedProgress);
-    QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
-    QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(r.w.station().lastReply(), r.tx.registers[full ? 32 : 62]);
+    QCOMPARE(r.m.value(Field::ReadProgress), 0);
+    QVERIFY(r.s.op.messages.isEmpty());
+    // The last reply is the last value line read, as the journal has it.
+    const int last = full ? 32 : 62;
+    QCOMPARE(r.s.station.lastReply(), r.tx.registers[last]);
+    QCOMPARE(r.lastRegisterJournalled(), QStringLiteral("register %1 \"%2\"").arg(last).arg(r.tx.registers[last]));
+    QCOMPARE(r.s.journal.calls.last(), QStringLiteral("outcome Completed \"\""));
+    QVERIFY(r.s.journal.calls.contains(full ? "settings full" : "settings partial"));
 
     // Both reads show the registers and clear the match rows.
-    QCOMPARE(control<QLabel>(r.w, "dblGain")->text(), QStringLiteral("1.0000"));
-    QCOMPARE(control<QLabel>(r.w, "dblDISP_HI")->text(), QStringLiteral("1500"));
-    QCOMPARE(control<QLabel>(r.w, "LinBits", 19)->text(), QStringLiteral("25000"));
+    QCOMPARE(r.m.text(Field::Gain), QStringLiteral("1.0000"));
+    QCOMPARE(r.m.text(Field::DisplayHigh), QStringLiteral("1500"));
+    QCOMPARE(r.m.text(Field::Table, 19), QStringLiteral("25000"));
     for (int j = 0; j < 10; ++j) {
-      QCOMPARE(control<QLabel>(r.w, "strActFlow", j)->text(), kCleared);
-      QCOMPARE(control<QLabel>(r.w, "strYBits", j)->text(), kCleared);
-      QCOMPARE(control<QLabel>(r.w, "strXBits", j)->text(), kCleared);
+      QCOMPARE(r.m.text(Field::RowFlow, j), core::kClearedRow);
+      QCOMPARE(r.m.text(Field::RowY, j), core::kClearedRow);
+      QCOMPARE(r.m.text(Field::RowX, j), core::kClearedRow);
     }
     if (full) {
       // DP low 0: the LHZ scale, the negative rows covered, the panel ready.
-      QVERIFY(control<QRadioButton>(r.w, "optScaleType", 0)->isChecked() &&
-              !control<QRadioButton>(r.w, "optScaleType", 1)->isChecked());
-      QVERIFY(!control<QFrame>(r.w, "fraCoverNegMatch")->isHidden());
-      QCOMPARE(control<QComboBox>(r.w, "cbo7K4Model")->currentIndex(), 3);
-      QCOMPARE(control<QLineEdit>(r.w, "txtFsdFlow")->text(), QStringLiteral("1500"));
-      QCOMPARE(control<QComboBox>(r.w, "cboFlowUnits")->currentIndex(), 14);
-      QCOMPARE(control<QComboBox>(r.w, "cboDecPoint")->currentIndex(), 1);
-      for (QWidget* c : std::initializer_list<QWidget*>{
-               control<QLabel>(r.w, "lbl7K4Model"), control<QComboBox>(r.w, "cbo7K4Model"),
-               control<QLabel>(r.w, "lblFsdFlow"), control<QLineEdit>(r.w, "txtFsdFlow"),
-               control<QRadioButton>(r.w, "optScaleType", 0), control<QRadioButton>(r.w, "optScaleType", 1),
-               control<QLabel>(r.w, "lblFlowUnits"), control<QComboBox>(r.w, "cboFlowUnits"),
-               control<QLabel>(r.w, "lblDecPoint"), control<QComboBox>(r.w, "cboDecPoint"),
-               control<QPushButton>(r.w, "btnPreset7K4"), control<QProgressBar>(r.w, "pbaPreset7K4"),
-               control<QGroupBox>(r.w, "fraPreset7K4")})
-        QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
-      QVERIFY(control<QFrame>(r.w, "fraCoverMatchFlow")->isHidden());
+      QVERIFY(r.s.inputs.lhz);
+      QVERIFY(r.m.flag(Field::NegativeCovered));
+      QCOMPARE(r.s.inputs.model, 3);
+      QCOMPARE(r.s.inputs.fullScale, QStringLiteral("1500"));
+      QCOMPARE(r.s.inputs.unit, 14);
+      QCOMPARE(r.s.inputs.decimals, 1);
+      QVERIFY(r.m.flag(Field::PresetPanel));
+      QVERIFY(!r.m.flag(Field::MatchCovered));
     } else {
       // The scale stays as left, and so the negative rows stay uncovered.
-      QVERIFY(control<QRadioButton>(r.w, "optScaleType", 1)->isChecked());
-      QVERIFY(control<QFrame>(r.w, "fraCoverNegMatch")->isHidden());
+      QVERIFY(!r.s.inputs.lhz);
+      QVERIFY(!r.m.flag(Field::NegativeCovered));
       QVERIFY(r.presetPanelUntouched());
-      QCOMPARE(control<QComboBox>(r.w, "cbo7K4Model")->currentIndex(), -1);
+      QCOMPARE(r.s.inputs.model, -1);
     }
   }
 
@@ -220,31 +211,35 @@ class TestReadSettings : public QObject {
     QFETCH(bool, lhz);
     Rig r;
     r.set(regs);
-    control<QComboBox>(r.w, "cbo7K4Model")->setCurrentIndex(4);
-    control<QPushButton>(r.w, "btnGet7K4")->click();
-    QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(control<QLabel>(r.w, "dblGain")->text(), gain);
-    QCOMPARE(control<QLabel>(r.w, "dblDP_LO")->text(), dpLow);
-    QCOMPARE(control<QLabel>(r.w, "dblDP_HI")->text(), dpHigh);
-    QCOMPARE(control<QLabel>(r.w, "dblDISP_LO")->text(), dispLow);
-    QCOMPARE(control<QLabel>(r.w, "dblDISP_HI")->text(), dispHigh);
-    QCOMPARE(control<QLineEdit>(r.w, "txtFsdFlow")->text(), dispHigh);
-    QCOMPARE(control<QLabel>(r.w, "strDISP_UN")->text(), dispUnit);
-    QCOMPARE(control<QComboBox>(r.w, "cbo7K4Model")->currentIndex(), model);
-    QCOMPARE(control<QRadioButton>(r.w, "optScaleType", 0)->isChecked(), lhz);
-    QCOMPARE(control<QRadioButton>(r.w, "optScaleType", 1)->isChecked(), !lhz);
-    QCOMPARE(control<QFrame>(r.w, "fraCoverNegMatch")->isHidden(), !lhz);
+    r.s.inputs.model = 4;
+    core::ReadSettings(r.s.station);
+    QVERIFY(r.s.op.messages.isEmpty());
+    QCOMPARE(r.m.text(Field::Gain), gain);
+    QCOMPARE(r.m.text(Field::DpLow), dpLow);
+    QCOMPARE(r.m.text(Field::DpHigh), dpHigh);
+    QCOMPARE(r.m.text(Field::DisplayLow), dispLow);
+    QCOMPARE(r.m.text(Field::DisplayHigh), dispHigh);
+    QCOMPARE(r.s.inputs.fullScale, dispHigh);
+    QCOMPARE(r.m.text(Field::DisplayUnit), dispUnit);
+    QCOMPARE(r.s.inputs.model, model);
+    QCOMPARE(r.s.inputs.lhz, lhz);
+    QCOMPARE(r.m.flag(Field::NegativeCovered), lhz);
+    // Each shown value is journalled as shown, with the reply it came from.
+    QVERIFY(r.s.journal.calls.contains(QStringLiteral("register 30 \"%1\" shown \"%2\"").arg(r.tx.registers[30], gain)));
+    QVERIFY(r.s.journal.calls.contains(QStringLiteral("register 4 \"%1\" shown \"%2\"").arg(r.tx.registers[4], dpLow)));
+    QVERIFY(
+        r.s.journal.calls.contains(QStringLiteral("register 10 \"%1\" shown \"%2\"").arg(r.tx.registers[10], dispUnit)));
   }
 
   void tableValuesAreFloored() {
     Rig r;
     r.set({{43, "-12507.5"}, {44, " 10000 "}, {62, "0.99"}});
-    control<QPushButton>(r.w, "btnGet7K4")->click();
-    QVERIFY(r.h.messages.isEmpty());
-    QCOMPARE(control<QLabel>(r.w, "LinBits", 0)->text(), QStringLiteral("-12508"));
-    QCOMPARE(control<QLabel>(r.w, "LinBits", 1)->text(), QStringLiteral("10000"));
-    QCOMPARE(control<QLabel>(r.w, "LinBits", 5)->text(), QStringLiteral("5000"));
-    QCOMPARE(control<QLabel>(r.w, "LinBits", 19)->text(), QStringLiteral("0"));
+    core::ReadSettings(r.s.station);
+    QVERIFY(r.s.op.messages.isEmpty());
+    QCOMPARE(r.m.text(Field::Table, 0), QStringLiteral("-12508"));
+    QCOMPARE(r.m.text(Field::Table, 1), QStringLiteral("10000"));
+    QCOMPARE(r.m.text(Field::Table, 5), QStringLiteral("5000"));
+    QCOMPARE(r.m.text(Field::Table, 19), QStringLiteral("0"));
   }
 
   // A silent transmitter: the run ends at that exchange; what was shown
@@ -262,26 +257,25 @@ class TestReadSettings : public QObject {
     QFETCH(int, at);
     Rig r;
     r.tx.silentAt = {at};
-    r.w.station().model().setText(core::Model::Field::RowFlow, "190", 0);
-    control<QPushButton>(r.w, "btnGet7K4")->click();
+    r.m.setText(Field::RowFlow, "190", 0);
+    core::ReadSettings(r.s.station);
 
-    QCOMPARE(r.h.port7K4.writes.size(), at + 1);
-    QCOMPARE(r.h.prompts(), QStringList{kNotResponding7K4});
-    QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
-    QCOMPARE(r.w.station().lastReply(), QStringLiteral("BAD COMMS READING"));
-    const std::pair<QLabel*, int> shownAfter[] = {
-        {control<QLabel>(r.w, "dblGain"), 0},    {control<QLabel>(r.w, "dblDP_LO"), 3},
-        {control<QLabel>(r.w, "dblDP_HI"), 4},   {control<QLabel>(r.w, "dblDISP_LO"), 6},
-        {control<QLabel>(r.w, "dblDISP_HI"), 7}, {control<QLabel>(r.w, "strDISP_UN"), 8}};
-    for (auto [label, step] : shownAfter) QCOMPARE(!label->text().isEmpty(), at > step);
-    for (int i = 0; i < 20; ++i)
-      QCOMPARE(control<QLabel>(r.w, "LinBits", i)->text() != QStringLiteral("00000"), at > 9 + i);
+    QCOMPARE(r.s.port7K4.writes.size(), at + 1);
+    QCOMPARE(r.s.op.prompts(), QStringList{kNotResponding7K4});
+    QCOMPARE(r.m.value(Field::ReadProgress), 0);
+    QCOMPARE(r.s.station.lastReply(), QStringLiteral("BAD COMMS READING"));
+    QVERIFY(r.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
+    QCOMPARE(r.s.journal.calls.filter(QRegularExpression(QStringLiteral("^register "))).size(), at);
+    const std::pair<Field, int> shownAfter[] = {{Field::Gain, 0},       {Field::DpLow, 3},       {Field::DpHigh, 4},
+                                                {Field::DisplayLow, 6}, {Field::DisplayHigh, 7}, {Field::DisplayUnit, 8}};
+    for (auto [field, step] : shownAfter) QCOMPARE(!r.m.text(field).isEmpty(), at > step);
+    for (int i = 0; i < 20; ++i) QCOMPARE(r.m.text(Field::Table, i) != QStringLiteral("00000"), at > 9 + i);
     QVERIFY(r.presetPanelUntouched());
-    QVERIFY(control<QFrame>(r.w, "fraCoverNegMatch")->isHidden());
-    QCOMPARE(control<QLabel>(r.w, "strActFlow", 0)->text(), QStringLiteral("190"));
+    QVERIFY(!r.m.flag(Field::NegativeCovered));
+    QCOMPARE(r.m.text(Field::RowFlow, 0), QStringLiteral("190"));
   }
 
-  // A reply the window cannot show or use: a clear message, nothing of it
+  // A reply that cannot be shown or used: a clear message, nothing of it
   // shown, nothing more sent, and the next read works.
   void replyOutsideLimits_data() {
     QTest::addColumn<bool>("full");
@@ -333,37 +327,41 @@ class TestReadSettings : public QObject {
     Rig r;
     const QString good = r.tx.registers[reg];
     r.tx.registers[reg] = reply;
-    const auto what = full ? core::SettingsRead::Full : core::SettingsRead::Partial;
-    core::ReadSettings(r.w.station(), what);
+    core::ReadSettings(r.s.station, settingsRead(full));
 
     const int sent = int(readOrder(full).indexOf(reg)) + 1;
-    QCOMPARE(r.h.port7K4.writes.size(), sent);
-    QCOMPARE(r.h.messages.size(), 1);
+    QCOMPARE(r.s.port7K4.writes.size(), sent);
+    QCOMPARE(r.s.op.messages.size(), 1);
     const QString regText = QStringLiteral("%1").arg(reg, 2, 10, QLatin1Char('0'));
-    QCOMPARE(r.h.messages[0].title, QStringLiteral("7K4 Quernvale"));
-    QCOMPARE(r.h.messages[0].buttons, MsgButtons::Ok);
-    QCOMPARE(r.h.messages[0].prompt, QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
-                                                    "Reading stopped here; reading writes nothing to the transmitter.")
-                                         .arg(reply, regText, why));
-    QCOMPARE(control<QProgressBar>(r.w, "pbaGet7K4")->value(), 0);
+    QCOMPARE(r.s.op.messages[0].title, QStringLiteral("7K4 Quernvale"));
+    QCOMPARE(r.s.op.messages[0].buttons, core::Buttons::Ok);
+    QCOMPARE(r.s.op.messages[0].prompt,
+             QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
+                            "Reading stopped here; reading writes nothing to the transmitter.")
+                 .arg(reply, regText, why));
+    QCOMPARE(r.m.value(Field::ReadProgress), 0);
+    // The rejected reply is journalled as received, with nothing shown.
+    QCOMPARE(r.s.journal.calls.filter(QRegularExpression(QStringLiteral("^register "))).last(),
+             QStringLiteral("register %1 \"%2\" shown \"\"").arg(reg).arg(reply));
+    QVERIFY(r.s.journal.calls.last().startsWith("outcome BadReply "));
     // Nothing that depends on the rejected value is shown.
-    if (reg == 3 || reg == 40) QVERIFY(control<QLabel>(r.w, "dblDP_LO")->text().isEmpty());
-    if (reg == 4) QVERIFY(control<QLabel>(r.w, "dblDP_LO")->text().isEmpty());
-    if (reg == 5) QVERIFY(control<QLabel>(r.w, "dblDP_HI")->text().isEmpty());
-    if (reg == 6) QVERIFY(control<QLabel>(r.w, "dblDISP_LO")->text().isEmpty());
-    if (reg == 10) QVERIFY(control<QLabel>(r.w, "strDISP_UN")->text().isEmpty());
-    if (reg >= 43) QCOMPARE(control<QLabel>(r.w, "LinBits", reg - 43)->text(), QStringLiteral("00000"));
+    if (reg == 3 || reg == 40) QVERIFY(r.m.text(Field::DpLow).isEmpty());
+    if (reg == 4) QVERIFY(r.m.text(Field::DpLow).isEmpty());
+    if (reg == 5) QVERIFY(r.m.text(Field::DpHigh).isEmpty());
+    if (reg == 6) QVERIFY(r.m.text(Field::DisplayLow).isEmpty());
+    if (reg == 10) QVERIFY(r.m.text(Field::DisplayUnit).isEmpty());
+    if (reg >= 43) QCOMPARE(r.m.text(Field::Table, reg - 43), QStringLiteral("00000"));
     QVERIFY(r.presetPanelUntouched());
 
-    // The window is usable: once the transmitter answers properly, a read
+    // The station is usable: once the transmitter answers properly, a read
     // completes.
     r.tx.registers[reg] = good;
-    r.h.port7K4.writes.clear();
-    core::ReadSettings(r.w.station(), what);
-    QCOMPARE(r.h.port7K4.writes.size(), readOrder(full).size());
-    QCOMPARE(r.h.messages.size(), 1);
+    r.s.port7K4.writes.clear();
+    core::ReadSettings(r.s.station, settingsRead(full));
+    QCOMPARE(r.s.port7K4.writes.size(), readOrder(full).size());
+    QCOMPARE(r.s.op.messages.size(), 1);
   }
 };
 
-QTEST_MAIN(TestReadSettings)
+QTEST_GUILESS_MAIN(TestReadSettings)
 #include "tst_readsettings.moc"

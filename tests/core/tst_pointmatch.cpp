@@ -1,20 +1,18 @@
-// The calibration point match on the real window with scripted instruments:
+// The calibration point match on the station with scripted instruments:
 // the flow window, the readings, the acceptance test, the writes of an
 // accepted point, ABORT, silent instruments and the refusals.
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QtTest>
 
-#include "support/Controls.h"
+#include "core/Operations.h"
+#include "support/StationRig.h"
 #include "support/Texts.h"
-#include "support/WindowHarness.h"
+
+using Field = core::Model::Field;
 
 namespace {
 
-const QString kCleared = QStringLiteral(" ----------");
+const QString kCleared = core::kClearedRow;
 const QString kBad = QStringLiteral("BAD COMMS READING");
 const QString kRejection = QStringLiteral(
     "SORRY, the average flow is out side the selected tollerence level or the\r\n"
@@ -27,40 +25,40 @@ QString meterLine(double flow) { return meterLine(QString::asprintf("%8.3f", flo
 // A "!M" reply holding the X bits in characters 15..20.
 QString measureLine(int x) { return QStringLiteral("M READING    :") + QStringLiteral("%1").arg(x, 6); }
 
-// LinBits captions expected to change, by index.
+// Grid entries expected to change, by index.
 using Grid = QMap<int, QString>;
 
-// What the window showed when a reading's measurement went out.
+// What the model showed when a reading's measurement went out.
 struct Snapshot {
   QString counter, flow, y;
-  bool counterShown = false, abortShown = false;
-  int counterTop = 0, abortMsgTop = 0, abortTop = 0;
+  int runRow = -1;  // where the counter stands; -1: hidden
+  bool abortShown = false;
 };
 
-// The Match Flow tab set up as a Read settings leaves it, without running
-// one: full scale, units, tolerance row, averages row and scale.
+// The flow tolerance list's row as the operator chooses it: "0.1 %" to
+// "2.0 %"; -1 is no choice.
+void chooseTolerance(ScriptedInputs& in, int row) {
+  in.tolerance = row;
+  in.toleranceCaption = row < 0 ? QString() : QString::number((row + 1) / 10.0, 'f', 1) + QStringLiteral(" %");
+}
+
+// The station with its match inputs set as a Read settings leaves them,
+// without running one: full scale, units, tolerance row, readings row and
+// scale.
 struct Bench {
   explicit Bench(const QString& fs = QStringLiteral("1000"), int tolRow = 9, int avgRow = 0, bool lhz = false)
-      : w(h.start()), tx(h.port7K4), meter(h.port9M2) {
-    w.station().model().setText(core::Model::Field::DisplayHigh, fs);
-    w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));
-    control<QComboBox>(w, "lstFlowTol")->setCurrentIndex(tolRow);
-    control<QComboBox>(w, "lst7K4Averages")->setCurrentIndex(avgRow);
-    control<QRadioButton>(w, "optScaleType", lhz ? 0 : 1)->setChecked(true);
-    control<QFrame>(w, "fraCoverMatchFlow")->hide();
+      : tx(s.port7K4), meter(s.port9M2) {
+    m.setText(Field::DisplayHigh, fs);
+    m.setText(Field::DisplayUnit, QStringLiteral("ltr/min"));
+    chooseTolerance(s.inputs, tolRow);
+    s.inputs.readings = avgRow;
+    s.inputs.lhz = lhz;
     tx.loadDefaults();
     meter.crlf = false;  // every reading's line starts at character 1
     tx.replyFor = [this](const QString& command) -> std::optional<QString> {
       if (command == QLatin1String("!M") && runIndex >= 0) {
-        Snapshot s{control<QLabel>(w, "lblReadingNo")->text(),
-                   control<QLabel>(w, "strActFlow", runIndex)->text(),
-                   control<QLabel>(w, "strYBits", runIndex)->text(),
-                   !control<QLabel>(w, "lblReadingNo")->isHidden(),
-                   !control<QLabel>(w, "lblAbortMsg")->isHidden() && !control<QPushButton>(w, "btnAbort")->isHidden(),
-                   FrmMain::Top(control<QLabel>(w, "lblReadingNo")),
-                   FrmMain::Top(control<QLabel>(w, "lblAbortMsg")),
-                   FrmMain::Top(control<QPushButton>(w, "btnAbort"))};
-        shots << s;
+        shots << Snapshot{m.text(Field::Counter), m.text(Field::RowFlow, runIndex), m.text(Field::RowY, runIndex),
+                          m.matchRunRow(), m.flag(Field::AbortShown)};
         if (onMeasure) onMeasure(int(shots.size()) - 1);
       }
       return std::nullopt;
@@ -68,24 +66,20 @@ struct Bench {
   }
   void set(int index) {
     runIndex = index;
-    control<QPushButton>(w, "btnSet", index)->click();
+    core::MatchPoint(s.station, index);
   }
   QStringList row(int index) const {
-    return {control<QLabel>(w, "strActFlow", index)->text(), control<QLabel>(w, "strYBits", index)->text(),
-            control<QLabel>(w, "strXBits", index)->text()};
+    return {m.text(Field::RowFlow, index), m.text(Field::RowY, index), m.text(Field::RowX, index)};
   }
   QStringList writesAfterMeasuring() const {
     QStringList c = tx.commands;
     c.removeAll(QStringLiteral("!M"));
     return c;
   }
-  bool runLabelsHidden() const {
-    return control<QLabel>(w, "lblReadingNo")->isHidden() && control<QLabel>(w, "lblAbortMsg")->isHidden() &&
-           control<QPushButton>(w, "btnAbort")->isHidden();
-  }
+  bool runLabelsHidden() const { return m.matchRunRow() == -1 && !m.flag(Field::AbortShown); }
 
-  WindowHarness h;
-  FrmMain& w;
+  StationRig s;
+  core::Model& m = s.station.model();
   ScriptedTransmitter tx;
   ScriptedMeter meter;
   int runIndex = -1;
@@ -118,15 +112,15 @@ class TestPointMatch : public QObject {
     QFETCH(int, index);
     QFETCH(QString, prompt);
     Bench b(fs, tolRow);
-    b.h.answer = [](const MessageBoxRequest&) { return false; };  // Cancel
+    b.s.op.answer = [](const core::Message&) { return false; };  // Cancel
     b.set(index);
-    QCOMPARE(b.h.messages.size(), 1);
-    QCOMPARE(b.h.messages[0].prompt, prompt);
-    QCOMPARE(b.h.messages[0].title, QStringLiteral("SET FLOW"));
-    QVERIFY(b.h.messages[0].buttons == MsgButtons::OkCancel);
+    QCOMPARE(b.s.op.messages.size(), 1);
+    QCOMPARE(b.s.op.messages[0].prompt, prompt);
+    QCOMPARE(b.s.op.messages[0].title, QStringLiteral("SET FLOW"));
+    QVERIFY(b.s.op.messages[0].buttons == core::Buttons::OkCancel);
     // Cancel leaves everything as it was.
-    QVERIFY(b.h.port7K4.writes.isEmpty());
-    QVERIFY(b.h.port9M2.writes.isEmpty());
+    QVERIFY(b.s.port7K4.writes.isEmpty());
+    QVERIFY(b.s.port9M2.writes.isEmpty());
     QCOMPARE(b.row(index), QStringList({kCleared, kCleared, kCleared}));
     QVERIFY(b.runLabelsHidden());
   }
@@ -163,20 +157,20 @@ class TestPointMatch : public QObject {
     b.set(index);
     QCOMPARE(b.tx.commands.count(QStringLiteral("!M")), 1);
     if (accepted) {
-      QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+      QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
       const QStringList writes = b.writesAfterMeasuring();
       QCOMPARE(writes.size(), 6);
       QCOMPARE(writes.mid(2, 2), QStringList({QStringLiteral("!SU"), QStringLiteral("!SC")}));
       for (const QString& c : writes.mid(4)) QVERIFY2(c.startsWith(QStringLiteral("!VE ")), qPrintable(c));
       QVERIFY(b.row(index)[0] != kCleared);
     } else {
-      QCOMPARE(b.h.messages.size(), 2);
-      QCOMPARE(b.h.messages[1].prompt, kRejection);
-      QCOMPARE(b.h.messages[1].title, QStringLiteral("FLOW OUTSIDE TOLLERENCE!"));
-      QVERIFY(b.h.messages[1].buttons == MsgButtons::Ok);
+      QCOMPARE(b.s.op.messages.size(), 2);
+      QCOMPARE(b.s.op.messages[1].prompt, kRejection);
+      QCOMPARE(b.s.op.messages[1].title, QStringLiteral("FLOW OUTSIDE TOLLERENCE!"));
+      QVERIFY(b.s.op.messages[1].buttons == core::Buttons::Ok);
       QVERIFY(b.writesAfterMeasuring().isEmpty());
       QCOMPARE(b.row(index), QStringList({kCleared, kCleared, kCleared}));
-      for (QLabel* l : controls<QLabel>(b.w, "LinBits", 20)) QCOMPARE(l->text(), QStringLiteral("00000"));
+      for (int i = 0; i < 20; ++i) QCOMPARE(b.m.text(Field::Table, i), QStringLiteral("00000"));
     }
     QVERIFY(b.runLabelsHidden());
   }
@@ -226,24 +220,27 @@ class TestPointMatch : public QObject {
     b.tx.setXBits(x);
     // The whole grid is set before the first write goes out.
     QStringList gridAtFirstWrite;
-    b.h.port7K4.onWrite = [&, previous = b.h.port7K4.onWrite](ScriptedPort& p, const QString& text) {
+    b.s.port7K4.onWrite = [&, previous = b.s.port7K4.onWrite](ScriptedPort& p, const QString& text) {
       if (text.startsWith(QLatin1String("!SE")) && gridAtFirstWrite.isEmpty())
-        for (QLabel* l : controls<QLabel>(b.w, "LinBits", 20)) gridAtFirstWrite << l->text();
+        for (int i = 0; i < 20; ++i) gridAtFirstWrite << b.m.text(Field::Table, i);
       previous(p, text);
     };
     b.set(index);
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
     QCOMPARE(b.row(index), row);
     QCOMPARE(b.writesAfterMeasuring(), writes);
     QStringList expectedGrid;
     for (int i = 0; i < 20; ++i) {
       expectedGrid << linBits.value(i, QStringLiteral("00000"));
-      QCOMPARE(control<QLabel>(b.w, "LinBits", i)->text(), expectedGrid.last());
+      QCOMPARE(b.m.text(Field::Table, i), expectedGrid.last());
     }
     QCOMPARE(gridAtFirstWrite, expectedGrid);
     // Each command went out whole with its CR; the replies are not kept.
-    for (const QString& c : writes) QVERIFY(b.h.port7K4.writes.contains(c + QLatin1Char('\r')));
-    QCOMPARE(b.w.station().lastReply(), measureLine(x));
+    for (const QString& c : writes) QVERIFY(b.s.port7K4.writes.contains(c + QLatin1Char('\r')));
+    QCOMPARE(b.s.station.lastReply(), measureLine(x));
+    const QStringList readings = b.s.journal.calls.filter(QRegularExpression(QStringLiteral("^reading ")));
+    QVERIFY(readings.last().endsWith("\"" + measureLine(x) + "\""));
+    QVERIFY(b.s.journal.calls.contains("command !SC \"OK\""));
   }
 
   void yBitsOfAReading_data() {
@@ -290,7 +287,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.meter.requests, fields.size());
     QCOMPARE(b.tx.commands.count(QStringLiteral("!M")), fields.size());
     for (int i = 0; i < fields.size(); ++i) QCOMPARE(b.shots[i].flow, fields[i]);
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
     QCOMPARE(b.row(0)[0], flow);
     QCOMPARE(b.row(0)[2], x);
     QCOMPARE(b.writesAfterMeasuring().value(0), QStringLiteral("!SE 43 ") + x);
@@ -324,25 +321,26 @@ class TestPointMatch : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, average);
     Bench b(fs);
-    control<QRadioButton>(b.w, "optTimesTen")->setChecked(true);
+    b.s.inputs.x1000 = true;
     b.meter.line = meterLine(field);
     b.set(0);
     QCOMPARE(b.shots.size(), 1);
     QCOMPARE(b.shots[0].flow, caption);
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});  // accepted: inside its +20 % window
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});  // accepted: inside its +20 % window
     QCOMPARE(b.row(0)[0], average);
   }
 
+  // The counter and ABORT stand at the row being matched (where the window
+  // puts them for a row: tests/window/tst_binding) and show for every
+  // reading; afterwards the counter keeps its last caption.
   void counterAndAbortStandAtTheRow_data() {
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("top");
-    QTest::newRow("+ 20%") << 0 << 1020;
-    QTest::newRow("+ 100%") << 4 << 2190;
-    QTest::newRow("- 60%") << 7 << 3330;
+    QTest::newRow("+ 20%") << 0;
+    QTest::newRow("+ 100%") << 4;
+    QTest::newRow("- 60%") << 7;
   }
   void counterAndAbortStandAtTheRow() {
     QFETCH(int, index);
-    QFETCH(int, top);
     Bench b(QStringLiteral("1000"), 9, 1);
     b.meter.setFlow(index < 5 ? 200.0 * (index + 1) : -200.0 * (index - 4));
     b.set(index);
@@ -350,13 +348,11 @@ class TestPointMatch : public QObject {
     for (int i = 0; i < 2; ++i) {
       const Snapshot& s = b.shots[i];
       QCOMPARE(s.counter, QStringLiteral("Rdg (%1 of 2) >").arg(i + 1));
-      QVERIFY(s.counterShown && s.abortShown);
-      QCOMPARE(s.counterTop, top);
-      QCOMPARE(s.abortMsgTop, top - 740);
-      QCOMPARE(s.abortTop, top - 420);
+      QCOMPARE(s.runRow, index);
+      QVERIFY(s.abortShown);
     }
     QVERIFY(b.runLabelsHidden());
-    QCOMPARE(control<QLabel>(b.w, "lblReadingNo")->text(), QStringLiteral("Rdg (2 of 2) >"));
+    QCOMPARE(b.m.text(Field::Counter), QStringLiteral("Rdg (2 of 2) >"));
   }
 
   void abortEndsTheRunAfterTheCurrentReading_data() {
@@ -371,20 +367,22 @@ class TestPointMatch : public QObject {
     bool abortShown = false;
     b.meter.beforeReply = [&](int i) {
       if (i == pressedIn) {
-        abortShown = !control<QPushButton>(b.w, "btnAbort")->isHidden();
-        control<QPushButton>(b.w, "btnAbort")->click();
+        abortShown = b.m.flag(Field::AbortShown);
+        core::Abort(b.s.station);
       }
     };
     b.set(0);
     QVERIFY(abortShown);
     QCOMPARE(b.meter.requests, pressedIn + 1);
     QCOMPARE(b.tx.commands, QStringList(pressedIn + 1, QStringLiteral("!M")));  // nothing written
-    QCOMPARE(b.h.messages.size(), 2);
-    QCOMPARE(b.h.messages[1].prompt, QStringLiteral("Aborting Readings. "));
-    QCOMPARE(b.h.messages[1].title, QStringLiteral("RUN ABORTED!"));
+    QCOMPARE(b.s.op.messages.size(), 2);
+    QCOMPARE(b.s.op.messages[1].prompt, QStringLiteral("Aborting Readings. "));
+    QCOMPARE(b.s.op.messages[1].title, QStringLiteral("RUN ABORTED!"));
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QVERIFY(!b.w.station().takeAbort());
-    QCOMPARE(b.w.station().lastReply(), kBad);
+    QVERIFY(!b.s.station.takeAbort());
+    QCOMPARE(b.s.station.lastReply(), kBad);
+    QCOMPARE(b.s.journal.calls.filter(QRegularExpression(QStringLiteral("^reading "))).size(), pressedIn + 1);
+    QVERIFY(b.s.journal.calls.contains(QStringLiteral("ended Aborted \"\" \"\" \"\"")));
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -393,13 +391,13 @@ class TestPointMatch : public QObject {
     const double flows[5] = {198, 199, 200, 201, 202};
     b.meter.beforeReply = [&](int i) {
       b.meter.setFlow(flows[i]);
-      if (i == 0) control<QComboBox>(b.w, "lst7K4Averages")->setCurrentIndex(0);
+      if (i == 0) b.s.inputs.readings = 0;
     };
     b.set(0);
     QCOMPARE(b.meter.requests, 5);
     QCOMPARE(b.shots.last().counter, QStringLiteral("Rdg (5 of 5) >"));
     QCOMPARE(b.row(0)[0], QStringLiteral("200"));  // divided by the N of the start
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
   }
 
   void silentInstrumentEndsTheRun_data() {
@@ -418,12 +416,13 @@ class TestPointMatch : public QObject {
     else
       b.tx.silentAt = {1};
     b.set(0);
-    QCOMPARE(b.h.prompts(), QStringList({b.h.messages[0].prompt, message}));
+    QCOMPARE(b.s.op.prompts(), QStringList({b.s.op.messages[0].prompt, message}));
     QCOMPARE(b.meter.requests, 2);
     QCOMPARE(b.tx.commands.size(), meterSilent ? 1 : 2);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(b.w.station().lastReply(), kBad);
+    QCOMPARE(b.s.station.lastReply(), kBad);
+    QVERIFY(b.s.journal.calls.last().startsWith(meterSilent ? "outcome SilentMeter " : "outcome SilentTransmitter "));
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -449,17 +448,17 @@ class TestPointMatch : public QObject {
     Bench b(QStringLiteral("1000"), 9, 2);  // three readings
     b.meter.setFlow(200);
     b.onMeasure = [&](int i) { b.tx.measureLine = i == at ? reply : measureLine(5125); };
-    const QString gridBefore = control<QLabel>(b.w, "LinBits", 0)->text();
+    const QString gridBefore = b.m.text(Field::Table, 0);
     b.set(0);
-    QCOMPARE(b.h.titles(), QStringList({"SET FLOW", "BAD 7K4 READING!"}));
-    QCOMPARE(b.h.messages[1].prompt, "The VKR7K4 sent \"" + shown +
+    QCOMPARE(b.s.op.titles(), QStringList({"SET FLOW", "BAD 7K4 READING!"}));
+    QCOMPARE(b.s.op.messages[1].prompt, "The VKR7K4 sent \"" + shown +
                                          "\" for its X bits, which is not a whole number.\n"
                                          "The readings stopped here; nothing was written to the transmitter.");
     QCOMPARE(b.meter.requests, at + 1);
     QCOMPARE(b.tx.commands.size(), at + 1);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(control<QLabel>(b.w, "LinBits", 0)->text(), gridBefore);
+    QCOMPARE(b.m.text(Field::Table, 0), gridBefore);
     QVERIFY(b.runLabelsHidden());
   }
 
@@ -473,15 +472,15 @@ class TestPointMatch : public QObject {
     b.tx.silentAt = {1};  // "!SE 43 ..." gets no answer
     b.set(0);
     QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!VE 43", "!VE 48"}));
-    QCOMPARE(b.h.prompts().size(), 3);
-    QCOMPARE(b.h.prompts()[1], kNotResponding7K4);
-    QCOMPARE(b.h.titles()[2], QStringLiteral("WRITE NOT KEPT!"));
+    QCOMPARE(b.s.op.prompts().size(), 3);
+    QCOMPARE(b.s.op.prompts()[1], kNotResponding7K4);
+    QCOMPARE(b.s.op.titles()[2], QStringLiteral("WRITE NOT KEPT!"));
     for (const char* part : {"Register 43: sent 10000, holds 5000.",
                              "Register 48: not sent (the writes stopped), holds 5000.", "Match the point again"})
-      QVERIFY2(b.h.prompts()[2].contains(QLatin1String(part)), qPrintable(b.h.prompts()[2]));
+      QVERIFY2(b.s.op.prompts()[2].contains(QLatin1String(part)), qPrintable(b.s.op.prompts()[2]));
     QCOMPARE(b.row(0), QStringList({"200", "5000", "10000"}));  // the row keeps the averages
-    QCOMPARE(control<QLabel>(b.w, "LinBits", 0)->text(), QStringLiteral("5000"));
-    QCOMPARE(control<QLabel>(b.w, "LinBits", 5)->text(), QStringLiteral("5000"));
+    QCOMPARE(b.m.text(Field::Table, 0), QStringLiteral("5000"));
+    QCOMPARE(b.m.text(Field::Table, 5), QStringLiteral("5000"));
   }
 
   void refusedBeforeThePrompt_data() {
@@ -501,18 +500,18 @@ class TestPointMatch : public QObject {
     QFETCH(int, tolRow);
     QFETCH(QString, about);
     Bench b(fs, tolRow, avgRow);
-    b.w.station().model().setText(core::Model::Field::Table, QStringLiteral("12345"), 0);
-    b.w.station().model().setText(core::Model::Field::RowFlow, QStringLiteral("200"), 0);
+    b.m.setText(Field::Table, QStringLiteral("12345"), 0);
+    b.m.setText(Field::RowFlow, QStringLiteral("200"), 0);
     b.set(0);
-    QCOMPARE(b.h.messages.size(), 1);
-    QCOMPARE(b.h.messages[0].title, QStringLiteral("CANNOT MATCH!"));
-    QVERIFY2(b.h.messages[0].prompt.contains(about), qPrintable(b.h.messages[0].prompt));
-    QVERIFY(b.h.port7K4.writes.isEmpty());
-    QVERIFY(b.h.port9M2.writes.isEmpty());
-    QCOMPARE(control<QLabel>(b.w, "strActFlow", 0)->text(), QStringLiteral("200"));
-    QCOMPARE(control<QLabel>(b.w, "LinBits", 0)->text(), QStringLiteral("12345"));
+    QCOMPARE(b.s.op.messages.size(), 1);
+    QCOMPARE(b.s.op.messages[0].title, QStringLiteral("CANNOT MATCH!"));
+    QVERIFY2(b.s.op.messages[0].prompt.contains(about), qPrintable(b.s.op.messages[0].prompt));
+    QVERIFY(b.s.port7K4.writes.isEmpty());
+    QVERIFY(b.s.port9M2.writes.isEmpty());
+    QCOMPARE(b.m.text(Field::RowFlow, 0), QStringLiteral("200"));
+    QCOMPARE(b.m.text(Field::Table, 0), QStringLiteral("12345"));
     QVERIFY(b.runLabelsHidden());
-    QVERIFY(!b.w.operationRunning());
+    QVERIFY(!b.s.station.busy());
   }
 
   void oneOperationAtATime() {
@@ -520,15 +519,15 @@ class TestPointMatch : public QObject {
     b.meter.setFlow(200);
     b.tx.setXBits(10000);
     b.onMeasure = [&](int) {
-      control<QPushButton>(b.w, "btnSet", 1)->click();
-      control<QPushButton>(b.w, "btnZero7K4")->click();
-      control<QPushButton>(b.w, "btnGet7K4")->click();
+      core::MatchPoint(b.s.station, 1);
+      core::Zero(b.s.station);
+      core::ReadSettings(b.s.station);
     };
     b.set(0);
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
     QCOMPARE(b.tx.commands, QStringList({"!M", "!SE 43 10000", "!SE 48 5000", "!SU", "!SC", "!VE 43", "!VE 48"}));
     QCOMPARE(b.meter.requests, 1);
-    QVERIFY(!b.w.operationRunning());
+    QVERIFY(!b.s.station.busy());
     // Once the run is over the next one starts.
     b.set(1);
     QCOMPARE(b.meter.requests, 2);
@@ -539,13 +538,13 @@ class TestPointMatch : public QObject {
     b.meter.setFlow(200);
     b.meter.silentAt = {0};
     b.meter.beforeReply = [&](int i) {
-      if (i == 0) control<QPushButton>(b.w, "btnAbort")->click();  // pressed while the meter is silent
+      if (i == 0) core::Abort(b.s.station);  // pressed while the meter is silent
     };
     b.set(0);
-    QCOMPARE(b.h.prompts().mid(1), QStringList{kNotResponding9M2});
-    b.h.messages.clear();
+    QCOMPARE(b.s.op.prompts().mid(1), QStringList{kNotResponding9M2});
+    b.s.op.messages.clear();
     b.set(0);
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
     QCOMPARE(b.meter.requests, 3);
     QCOMPARE(b.row(0)[0], QStringLiteral("200"));
   }
@@ -553,13 +552,13 @@ class TestPointMatch : public QObject {
   void closingTheWindowDuringARunSendsNothingMore() {
     Bench b(QStringLiteral("1000"), 9, 2);
     b.meter.setFlow(200);
-    b.onMeasure = [&](int) { b.w.close(); };
+    b.onMeasure = [&](int) { b.s.station.close(); };
     b.set(0);
     QCOMPARE(b.tx.commands, QStringList{QStringLiteral("!M")});
     QCOMPARE(b.meter.requests, 1);
-    QCOMPARE(b.h.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
   }
 };
 
-QTEST_MAIN(TestPointMatch)
+QTEST_GUILESS_MAIN(TestPointMatch)
 #include "tst_pointmatch.moc"
