@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // A logout, a shutdown or Ctrl+C ends the program as closing the window
   // does: the session is ended in the record, the lab sync has its moment.
-  FrmMain* shown = nullptr;
+  window::FrmMain* shown = nullptr;
   bool ending = false;
   common::onTerminationSignals([&shown, &ending] {
     ending = true;
@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
     // The station runs the operations on both lines and tells the record
     // what happens; it asks the operator and reads the inputs through the
     // binding, which the window fills with its tabs.
-    Binding binding;
+    window::Binding binding;
     core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
     station.setJournal(&recorder);
     // N from a target U: the record's budget of the run so far, with the
     // session's reference data.
     station.setReadingsEstimator(record::report::budgetEstimator(recorder));
-    FrmMain window({station, binding, settings, &recorder, &trafficLog});
+    window::FrmMain window({station, binding, settings, &recorder, &trafficLog});
     shown = &window;
     window.Form_Load();
     // The lab's shared database, when one is chosen: this computer's store
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
                                   settings.value(common::keys::kApplication, common::keys::record::kGroup,
                                                  common::keys::record::kDatabase, QString()));
     record::lab::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
-      window.MsgBox(text, MsgButtons::Ok, title);
+      window.MsgBox(text, window::MsgButtons::Ok, title);
     });
     window.setLab(&lab);
     // A signal while the start's message boxes were up: no loop to enter.

@@ -181,14 +181,15 @@ class Driver {
       station_->setJournal(recorder_.get());
       station_->setReadingsEstimator(record::report::budgetEstimator(*recorder_));
     }
-    w_ = std::make_unique<FrmMain>(FrmMain::Parts{*station_, binding_, settings_, recorder_.get(), log_.get()});
-    w_->setMessageSeam([this](const MessageBoxRequest& r) {
+    w_ = std::make_unique<window::FrmMain>(
+        window::FrmMain::Parts{*station_, binding_, settings_, recorder_.get(), log_.get()});
+    w_->setMessageSeam([this](const window::MessageBoxRequest& r) {
       boxes_ << r.title;
       return true;
     });
     if (trafficWindow && log_) {
       // As "Traffic..." opens it: a window of its own, following the log.
-      traffic_ = new TrafficWindow(w_.get());
+      traffic_ = new window::TrafficWindow(w_.get());
       traffic_->follow(log_.get());
       app_.watch(traffic_);
     }
@@ -363,10 +364,10 @@ class Driver {
   std::unique_ptr<comms::traffic::TrafficLog> log_;  // with --traffic-log only
   std::unique_ptr<comms::TrafficTap> t7K4_, t9M2_;
   std::unique_ptr<record::store::SessionTraffic> sessionTraffic_;  // with --record --traffic-log
-  Binding binding_;
+  window::Binding binding_;
   std::unique_ptr<core::Station> station_;
-  std::unique_ptr<FrmMain> w_;
-  TrafficWindow* traffic_ = nullptr;  // with --traffic-window; the window's child
+  std::unique_ptr<window::FrmMain> w_;
+  window::TrafficWindow* traffic_ = nullptr;  // with --traffic-window; the window's child
   TimingApplication& app_;
   QStringList boxes_;
   QStringList exchanges_;

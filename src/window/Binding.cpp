@@ -6,6 +6,8 @@
 #include "window/SettingsTab.h"
 #include "window/VerifyTab.h"
 
+namespace window {
+
 bool Binding::show(const core::Message& m) { return s_.messages && s_.messages(m); }
 
 int Binding::modelRow() const { return s_.settings ? s_.settings->modelRow() : -1; }
@@ -40,3 +42,5 @@ void Binding::setUnitRow(int row) {
 void Binding::setDecimalsRow(int row) {
   if (s_.settings) s_.settings->setDecimalsRow(row);
 }
+
+}  // namespace window

@@ -10,6 +10,8 @@
 #include "core/Inputs.h"
 #include "core/Operator.h"
 
+namespace window {
+
 class CommTab;
 class MatchTab;
 class ReadingOptionsBox;
@@ -53,3 +55,5 @@ class Binding final : public core::IOperator, public core::IInputs {
  private:
   Sources s_;
 };
+
+}  // namespace window

@@ -9,6 +9,8 @@
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"
 
+namespace window {
+
 namespace {
 
 QString value(double v) { return QString::number(v, 'g', 4); }
@@ -132,3 +134,5 @@ QWidget* openBudgetWindow(const record::store::SessionRecord& session, int row, 
   w->show();
   return w;
 }
+
+}  // namespace window

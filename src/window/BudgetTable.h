@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace window {
+
 class BudgetTable : public QTableWidget {
   Q_OBJECT
  public:
@@ -37,3 +39,5 @@ class BudgetPanel : public QWidget {
 // its table, what could not be evaluated, U in % of full scale. Deleted on
 // close.
 QWidget* openBudgetWindow(const record::store::SessionRecord& session, int row, QWidget* parent);
+
+}  // namespace window

@@ -10,6 +10,8 @@
 #include "window/RecordTab.h"
 #include "common/SettingsStore.h"
 
+namespace window {
+
 namespace {
 
 const QString kTitle = QStringLiteral("CALIBRATION RECORD");
@@ -198,3 +200,5 @@ QWidget* CalibrationDetails::openBudget() {
   }
   return openBudgetWindow(tab_->shownSession(), row, tab_);
 }
+
+}  // namespace window

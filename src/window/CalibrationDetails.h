@@ -21,6 +21,9 @@ namespace common {
 class ISettingsStore;
 }  // namespace common
 class QPushButton;
+
+namespace window {
+
 class RecordTab;
 
 class CalibrationDetails : public QObject {
@@ -75,3 +78,5 @@ class CalibrationDetails : public QObject {
   QPushButton* budget_;
   QString pushedSerial_;
 };
+
+}  // namespace window

@@ -15,6 +15,8 @@
 #include "window/DocumentsFolder.h"
 #include "window/RecordTab.h"
 
+namespace window {
+
 namespace {
 const QString kTitle = QStringLiteral("CALIBRATION CERTIFICATE");
 const QString kCsvTitle = QStringLiteral("CSV EXPORT");
@@ -148,3 +150,5 @@ void CertificateButtons::exportCsv() {
   else
     tell_(tr("The CSV table was not saved: %1").arg(result.error), kCsvTitle);
 }
+
+}  // namespace window

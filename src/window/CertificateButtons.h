@@ -13,11 +13,14 @@
 
 class QPrinter;
 class QPushButton;
-class RecordTab;
 
 namespace record::store {
 class RecordStore;
 }
+
+namespace window {
+
+class RecordTab;
 
 class CertificateButtons : public QObject {
   Q_OBJECT
@@ -63,3 +66,5 @@ class CertificateButtons : public QObject {
   QPushButton* csv_;
   QChar separator_ = QLatin1Char(',');  // the last one chosen, offered next
 };
+
+}  // namespace window

@@ -11,6 +11,8 @@
 #include "window/FormControls.h"
 #include "window/InstructionTexts.h"
 
+namespace window {
+
 using namespace form;
 
 CommTab::CommTab(QWidget* parent) : QWidget(parent) {
@@ -95,3 +97,5 @@ void CommTab::showPortBack(Instrument instrument, const QString& com, const QStr
 void CommTab::clearPortState(Instrument instrument) { state(instrument)->clear(); }
 
 bool CommTab::timesThousand() const { return optTimesTen->isChecked(); }
+
+}  // namespace window

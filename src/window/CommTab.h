@@ -9,6 +9,8 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 
+namespace window {
+
 class CommTab final : public QWidget {
   Q_OBJECT
  public:
@@ -56,3 +58,5 @@ class CommTab final : public QWidget {
   QLabel* lblPortState9M2 = nullptr;
   QRadioButton* optTimesTen = nullptr;
 };
+
+}  // namespace window

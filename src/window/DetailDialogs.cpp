@@ -13,6 +13,8 @@
 
 #include "record/report/Conformity.h"
 
+namespace window {
+
 namespace {
 
 // "" is absent; otherwise a number with "." as the decimal point.
@@ -245,3 +247,5 @@ std::optional<record::store::Approval> approvalDialog(QWidget* parent, const rec
   if (a.meaning.isEmpty()) a.meaning = record::store::defaultMeaning(a.role);
   return a;
 }
+
+}  // namespace window

@@ -14,6 +14,8 @@
 
 class QWidget;
 
+namespace window {
+
 // The reference's data as typed for one serial, with its due date.
 struct ReferenceEntry {
   QString serial;
@@ -40,3 +42,5 @@ std::optional<record::store::Conditions> editConditionsDialog(QWidget* parent, c
 // is shown, so the signer sees whose work it is.
 std::optional<record::store::Approval> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
                                                       const QString& technician);
+
+}  // namespace window

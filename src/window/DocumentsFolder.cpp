@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+namespace window {
+
 QString inDocumentsFolder(const QString& fileName) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty()) folder = QDir::homePath();
@@ -18,3 +20,5 @@ QString safeFileStem(const QString& typed, const QString& empty) {
   if (stem.startsWith(u'.')) stem[0] = u'_';  // no hidden file, no ".."
   return stem;
 }
+
+}  // namespace window

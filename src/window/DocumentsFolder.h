@@ -7,9 +7,13 @@
 
 #include <QString>
 
+namespace window {
+
 // The path of `fileName` in the documents folder.
 QString inDocumentsFolder(const QString& fileName);
 
 // A file name made of text the operator typed (a serial number): nothing
 // in it may lead out of the folder, nor hide the file; "" becomes `empty`.
 QString safeFileStem(const QString& typed, const QString& empty);
+
+}  // namespace window

@@ -14,7 +14,7 @@
 #include "window/InstructionPanel.h"
 #include "window/ValueLabel.h"
 
-namespace form {
+namespace window::form {
 
 namespace {
 
@@ -191,4 +191,4 @@ bool chooseRow(QComboBox* list, int index) {
   return true;
 }
 
-}  // namespace form
+}  // namespace window::form

@@ -15,7 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
-namespace form {
+namespace window::form {
 
 inline int twips(int t) { return (t + 7) / 15; }
 inline int toTwips(int px) { return px * 15; }
@@ -57,4 +57,4 @@ void showProgress(QProgressBar* bar, int value);
 // 0..count-1 selects, anything else fails and leaves the list as it was.
 bool chooseRow(QComboBox* list, int index);
 
-}  // namespace form
+}  // namespace window::form

@@ -12,6 +12,7 @@
 
 #include "common/AppInfo.h"
 #include "common/Numbers.h"
+#include "common/SettingsStore.h"
 #include "common/Version.h"
 #include "core/Operations.h"
 #include "core/PortReturn.h"
@@ -26,11 +27,12 @@
 #include "window/MatchTab.h"
 #include "window/ReadingOptions.h"
 #include "window/RecordTab.h"
-#include "common/SettingsStore.h"
 #include "window/SettingsTab.h"
 #include "window/SettlingView.h"
 #include "window/TrafficWindow.h"
 #include "window/VerifyTab.h"
+
+namespace window {
 
 namespace {
 
@@ -308,3 +310,5 @@ void FrmMain::Form_Load() {
   verifyTab->restoreChoice();
   verifyTab->setRecorder(recorder_);
 }
+
+}  // namespace window

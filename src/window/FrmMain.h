@@ -16,12 +16,29 @@ class QComboBox;
 class QDialog;
 class QPushButton;
 class QTabWidget;
+
 namespace comms {
 class ISerialPort;
 }  // namespace comms
+
 namespace common {
 class ISettingsStore;
 }  // namespace common
+
+namespace record::store {
+class Recorder;
+}
+
+namespace record::lab {
+class LabRecord;
+}
+
+namespace comms::traffic {
+class TrafficLog;
+}
+
+namespace window {
+
 class Binding;
 class CalibrationDetails;
 class CertificateButtons;
@@ -31,15 +48,6 @@ class ReadingOptionsBox;
 class SettingsTab;
 class SettlingView;
 class VerifyTab;
-namespace record::store {
-class Recorder;
-}
-namespace record::lab {
-class LabRecord;
-}
-namespace comms::traffic {
-class TrafficLog;
-}
 
 using core::kClearedRow;
 using MsgButtons = core::Buttons;
@@ -156,8 +164,8 @@ class FrmMain : public QWidget {
   RecordTab* recordTab = nullptr;
   CertificateButtons* certificateButtons = nullptr;  // on the Record tab
   CalibrationDetails* calibrationDetails = nullptr;  // on the Record tab
-  ReadingOptionsBox* readingOptions = nullptr;        // on the Record tab
-  QPushButton* btnRestore = nullptr;                  // on the Record tab
+  ReadingOptionsBox* readingOptions = nullptr;       // on the Record tab
+  QPushButton* btnRestore = nullptr;                 // on the Record tab
   VerifyTab* verifyTab = nullptr;
   SettlingView* settlingView = nullptr;  // while a run waits for a steady flow
 
@@ -167,3 +175,5 @@ class FrmMain : public QWidget {
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;
 };
+
+}  // namespace window

@@ -9,6 +9,8 @@
 #include "window/RecordTab.h"
 #include "window/RecordWindow.h"
 
+namespace window {
+
 HistoryXBits::HistoryXBits(RecordTab* tab) : QObject(tab), tab_(tab) {
   connect(tab, &RecordTab::sessionShown, this, &HistoryXBits::amend);
   amend();
@@ -39,3 +41,5 @@ void HistoryXBits::amend() {
                      tr("X bits written by that session's accepted runs\n") + tip.join(u'\n'));
   }
 }
+
+}  // namespace window

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+namespace window {
+
 class RecordTab;
 
 class HistoryXBits : public QObject {
@@ -17,3 +19,5 @@ class HistoryXBits : public QObject {
 
   RecordTab* tab_;
 };
+
+}  // namespace window

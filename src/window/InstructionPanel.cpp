@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+namespace window {
+
 namespace {
 constexpr int kLineBreakRun = 3;   // "Baud Rate  = 9600" holds two blanks of its own
 constexpr int kEmptyLineRun = 60;  // pads of a line and a whole empty line more
@@ -39,3 +41,5 @@ void InstructionPanel::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::WindowText));
   p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, displayText(text()));
 }
+
+}  // namespace window

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+namespace window {
+
 class InstructionPanel final : public QLabel {
   Q_OBJECT
  public:
@@ -19,3 +21,5 @@ class InstructionPanel final : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace window

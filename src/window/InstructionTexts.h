@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace window {
+
 inline const QString kLabel3Text = QStringLiteral(
     "  Make sure the 7K4 has been:     configured for:                                                                 "
     "                    Gain = 1                                        DP LO = 0 or -FSD                       DP HI "
@@ -27,3 +29,5 @@ inline const QString kLabel15Text = QStringLiteral(
     "   match the Flow scaling defined on your                                 workorder.                              "
     "                                                                               Use the '7K4 Settings' tab for "
     "this...");
+
+}  // namespace window

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+namespace window {
+
 using record::lab::LabProblem;
 using record::lab::LabStatus;
 
@@ -101,3 +103,4 @@ QString labStatusText(const record::lab::LabRecord::Status& lab) {
   return count;
 }
 
+}  // namespace window

@@ -6,6 +6,8 @@
 
 #include "record/lab/LabRecord.h"
 
+namespace window {
+
 // Which store is in use, e.g. "This computer only: /home/jo/.local/..." or
 // "Lab database postgresql://calib@labserver/flowlab, and this computer: ...".
 QString labStoreText(const record::lab::LabRecord::Status& lab);
@@ -18,3 +20,5 @@ QString labSummaryText(const record::lab::LabRecord::Status& lab);
 // Why rows cannot go now, or why the chosen URI is not used; "" when
 // nothing is wrong.
 QString labProblemText(const record::lab::LabRecord::Status& lab);
+
+}  // namespace window

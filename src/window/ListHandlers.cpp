@@ -1,11 +1,13 @@
 // The four lists whose choice is kept between runs: the two instrument ports
 // and the match's tolerance and number of readings.
 
+#include "common/SettingsStore.h"
 #include "core/Station.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
 #include "window/MatchTab.h"
-#include "common/SettingsStore.h"
+
+namespace window {
 
 // Moves one instrument to the port chosen in its list. Only the port's own
 // answer to "are you open?" counts: the close, renumber and open may each
@@ -53,3 +55,5 @@ void FrmMain::Comm9M2_Click() { choosePort(Instrument::Meter, common::keys::star
 void FrmMain::lstFlowTol_Click() { saveRow(matchTab->toleranceRow(), common::keys::startup::kFlowTol); }
 
 void FrmMain::lst7K4Averages_Click() { saveRow(matchTab->readingsRow(), common::keys::startup::kAverages); }
+
+}  // namespace window

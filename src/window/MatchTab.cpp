@@ -12,6 +12,8 @@
 #include "window/InstructionTexts.h"
 #include "window/ValueLabel.h"
 
+namespace window {
+
 using namespace form;
 using Field = core::Model::Field;
 
@@ -239,3 +241,5 @@ bool MatchTab::chooseReadingsRow(int row) { return chooseRow(lst7K4Averages, row
 int MatchTab::toleranceRow() const { return lstFlowTol->currentIndex(); }
 QString MatchTab::toleranceText() const { return lstFlowTol->currentText(); }
 bool MatchTab::chooseToleranceRow(int row) { return chooseRow(lstFlowTol, row); }
+
+}  // namespace window

@@ -16,6 +16,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
+namespace window {
+
 class MatchTab final : public QWidget {
   Q_OBJECT
  public:
@@ -77,3 +79,5 @@ class MatchTab final : public QWidget {
   QFrame* fraCoverMatchFlow = nullptr;
   QLabel* Label15 = nullptr;
 };
+
+}  // namespace window

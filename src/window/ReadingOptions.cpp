@@ -12,6 +12,8 @@
 #include "common/SettingsStore.h"
 #include "window/RecordTab.h"
 
+namespace window {
+
 namespace {
 
 bool on(const QString& text) { return text.trimmed() == QLatin1String("1"); }
@@ -143,3 +145,5 @@ ReadingOptionsBox* addReadingOptions(RecordTab& tab, common::ISettingsStore* set
   });
   return box;
 }
+
+}  // namespace window

@@ -13,6 +13,9 @@ class ISettingsStore;
 class QCheckBox;
 class QDialog;
 class QDoubleSpinBox;
+
+namespace window {
+
 class RecordTab;
 
 class ReadingOptionsBox : public QWidget {
@@ -39,3 +42,5 @@ class ReadingOptionsBox : public QWidget {
 // made now and hidden; "Reading options…" on the tab shows it. A run takes
 // the options as they stand when it starts.
 ReadingOptionsBox* addReadingOptions(RecordTab& tab, common::ISettingsStore* settings, QWidget* window);
+
+}  // namespace window

@@ -11,7 +11,7 @@
 #include "record/report/PointResults.h"
 #include "record/store/Statistics.h"
 
-namespace recordcharts {
+namespace window::recordcharts {
 
 namespace {
 
@@ -172,4 +172,4 @@ QWidget* openPlotWindow(QChart* chart, const QString& title, QWidget* parent) {
   return w;
 }
 
-}  // namespace recordcharts
+}  // namespace window::recordcharts

@@ -10,7 +10,7 @@ class QChart;
 class QChartView;
 class QWidget;
 
-namespace recordcharts {
+namespace window::recordcharts {
 
 // The meter's flow at each reading, the flow window as a band, the
 // transmitter's X bits on a second axis. Series names: "Flow", "Window",
@@ -24,4 +24,4 @@ QChart* curveChart(const record::store::SessionRecord& session);
 // A resizable window of its own showing `chart` (it takes the chart).
 QWidget* openPlotWindow(QChart* chart, const QString& title, QWidget* parent);
 
-}  // namespace recordcharts
+}  // namespace window::recordcharts

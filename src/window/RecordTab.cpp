@@ -24,6 +24,8 @@
 #include "window/VerificationDecision.h"
 #include "window/WrappingToolTip.h"
 
+namespace window {
+
 namespace {
 
 // A point's latest verification of one stage: its error in % of full
@@ -492,3 +494,5 @@ RecordWindow* RecordTab::openRecordWindow() {
   recordWindow_->activateWindow();
   return recordWindow_;
 }
+
+}  // namespace window

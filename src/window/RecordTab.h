@@ -20,14 +20,18 @@ class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
 class QTableWidget;
-class RecordWindow;
 
 namespace record::store {
 class Recorder;
 }
+
 namespace record::lab {
 class LabRecord;
 }
+
+namespace window {
+
+class RecordWindow;
 
 class RecordTab : public QWidget {
   Q_OBJECT
@@ -143,3 +147,5 @@ class RecordTab : public QWidget {
   QStringList recordState_;  // what the shown session's record says of itself
   bool stale_ = false;  // the recorder changed while the tab was hidden
 };
+
+}  // namespace window

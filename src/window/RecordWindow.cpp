@@ -26,6 +26,8 @@
 #include "window/RecordTab.h"
 #include "window/VerificationDecision.h"
 
+namespace window {
+
 namespace {
 
 // The error plot of the session shown, as the certificate draws it.
@@ -279,3 +281,5 @@ void RecordWindow::openCurveWindow() {
   recordcharts::openPlotWindow(recordcharts::curveChart(tab_.shownSession()),
                                tr("Calibration Record: linearisation curve"), this);
 }
+
+}  // namespace window

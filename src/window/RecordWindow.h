@@ -16,6 +16,9 @@
 class QChartView;
 class QListWidget;
 class QTableWidget;
+
+namespace window {
+
 class RecordTab;
 
 class BudgetPanel;
@@ -62,3 +65,5 @@ class RecordWindow : public QWidget {
   bool filling_ = false;
   bool stale_ = false;  // the tab's session changed while this window was hidden
 };
+
+}  // namespace window

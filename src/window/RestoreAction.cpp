@@ -10,6 +10,8 @@
 #include "window/RecordTab.h"
 #include "window/RestoreDialog.h"
 
+namespace window {
+
 void FrmMain::btnRestore_Click() {
   // Refused like any operation clicked while another runs.
   if (station_.busy() || station_.closing()) return;
@@ -27,3 +29,5 @@ void FrmMain::btnRestore_Click() {
       },
       chosen.caption);
 }
+
+}  // namespace window

@@ -13,6 +13,8 @@
 #include "record/report/Holdings.h"
 #include "record/store/RecordStore.h"
 
+namespace window {
+
 namespace {
 
 QString When(const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + " UTC"; }
@@ -165,3 +167,5 @@ void RestoreDialog::showLines(const QList<core::RestoreLine>& lines, bool presen
                           : QStringLiteral(" Nothing needs writing.");
   lblSummary->setText(text);
 }
+
+}  // namespace window

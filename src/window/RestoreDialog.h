@@ -20,6 +20,8 @@ namespace record::store {
 class RecordStore;
 }
 
+namespace window {
+
 // A snapshot the operator can go back to, with its caption.
 struct RestoreChoice {
   QString caption;
@@ -60,3 +62,5 @@ class RestoreDialog : public QDialog {
   std::vector<RestoreChoice> choices_;
   core::journal::TransmitterSnapshot known_;
 };
+
+}  // namespace window

@@ -12,6 +12,8 @@
 
 #include "window/FormControls.h"
 
+namespace window {
+
 using namespace form;
 using Field = core::Model::Field;
 
@@ -261,3 +263,5 @@ void SettingsTab::setFullScaleText(const QString& text) {
 }
 void SettingsTab::setUnitRow(int row) { chooseRow(cboFlowUnits, row); }
 void SettingsTab::setDecimalsRow(int row) { chooseRow(cboDecPoint, row); }
+
+}  // namespace window

@@ -15,6 +15,8 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
+namespace window {
+
 class SettingsTab final : public QWidget {
   Q_OBJECT
  public:
@@ -92,3 +94,5 @@ class SettingsTab final : public QWidget {
   QLabel* Label7 = nullptr;
   std::array<QLabel*, 20> LinBits{};
 };
+
+}  // namespace window

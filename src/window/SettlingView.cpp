@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace window {
+
 class SettlingView::Trace : public QWidget {
  public:
   explicit Trace(QWidget* parent) : QWidget(parent) {
@@ -81,3 +83,5 @@ void SettlingView::show(const core::Model::Settling& s) {
   trace_->set(s);
   if (isHidden()) QWidget::show();
 }
+
+}  // namespace window

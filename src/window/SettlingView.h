@@ -10,6 +10,8 @@
 
 class QLabel;
 
+namespace window {
+
 class SettlingView : public QWidget {
   Q_OBJECT
  public:
@@ -24,3 +26,5 @@ class SettlingView : public QWidget {
   class Trace;
   Trace* trace_ = nullptr;
 };
+
+}  // namespace window

@@ -10,6 +10,8 @@
 #include "window/RecordTab.h"
 #include "window/TrafficWindow.h"
 
+namespace window {
+
 namespace {
 
 void openTraffic(RecordTab& tab, const comms::traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
@@ -42,3 +44,5 @@ void addTrafficButton(RecordTab& tab, const comms::traffic::TrafficLog* live) {
   auto window = std::make_shared<QPointer<TrafficWindow>>();
   QObject::connect(button, &QPushButton::clicked, &tab, [&tab, live, window] { openTraffic(tab, live, *window); });
 }
+
+}  // namespace window

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QDateTime>
 
+namespace window {
+
 namespace {
 
 QString wallText(qint64 wallMs) {
@@ -151,3 +153,5 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
   static const char* const names[Columns] = {"Time", "Port", "Command", "Reply", "ms", "Result"};
   return section >= 0 && section < Columns ? tr(names[section]) : QVariant();
 }
+
+}  // namespace window

@@ -13,6 +13,8 @@
 #include "link/TrafficLog.h"
 #include "link/TrafficTransactions.h"
 
+namespace window {
+
 // How a transaction ended, as its row says it.
 QString resultText(const comms::traffic::Transaction& t);
 
@@ -60,3 +62,5 @@ class TrafficModel final : public QAbstractTableModel {
   int timeOuts_ = 0;  // of the shown ones
   qint64 bytes_ = 0;
 };
+
+}  // namespace window

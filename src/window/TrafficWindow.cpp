@@ -27,6 +27,8 @@
 #include "window/DocumentsFolder.h"
 #include "window/TrafficModel.h"
 
+namespace window {
+
 namespace {
 
 constexpr int kPollMs = 250;
@@ -294,3 +296,5 @@ void TrafficWindow::save() {
   else
     QMessageBox::warning(this, windowTitle(), why);
 }
+
+}  // namespace window

@@ -22,6 +22,13 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QTimer;
+
+namespace record::store {
+class Recorder;
+}
+
+namespace window {
+
 class RecordTab;
 class TrafficModel;
 
@@ -74,11 +81,9 @@ class TrafficWindow : public QWidget {
   QTimer* poll_ = nullptr;
 };
 
-namespace record::store {
-class Recorder;
-}
-
 // Adds "Traffic…" to the Record tab's actions: it opens the window on the
 // session chosen in the tab's history (read from the record), or else on
 // the running session, live from `live`.
 void addTrafficButton(RecordTab& tab, const comms::traffic::TrafficLog* live);
+
+}  // namespace window

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace window {
+
 void ValueLabel::paintEvent(QPaintEvent* event) {
   const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
   const QFontMetrics metrics(font());
@@ -14,3 +16,5 @@ void ValueLabel::paintEvent(QPaintEvent* event) {
   p.setPen(palette().color(foregroundRole()));
   p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text(), Qt::ElideRight, area.width()));
 }
+
+}  // namespace window

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+namespace window {
+
 class ValueLabel final : public QLabel {
   Q_OBJECT
  public:
@@ -14,3 +16,5 @@ class ValueLabel final : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace window

@@ -4,6 +4,8 @@
 
 #include "record/report/VerificationBudget.h"
 
+namespace window {
+
 DecisionView decisionView(const record::store::VerificationRun& run, const record::store::SessionInfo& info) {
   if (!run.result) return {};
   namespace m = record::report::metrology;
@@ -17,3 +19,5 @@ DecisionView decisionView(const record::store::VerificationRun& run, const recor
             false};
   return {m::conformityText(*c), QString(), *c == m::Conformity::Fail || *c == m::Conformity::ConditionalFail};
 }
+
+}  // namespace window

@@ -8,6 +8,8 @@
 
 #include "record/store/SessionRecord.h"
 
+namespace window {
+
 struct DecisionView {
   QString text;     // "PASS", "conditional pass", "conditional fail", "FAIL", "no decision"
   QString toolTip;  // why there is none; empty otherwise
@@ -16,3 +18,5 @@ struct DecisionView {
 
 // For a run with a result; empty text for one without.
 DecisionView decisionView(const record::store::VerificationRun& run, const record::store::SessionInfo& info);
+
+}  // namespace window

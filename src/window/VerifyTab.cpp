@@ -15,6 +15,8 @@
 #include "record/store/Verification.h"
 #include "window/VerificationDecision.h"
 
+namespace window {
+
 namespace {
 
 using Field = core::Model::Field;
@@ -247,3 +249,5 @@ void VerifyTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   refresh();
 }
+
+}  // namespace window

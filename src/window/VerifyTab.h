@@ -24,6 +24,8 @@ namespace record::store {
 class Recorder;
 }
 
+namespace window {
+
 class VerifyTab : public QWidget {
   Q_OBJECT
  public:
@@ -68,3 +70,5 @@ class VerifyTab : public QWidget {
   std::array<QPushButton*, 10> btnVerify{};
   std::array<QLabel*, 10> strReference{}, strIndicated{}, strError{}, strResult{}, strStage{};
 };
+
+}  // namespace window

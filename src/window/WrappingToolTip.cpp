@@ -4,6 +4,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+namespace window {
+
 void WrappingToolTip::install(QWidget* widget) { widget->installEventFilter(new WrappingToolTip(widget)); }
 
 QString WrappingToolTip::wrapping(const QString& plain) {
@@ -19,3 +21,5 @@ bool WrappingToolTip::eventFilter(QObject* watched, QEvent* event) {
   QToolTip::showText(help->globalPos(), wrapping(widget->toolTip()), widget);
   return true;
 }
+
+}  // namespace window

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace window {
+
 class WrappingToolTip final : public QObject {
   Q_OBJECT
  public:
@@ -23,3 +25,5 @@ class WrappingToolTip final : public QObject {
  private:
   explicit WrappingToolTip(QObject* parent) : QObject(parent) {}
 };
+
+}  // namespace window

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     say(QStringLiteral("SETUP ") + s->error);
     return 3;
   }
-  s->answer = [](const MessageBoxRequest& r) {
+  s->answer = [](const window::MessageBoxRequest& r) {
     say(QStringLiteral("BOX ") + r.title + QStringLiteral(": ") + r.prompt);
     return true;
   };

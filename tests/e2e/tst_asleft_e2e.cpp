@@ -90,7 +90,7 @@ class TestAsLeftE2E : public QObject {
 
     // Restore the table as found.
     s.w->setDialogSeam([&](QDialog& d) {
-      auto& dialog = static_cast<RestoreDialog&>(d);
+      auto& dialog = static_cast<window::RestoreDialog&>(d);
       if (dialog.lstSnapshots)
         for (int i = 0; i < dialog.lstSnapshots->count(); ++i)
           if (dialog.lstSnapshots->item(i)->text().startsWith(QStringLiteral("As found, this session")))
@@ -113,11 +113,11 @@ class TestAsLeftE2E : public QObject {
 
     // The Record tab.
     MemorySettingsStore settings;
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.showSession(*session, {});
-    const RecordWindow& window = *tab.openRecordWindow();
-    QCOMPARE(window.tblPoints->item(0, RecordWindow::LeftX)->text(), rig.value(43));
-    QCOMPARE(window.tblPoints->item(0, RecordWindow::LeftY)->text(), rig.value(48));
+    const window::RecordWindow& window = *tab.openRecordWindow();
+    QCOMPARE(window.tblPoints->item(0, window::RecordWindow::LeftX)->text(), rig.value(43));
+    QCOMPARE(window.tblPoints->item(0, window::RecordWindow::LeftY)->text(), rig.value(48));
 
     // The certificate: the as-left table is the rig's, the restore is
     // stated, the +20 % point is not what was left.

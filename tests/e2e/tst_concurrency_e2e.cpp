@@ -26,7 +26,7 @@ using namespace box;
 namespace {
 
 // Everything the operator can see of the window, control by control.
-QStringList snapshot(const FrmMain& w) {
+QStringList snapshot(const window::FrmMain& w) {
   QStringList out{QStringLiteral("tab %1").arg(control<QTabWidget>(w, "SSTab1")->currentIndex())};
   for (const QWidget* c : w.findChildren<QWidget*>()) {
     if (c->objectName().isEmpty()) continue;
@@ -62,26 +62,31 @@ void choose(QComboBox* list, int row) {
 
 struct Intruder {
   QString name;
-  std::function<void(FrmMain&)> act;
+  std::function<void(window::FrmMain&)> act;
 };
 
 const std::vector<Intruder>& intruders() {
   static const std::vector<Intruder> list = [] {
     std::vector<Intruder> v = {
-        {QStringLiteral("Get 7K4 Settings"), [](FrmMain& w) { control<QPushButton>(w, "btnGet7K4")->click(); }},
-        {QStringLiteral("PRESET 7K4"), [](FrmMain& w) { control<QPushButton>(w, "btnPreset7K4")->click(); }},
-        {QStringLiteral("Reset Linear Table"), [](FrmMain& w) { control<QPushButton>(w, "btnResetLin")->click(); }},
-        {QStringLiteral("ZERO 7K4"), [](FrmMain& w) { control<QPushButton>(w, "btnZero7K4")->click(); }},
+        {QStringLiteral("Get 7K4 Settings"), [](window::FrmMain& w) { control<QPushButton>(w, "btnGet7K4")->click(); }},
+        {QStringLiteral("PRESET 7K4"), [](window::FrmMain& w) { control<QPushButton>(w, "btnPreset7K4")->click(); }},
+        {QStringLiteral("Reset Linear Table"),
+         [](window::FrmMain& w) { control<QPushButton>(w, "btnResetLin")->click(); }},
+        {QStringLiteral("ZERO 7K4"), [](window::FrmMain& w) { control<QPushButton>(w, "btnZero7K4")->click(); }},
     };
     for (int i = 0; i < 10; ++i)
-      v.push_back(
-          {QStringLiteral("SET %1").arg(i), [i](FrmMain& w) { control<QPushButton>(w, "btnSet", i)->click(); }});
-    v.push_back({QStringLiteral("Save Certificate"),
-                 [](FrmMain& w) { control<CertificateButtons>(w, "certificateButtons")->saveButton()->click(); }});
-    v.push_back({QStringLiteral("Print certificate"),
-                 [](FrmMain& w) { control<CertificateButtons>(w, "certificateButtons")->printButton()->click(); }});
-    v.push_back({QStringLiteral("VKR7K4 port COM3"), [](FrmMain& w) { choose(control<QComboBox>(w, "Comm7K4"), 2); }});
-    v.push_back({QStringLiteral("VKR9M2 port COM3"), [](FrmMain& w) { choose(control<QComboBox>(w, "Comm9M2"), 2); }});
+      v.push_back({QStringLiteral("SET %1").arg(i),
+                   [i](window::FrmMain& w) { control<QPushButton>(w, "btnSet", i)->click(); }});
+    v.push_back({QStringLiteral("Save Certificate"), [](window::FrmMain& w) {
+                   control<window::CertificateButtons>(w, "certificateButtons")->saveButton()->click();
+                 }});
+    v.push_back({QStringLiteral("Print certificate"), [](window::FrmMain& w) {
+                   control<window::CertificateButtons>(w, "certificateButtons")->printButton()->click();
+                 }});
+    v.push_back(
+        {QStringLiteral("VKR7K4 port COM3"), [](window::FrmMain& w) { choose(control<QComboBox>(w, "Comm7K4"), 2); }});
+    v.push_back(
+        {QStringLiteral("VKR9M2 port COM3"), [](window::FrmMain& w) { choose(control<QComboBox>(w, "Comm9M2"), 2); }});
     return v;
   }();
   return list;

@@ -41,12 +41,12 @@ struct Program {
   common::QSettingsStore store;
   comms::EventLoopClock clock;
   StationParts parts{port7K4, port9M2, clock};
-  FrmMain w;
-  QList<MessageBoxRequest> messages;
+  window::FrmMain w;
+  QList<window::MessageBoxRequest> messages;
 
   explicit Program(const comms::QtSerialPort::PathResolver& resolve)
       : port7K4(resolve), port9M2(resolve), w({parts.station, parts.binding, store}) {
-    w.setMessageSeam([this](const MessageBoxRequest& r) {
+    w.setMessageSeam([this](const window::MessageBoxRequest& r) {
       messages << r;
       return true;
     });

@@ -49,7 +49,7 @@ Wires runTheDay(SimStation& s) {
   return {s.sim.received(Instr::Transmitter), s.sim.received(Instr::Meter), s.boxes()};
 }
 
-QString tableCell(const RecordWindow& window, int row, int column) {
+QString tableCell(const window::RecordWindow& window, int row, int column) {
   const QTableWidgetItem* item = window.tblPoints->item(row, column);
   return item ? item->text() : QString();
 }
@@ -151,14 +151,14 @@ class TestRecordE2E : public QObject {
     QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 5);
     QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(3), QStringLiteral("Calibration Record"));
     QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(4), QStringLiteral("Verify"));
-    RecordTab& tab = *control<RecordTab>(*s.w, "recordTab");
+    window::RecordTab& tab = *control<window::RecordTab>(*s.w, "recordTab");
     control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
-    QCOMPARE(tab.tblSummary->item(0, RecordTab::Match)->text(), QStringLiteral("Accepted"));
-    const RecordWindow& window = *tab.openRecordWindow();
-    QCOMPARE(tableCell(window, 0, RecordWindow::AvgFlow), QStringLiteral("300"));
-    QCOMPARE(tableCell(window, 0, RecordWindow::Count), QStringLiteral("5"));
-    QCOMPARE(tableCell(window, 0, RecordWindow::Result), QStringLiteral("Accepted"));
-    QCOMPARE(tableCell(window, 0, RecordWindow::ErrorFs), QStringLiteral("+0.000"));
+    QCOMPARE(tab.tblSummary->item(0, window::RecordTab::Match)->text(), QStringLiteral("Accepted"));
+    const window::RecordWindow& window = *tab.openRecordWindow();
+    QCOMPARE(tableCell(window, 0, window::RecordWindow::AvgFlow), QStringLiteral("300"));
+    QCOMPARE(tableCell(window, 0, window::RecordWindow::Count), QStringLiteral("5"));
+    QCOMPARE(tableCell(window, 0, window::RecordWindow::Result), QStringLiteral("Accepted"));
+    QCOMPARE(tableCell(window, 0, window::RecordWindow::ErrorFs), QStringLiteral("+0.000"));
     QCOMPARE(tab.selectedRow(), 0);
     QCOMPARE(series(window.chtRun->chart(), QStringLiteral("Flow"))->count(), 5);
   }
@@ -185,7 +185,8 @@ class TestRecordE2E : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(BoxProblem(s, box::clean(Op::Match)), QString());
     QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral("300"));
-    QVERIFY(control<RecordTab>(*s.w, "recordTab")->lblRecordState->text().contains(QStringLiteral("not recorded")));
+    QVERIFY(
+        control<window::RecordTab>(*s.w, "recordTab")->lblRecordState->text().contains(QStringLiteral("not recorded")));
     QCOMPARE(recorder.session().operations.size(), std::size_t(2));  // still kept in memory for the tab
   }
 

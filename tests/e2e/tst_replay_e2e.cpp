@@ -38,8 +38,8 @@ struct Program {
     info.version = QStringLiteral("1.2");
     started = recorder.beginSession(recordFile, info);
     kept.emplace(log, recorder);
-    w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, &recorder, &log});
-    w->setMessageSeam([this](const MessageBoxRequest& r) {
+    w = std::make_unique<window::FrmMain>(window::FrmMain::Parts{parts.station, parts.binding, store, &recorder, &log});
+    w->setMessageSeam([this](const window::MessageBoxRequest& r) {
       boxes << r.title + QStringLiteral(": ") + r.prompt;
       return true;
     });
@@ -71,7 +71,7 @@ struct Program {
   record::store::Recorder recorder;
   std::optional<record::store::SessionTraffic> kept;
   StationParts parts{tap7K4, tap9M2, clock, &recorder};
-  std::unique_ptr<FrmMain> w;
+  std::unique_ptr<window::FrmMain> w;
   QStringList boxes;
   bool started = false;
 };

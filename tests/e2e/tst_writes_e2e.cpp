@@ -257,7 +257,7 @@ class TestWritesE2E : public QObject {
     QList<QStringList> compared;  // rows of each dialog that bolds a difference
     bool confirm = false;
     s.w->setDialogSeam([&](QDialog& d) {
-      auto& dialog = static_cast<RestoreDialog&>(d);
+      auto& dialog = static_cast<window::RestoreDialog&>(d);
       QStringList rows;
       for (int row = 0; row < dialog.tblCompare->rowCount(); ++row)
         if (dialog.tblCompare->item(row, 0)->font().bold())
@@ -315,7 +315,7 @@ class TestWritesE2E : public QObject {
     record::store::Identity id;
     id.serial = QStringLiteral("7K4-0042");
     recorder.setIdentity(id);
-    const std::vector<RestoreChoice> choices = RestoreChoices(recorder.session(), &recorder.store());
+    const std::vector<window::RestoreChoice> choices = window::RestoreChoices(recorder.session(), &recorder.store());
     QCOMPARE(choices.size(), std::size_t(2));
     QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
     QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));

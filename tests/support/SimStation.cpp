@@ -61,8 +61,8 @@ SimStation::SimStation(SimStationOptions options)
       parts(port7K4, port9M2, clock, options.recorder) {
   started = sim.start(&error);
   sim.setNoise(0);
-  w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, options.recorder});
-  w->setMessageSeam([this](const MessageBoxRequest& r) {
+  w = std::make_unique<window::FrmMain>(window::FrmMain::Parts{parts.station, parts.binding, store, options.recorder});
+  w->setMessageSeam([this](const window::MessageBoxRequest& r) {
     messages << r;
     return answer ? answer(r) : true;
   });
@@ -108,7 +108,7 @@ void SimStation::run(Op op) {
 
 QStringList SimStation::boxes() const {
   QStringList out;
-  for (const MessageBoxRequest& m : messages) out << m.title + QStringLiteral(": ") + m.prompt;
+  for (const window::MessageBoxRequest& m : messages) out << m.title + QStringLiteral(": ") + m.prompt;
   return out;
 }
 

@@ -94,11 +94,11 @@ class SimStation {
   FastClock clock;
   MemorySettingsStore store;
   StationParts parts;
-  std::unique_ptr<FrmMain> w;
+  std::unique_ptr<window::FrmMain> w;
 
-  QList<MessageBoxRequest> messages;
+  QList<window::MessageBoxRequest> messages;
   // Answers each box; OK by default.
-  std::function<bool(const MessageBoxRequest&)> answer;
+  std::function<bool(const window::MessageBoxRequest&)> answer;
 
   HookedPort& port(sim::Instr instr) { return instr == sim::Instr::Transmitter ? port7K4 : port9M2; }
 

@@ -19,6 +19,6 @@ struct StationParts {
     station.setJournal(recorder);
     station.setReadingsEstimator(record::report::budgetEstimator(*recorder));
   }
-  Binding binding;
+  window::Binding binding;
   core::Station station;
 };

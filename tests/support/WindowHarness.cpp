@@ -3,8 +3,8 @@
 WindowHarness::WindowHarness(record::store::Recorder* recorder) : parts(port7K4, port9M2, clock, recorder) {
   port7K4.taken = &taken;
   port9M2.taken = &taken;
-  w = std::make_unique<FrmMain>(FrmMain::Parts{parts.station, parts.binding, store, recorder});
-  w->setMessageSeam([this](const MessageBoxRequest& r) {
+  w = std::make_unique<window::FrmMain>(window::FrmMain::Parts{parts.station, parts.binding, store, recorder});
+  w->setMessageSeam([this](const window::MessageBoxRequest& r) {
     messages << r;
     return answer ? answer(r) : true;
   });
@@ -12,7 +12,7 @@ WindowHarness::WindowHarness(record::store::Recorder* recorder) : parts(port7K4,
 
 WindowHarness::~WindowHarness() = default;
 
-FrmMain& WindowHarness::start() {
+window::FrmMain& WindowHarness::start() {
   w->Form_Load();
   return *w;
 }

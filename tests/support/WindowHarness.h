@@ -23,14 +23,14 @@ class WindowHarness {
   ScriptedPort port9M2{clock};
   MemorySettingsStore store;
   StationParts parts;
-  std::unique_ptr<FrmMain> w;
+  std::unique_ptr<window::FrmMain> w;
 
-  QList<MessageBoxRequest> messages;
+  QList<window::MessageBoxRequest> messages;
   // Answers each box; OK by default.
-  std::function<bool(const MessageBoxRequest&)> answer;
+  std::function<bool(const window::MessageBoxRequest&)> answer;
 
   // Runs startup; returns the window.
-  FrmMain& start();
+  window::FrmMain& start();
   // Titles and prompts of the boxes shown so far.
   QStringList titles() const;
   QStringList prompts() const;

@@ -22,7 +22,7 @@ class TestBinding : public QObject {
   // another field's control leaves a value where it does not belong.
   void eachTextShowsInItsOwnControl() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     const struct {
       Field field;
       int index;
@@ -42,7 +42,7 @@ class TestBinding : public QObject {
 
   void eachProgressShowsInItsOwnBar() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     core::Model& model = w.station().model();
     model.setValue(Field::ReadProgress, 9);
     model.setValue(Field::PresetProgress, 10);
@@ -55,7 +55,7 @@ class TestBinding : public QObject {
   // The flags show and hide (or enable) their controls both ways.
   void eachFlagShowsItsControls() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     core::Model& model = w.station().model();
     const auto shown = [&](const char* name) { return !control<QWidget>(w, name)->isHidden(); };
     for (bool on : {true, false}) {
@@ -90,7 +90,7 @@ class TestBinding : public QObject {
     QFETCH(int, row);
     QFETCH(int, top);
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     core::Model& model = w.station().model();
     auto* counter = control<QLabel>(w, "lblReadingNo");
     auto* abortMsg = control<QLabel>(w, "lblAbortMsg");
@@ -98,10 +98,10 @@ class TestBinding : public QObject {
     model.showMatchRun(row);
     QVERIFY(!counter->isHidden() && !abortMsg->isHidden() && !abort->isHidden());
     QCOMPARE(counter->y(), control<QLabel>(w, QStringLiteral("strActFlow_%1").arg(row))->y());
-    if (top) QCOMPARE(FrmMain::Top(counter), top);
-    QCOMPARE(FrmMain::Top(counter), FrmMain::Top(control<QLabel>(w, "strActFlow", row)));
-    QCOMPARE(FrmMain::Top(abortMsg), FrmMain::Top(counter) - 740);
-    QCOMPARE(FrmMain::Top(abort), FrmMain::Top(counter) - 420);
+    if (top) QCOMPARE(window::FrmMain::Top(counter), top);
+    QCOMPARE(window::FrmMain::Top(counter), window::FrmMain::Top(control<QLabel>(w, "strActFlow", row)));
+    QCOMPARE(window::FrmMain::Top(abortMsg), window::FrmMain::Top(counter) - 740);
+    QCOMPARE(window::FrmMain::Top(abort), window::FrmMain::Top(counter) - 420);
     model.setText(Field::Counter, QStringLiteral("Rdg (2 of 2) >"));
     model.showMatchRun(-1);
     model.setFlag(Field::AbortShown, false);
@@ -115,7 +115,7 @@ class TestBinding : public QObject {
   // hold, and what a Read settings puts into them shows there.
   void eachInputIsItsControl() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     core::IInputs& in = w.station().inputs();
     control<QComboBox>(w, "cbo7K4Model")->setCurrentIndex(3);
     QCOMPARE(in.modelRow(), 3);
@@ -162,7 +162,7 @@ class TestBinding : public QObject {
   // that was read; typing is still held to six.
   void aReadFullScaleLongerThanTheTypingLimitShowsWhole() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QLineEdit* box = control<QLineEdit>(w, "txtFsdFlow");
     w.station().model().setFlag(Field::PresetPanel, true);  // as a full read leaves it
     for (const char* shown : {"1500.05", "-1500.5", "0.123456", "1500"}) {
@@ -174,6 +174,24 @@ class TestBinding : public QObject {
       QTest::keyClicks(box, QStringLiteral("12345678"));
       QCOMPARE(box->text(), QStringLiteral("123456"));
     }
+  }
+
+  // The station and its binding outlive the window made on them: once the
+  // window has gone, a question is declined without a box, the inputs read
+  // as nothing chosen, and a change of the model reaches no control.
+  void theStationOutlivesItsWindow() {
+    WindowHarness h;
+    h.start();
+    const qsizetype atStart = h.messages.size();
+    QVERIFY(h.parts.station.ask(QStringLiteral("Still there?")));  // answered OK through the window
+    h.w.reset();
+    QVERIFY(!h.parts.station.ask(QStringLiteral("Still there?")));
+    QCOMPARE(h.messages.size(), atStart + 1);
+    QCOMPARE(h.parts.binding.modelRow(), -1);
+    QCOMPARE(h.parts.binding.toleranceText(), QString());
+    h.parts.binding.setModelRow(3);
+    h.parts.station.model().setText(Field::Gain, QStringLiteral("1"));
+    h.parts.station.model().showMatchRun(2);
   }
 };
 

@@ -40,32 +40,32 @@ class TestCalibrationDetails : public QObject {
   QTemporaryDir dir_;
   MemorySettingsStore settings_;
   QStringList told_;
-  std::optional<ReferenceEntry> referenceAnswer_;
+  std::optional<window::ReferenceEntry> referenceAnswer_;
   std::optional<LabSettings> labAnswer_;
   std::optional<Conditions> conditionsAnswer_;
   std::optional<Approval> approvalAnswer_;
-  ReferenceEntry referenceOffered_;
+  window::ReferenceEntry referenceOffered_;
 
   struct Rig {
     Recorder recorder;
-    std::unique_ptr<RecordTab> tab;
-    CalibrationDetails* details = nullptr;
+    std::unique_ptr<window::RecordTab> tab;
+    window::CalibrationDetails* details = nullptr;
   };
 
   void start(Rig& rig, TestCalibrationDetails* t) {
     SessionInfo info;
     info.osUser = QStringLiteral("ann");
     QVERIFY(rig.recorder.beginSession(dir_.filePath(QStringLiteral("record.sqlite")), info));
-    rig.tab = std::make_unique<RecordTab>(&settings_);
-    rig.details = new CalibrationDetails(
-        rig.tab.get(), &settings_, [t](const QString& text, const QString&) { t->told_ << text; }, {},
-        {[t](const LabSettings&) { return t->labAnswer_; },
-         [t](const ReferenceEntry& e) {
-           t->referenceOffered_ = e;
-           return t->referenceAnswer_;
-         },
-         [t](const Conditions&) { return t->conditionsAnswer_; },
-         [t](const Approval&, const QString&) { return t->approvalAnswer_; }});
+    rig.tab = std::make_unique<window::RecordTab>(&settings_);
+    rig.details = new window::CalibrationDetails(rig.tab.get(), &settings_,
+                                                 [t](const QString& text, const QString&) { t->told_ << text; }, {},
+                                                 {[t](const LabSettings&) { return t->labAnswer_; },
+                                                  [t](const window::ReferenceEntry& e) {
+                                                    t->referenceOffered_ = e;
+                                                    return t->referenceAnswer_;
+                                                  },
+                                                  [t](const Conditions&) { return t->conditionsAnswer_; },
+                                                  [t](const Approval&, const QString&) { return t->approvalAnswer_; }});
     rig.tab->setRecorder(&rig.recorder);
   }
 
@@ -86,8 +86,8 @@ class TestCalibrationDetails : public QObject {
     QVERIFY2(told_[0].contains(QStringLiteral("serial number")), qPrintable(told_[0]));
 
     type(rig.tab->txtMeterSerial, QStringLiteral("9M2-7"));
-    referenceAnswer_ = ReferenceEntry{QStringLiteral("9M2-7"), QDate(2027, 1, 15),
-                                      {QStringLiteral("R-1"), QDate(2026, 1, 15), 0.5, 0.01, 2, 0.1}};
+    referenceAnswer_ = window::ReferenceEntry{
+        QStringLiteral("9M2-7"), QDate(2027, 1, 15), {QStringLiteral("R-1"), QDate(2026, 1, 15), 0.5, 0.01, 2, 0.1}};
     rig.details->editReference();
     QCOMPARE(referenceOffered_.serial, QStringLiteral("9M2-7"));
     const QString g = kApp + QStringLiteral("/References/9M2-7/");
@@ -195,8 +195,9 @@ class TestCalibrationDetails : public QObject {
     QVERIFY(!caption.contains(QStringLiteral("U =")));
 
     type(rig.tab->txtMeterSerial, QStringLiteral("9M2-7"));
-    referenceAnswer_ = ReferenceEntry{QStringLiteral("9M2-7"), QDate(2099, 1, 1),
-                                      {QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0, 2, std::nullopt}};
+    referenceAnswer_ = window::ReferenceEntry{QStringLiteral("9M2-7"),
+                                              QDate(2099, 1, 1),
+                                              {QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0, 2, std::nullopt}};
     rig.details->editReference();
     rig.tab->refresh();
     std::tie(rows, caption) = open();
@@ -208,7 +209,7 @@ class TestCalibrationDetails : public QObject {
     QCOMPARE(rows, 0);
 
     // The record's window shows the selected point's budgets below its plots.
-    RecordWindow window(*rig.tab);
+    window::RecordWindow window(*rig.tab);
     window.selectRow(0);
     QCOMPARE(window.budget->budgets(), 1);
     QCOMPARE(window.budget->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 6);
@@ -231,29 +232,32 @@ class TestCalibrationDetails : public QObject {
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(QString, why);
-    ReferenceTexts t{QStringLiteral("R-1"), QStringLiteral("2026-01-15"), QStringLiteral("2027-01-15"),
-                     QStringLiteral("0.5"), QStringLiteral("0"),          QStringLiteral("2"),
-                     QString()};
+    window::ReferenceTexts t{QStringLiteral("R-1"),
+                             QStringLiteral("2026-01-15"),
+                             QStringLiteral("2027-01-15"),
+                             QStringLiteral("0.5"),
+                             QStringLiteral("0"),
+                             QStringLiteral("2"),
+                             QString()};
     QString problem;
-    QVERIFY(parseReference(QStringLiteral("S"), t, &problem));
+    QVERIFY(window::parseReference(QStringLiteral("S"), t, &problem));
     QString* fields[] = {&t.calibrated, &t.due, &t.percent, &t.offset, &t.k, &t.drift};
     const char* names[] = {"calibrated", "due", "percent", "offset", "k", "drift"};
     for (int i = 0; i < 6; ++i)
       if (field == QLatin1String(names[i])) *fields[i] = text;
-    QVERIFY(!parseReference(QStringLiteral("S"), t, &problem));
+    QVERIFY(!window::parseReference(QStringLiteral("S"), t, &problem));
     QVERIFY2(problem.contains(why), qPrintable(problem));
   }
 
   void conditionsTexts() {
     QString why;
-    const auto c = parseConditions({QStringLiteral(" Acme "), QString(), QStringLiteral("21.5"), QString(),
-                                    QStringLiteral("45")},
-                                   &why);
+    const auto c = window::parseConditions(
+        {QStringLiteral(" Acme "), QString(), QStringLiteral("21.5"), QString(), QStringLiteral("45")}, &why);
     QVERIFY(c && c->customer == QLatin1String("Acme") && !c->pressureKPa && c->humidityPercent == 45);
-    QVERIFY(!parseConditions({{}, {}, {}, {}, QStringLiteral("120")}, &why));
+    QVERIFY(!window::parseConditions({{}, {}, {}, {}, QStringLiteral("120")}, &why));
     QVERIFY(why.contains(QStringLiteral("humidity")));
-    QVERIFY(!parseConditions({{}, {}, {}, QStringLiteral("-3"), {}}, &why));
-    QVERIFY(!parseConditions({{}, {}, QStringLiteral("warm"), {}, {}}, &why));
+    QVERIFY(!window::parseConditions({{}, {}, {}, QStringLiteral("-3"), {}}, &why));
+    QVERIFY(!window::parseConditions({{}, {}, QStringLiteral("warm"), {}, {}}, &why));
   }
 
   // The real dialog: OK with a bad k says so and stays open; once it is
@@ -272,7 +276,8 @@ class TestCalibrationDetails : public QObject {
       d->findChild<QLineEdit*>(QStringLiteral("txtRefK"))->setText(QStringLiteral("2"));
       ok->click();
     });
-    const auto e = editReferenceDialog(nullptr, ReferenceEntry{QStringLiteral("S-1"), {}, {}}, QStringLiteral("L/min"));
+    const auto e = window::editReferenceDialog(nullptr, window::ReferenceEntry{QStringLiteral("S-1"), {}, {}},
+                                               QStringLiteral("L/min"));
     QVERIFY(sawProblem);
     QVERIFY(e);
     QCOMPARE(e->data.certificate, QStringLiteral("R-9"));

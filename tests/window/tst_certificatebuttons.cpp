@@ -40,8 +40,8 @@ class TestCertificateButtons : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
   record::store::Recorder recorder_;
-  std::unique_ptr<RecordTab> tab_;  // shows recorder_'s session
-  CertificateButtons* buttons_ = nullptr;
+  std::unique_ptr<window::RecordTab> tab_;  // shows recorder_'s session
+  window::CertificateButtons* buttons_ = nullptr;
   QStringList told_;
   QString chosen_;        // what the file dialog answers
   QString suggested_;     // what it was offered
@@ -59,13 +59,13 @@ class TestCertificateButtons : public QObject {
     return numbers;
   }
 
-  CertificateButtons* attach(RecordTab& tab) {
-    return new CertificateButtons(
+  window::CertificateButtons* attach(window::RecordTab& tab) {
+    return new window::CertificateButtons(
         &tab, [this](const QString& text, const QString&) { told_ << text; }, [this] { return busy_; }, hooks());
   }
 
   // The dialogs, answered by the members above.
-  CertificateButtons::Dialogs hooks() {
+  window::CertificateButtons::Dialogs hooks() {
     return {[this](const QString& suggested) {
            suggested_ = suggested;
            return chosen_;
@@ -91,7 +91,7 @@ class TestCertificateButtons : public QObject {
     for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
     journalscript::readSettings(recorder_, journalscript::snapshot(table), true);
     journalscript::matchRun(recorder_, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
-    tab_ = std::make_unique<RecordTab>(nullptr);
+    tab_ = std::make_unique<window::RecordTab>(nullptr);
     tab_->setRecorder(&recorder_);  // takes the tab's identity, so before ours
     buttons_ = attach(*tab_);
     record::store::Identity id;
@@ -109,7 +109,7 @@ class TestCertificateButtons : public QObject {
   // Saved and printed: the session has not changed in between, so the print
   // is the same certificate under the same number.
   void savesAndPrintsTheShownSession() {
-    CertificateButtons* buttons = buttons_;
+    window::CertificateButtons* buttons = buttons_;
     QCOMPARE(buttons->saveButton()->text(), QStringLiteral("Save Certificate\u2026"));
     QCOMPARE(buttons->printButton()->text(), QStringLiteral("Print\u2026"));
     QCOMPARE(buttons->saveButton()->parentWidget(), tab_.get());
@@ -200,7 +200,7 @@ class TestCertificateButtons : public QObject {
 
   // Cancelled, unwritable, busy: nothing, or told why; no number used up.
   void savesNothingItCannot() {
-    CertificateButtons* buttons = buttons_;
+    window::CertificateButtons* buttons = buttons_;
     const QStringList before = issued();
     buttons->saveButton()->click();   // file dialog cancelled
     buttons->printButton()->click();  // print dialog cancelled
@@ -270,9 +270,9 @@ class TestCertificateButtons : public QObject {
     unrecorded.setNotifier([](const QString&, const QString&) {});
     if (withRecorder)
       QVERIFY(!unrecorded.beginSession(dir_.path(), record::store::SessionInfo{}));  // a folder, no database
-    RecordTab tab(nullptr);
+    window::RecordTab tab(nullptr);
     if (withRecorder) tab.setRecorder(&unrecorded);
-    CertificateButtons* buttons = attach(tab);
+    window::CertificateButtons* buttons = attach(tab);
     chosen_ = dir_.filePath(QStringLiteral("never.pdf"));
     printedTo_ = dir_.filePath(QStringLiteral("never-printed.pdf"));
     buttons->saveButton()->click();
@@ -287,10 +287,12 @@ class TestCertificateButtons : public QObject {
   // one message seam.
   void theWindowHasThem() {
     WindowHarness h;
-    FrmMain& w = h.start();
-    auto* save = control<RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnSaveCertificate"));
-    QVERIFY(save && control<RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnPrintCertificate")));
-    QCOMPARE(control<CertificateButtons>(w, "certificateButtons")->saveButton(), save);
+    window::FrmMain& w = h.start();
+    auto* save =
+        control<window::RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnSaveCertificate"));
+    QVERIFY(save &&
+            control<window::RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnPrintCertificate")));
+    QCOMPARE(control<window::CertificateButtons>(w, "certificateButtons")->saveButton(), save);
     const qsizetype before = h.messages.size();
     save->click();  // the harness records no session
     QCOMPARE(h.messages.size(), before + 1);
@@ -298,13 +300,13 @@ class TestCertificateButtons : public QObject {
     QVERIFY(h.prompts().last().contains(QStringLiteral("not open")));
 
     // Export CSV… beside them, reached and pressed from the keyboard.
-    auto* csv = control<RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnExportCsv"));
+    auto* csv = control<window::RecordTab>(w, "recordTab")->findChild<QPushButton*>(QStringLiteral("btnExportCsv"));
     QVERIFY(csv);
-    QCOMPARE(control<CertificateButtons>(w, "certificateButtons")->csvButton(), csv);
-    QCOMPARE(csv->parentWidget(), control<RecordTab>(w, "recordTab"));
+    QCOMPARE(control<window::CertificateButtons>(w, "certificateButtons")->csvButton(), csv);
+    QCOMPARE(csv->parentWidget(), control<window::RecordTab>(w, "recordTab"));
     QVERIFY(csv->focusPolicy() & Qt::TabFocus);
     QCOMPARE(control<QPushButton>(w, "btnPrintCertificate")->nextInFocusChain(), csv);
-    control<QTabWidget>(w, "SSTab1")->setCurrentWidget(control<RecordTab>(w, "recordTab"));
+    control<QTabWidget>(w, "SSTab1")->setCurrentWidget(control<window::RecordTab>(w, "recordTab"));
     csv->setFocus();
     QTest::keyClick(csv, Qt::Key_Space);
     QCOMPARE(h.messages.size(), before + 2);

@@ -51,8 +51,8 @@ class TestHistoryXBits : public QObject {
     Recorder rec;
     rec.setClock([] { return at(200); });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
-    RecordTab tab(nullptr);
-    new HistoryXBits(&tab);
+    window::RecordTab tab(nullptr);
+    new window::HistoryXBits(&tab);
     tab.setRecorder(&rec);
     setSerial(rec, QStringLiteral("S-9"));
 

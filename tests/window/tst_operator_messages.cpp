@@ -74,15 +74,15 @@ class AsUnprivilegedUser {
 
 // Startup on the real serial layer with both instruments mapped to one
 // device; the boxes it showed.
-QList<MessageBoxRequest> StartupOn(const QString& device, bool unprivileged, bool* ran) {
+QList<window::MessageBoxRequest> StartupOn(const QString& device, bool unprivileged, bool* ran) {
   comms::QtSerialPort port7K4([&](int) { return device; });
   comms::QtSerialPort port9M2([&](int) { return device; });
   MemorySettingsStore store;
   comms::EventLoopClock clock;
   StationParts parts(port7K4, port9M2, clock);
-  FrmMain w({parts.station, parts.binding, store});
-  QList<MessageBoxRequest> shown;
-  w.setMessageSeam([&](const MessageBoxRequest& r) {
+  window::FrmMain w({parts.station, parts.binding, store});
+  QList<window::MessageBoxRequest> shown;
+  w.setMessageSeam([&](const window::MessageBoxRequest& r) {
     shown << r;
     return true;
   });
@@ -138,15 +138,15 @@ class TestOperatorMessages : public QObject {
       device = pty->path;
     }
     bool ran = false;
-    const QList<MessageBoxRequest> shown = StartupOn(device, withoutPermission, &ran);
+    const QList<window::MessageBoxRequest> shown = StartupOn(device, withoutPermission, &ran);
     if (!ran) QSKIP("cannot switch to an unprivileged user here (setresuid refused)");
 
     // One box for each instrument's port.
     QCOMPARE(shown.size(), 2);
-    for (const MessageBoxRequest& m : shown) {
+    for (const window::MessageBoxRequest& m : shown) {
       QCOMPARE(m.title, QStringLiteral("ERROR!"));
       QCOMPARE(m.prompt, QStringLiteral("One or more of the COMM ports selected appear to be invalid"));
-      QCOMPARE(m.buttons, MsgButtons::Ok);
+      QCOMPARE(m.buttons, window::MsgButtons::Ok);
       QVERIFY2(m.detail.startsWith(device), qPrintable(m.detail));
       for (const QString& words : reason) QVERIFY2(m.detail.contains(words), qPrintable(m.detail));
       QVERIFY2(!m.detail.contains(QStringLiteral("in use")), qPrintable(m.detail));
@@ -169,7 +169,7 @@ class TestOperatorMessages : public QObject {
     tx.loadDefaults();
     ScriptedMeter meter(h.port9M2);
     meter.setFlow(200);
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QVERIFY(h.messages.isEmpty());
     w.station().model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1000"));
     w.station().model().setText(core::Model::Field::DisplayUnit, QStringLiteral("ltr/min"));

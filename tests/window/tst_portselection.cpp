@@ -46,7 +46,7 @@ class TestPortSelection : public QObject {
     WindowHarness h;
     h.port7K4.existing.erase(7);
     h.port9M2.existing.erase(7);
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     ScriptedPort& port = transmitter ? h.port7K4 : h.port9M2;
     ScriptedPort& other = transmitter ? h.port9M2 : h.port7K4;
     QComboBox* list = transmitter ? control<QComboBox>(w, "Comm7K4") : control<QComboBox>(w, "Comm9M2");
@@ -70,7 +70,7 @@ class TestPortSelection : public QObject {
       QCOMPARE(h.messages.size(), 1);
       QCOMPARE(h.messages[0].prompt, QStringLiteral("COM%1 is not available!").arg(row + 1));
       QCOMPARE(h.messages[0].title, QStringLiteral("What you doing?"));
-      QCOMPARE(h.messages[0].buttons, MsgButtons::Ok);
+      QCOMPARE(h.messages[0].buttons, window::MsgButtons::Ok);
       QCOMPARE(h.messages[0].detail, port.errorString());
       QVERIFY(!h.messages[0].detail.isEmpty());
       QCOMPARE(h.store.saves, 0);
@@ -85,7 +85,7 @@ class TestPortSelection : public QObject {
   void aGoodChoiceAfterARefusedOne() {
     WindowHarness h;
     h.port7K4.existing.erase(7);
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     choose(control<QComboBox>(w, "Comm7K4"), 3);
     choose(control<QComboBox>(w, "Comm7K4"), 6);
     QVERIFY(!h.port7K4.PortOpen());
@@ -109,7 +109,7 @@ class TestPortSelection : public QObject {
     QFETCH(bool, tolerance);
     QFETCH(int, row);
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     choose(tolerance ? control<QComboBox>(w, "lstFlowTol") : control<QComboBox>(w, "lst7K4Averages"), row);
     QCOMPARE(stored(h, tolerance ? QStringLiteral("FLOWTOL") : QStringLiteral("AVER7K4")), QString::number(row));
     QCOMPARE(h.store.saves, 1);
@@ -125,14 +125,14 @@ class TestPortSelection : public QObject {
     WindowHarness h;
     h.port9M2.existing.erase(2);
     QList<bool> selected;  // while initialising, then each list's selection
-    h.answer = [&](const MessageBoxRequest&) {
-      FrmMain& w = *h.w;
+    h.answer = [&](const window::MessageBoxRequest&) {
+      window::FrmMain& w = *h.w;
       selected << w.initialising();
       for (const char* list : {"Comm7K4", "Comm9M2", "lstFlowTol", "lst7K4Averages"})
         selected << w.setListIndex(control<QComboBox>(w, list), 4);
       return true;
     };
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QCOMPARE(selected, QList<bool>(5, true));
     QVERIFY(!w.initialising());
     QCOMPARE(h.store.saves, 0);
@@ -146,7 +146,7 @@ class TestPortSelection : public QObject {
   // port in use again, the port is not touched, and the operation finishes.
   void aPortChoiceDuringAnOperationIsRefused() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     ScriptedTransmitter tx(h.port7K4);
     tx.loadDefaults();
     control<QComboBox>(w, "cbo7K4Model")->setCurrentIndex(3);

@@ -25,13 +25,13 @@ using namespace record::store;
 
 namespace {
 
-QString summary(const RecordTab& tab, int row, int column) {
+QString summary(const window::RecordTab& tab, int row, int column) {
   const QTableWidgetItem* item = tab.tblSummary->item(row, column);
   return item ? item->text() : QStringLiteral("<none>");
 }
 
 // The record window's cell, as the tab's session stands.
-QString cell(const RecordTab& tab, int row, int column) {
+QString cell(const window::RecordTab& tab, int row, int column) {
   tab.recordWindow()->refresh();
   const QTableWidgetItem* item = tab.recordWindow()->tblPoints->item(row, column);
   return item ? item->text() : QStringLiteral("<none>");
@@ -60,7 +60,7 @@ class TestRecordTab : public QObject {
     verified.operations.push_back(sample::verification(0, 100, 100.05, 0.25));
 
     MemorySettingsStore settings;
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.resize(479, 520);
     tab.show();
     tab.showSession(verified, {});
@@ -68,7 +68,7 @@ class TestRecordTab : public QObject {
     QVERIFY(tab.txtMeterDue->styleSheet().contains(QStringLiteral("color")));
     const auto line = [&](int row) {
       QStringList cells;
-      for (int c = 0; c < RecordTab::Columns; ++c) cells << summary(tab, row, c);
+      for (int c = 0; c < window::RecordTab::Columns; ++c) cells << summary(tab, row, c);
       return cells;
     };
     // The point, its last match, its error as found and as left with the
@@ -76,11 +76,11 @@ class TestRecordTab : public QObject {
     QCOMPARE(line(0), (QStringList{"+ 20%", "Accepted, unsteady", "0.480  FAIL", "0.010  PASS"}));
     QCOMPARE(line(2), (QStringList{"+ 60%", "Rejected: window", "", ""}));
     QCOMPARE(line(9), (QStringList{"- 100%", "", "", ""}));
-    QVERIFY(!tab.tblSummary->item(0, RecordTab::Match)->toolTip().isEmpty());  // unsteady: see the window
+    QVERIFY(!tab.tblSummary->item(0, window::RecordTab::Match)->toolTip().isEmpty());  // unsteady: see the window
     // The latest run is the chosen point; a line clicked chooses another.
     QCOMPARE(tab.selectedRow(), 2);
-    QSignalSpy chosen(&tab, &RecordTab::rowSelected);
-    tab.tblSummary->setCurrentCell(0, RecordTab::Match);
+    QSignalSpy chosen(&tab, &window::RecordTab::rowSelected);
+    tab.tblSummary->setCurrentCell(0, window::RecordTab::Match);
     QCOMPARE(tab.selectedRow(), 0);
     QCOMPARE(chosen.size(), 1);
     // Everything in view at once: ten lines, no scroll bar, no cut column.
@@ -88,7 +88,7 @@ class TestRecordTab : public QObject {
     QVERIFY(!tab.tblSummary->horizontalScrollBar()->isVisible());
     const QHeaderView* head = tab.tblSummary->horizontalHeader();
     QCOMPARE(head->length(), tab.tblSummary->viewport()->width());
-    for (int c = 0; c < RecordTab::Columns; ++c)
+    for (int c = 0; c < window::RecordTab::Columns; ++c)
       for (int row = 0; row < 10; ++row) {
         const QString text = summary(tab, row, c);
         QVERIFY2(tab.tblSummary->fontMetrics().horizontalAdvance(text) + 6 <= head->sectionSize(c),
@@ -110,7 +110,7 @@ class TestRecordTab : public QObject {
     SessionInfo info;
     info.osUser = QStringLiteral("pat");
     QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), info));
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     QCOMPARE(rec.session().info.identity.technician, QStringLiteral("pat"));
     QCOMPARE(rec.session().info.identity.meterSerial, QStringLiteral("9M2-31"));
@@ -153,7 +153,7 @@ class TestRecordTab : public QObject {
     settings.save(common::kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterSerial"), typed);
     Recorder rec;
     QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("r.sqlite")), {}));
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     QCOMPARE(rec.session().info.identity.meterSerial, taken);
     tab.txtSerial->setText(typed);
@@ -176,7 +176,7 @@ class TestRecordTab : public QObject {
     Recorder rec;
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     MemorySettingsStore settings;
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.show();
     QListWidget* history = tab.recordWindow()->lstHistory;
@@ -188,10 +188,10 @@ class TestRecordTab : public QObject {
     const auto id = tab.selectedHistoryId();
     QVERIFY(id);
     QVERIFY(!tab.openEarlierSession(*id + 1000));
-    RecordTab* view = tab.openEarlierSession(*id);
+    window::RecordTab* view = tab.openEarlierSession(*id);
     QVERIFY(view && view->isWindow() && view->isVisible());
-    QCOMPARE(summary(*view, 0, RecordTab::Match), QStringLiteral("Accepted, unsteady"));
-    QCOMPARE(cell(*view, 0, RecordWindow::Result), QStringLiteral("Accepted"));
+    QCOMPARE(summary(*view, 0, window::RecordTab::Match), QStringLiteral("Accepted, unsteady"));
+    QCOMPARE(cell(*view, 0, window::RecordWindow::Result), QStringLiteral("Accepted"));
     QCOMPARE(view->txtSerial->text(), QStringLiteral("S-9"));
     QVERIFY(view->txtSerial->isReadOnly());
     view->close();
@@ -199,21 +199,21 @@ class TestRecordTab : public QObject {
     // runs when it shows again.
     tab.hide();
     journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, core::journal::MatchResult::Accepted);
-    QCOMPARE(summary(tab, 0, RecordTab::Match), QString());
+    QCOMPARE(summary(tab, 0, window::RecordTab::Match), QString());
     rec.setIdentity({});
     QCOMPARE(tab.txtSerial->text(), QString());
     QCOMPARE(history->count(), 0);
     journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
-    QCOMPARE(cell(tab, 0, RecordWindow::Count), QStringLiteral("2"));
+    QCOMPARE(cell(tab, 0, window::RecordWindow::Count), QStringLiteral("2"));
     tab.show();
-    QCOMPARE(cell(tab, 0, RecordWindow::Count), QStringLiteral("3"));
+    QCOMPARE(cell(tab, 0, window::RecordWindow::Count), QStringLiteral("3"));
   }
 
   // The store's tooltip (the lab database's reason for an outage can be
   // long) wraps within the screen; what the tooltip holds stays its text.
   void aLongStoreToolTipWrapsWithinTheScreen() {
     MemorySettingsStore settings;
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.resize(475, 520);
     tab.show();
     QString reason = QStringLiteral("The lab database lab.example cannot be reached (could not connect <to> server:");

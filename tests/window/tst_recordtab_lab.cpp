@@ -81,7 +81,7 @@ class TestRecordTabLab : public QObject {
         },
         LabSync::Options{50, 200});
     QVERIFY(lab.active());
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
@@ -147,9 +147,9 @@ class TestRecordTabLab : public QObject {
     Recorder rec;
     QVERIFY(rec.beginSession(here, rigInfo(QStringLiteral("rig-a"))));
     LabRecord lab(rec, server_->uri(), {}, LabSync::Options{50, 200});
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.show();  // the operator looks at it: it follows each change
-    new HistoryXBits(&tab);
+    new window::HistoryXBits(&tab);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
@@ -189,7 +189,7 @@ class TestRecordTabLab : public QObject {
     LabRecord lab(rec, QStringLiteral("postgresql://calib:s3cret@labserver/flowlab"),
                   [&](const QString& text, const QString&) { told << text; });
     QVERIFY(!lab.active());
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     QCOMPARE(tab.lblStore->text(), QStringLiteral("Record on this computer only: the lab database setting is not used."));

@@ -77,8 +77,8 @@ class TestRecordWindow : public QObject {
                                 std::pair{keys::references::kPercent, "0.5"}, std::pair{keys::references::kOffset, "0"},
                                 std::pair{keys::references::kK, "2"}})
         h.store.save(keys::kApplication, ref, key, QString::fromLatin1(value));
-    FrmMain& w = h.start();
-    RecordTab& tab = *control<RecordTab>(w, "recordTab");
+    window::FrmMain& w = h.start();
+    window::RecordTab& tab = *control<window::RecordTab>(w, "recordTab");
     tab.txtMeterSerial->setText(QStringLiteral("9M2-7"));  // its data and due date come from the settings
     emit tab.txtMeterSerial->editingFinished();
 
@@ -116,8 +116,8 @@ class TestRecordWindow : public QObject {
                                                                         ? QStringLiteral("guarded acceptance")
                                                                         : QStringLiteral("simple acceptance")));
     tab.refresh();
-    QCOMPARE(tab.tblSummary->item(0, RecordTab::AsFound)->text(), QStringLiteral("0.952  ") + decision);
-    QCOMPARE(tab.tblSummary->item(0, RecordTab::AsLeft)->text(), QStringLiteral("0.952  ") + decision);
+    QCOMPARE(tab.tblSummary->item(0, window::RecordTab::AsFound)->text(), QStringLiteral("0.952  ") + decision);
+    QCOMPARE(tab.tblSummary->item(0, window::RecordTab::AsLeft)->text(), QStringLiteral("0.952  ") + decision);
     // Each word in full in the fixed window.
     for (const char* name : {"strVerifyResult", "strVerifyStage"}) {
       const QLabel* l = control<QLabel>(w, name, 0);
@@ -127,12 +127,12 @@ class TestRecordWindow : public QObject {
     const QWidget* page = control<QTabWidget>(w, "SSTab1")->currentWidget();  // a page as laid out
     QVERIFY2(verifyTab->minimumSizeHint().width() <= page->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(verifyTab->minimumSizeHint().width()).arg(page->width())));
-    RecordWindow& rw = *tab.openRecordWindow();
-    QCOMPARE(rw.tblPoints->item(0, RecordWindow::FoundDecision)->text(), decision);
-    QCOMPARE(rw.tblPoints->item(0, RecordWindow::LeftDecision)->text(), decision);
+    window::RecordWindow& rw = *tab.openRecordWindow();
+    QCOMPARE(rw.tblPoints->item(0, window::RecordWindow::FoundDecision)->text(), decision);
+    QCOMPARE(rw.tblPoints->item(0, window::RecordWindow::LeftDecision)->text(), decision);
     // Without a decision, each says why.
     QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->toolTip().isEmpty(), bool(decided));
-    QCOMPARE(rw.tblPoints->item(0, RecordWindow::FoundDecision)->toolTip().isEmpty(), bool(decided));
+    QCOMPARE(rw.tblPoints->item(0, window::RecordWindow::FoundDecision)->toolTip().isEmpty(), bool(decided));
     // The certificate: its statements of conformity and its table of the
     // errors as found and as left.
     const QString conformity = record::report::certificate::conformity(s);
@@ -167,38 +167,38 @@ class TestRecordWindow : public QObject {
     QVERIFY(session);
 
     MemorySettingsStore settings;
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.showSession(*session, {h[1]});
-    RecordWindow& rw = *tab.openRecordWindow();
+    window::RecordWindow& rw = *tab.openRecordWindow();
     const auto cell = [&](int row, int column) {
       const QTableWidgetItem* item = rw.tblPoints->item(row, column);
       return item ? item->text() : QStringLiteral("<none>");
     };
 
     // Row 0: as found from the read, as left from the match's writes.
-    QCOMPARE(cell(0, RecordWindow::Point), QStringLiteral("+ 20%"));
-    QCOMPARE(cell(0, RecordWindow::FoundX), QStringLiteral("1000"));
-    QCOMPARE(cell(0, RecordWindow::FoundY), QStringLiteral("6000"));
-    QCOMPARE(cell(0, RecordWindow::LeftX), QStringLiteral("10001*"));
-    QCOMPARE(cell(0, RecordWindow::LeftY), QStringLiteral("5000*"));
-    QCOMPARE(cell(0, RecordWindow::AvgFlow), QStringLiteral("200"));
-    QCOMPARE(cell(0, RecordWindow::Count), QStringLiteral("4"));
-    QCOMPARE(cell(0, RecordWindow::ErrorFs), QStringLiteral("+0.000"));
-    QCOMPARE(cell(0, RecordWindow::Result), QStringLiteral("Accepted"));
+    QCOMPARE(cell(0, window::RecordWindow::Point), QStringLiteral("+ 20%"));
+    QCOMPARE(cell(0, window::RecordWindow::FoundX), QStringLiteral("1000"));
+    QCOMPARE(cell(0, window::RecordWindow::FoundY), QStringLiteral("6000"));
+    QCOMPARE(cell(0, window::RecordWindow::LeftX), QStringLiteral("10001*"));
+    QCOMPARE(cell(0, window::RecordWindow::LeftY), QStringLiteral("5000*"));
+    QCOMPARE(cell(0, window::RecordWindow::AvgFlow), QStringLiteral("200"));
+    QCOMPARE(cell(0, window::RecordWindow::Count), QStringLiteral("4"));
+    QCOMPARE(cell(0, window::RecordWindow::ErrorFs), QStringLiteral("+0.000"));
+    QCOMPARE(cell(0, window::RecordWindow::Result), QStringLiteral("Accepted"));
     // s = sqrt(122 / 3) = 6.377, s/sqrt(4) = 3.19 > 2.5.
-    QCOMPARE(cell(0, RecordWindow::StdDev), QStringLiteral("6.377"));
-    QVERIFY2(cell(0, RecordWindow::Steadiness).startsWith(QStringLiteral("Unsteady")),
-             qPrintable(cell(0, RecordWindow::Steadiness)));
-    QVERIFY(cell(0, RecordWindow::Steadiness).contains(QStringLiteral("3.19 > 2.5")));
+    QCOMPARE(cell(0, window::RecordWindow::StdDev), QStringLiteral("6.377"));
+    QVERIFY2(cell(0, window::RecordWindow::Steadiness).startsWith(QStringLiteral("Unsteady")),
+             qPrintable(cell(0, window::RecordWindow::Steadiness)));
+    QVERIFY(cell(0, window::RecordWindow::Steadiness).contains(QStringLiteral("3.19 > 2.5")));
     // Row 2 rejected: the table keeps what was read; the error against 600.
-    QCOMPARE(cell(2, RecordWindow::LeftX), QStringLiteral("3000"));
-    QCOMPARE(cell(2, RecordWindow::ErrorFs), QStringLiteral("+5.100"));
-    QCOMPARE(cell(2, RecordWindow::Result), QStringLiteral("Rejected: window"));
-    QCOMPARE(cell(2, RecordWindow::Steadiness), QString());
+    QCOMPARE(cell(2, window::RecordWindow::LeftX), QStringLiteral("3000"));
+    QCOMPARE(cell(2, window::RecordWindow::ErrorFs), QStringLiteral("+5.100"));
+    QCOMPARE(cell(2, window::RecordWindow::Result), QStringLiteral("Rejected: window"));
+    QCOMPARE(cell(2, window::RecordWindow::Steadiness), QString());
     // Row 9 (- 100%): X in register 57, Y in 62; no run.
-    QCOMPARE(cell(9, RecordWindow::FoundX), QStringLiteral("15000"));
-    QCOMPARE(cell(9, RecordWindow::FoundY), QStringLiteral("20000"));
-    QCOMPARE(cell(9, RecordWindow::Result), QString());
+    QCOMPARE(cell(9, window::RecordWindow::FoundX), QStringLiteral("15000"));
+    QCOMPARE(cell(9, window::RecordWindow::FoundY), QStringLiteral("20000"));
+    QCOMPARE(cell(9, window::RecordWindow::Result), QString());
 
     // The latest run is plotted first: row 2, its window as a band.
     QCOMPARE(tab.selectedRow(), 2);
@@ -247,8 +247,8 @@ class TestRecordWindow : public QObject {
 
   void opensFromTheTabAndShowsTheErrors() {
     WindowHarness h;
-    FrmMain& w = h.start();
-    RecordTab& tab = *control<RecordTab>(w, "recordTab");
+    window::FrmMain& w = h.start();
+    window::RecordTab& tab = *control<window::RecordTab>(w, "recordTab");
     // The sample: +20 % matched (written) and -20 % rejected; +20 %
     // verified before (0.48 % FS high) and after (0.01 %), -20 % before.
     record::store::SessionRecord s = sample::session();
@@ -261,7 +261,7 @@ class TestRecordWindow : public QObject {
     tab.showSession(s, {earlier});
 
     control<QPushButton>(w, "btnRecordWindow")->click();
-    RecordWindow* rw = w.findChild<RecordWindow*>(QStringLiteral("recordWindow"));
+    window::RecordWindow* rw = w.findChild<window::RecordWindow*>(QStringLiteral("recordWindow"));
     QVERIFY(rw && rw->isVisible());
     // Resizable, larger than the main window's fixed 487 x 552.
     QVERIFY(rw->maximumWidth() > 2000 && rw->width() > 487 && rw->height() > 552);
@@ -269,15 +269,15 @@ class TestRecordWindow : public QObject {
     QCOMPARE(rw->size(), QSize(1400, 900));
 
     const auto cell = [&](int row, int column) { return rw->tblPoints->item(row, column)->text(); };
-    QCOMPARE(cell(0, RecordWindow::FoundError), QStringLiteral("0.480"));
-    QCOMPARE(cell(0, RecordWindow::FoundDecision), QStringLiteral("FAIL"));
-    QCOMPARE(cell(0, RecordWindow::LeftError), QStringLiteral("0.010"));
-    QCOMPARE(cell(0, RecordWindow::LeftDecision), QStringLiteral("PASS"));
-    QCOMPARE(cell(0, RecordWindow::Mpe), QStringLiteral("\u00b10.25"));
-    QCOMPARE(cell(5, RecordWindow::FoundError), QStringLiteral("-0.220"));
-    QCOMPARE(cell(5, RecordWindow::LeftError), QString());  // written to since: no as-left run
-    QCOMPARE(cell(1, RecordWindow::FoundError), QString());  // never verified
-    QCOMPARE(cell(0, RecordWindow::LeftX), QStringLiteral("5120"));
+    QCOMPARE(cell(0, window::RecordWindow::FoundError), QStringLiteral("0.480"));
+    QCOMPARE(cell(0, window::RecordWindow::FoundDecision), QStringLiteral("FAIL"));
+    QCOMPARE(cell(0, window::RecordWindow::LeftError), QStringLiteral("0.010"));
+    QCOMPARE(cell(0, window::RecordWindow::LeftDecision), QStringLiteral("PASS"));
+    QCOMPARE(cell(0, window::RecordWindow::Mpe), QStringLiteral("\u00b10.25"));
+    QCOMPARE(cell(5, window::RecordWindow::FoundError), QStringLiteral("-0.220"));
+    QCOMPARE(cell(5, window::RecordWindow::LeftError), QString());   // written to since: no as-left run
+    QCOMPARE(cell(1, window::RecordWindow::FoundError), QString());  // never verified
+    QCOMPARE(cell(0, window::RecordWindow::LeftX), QStringLiteral("5120"));
 
     // The error plot draws what the certificate draws.
     const record::report::ErrorPlotData d = record::report::errorPlotData(s);
@@ -299,7 +299,7 @@ class TestRecordWindow : public QObject {
 
     // It follows the tab: a session without verifications empties the errors.
     tab.showSession(sample::session(), {});
-    QCOMPARE(cell(0, RecordWindow::FoundError), QString());
+    QCOMPARE(cell(0, window::RecordWindow::FoundError), QString());
   }
 };
 

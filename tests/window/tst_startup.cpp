@@ -29,7 +29,7 @@ class TestStartup : public QObject {
  private slots:
   void firstStartUsesTheDefaults() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QCOMPARE(w.windowTitle(), QStringLiteral("Vkr7K4 Flow Matching Utility      Version: 1.2"));
     QCOMPARE(control<QComboBox>(w, "Comm7K4")->currentText(), QStringLiteral("COM1"));
     QCOMPARE(control<QComboBox>(w, "Comm9M2")->currentText(), QStringLiteral("COM2"));
@@ -50,7 +50,7 @@ class TestStartup : public QObject {
 
   void theOperatorFindsTheWindowAsDrawn() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QVERIFY(w.isVisible());
     QCOMPARE(control<QTabWidget>(w, "SSTab1")->currentIndex(), 0);
     QCOMPARE(control<QTabWidget>(w, "SSTab1")->tabText(0), QStringLiteral("COMM Settings"));
@@ -87,10 +87,10 @@ class TestStartup : public QObject {
       QCOMPARE(control<QLabel>(w, "strActFlow", i)->text(), QStringLiteral(" ----------"));
       QCOMPARE(control<QPushButton>(w, "btnSet", i)->objectName(), QStringLiteral("btnSet_%1").arg(i));
     }
-    QCOMPARE(control<QLabel>(w, "Label3")->text(), kLabel3Text);
+    QCOMPARE(control<QLabel>(w, "Label3")->text(), window::kLabel3Text);
     QVERIFY(control<QLabel>(w, "Label1")->text().endsWith(QStringLiteral("Output Type = Nornal")));
-    QCOMPARE(FrmMain::Top(control<QLabel>(w, "strActFlow", 4)), 2190);
-    QCOMPARE(FrmMain::Top(control<QPushButton>(w, "btnSet", 9)), 3900);
+    QCOMPARE(window::FrmMain::Top(control<QLabel>(w, "strActFlow", 4)), 2190);
+    QCOMPARE(window::FrmMain::Top(control<QPushButton>(w, "btnSet", 9)), 3900);
     QVERIFY(w.findChild<QLabel*>(QStringLiteral("LinBits_12")) == control<QLabel>(w, "LinBits", 12));
   }
 
@@ -151,13 +151,13 @@ class TestStartup : public QObject {
     QFETCH(int, errors);
     WindowHarness h;
     store(h, key, value);
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QCOMPARE(w.findChild<QComboBox*>(list)->currentIndex(), row);
     QCOMPARE(h.messages.size(), errors);
     for (const auto& m : h.messages) {
       QCOMPARE(m.prompt, kError);
       QCOMPARE(m.title, QStringLiteral("ERROR!"));
-      QCOMPARE(m.buttons, MsgButtons::Ok);
+      QCOMPARE(m.buttons, window::MsgButtons::Ok);
     }
     QCOMPARE(h.store.saves, 0);
     QVERIFY(!w.initialising());
@@ -178,7 +178,7 @@ class TestStartup : public QObject {
     WindowHarness h;
     h.port7K4.existing.clear();
     h.port9M2.existing.clear();
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QCOMPARE(h.titles(), (QStringList{QStringLiteral("ERROR!"), QStringLiteral("ERROR!")}));
     QVERIFY(!h.port7K4.PortOpen() && !h.port9M2.PortOpen());
     QVERIFY(control<QPushButton>(w, "btnGet7K4")->isEnabled());

@@ -52,10 +52,10 @@ struct Fixture {
   }
 };
 
-QString cell(const TrafficWindow& w, int row, int column) {
+QString cell(const window::TrafficWindow& w, int row, int column) {
   return w.tblTransactions->model()->index(row, column).data().toString();
 }
-int rowsOf(const TrafficWindow& w) { return w.tblTransactions->model()->rowCount(); }
+int rowsOf(const window::TrafficWindow& w) { return w.tblTransactions->model()->rowCount(); }
 
 }  // namespace
 
@@ -79,24 +79,24 @@ class TestTrafficWindow : public QObject {
     QFETCH(QStringList, rows);
     Fixture f;
     f.session();
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&f.log);
     w.cboPort->setCurrentIndex(filter);
     QStringList got;
     for (int r = 0; r < rowsOf(w); ++r)
-      got << QStringList{cell(w, r, TrafficWindow::Port), cell(w, r, TrafficWindow::Command),
-                         cell(w, r, TrafficWindow::Reply), cell(w, r, TrafficWindow::Duration),
-                         cell(w, r, TrafficWindow::Result)}
+      got << QStringList{cell(w, r, window::TrafficWindow::Port), cell(w, r, window::TrafficWindow::Command),
+                         cell(w, r, window::TrafficWindow::Reply), cell(w, r, window::TrafficWindow::Duration),
+                         cell(w, r, window::TrafficWindow::Result)}
                  .join(u'|');
     QCOMPARE(got, rows);
-    QVERIFY(!cell(w, 0, TrafficWindow::Time).isEmpty());
+    QVERIFY(!cell(w, 0, window::TrafficWindow::Time).isEmpty());
   }
 
   // The selected transaction's chunks with their times, as text or as hex.
   void bytesAsTextAndHex() {
     Fixture f;
     f.session();
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&f.log);
     w.chkFollow->setChecked(false);
     w.tblTransactions->selectRow(1);
@@ -113,7 +113,7 @@ class TestTrafficWindow : public QObject {
   // next poll; unticked, the rows stay as they were until ticked again.
   void followsTheLogLive() {
     Fixture f;
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&f.log);
     QCOMPARE(rowsOf(w), 0);
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r", 1);
@@ -123,7 +123,7 @@ class TestTrafficWindow : public QObject {
     f.log.data(Line::Meter, Kind::Out, "T", 1);
     w.refresh();
     QCOMPARE(rowsOf(w), 2);
-    QCOMPARE(cell(w, 1, TrafficWindow::Result), QStringLiteral("waiting"));
+    QCOMPARE(cell(w, 1, window::TrafficWindow::Result), QStringLiteral("waiting"));
     QCOMPARE(w.tblTransactions->currentIndex().row(), 1);
 
     w.chkFollow->setChecked(false);
@@ -141,7 +141,7 @@ class TestTrafficWindow : public QObject {
   void appendsWhatTheLogAdded() {
     Fixture f;
     for (int i = 0; i < 1000; ++i) f.exchange(Line::Transmitter, "!M\r", "!M\rM 1\r", 2);
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&f.log);
     QCOMPARE(rowsOf(w), 1000);
     QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
@@ -156,7 +156,7 @@ class TestTrafficWindow : public QObject {
     QCOMPARE(inserted[0].value(1).toInt(), 1000);
     QCOMPARE(inserted[0].value(2).toInt(), 1001);
     QCOMPARE(changed.size(), 0);
-    QCOMPARE(cell(w, 1001, TrafficWindow::Result), QStringLiteral("waiting"));
+    QCOMPARE(cell(w, 1001, window::TrafficWindow::Result), QStringLiteral("waiting"));
 
     f.log.data(Line::Meter, Kind::In, "+1\r", 3);
     f.log.mark(Line::Meter, Kind::End, 1);
@@ -165,8 +165,8 @@ class TestTrafficWindow : public QObject {
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed[0].value(0).toModelIndex().row(), 1001);
     QCOMPARE(changed[0].value(1).toModelIndex().row(), 1001);
-    QCOMPARE(cell(w, 1001, TrafficWindow::Reply), QStringLiteral("+1"));
-    QCOMPARE(cell(w, 1001, TrafficWindow::Result), QStringLiteral("ok"));
+    QCOMPARE(cell(w, 1001, window::TrafficWindow::Reply), QStringLiteral("+1"));
+    QCOMPARE(cell(w, 1001, window::TrafficWindow::Result), QStringLiteral("ok"));
     QCOMPARE(resets.size(), 0);
     QCOMPARE(rowsOf(w), 1002);
     QCOMPARE(w.tblTransactions->currentIndex().row(), 1001);
@@ -243,7 +243,7 @@ class TestTrafficWindow : public QObject {
       clock.advanceMs(30);
     };
     for (int i = 0; i < 8; ++i) exchange(QByteArray("!VE ") + QByteArray::number(30 + i) + '\r');
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&log);
     QCOMPARE(rowsOf(w), 8);
     QSignalSpy removed(w.model(), &QAbstractItemModel::rowsRemoved);
@@ -256,7 +256,7 @@ class TestTrafficWindow : public QObject {
     QStringList held, shown;
     for (const Transaction& t : transactions(log.entries()))
       if (t.entries.front()->seq >= log.entries().front().seq && t.linesAwaited >= 0) held << visible(t.sent);
-    for (int r = 0; r < rowsOf(w); ++r) shown << cell(w, r, TrafficWindow::Command);
+    for (int r = 0; r < rowsOf(w); ++r) shown << cell(w, r, window::TrafficWindow::Command);
     if (shown.size() == held.size() + 1) shown.removeFirst();  // its start was held, its end not yet dropped
     QCOMPARE(shown, held);
     QCOMPARE(shown.back(), QStringLiteral("!VE 43<CR>"));
@@ -267,7 +267,7 @@ class TestTrafficWindow : public QObject {
   void showsARecordedSession() {
     Fixture f;
     f.session();
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.showEntries(f.log.since(0), QStringLiteral("session 7"));
     QCOMPARE(rowsOf(w), 3);
     QVERIFY(!w.chkFollow->isEnabled());
@@ -281,7 +281,7 @@ class TestTrafficWindow : public QObject {
   void savesAsText() {
     Fixture f;
     f.session();
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&f.log);
     w.cboPort->setCurrentIndex(2);
     QTemporaryDir dir;
@@ -324,17 +324,17 @@ class TestTrafficWindow : public QObject {
     const qint64 id = recorder.store().list().front().id;
 
     MemorySettingsStore settings;
-    RecordTab tab(&settings);
+    window::RecordTab tab(&settings);
     tab.setRecorder(&recorder);
     Fixture live;
     live.session();
-    addTrafficButton(tab, &live.log);
+    window::addTrafficButton(tab, &live.log);
     auto* button = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Traffic…"));
     tab.recordWindow()->lstHistory->clear();
     button->click();
-    auto* w = tab.findChild<TrafficWindow*>();
+    auto* w = tab.findChild<window::TrafficWindow*>();
     QVERIFY(w && w->isVisible());
     QCOMPARE(rowsOf(*w), 3);
     QVERIFY(w->chkFollow->isChecked());
@@ -343,9 +343,9 @@ class TestTrafficWindow : public QObject {
     item->setData(Qt::UserRole, id);
     tab.recordWindow()->lstHistory->setCurrentItem(item);
     button->click();
-    QCOMPARE(tab.findChildren<TrafficWindow*>().size(), 1);  // the same window, now on the record
+    QCOMPARE(tab.findChildren<window::TrafficWindow*>().size(), 1);  // the same window, now on the record
     QCOMPARE(rowsOf(*w), 1);
-    QCOMPARE(cell(*w, 0, TrafficWindow::Command), QStringLiteral("!Z<CR>"));
+    QCOMPARE(cell(*w, 0, window::TrafficWindow::Command), QStringLiteral("!Z<CR>"));
     QVERIFY(!w->chkFollow->isEnabled());
 
     item->setData(Qt::UserRole, id + 5);

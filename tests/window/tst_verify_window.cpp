@@ -20,7 +20,7 @@ class TestVerifyWindow : public QObject {
   void theRowShowsTheRecordsResult() {
     record::store::Recorder recorder;
     WindowHarness h(&recorder);
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     ScriptedTransmitter tx(h.port7K4);
     ScriptedMeter meter(h.port9M2);
     w.station().model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1500"));
@@ -51,7 +51,7 @@ class TestVerifyWindow : public QObject {
 
   void thePermissibleErrorIsKept() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QComboBox* list = control<QComboBox>(w, "lstPermissibleError");
     QCOMPARE(list->currentText(), QStringLiteral("1.0 %"));  // the first start
     list->setCurrentIndex(list->findText(QStringLiteral("0.25 %")));
@@ -59,8 +59,8 @@ class TestVerifyWindow : public QObject {
                            QString()),
              QStringLiteral("0.25 %"));
     h.w.reset();
-    h.w = std::make_unique<FrmMain>(FrmMain::Parts{h.parts.station, h.parts.binding, h.store});
-    h.w->setMessageSeam([&h](const MessageBoxRequest& r) {
+    h.w = std::make_unique<window::FrmMain>(window::FrmMain::Parts{h.parts.station, h.parts.binding, h.store});
+    h.w->setMessageSeam([&h](const window::MessageBoxRequest& r) {
       h.messages << r;
       return true;
     });

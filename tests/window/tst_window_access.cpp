@@ -26,7 +26,7 @@ QString accessibleDescription(QWidget* w) {
   return a ? a->text(QAccessible::Description) : QString();
 }
 // The focusable controls of one tab, in the order Tab visits them.
-QStringList tabOrder(FrmMain& w, int tab) {
+QStringList tabOrder(window::FrmMain& w, int tab) {
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(tab);
   QWidget* page = control<QTabWidget>(w, "SSTab1")->widget(tab);
   QStringList order;
@@ -68,7 +68,7 @@ class TestWindowAccess : public QObject {
     QFETCH(QString, control);
     QFETCH(QString, name);
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QWidget* c = w.findChild<QWidget*>(control);
     QCOMPARE(c->accessibleName(), name);
     if (qobject_cast<QPushButton*>(c)) {
@@ -84,7 +84,7 @@ class TestWindowAccess : public QObject {
 
   void valueBoxesSpeakTheirValue() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     control<QLabel>(w, "dblGain")->setText(QStringLiteral("1.0000"));
     QCOMPARE(accessibleName(control<QLabel>(w, "dblGain")), QStringLiteral("1.0000"));
     QCOMPARE(accessibleDescription(control<QLabel>(w, "dblGain")), QStringLiteral("Gain Setting"));
@@ -96,7 +96,7 @@ class TestWindowAccess : public QObject {
 
   void tabOrderFollowsTheLayout() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QCOMPARE(tabOrder(w, 0), (QStringList{"Comm7K4", "Comm9M2", "optTimesTen"}));
     QCOMPARE(tabOrder(w, 1), (QStringList{"btnGet7K4", "btnResetLin"}));
     // Enabled after a full read, the preset panel is visited top to bottom.
@@ -110,7 +110,7 @@ class TestWindowAccess : public QObject {
 
   void coveredControlsCannotBeReached() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     // Covered until the settings are read: nothing on the tab takes focus.
     QCOMPARE(tabOrder(w, 2), QStringList());
     control<QFrame>(w, "fraCoverMatchFlow")->setVisible(false);
@@ -124,23 +124,23 @@ class TestWindowAccess : public QObject {
   }
 
   void instructionsBreakWhereTheirBlanksMeanIt() {
-    const QStringList comm = InstructionPanel::displayText(kLabel1Text).split(QLatin1Char('\n'));
+    const QStringList comm = window::InstructionPanel::displayText(window::kLabel1Text).split(QLatin1Char('\n'));
     QCOMPARE(comm.value(0), QStringLiteral("  Make sure the VKR9M2 has"));
     QCOMPARE(comm.value(1), QStringLiteral("the following RS232 settings:"));
     QCOMPARE(comm.value(2), QString());                           // a whole line of blanks
     QVERIFY(comm.contains(QStringLiteral("Baud Rate  = 9600")));  // two blanks of its own stay
-    const QStringList cover = InstructionPanel::displayText(kLabel15Text).split(QLatin1Char('\n'));
+    const QStringList cover = window::InstructionPanel::displayText(window::kLabel15Text).split(QLatin1Char('\n'));
     QCOMPARE(cover.value(0), QString());
     QCOMPARE(cover.value(1), QStringLiteral("Please make sure your VKR7K4 has the"));
     QCOMPARE(cover.last(), QStringLiteral("Use the '7K4 Settings' tab for this..."));
     WindowHarness h;
-    FrmMain& w = h.start();
-    QCOMPARE(control<QLabel>(w, "Label15")->text(), kLabel15Text);  // the text itself is untouched
+    window::FrmMain& w = h.start();
+    QCOMPARE(control<QLabel>(w, "Label15")->text(), window::kLabel15Text);  // the text itself is untouched
   }
 
   void timesThousandStaysChosen() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     QVERIFY(!control<QRadioButton>(w, "optTimesTen")->isChecked());
     control<QRadioButton>(w, "optTimesTen")->click();
     QVERIFY(control<QRadioButton>(w, "optTimesTen")->isChecked());
@@ -150,7 +150,7 @@ class TestWindowAccess : public QObject {
 
   void enterActivatesTheFocusedButton() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
     control<QFrame>(w, "fraCoverMatchFlow")->setVisible(false);
     int clicks = 0;

@@ -34,7 +34,8 @@ QRect inkBounds(const QImage& image, int rows = -1) {
 }
 
 QRect placedAt(int left, int top, int width, int height) {
-  return {FrmMain::twips(left), FrmMain::twips(top), FrmMain::twips(width), FrmMain::twips(height)};
+  return {window::FrmMain::twips(left), window::FrmMain::twips(top), window::FrmMain::twips(width),
+          window::FrmMain::twips(height)};
 }
 
 // Counts the paints a progress bar gets, and the value it showed last.
@@ -59,7 +60,7 @@ class TestWindowLook : public QObject {
  private slots:
   void onlyTheRowValuesAndButtonsAreBold() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     for (int i = 0; i < 10; ++i) {
       QVERIFY2(!control<QLabel>(w, "Label13", i)->font().bold(),
                qPrintable(control<QLabel>(w, "Label13", i)->objectName()));
@@ -71,7 +72,7 @@ class TestWindowLook : public QObject {
 
   void abortIsAFlatLightRedButton() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     control<QFrame>(w, "fraCoverMatchFlow")->hide();
     control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
     control<QPushButton>(w, "btnAbort")->show();
@@ -90,7 +91,7 @@ class TestWindowLook : public QObject {
   // frame, and a panel's leading blanks indent its first line.
   void instructionTextKeepsOffTheFrame() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     const struct {
       QLabel* panel;
       QRect at;
@@ -111,7 +112,8 @@ class TestWindowLook : public QObject {
       if (p.panel == control<QLabel>(w, "Label3")) label3Left = inkBounds(image, ink.top() + 8).left();
     }
     // "    Zero ..." against "  Make ...": two blanks further in.
-    QVERIFY(InstructionPanel::displayText(kLabel14Text).startsWith(QStringLiteral("    Zero your 7K4")));
+    QVERIFY(
+        window::InstructionPanel::displayText(window::kLabel14Text).startsWith(QStringLiteral("    Zero your 7K4")));
     const QImage label14 = painted(control<QLabel>(w, "Label14"));
     const int label14Left = inkBounds(label14, inkBounds(label14).top() + 8).left();
     QVERIFY2(label14Left >= *label3Left + 4, qPrintable(QStringLiteral("%1 vs %2").arg(label14Left).arg(*label3Left)));
@@ -119,7 +121,7 @@ class TestWindowLook : public QObject {
 
   void theReadingNumberStaysInsideItsBorder() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     control<QFrame>(w, "fraCoverMatchFlow")->hide();
     control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
     control<QLabel>(w, "lblReadingNo")->show();
@@ -151,7 +153,7 @@ class TestWindowLook : public QObject {
   void aProgressStepIsPaintedLater() {
     QFETCH(int, field);
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     const auto f = core::Model::Field(field);
     QProgressBar* bar = f == core::Model::Field::ReadProgress     ? control<QProgressBar>(w, "pbaGet7K4")
                         : f == core::Model::Field::PresetProgress ? control<QProgressBar>(w, "pbaPreset7K4")
@@ -185,7 +187,7 @@ class TestWindowLook : public QObject {
   // is what was asked.
   void aBoxShowsItsLinesFromTheLeft() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     w.setMessageSeam({});
     const QString text =
         QStringLiteral("SORRY, the average flow is out side the selected tollerence level or the\r\n") +
@@ -209,7 +211,7 @@ class TestWindowLook : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     hand.start();
-    QVERIFY(w.MsgBox(text, MsgButtons::Ok, QStringLiteral("FLOW OUTSIDE TOLLERENCE!")));
+    QVERIFY(w.MsgBox(text, window::MsgButtons::Ok, QStringLiteral("FLOW OUTSIDE TOLLERENCE!")));
     QCOMPARE(shown, text);
     QVERIFY(alignment & Qt::AlignLeft);
     QVERIFY(!(alignment & Qt::AlignHCenter));
@@ -220,7 +222,7 @@ class TestWindowLook : public QObject {
   // none beyond the screen's edge.
   void aLongLineWrapsWithinTheScreen() {
     WindowHarness h;
-    FrmMain& w = h.start();
+    window::FrmMain& w = h.start();
     w.setMessageSeam({});
     QString text = QStringLiteral("The lab database cannot be reached:");
     for (int i = 0; i < 60; ++i) text += QStringLiteral(" word%1").arg(i);
@@ -250,7 +252,7 @@ class TestWindowLook : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     hand.start();
-    QVERIFY(w.MsgBox(text, MsgButtons::Ok, QStringLiteral("CALIBRATION RECORD")));
+    QVERIFY(w.MsgBox(text, window::MsgButtons::Ok, QStringLiteral("CALIBRATION RECORD")));
     QVERIFY(wraps && allShown);
     QVERIFY2(boxRight <= screenWidth, qPrintable(QStringLiteral("%1 > %2").arg(boxRight).arg(screenWidth)));
     QVERIFY2(labelHeight >= 2 * lineSpacing, qPrintable(QString::number(labelHeight)));  // on more than one line

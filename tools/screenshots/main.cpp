@@ -174,11 +174,11 @@ int main(int argc, char** argv) {
   comms::TrafficTap tap7K4(port7K4, trafficLog, comms::traffic::Line::Transmitter);
   comms::TrafficTap tap9M2(port9M2, trafficLog, comms::traffic::Line::Meter);
   // The station and the window as the program's main builds them.
-  Binding binding;
+  window::Binding binding;
   core::Station station({&tap7K4, &tap9M2, &clock}, binding, binding);
   station.setJournal(&recorder);
   station.setReadingsEstimator(record::report::budgetEstimator(recorder));
-  FrmMain w({station, binding, store, &recorder, &trafficLog});
+  window::FrmMain w({station, binding, store, &recorder, &trafficLog});
 
   // The flow rig follows the run from the start, as in the demo.
   auto rig = std::make_unique<sim::RigWindow>(sim);
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
 
   // The Calibration Record tab: who and what typed in, the +20 % point's
   // run plotted, the -20 % point's run turned down.
-  RecordTab& tab = *control<RecordTab>(w, "recordTab");
+  window::RecordTab& tab = *control<window::RecordTab>(w, "recordTab");
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(3);
   for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
                              std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));
   }
   if (!run.check(differing.isEmpty(), QStringLiteral("the record's table is not the rig's: ") + differing.join(", ")) ||
-      !run.check(tab.tblSummary->item(0, RecordTab::Match)->text() == QStringLiteral("Accepted"),
+      !run.check(tab.tblSummary->item(0, window::RecordTab::Match)->text() == QStringLiteral("Accepted"),
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
   // the tab's dialogs as the lab would: its settings, the reference's
   // calibration data, the session's conditions; then a review and the
   // approval by a second person.
-  auto* details = tab.findChild<CalibrationDetails*>();
+  auto* details = tab.findChild<window::CalibrationDetails*>();
   if (!run.check(details != nullptr, QStringLiteral("the Record tab has no Lab/Reference/Approve buttons")))
     return fail(run.error);
   record::store::Approval signature{record::store::Approval::Role::Reviewed,
@@ -356,8 +356,8 @@ int main(int argc, char** argv) {
              QStringLiteral("FP-7 Calibration of differential-pressure flow transmitters"), QStringLiteral("C"),
              record::store::DecisionRule::Guarded, true});
        },
-       [](const ReferenceEntry& e) {
-         ReferenceEntry r = e;
+       [](const window::ReferenceEntry& e) {
+         window::ReferenceEntry r = e;
          r.due = QDate(2027, 3, 31);
          r.data = {QStringLiteral("UKAS 0412-26-1187"), QDate(2026, 3, 31), 0.25, 0.05, 2, 0.05};
          return std::optional(r);
@@ -401,7 +401,7 @@ int main(int argc, char** argv) {
   // The record's own window: every point with its errors as found and as
   // left, the run, the curve, the error plot over the permissible band.
   control<QPushButton>(w, "btnRecordWindow")->click();
-  auto* recordWindow = w.findChild<RecordWindow*>(QStringLiteral("recordWindow"));
+  auto* recordWindow = w.findChild<window::RecordWindow*>(QStringLiteral("recordWindow"));
   if (!run.check(recordWindow && recordWindow->isVisible(), QStringLiteral("no record window"))) return fail(run.error);
   recordWindow->resize(1100, 900);
   recordWindow->selectRow(0);
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
   if (!run.check(trafficButton != nullptr, QStringLiteral("the Record tab has no Traffic button")))
     return fail(run.error);
   trafficButton->click();
-  auto* traffic = tab.findChild<TrafficWindow*>();
+  auto* traffic = tab.findChild<window::TrafficWindow*>();
   if (!run.check(traffic && traffic->isVisible() && !traffic->shown().empty(),
                  QStringLiteral("the Traffic window shows nothing")))
     return fail(run.error);
