@@ -179,7 +179,7 @@ class TestTrafficWindow : public QObject {
   // the selection moved are all painted, each cell's text as laid out once.
   void showsOnScreenWhatItHolds() {
     Fixture f;
-    TrafficWindow w;
+    window::TrafficWindow w;
     w.follow(&f.log);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -207,7 +207,7 @@ class TestTrafficWindow : public QObject {
       QImage openRow;
       const auto rowImage = [&](int row) {
         const QRect r = w.tblTransactions->visualRect(w.model()->index(row, 0)) |
-                        w.tblTransactions->visualRect(w.model()->index(row, TrafficWindow::Result));
+                        w.tblTransactions->visualRect(w.model()->index(row, window::TrafficWindow::Result));
         return w.tblTransactions->viewport()->grab(r).toImage();
       };
       const int open = rowsOf(w) - 1;
@@ -219,7 +219,7 @@ class TestTrafficWindow : public QObject {
       w.refresh();
       settle();
       if (!openRow.isNull()) {
-        QCOMPARE(cell(w, open, TrafficWindow::Result), QStringLiteral("ok"));
+        QCOMPARE(cell(w, open, window::TrafficWindow::Result), QStringLiteral("ok"));
         QVERIFY2(rowImage(open) != openRow, qPrintable(QStringLiteral("step %1").arg(step)));
       }
       const QImage incremental = shown();
