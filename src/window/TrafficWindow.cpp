@@ -2,6 +2,7 @@
 
 #include "common/WholeFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -12,10 +13,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +48,65 @@ QString bytesText(const comms::traffic::Transaction& t, bool hex, const QString&
   }
   return out;
 }
+
+// Paints a cell's text as laid out once: a view repaints every visible row
+// each time one is added, and laying the same texts out again each time
+// (the style's way) is most of that paint. Kept per text and width, and
+// forgotten when the table is long gone past them.
+class CellPainter final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    painter->setPen(selected            ? option.palette.color(group, QPalette::HighlightedText)
+                    : colour.isValid() ? colour.value<QColor>()
+                                       : option.palette.color(group, QPalette::Text));
+    const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
+    const QStaticText& text = laidOut(index.data(Qt::DisplayRole).toString(), area.width(), option.font);
+    painter->drawStaticText(area.left(), area.top() + (area.height() - int(text.size().height())) / 2, text);
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+      const QWidget* widget = option.widget;
+      (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter,
+                                                                        widget);
+    }
+  }
+
+ private:
+  static constexpr int kMargin = 4;
+  static constexpr int kKept = 4000;  // about twenty screens of rows
+
+  const QStaticText& laidOut(const QString& text, int width, const QFont& font) const {
+    const Key key{text, width};
+    auto it = kept_.find(key);
+    if (it != kept_.end()) return *it;
+    if (kept_.size() >= kKept) kept_.clear();
+    // Laid out once; a text too wide for its cell, rarely, twice.
+    const auto layOut = [&](const QString& t) {
+      QStaticText laid(t);
+      laid.setTextFormat(Qt::PlainText);
+      laid.prepare(QTransform(), font);
+      return laid;
+    };
+    QStaticText laid = layOut(text);
+    if (laid.size().width() > width) laid = layOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    return *kept_.insert(key, laid);
+  }
+
+  struct Key {
+    QString text;
+    int width;
+    bool operator==(const Key& o) const { return width == o.width && text == o.text; }
+  };
+  friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.text, k.width); }
+  mutable QHash<Key, QStaticText> kept_;
+};
 
 }  // namespace
 
@@ -88,6 +151,7 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tblTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
   tblTransactions->setWordWrap(false);
+  tblTransactions->setItemDelegate(new CellPainter(tblTransactions));
   // Fixed heights, and widths from the font, never from the rows: a row
   // added costs its own paint, not a look at every other.
   tblTransactions->verticalHeader()->setVisible(false);

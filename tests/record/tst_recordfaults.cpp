@@ -3,11 +3,13 @@
 // marked incomplete, and nothing that was on disk is lost or overwritten.
 
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -289,6 +291,46 @@ class TestRecordFaults : public QObject {
     RecordStore store;
     QVERIFY(store.open(path).usable());
     QCOMPARE(store.load(store.list().at(0).id)->operations.at(0).match->readings.size(), std::size_t(3));
+  }
+
+  // A file left half made (its maker killed before it had its name) goes at
+  // the next start; one that a live maker may still hold stays.
+  void halfMadeFilesOfTheDead_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("locked");  // by a maker still at work
+    QTest::addColumn<int>("ageS");
+    QTest::addColumn<bool>("removed");
+    const QByteArray header("VKRPEND1\x03\0\0\0\x01\0\0\0", 16);
+    QTest::newRow("killed after its header") << header << false << 0 << true;
+    QTest::newRow("its maker at work") << header << true << 0 << false;
+    QTest::newRow("empty, just made") << QByteArray() << false << 0 << false;
+    QTest::newRow("empty, a minute old") << QByteArray() << false << 120 << true;
+    QTest::newRow("empty, locked, old") << QByteArray() << true << 120 << false;
+  }
+  void halfMadeFilesOfTheDead() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, locked);
+    QFETCH(int, ageS);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    {
+      RecordStore first;  // the record was there when the file was made
+      QVERIFY(first.open(path).usable());
+    }
+    const QString making = dir.filePath(QStringLiteral("record.sqlite.making-0123456789abcdef0123456789abcdef"));
+    QFile f(making);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+    QVERIFY(f.flush());
+    if (ageS > 0)
+      QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageS), QFileDevice::FileModificationTime));
+    if (locked) QCOMPARE(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
+    {
+      RecordStore store;
+      QVERIFY(store.open(path).usable());
+    }
+    QCOMPARE(!QFileInfo::exists(making), removed);
   }
 
   void readOnlyFolder_data() {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -171,6 +172,60 @@ class TestTrafficWindow : public QObject {
     QCOMPARE(w.tblTransactions->currentIndex().row(), 1001);
     QVERIFY2(w.lblSummary->text().startsWith(QStringLiteral("1002 transaction(s), 10010 byte(s)")),
              qPrintable(w.lblSummary->text()));
+  }
+
+  // What the screen shows after each look at the log is what painting the
+  // whole window afresh shows: the rows added, the one that took more and
+  // the selection moved are all painted, each cell's text as laid out once.
+  void showsOnScreenWhatItHolds() {
+    Fixture f;
+    window::TrafficWindow w;
+    w.follow(&f.log);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QScreen* screen = w.screen();
+    const auto settle = [&] {
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    const auto shown = [&] { return screen->grabWindow(w.winId()).toImage(); };
+    const auto afresh = [&] {
+      w.repaint();
+      w.tblTransactions->viewport()->repaint();
+      return shown();
+    };
+    for (int step = 0; step < 40; ++step) {
+      // Some looks add a row, some several, one finishes the meter's open
+      // row (while it is open, only the transmitter talks).
+      for (int i = 0; i < step % 3; ++i)
+        f.exchange(step % 2 && step % 5 != 1 ? Line::Meter : Line::Transmitter, "!VE 30\r",
+                   "!VE 30\r" + QByteArray::number(10000 + step) + "\r", 2);
+      if (step % 5 == 0) {
+        f.log.mark(Line::Meter, Kind::Begin, 1);
+        f.log.data(Line::Meter, Kind::Out, "T", 1);
+      }
+      // The open row as painted: it must look otherwise once it is done.
+      QImage openRow;
+      const auto rowImage = [&](int row) {
+        const QRect r = w.tblTransactions->visualRect(w.model()->index(row, 0)) |
+                        w.tblTransactions->visualRect(w.model()->index(row, window::TrafficWindow::Result));
+        return w.tblTransactions->viewport()->grab(r).toImage();
+      };
+      const int open = rowsOf(w) - 1;
+      if (step % 5 == 1) {
+        openRow = rowImage(open);
+        f.log.data(Line::Meter, Kind::In, "+1\r", 3);
+        f.log.mark(Line::Meter, Kind::End, 1);
+      }
+      w.refresh();
+      settle();
+      if (!openRow.isNull()) {
+        QCOMPARE(cell(w, open, window::TrafficWindow::Result), QStringLiteral("ok"));
+        QVERIFY2(rowImage(open) != openRow, qPrintable(QStringLiteral("step %1").arg(step)));
+      }
+      const QImage incremental = shown();
+      QVERIFY2(incremental == afresh(), qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rowsOf(w))));
+    }
+    QVERIFY(rowsOf(w) > 30);
   }
 
   // The window holds what the log holds: rows whose entries went to the

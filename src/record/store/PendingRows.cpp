@@ -1,18 +1,21 @@
 #include "record/store/PendingRows.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QUuid>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +35,7 @@ constexpr quint32 kMostRowBytes = 16 * 1024 * 1024;
 // changed. The pages are the file's: a killed process leaves them to the
 // kernel, which writes them out.
 constexpr qsizetype kMapped = 256 * 1024;
+constexpr qsizetype kTouched = 32 * 1024;  // made ready at once
 
 const std::array<quint32, 256>& crcTable() {
   static const std::array<quint32, 256> table = [] {
@@ -67,6 +71,10 @@ QByteArray generationBytes(quint32 generation) {
 }
 
 QString prefixOf(const QString& database) { return QFileInfo(database).fileName() + QStringLiteral(".pending-"); }
+// The name a file has while it is made, before it is locked and ready.
+QString makingPrefixOf(const QString& database) {
+  return QFileInfo(database).fileName() + QStringLiteral(".making-");
+}
 
 #ifdef Q_OS_UNIX
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -139,8 +147,7 @@ bool PendingRows::create(const QString& database, int schemaVersion, QString* er
   path_ = db.absoluteDir().filePath(prefixOf(database) + id);
   // Made and locked under a name no other program replays, then given its
   // own: it is never seen unlocked while its owner lives.
-  const QByteArray making =
-      QFile::encodeName(db.absoluteDir().filePath(db.fileName() + QStringLiteral(".making-") + id));
+  const QByteArray making = QFile::encodeName(db.absoluteDir().filePath(makingPrefixOf(database) + id));
   const int fd = ::open(making.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = QStringLiteral("cannot make %1: %2").arg(path_, errnoText());
@@ -160,6 +167,16 @@ bool PendingRows::create(const QString& database, int schemaVersion, QString* er
   if (::posix_fallocate(fd, 0, kMapped) == 0) {
     void* map = ::mmap(nullptr, size_t(kMapped), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map != MAP_FAILED) map_ = static_cast<char*>(map);
+  }
+  // The first write to each page of a mapping faults into the file system;
+  // the pages the rows between two commits use are written once here, so
+  // that keeping the first reading is a copy like the others.
+  if (map_) {
+    const long page = std::max(4096L, ::sysconf(_SC_PAGESIZE));
+    for (qsizetype at = 0; at < kTouched; at += page) {
+      volatile char* p = map_ + at;
+      *p = *p;
+    }
   }
   fd_ = fd;
   end_ = kHeaderSize;
@@ -247,6 +264,21 @@ int PendingRows::replayOrphans(const QString& database, int schemaVersion,
   int replayed = 0;
 #ifdef Q_OS_UNIX
   const QDir dir = QFileInfo(database).absoluteDir();
+  // Files a program was killed while making: they never held a row. Their
+  // maker locks one before it writes the header, so an unlocked one with a
+  // header is left behind; an empty one may be a maker's between its open
+  // and its lock, and goes once it is a minute old.
+  const QDateTime aMinuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
+  for (const QFileInfo& file : dir.entryInfoList({makingPrefixOf(database) + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    const QByteArray name = QFile::encodeName(file.absoluteFilePath());
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
+        (st.st_size > 0 || file.lastModified().toUTC() < aMinuteAgo))
+      ::unlink(name.constData());
+    ::close(fd);
+  }
   const QFileInfoList files =
       dir.entryInfoList({prefixOf(database) + QLatin1Char('*')}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
   for (const QFileInfo& file : files) {
