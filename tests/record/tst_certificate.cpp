@@ -138,20 +138,7 @@ class TestCertificate : public QObject {
   void errorsAsFoundAndAsLeft() {
     record::store::SessionRecord s = sample::session();
     const auto verify = [](int row, double reference, double indicated) {
-      record::store::OperationRecord op;
-      op.kind = core::journal::Operation::Verify;
-      record::store::VerificationRun v;
-      v.setup.point.row = row;
-      v.setup.point.fullScale = 500;
-      v.setup.mpe = 0.25;
-      record::store::VerificationReading p;
-      p.reading.flow = reference;
-      p.indicated = indicated;
-      v.readings = {p};
-      v.end = core::journal::VerificationEnd::Completed;
-      v.result = record::store::verificationResult(v.setup, v.readings, v.end);
-      op.verification = v;
-      return op;
+      return sample::verification(row, reference, indicated, 0.25);
     };
     s.operations.insert(s.operations.begin(), {verify(0, 100, 102.4), verify(5, -100, -101.1)});
     s.operations.push_back(verify(0, 100, 100.05));
