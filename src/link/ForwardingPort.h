@@ -30,6 +30,7 @@ class ForwardingPort : public ISerialPort {
   void transactionEnds(int linesDone, bool timedOut) override { inner_.transactionEnds(linesDone, timedOut); }
   QString devicePath() const override { return inner_.devicePath(); }
   void releaseHeldInput() override { inner_.releaseHeldInput(); }
+  void lineAwaited(qint64 withinNs) override { inner_.lineAwaited(withinNs); }
   bool deviceLost() const override { return inner_.deviceLost(); }
 
  protected:

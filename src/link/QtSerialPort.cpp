@@ -51,6 +51,16 @@ QString canonical(const QString& path) {
 // The first characters that come faster end the mode for good; when they
 // hold a line so long that the discipline may have cut it, that line is
 // dropped rather than handed on.
+//
+// The discipline holds lines only while a waiter awaits one: between
+// transactions the line is watched a character at a time, which costs
+// nothing while it is quiet (an idle line needs no release), and a
+// transaction's first wait turns the holding on again, its command already
+// out. What is held began after the last line end taken in, so the release
+// counts from the last look, not from a fixed beat. While a waiter awaits a
+// line its deadline is the release, where that and one release interval
+// together still stay within the discipline's limit at the baud rate: an
+// instrument that stays silent costs the waiter's one wake-up.
 constexpr qint64 kTrustChars = 64;
 constexpr qint64 kBurstSlackChars = 4;  // a UART's FIFO or a USB adapter hands over a few at once
 constexpr int kReleaseMs = 2000;
@@ -75,6 +85,10 @@ QtSerialPort::QtSerialPort(PathResolver resolver, QObject* parent)
   connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
   clock_.start();
   connect(&release_, &QTimer::timeout, this, &QtSerialPort::releaseHeldInput);
+  quiet_.setSingleShot(true);
+  connect(&quiet_, &QTimer::timeout, this, [this] {
+    if (!awaited_) setLineMode(false);
+  });
 }
 
 QtSerialPort::~QtSerialPort() { closeNow(); }
@@ -135,7 +149,7 @@ bool QtSerialPort::applyLineSettings() {
                   port_.setStopBits(stopBits_) && port_.setFlowControl(QSerialPort::NoFlowControl);
   // The settings put the line back to a character at a time; the baud rate
   // may be another, so the pace is measured afresh.
-  lineMode_ = false;
+  lineMode_ = trusted_ = false;
   release_.stop();
   release_.setInterval(int(std::clamp<qint64>(kReleaseChars * 10'000 / baud_, 1, kReleaseMs)));
   pacedChars_ = 0;
@@ -162,17 +176,48 @@ void QtSerialPort::onReadyRead() {
                    .arg(path_)
                    .arg(kMaxHeldLine)
                    .arg(baud_);
-      lineModeRefused_ = true;
-      setLineMode(false);
+      refuseLineMode();
     } else if (double(got) > allowed) {
-      lineModeRefused_ = true;
-      setLineMode(false);
-    } else if (!lineMode_ && (pacedChars_ += got) >= kTrustChars) {
-      setLineMode(true);
+      refuseLineMode();
+    } else if (!trusted_ && (pacedChars_ += got) >= kTrustChars) {
+      trusted_ = true;
+      if (awaited_) setLineMode(true);
     }
   }
   lastArrivalNs_ = now;
+  restartRelease();
   emit inputArrived();
+}
+
+void QtSerialPort::refuseLineMode() {
+  lineModeRefused_ = true;
+  trusted_ = false;
+  setLineMode(false);
+}
+
+void QtSerialPort::restartRelease() {
+  if (lineMode_ && !waiterLooks_) release_.start();
+}
+
+void QtSerialPort::lineAwaited(qint64 withinNs) {
+  awaited_ = true;
+  quiet_.stop();
+  if (trusted_) setLineMode(true);
+  // The most that can be held at the waiter's look: what came since the
+  // last look (one release interval at most) and until the waiter looks.
+  const qint64 mostHeld = (release_.interval() + withinNs / 1'000'000) * baud_ / 10'000 + kBurstSlackChars;
+  if (waiterLooks_ || mostHeld >= kMaxHeldLine) return;
+  waiterLooks_ = true;
+  release_.stop();
+}
+
+void QtSerialPort::transactionEnds(int linesDone, bool timedOut) {
+  Q_UNUSED(linesDone);
+  Q_UNUSED(timedOut);
+  awaited_ = waiterLooks_ = false;
+  // Back to a character at a time once nobody waits: in the next pass of
+  // the event loop, not before the next command goes out.
+  if (lineMode_) quiet_.start();
 }
 
 bool QtSerialPort::heldTooLong(qint64 newest) {
@@ -208,7 +253,7 @@ void QtSerialPort::setLineMode(bool on) {
   if (::tcsetattr(fd, TCSANOW, &t) != 0) return;
   lineMode_ = on;
   if (on)
-    release_.start();
+    restartRelease();
   else
     release_.stop();
 #else
@@ -222,7 +267,7 @@ void QtSerialPort::releaseHeldInput() {
   releasing_ = true;
   if (!port_.waitForReadyRead(0)) port_.clearError();  // takes in what the line held
   releasing_ = false;
-  if (!lineModeRefused_) setLineMode(true);
+  if (trusted_) setLineMode(true);
 }
 
 bool QtSerialPort::setInputLen(int n) {
@@ -300,6 +345,7 @@ bool QtSerialPort::setPortOpen(bool open) {
   error_.clear();
   lost_ = false;
   lineModeRefused_ = false;  // perhaps another device: its pace is measured afresh
+  awaited_ = waiterLooks_ = false;
   lastArrivalNs_ = lastWriteNs_ = clock_.nsecsElapsed();
   return true;
 }
@@ -307,6 +353,7 @@ bool QtSerialPort::setPortOpen(bool open) {
 void QtSerialPort::closeNow() {
   closePending_ = false;
   release_.stop();
+  quiet_.stop();
   lineMode_ = false;
   buffered_ = 0;
   if (port_.isOpen()) port_.close();

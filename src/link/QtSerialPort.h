@@ -30,10 +30,12 @@ class QtSerialPort final : public ISerialPort {
   qint64 charactersWaiting() const override;
   QString errorString() const override { return error_; }
   void releaseHeldInput() override;
+  void lineAwaited(qint64 withinNs) override;
+  void transactionEnds(int linesDone, bool timedOut) override;
   bool deviceLost() const override { return lost_ && !PortOpen(); }
 
-  // Whether the port now wakes its reader once a line (see QtSerialPort.cpp).
-  bool linesAtOnce() const { return lineMode_; }
+  // Whether the port wakes a waiting reader once a line (see QtSerialPort.cpp).
+  bool linesAtOnce() const { return trusted_; }
 
   // The device that COMn was resolved to at the last open.
   QString devicePath() const override { return path_; }
@@ -45,6 +47,8 @@ class QtSerialPort final : public ISerialPort {
   void onError(QSerialPort::SerialPortError error);
   void onReadyRead();
   void setLineMode(bool on);
+  void restartRelease();
+  void refuseLineMode();
   bool heldTooLong(qint64 newest);
 
   PathResolver resolver_;
@@ -63,7 +67,9 @@ class QtSerialPort final : public ISerialPort {
 
   // Line-at-a-time delivery, and what earns it: characters that have come
   // no faster than the baud rate allows.
-  bool lineMode_ = false;
+  bool lineMode_ = false;          // the discipline holds lines now
+  bool trusted_ = false;           // earned: lines are held while a waiter awaits one
+  bool awaited_ = false;           // a waiter awaits a line (see lineAwaited)
   bool lineModeRefused_ = false;  // they once came faster: never again
   bool releasing_ = false;        // taking in what the line discipline held
   qint64 pacedChars_ = 0;
@@ -71,6 +77,8 @@ class QtSerialPort final : public ISerialPort {
   qint64 lastArrivalNs_ = 0, lastWriteNs_ = 0;
   QElapsedTimer clock_;
   QTimer release_;  // held-back characters come out at least this often
+  bool waiterLooks_ = false;  // a waiter's own deadline stands in for release_
+  QTimer quiet_;              // back to a character at a time after a transaction
 };
 
 }  // namespace comms

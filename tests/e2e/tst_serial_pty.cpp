@@ -127,22 +127,28 @@ class TestSerialPty : public QObject {
   }
 
   // 20 000 characters at once, far faster than the baud rate. A character
-  // at a time they arrive whole; a port that held lines goes back to a
-  // character at a time, and a line the line discipline may have cut is
-  // dropped (the exchange times out and says so), never handed on short.
-  // Either way the next exchange is clean.
+  // at a time they arrive whole, as they do between exchanges on a port
+  // that has earned lines at once (it holds lines only while a reply is
+  // awaited); a port holding lines goes back to a character at a time, and
+  // a line the line discipline may have cut is dropped (the exchange times
+  // out and says so), never handed on short. Either way the next exchange
+  // is clean.
   void aFloodIsNeverCut_data() {
     QTest::addColumn<bool>("earned");
+    QTest::addColumn<bool>("awaited");  // the flood comes while the reply is awaited
     QTest::addColumn<bool>("withCr");
     QTest::addColumn<QString>("result");
     const QString flood(20000, u'#');
-    QTest::newRow("a character at a time, with CR") << false << true << flood;
-    QTest::newRow("a character at a time, no CR") << false << false << comms::kBadCommsReading;
-    QTest::newRow("lines at once, with CR") << true << true << comms::kBadCommsReading;
-    QTest::newRow("lines at once, no CR") << true << false << comms::kBadCommsReading;
+    QTest::newRow("a character at a time, with CR") << false << false << true << flood;
+    QTest::newRow("a character at a time, no CR") << false << false << false << comms::kBadCommsReading;
+    QTest::newRow("lines at once, between exchanges, with CR") << true << false << true << flood;
+    QTest::newRow("lines at once, between exchanges, no CR") << true << false << false << comms::kBadCommsReading;
+    QTest::newRow("lines at once, awaited, with CR") << true << true << true << comms::kBadCommsReading;
+    QTest::newRow("lines at once, awaited, no CR") << true << true << false << comms::kBadCommsReading;
   }
   void aFloodIsNeverCut() {
     QFETCH(bool, earned);
+    QFETCH(bool, awaited);
     QFETCH(bool, withCr);
     QFETCH(QString, result);
     Pty pty;
@@ -151,7 +157,11 @@ class TestSerialPty : public QObject {
     comms::EventLoopClock clock;
     QStringList shown;
     comms::CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
-    flood(pty, QByteArray(20000, '#') + (withCr ? "\r" : ""));
+    const QByteArray bytes = QByteArray(20000, '#') + (withCr ? "\r" : "");
+    if (awaited)
+      QTimer::singleShot(0, [&] { flood(pty, bytes); });
+    else
+      flood(pty, bytes);
     QCOMPARE(GetCommsReading(ctx, *port, QStringLiteral("T"), 1, 1), result);
     QCOMPARE(shown.size(), result == comms::kBadCommsReading ? 1 : 0);
     QVERIFY(!port->linesAtOnce());
