@@ -34,13 +34,17 @@ bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRo
     lastError_ = QStringLiteral("the record is not open for the traffic: %1").arg(db.lastError().text());
     return false;
   }
-  QSqlQuery q(db);
-  q.prepare(
-      QStringLiteral("INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  const QString sql = QStringLiteral(
+      "INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  QSqlQuery local(db);
+  // Prepared once for the session where the store keeps its statements: the
+  // settled traffic is written in every wait.
+  QSqlQuery& q = st_ ? statement(sql) : local;
+  if (!st_) local.prepare(sql);
   for (const TrafficRow& r : rows) {
+    int at = 0;
     for (const QVariant& v : {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc})
-      q.addBindValue(v);
+      q.bindValue(at++, v);
     if (!q.exec()) {
       lastError_ = QStringLiteral("the traffic was not recorded: %1").arg(q.lastError().text());
       db.rollback();

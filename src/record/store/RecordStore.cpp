@@ -342,9 +342,21 @@ bool RecordStore::setDeferring(bool on) {
 
 bool RecordStore::flushPending() {
   if (queue_.empty()) return true;
-  QString firstError;
-  for (const PendingRows::Row& row : queue_)
-    if (!exec(row) && firstError.isEmpty()) firstError = lastError_;
+  const auto execAll = [this] {
+    QString firstError;
+    for (const PendingRows::Row& row : queue_)
+      if (!exec(row) && firstError.isEmpty()) firstError = lastError_;
+    return firstError;
+  };
+  // The rows of one wait in one transaction (a row the database refuses is
+  // refused alone); row by row where that cannot be had.
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  const bool together = queue_.size() > 1 && db.transaction();
+  QString firstError = execAll();
+  if (together && !db.commit()) {
+    db.rollback();
+    firstError = execAll();
+  }
   queue_.clear();
   // Every row is in the database now, or was refused by it: the file's
   // copies are done with (a file that cannot be emptied replays rows the
