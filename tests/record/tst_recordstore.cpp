@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "record/store/Codes.h"
 #include "record/store/Recorder.h"
 #include "record/store/Statistics.h"
 #include "support/JournalScript.h"
@@ -291,6 +292,24 @@ class TestRecordStore : public QObject {
     QCOMPARE(skew->count, count);
     QVERIFY(qAbs(skew->meanMs - mean) < 1e-9);
     QCOMPARE(skew->largestMs, largest);
+  }
+
+  // A row's time is written as Qt writes ISO 8601 UTC with milliseconds,
+  // whatever the zone it was taken in, and read back to the millisecond.
+  void timesAsQtWritesThem_data() {
+    QTest::addColumn<QDateTime>("t");
+    const QDate day(2026, 12, 31);
+    QTest::newRow("UTC") << QDateTime(day, QTime(9, 30, 0, 123), Qt::UTC);
+    QTest::newRow("first millisecond of a year") << QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("last of a day") << QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC);
+    QTest::newRow("local time") << QDateTime(day, QTime(12, 5, 7, 8), Qt::LocalTime);
+    QTest::newRow("an hour east") << QDateTime(day, QTime(0, 30, 0, 5), Qt::OffsetFromUTC, 3600);
+    QTest::newRow("year 999") << QDateTime(QDate(999, 3, 4), QTime(1, 2, 3, 4), Qt::UTC);
+  }
+  void timesAsQtWritesThem() {
+    QFETCH(QDateTime, t);
+    QCOMPARE(codes::time(t), t.toUTC().toString(Qt::ISODateWithMs));
+    QCOMPARE(codes::timeFrom(codes::time(t)), t.toUTC());
   }
 
   void everyRegisterRoundTrips_data() {

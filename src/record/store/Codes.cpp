@@ -75,7 +75,34 @@ std::optional<MatchResult> matchResultFrom(const QString& s) { return valueOf(kR
 QString verificationEnd(core::journal::VerificationEnd e) { return nameOf(kVerificationEnds, e); }
 std::optional<core::journal::VerificationEnd> verificationEndFrom(const QString& s) { return valueOf(kVerificationEnds, s); }
 
-QString time(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+QString time(const QDateTime& t) {
+  // Every reading's row carries one: made by hand for the years four digits
+  // hold, as Qt makes it ("2026-12-31T09:30:00.123Z").
+  const QDateTime u = t.toUTC();
+  const QDate d = u.date();
+  if (!u.isValid() || d.year() < 1000 || d.year() > 9999) return u.toString(Qt::ISODateWithMs);
+  const QTime c = u.time();
+  char text[25];
+  const auto put = [&text](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+  };
+  put(0, d.year(), 4);
+  text[4] = '-';
+  put(5, d.month(), 2);
+  text[7] = '-';
+  put(8, d.day(), 2);
+  text[10] = 'T';
+  put(11, c.hour(), 2);
+  text[13] = ':';
+  put(14, c.minute(), 2);
+  text[16] = ':';
+  put(17, c.second(), 2);
+  text[19] = '.';
+  put(20, c.msec(), 3);
+  text[23] = 'Z';
+  text[24] = '\0';
+  return QString::fromLatin1(text, 24);
+}
 
 QDateTime timeFrom(const QString& s) {
   QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);

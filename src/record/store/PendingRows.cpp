@@ -189,18 +189,23 @@ bool PendingRows::create(const QString& database, int schemaVersion, QString* er
 #endif
 }
 
+PendingRows::PendingRows() {
+  recordBuffer_.open(QIODevice::WriteOnly);
+  recordStream_.setDevice(&recordBuffer_);
+  recordStream_.setVersion(QDataStream::Qt_6_0);
+}
+
 bool PendingRows::append(const Row& row, QString* error) {
 #ifdef Q_OS_UNIX
   if (fd_ < 0) {
     *error = QStringLiteral("no file of pending rows");
     return false;
   }
-  QByteArray record(kRowHeaderSize, '\0');
-  {
-    QDataStream out(&record, QIODevice::WriteOnly | QIODevice::Append);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << row.what << row.sql << row.values;
-  }
+  QByteArray& record = record_;
+  record.resize(kRowHeaderSize);
+  recordBuffer_.seek(kRowHeaderSize);
+  recordStream_.resetStatus();
+  recordStream_ << row.what << row.sql << row.values;
   const quint32 size = quint32(record.size() - kRowHeaderSize);
   qToLittleEndian(size, record.data());
   qToLittleEndian(generation_, record.data() + 8);

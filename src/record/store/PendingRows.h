@@ -15,6 +15,9 @@
 // in blocks allocated and mapped once: a row is copied into pages of the
 // file, which the kernel keeps when the process dies.
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -29,7 +32,7 @@ class PendingRows {
     QVariantList values;
   };
 
-  PendingRows() = default;
+  PendingRows();
   ~PendingRows();
   PendingRows(const PendingRows&) = delete;
   PendingRows& operator=(const PendingRows&) = delete;
@@ -64,6 +67,11 @@ class PendingRows {
   char* map_ = nullptr;  // the file's first blocks, shared
   qint64 end_ = 0;       // where the next row goes
   quint32 generation_ = 1;
+  // One record's bytes, made in the same buffer and stream each time: a row
+  // is kept in the gap before the next command.
+  QByteArray record_;
+  QBuffer recordBuffer_{&record_};
+  QDataStream recordStream_;
 };
 
 }  // namespace record::store
