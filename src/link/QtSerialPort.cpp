@@ -86,9 +86,7 @@ QtSerialPort::QtSerialPort(PathResolver resolver, QObject* parent)
   clock_.start();
   connect(&release_, &QTimer::timeout, this, &QtSerialPort::releaseHeldInput);
   quiet_.setSingleShot(true);
-  connect(&quiet_, &QTimer::timeout, this, [this] {
-    if (!awaited_) setLineMode(false);
-  });
+  connect(&quiet_, &QTimer::timeout, this, [this] { setLineMode(false); });  // stopped once a line is awaited
 }
 
 QtSerialPort::~QtSerialPort() { closeNow(); }

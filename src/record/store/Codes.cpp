@@ -82,26 +82,20 @@ QString time(const QDateTime& t) {
   const QDate d = u.date();
   if (!u.isValid() || d.year() < 1000 || d.year() > 9999) return u.toString(Qt::ISODateWithMs);
   const QTime c = u.time();
-  char text[25];
-  const auto put = [&text](int at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
-  };
-  put(0, d.year(), 4);
-  text[4] = '-';
-  put(5, d.month(), 2);
-  text[7] = '-';
-  put(8, d.day(), 2);
-  text[10] = 'T';
-  put(11, c.hour(), 2);
-  text[13] = ':';
-  put(14, c.minute(), 2);
-  text[16] = ':';
-  put(17, c.second(), 2);
-  text[19] = '.';
-  put(20, c.msec(), 3);
-  text[23] = 'Z';
-  text[24] = '\0';
-  return QString::fromLatin1(text, 24);
+  // Each field's digits, then the character after it.
+  const struct {
+    int value, digits;
+    char after;
+  } fields[] = {{d.year(), 4, '-'},   {d.month(), 2, '-'},  {d.day(), 2, 'T'},   {c.hour(), 2, ':'},
+                {c.minute(), 2, ':'}, {c.second(), 2, '.'}, {c.msec(), 3, 'Z'}};
+  char text[24];
+  int at = 0;
+  for (const auto& f : fields) {
+    for (int i = f.digits - 1, v = f.value; i >= 0; --i, v /= 10) text[at + i] = char('0' + v % 10);
+    at += f.digits;
+    text[at++] = f.after;
+  }
+  return QString::fromLatin1(text, at);
 }
 
 QDateTime timeFrom(const QString& s) {

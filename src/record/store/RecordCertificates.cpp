@@ -30,17 +30,13 @@ void RecordStore::rollbackTransaction() { QSqlDatabase::database(connection_, fa
 
 bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRow>& rows) {
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  if (!db.isOpen() || !db.transaction()) {
+  if (!st_ || !db.isOpen() || !db.transaction()) {
     lastError_ = QStringLiteral("the record is not open for the traffic: %1").arg(db.lastError().text());
     return false;
   }
-  const QString sql = QStringLiteral(
-      "INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  QSqlQuery local(db);
-  // Prepared once for the session where the store keeps its statements: the
-  // settled traffic is written in every wait.
-  QSqlQuery& q = st_ ? statement(sql) : local;
-  if (!st_) local.prepare(sql);
+  // Prepared once for the session: the settled traffic is written in every wait.
+  QSqlQuery& q = statement(QStringLiteral(
+      "INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) VALUES (?, ?, ?, ?, ?, ?, ?)"));
   for (const TrafficRow& r : rows) {
     int at = 0;
     for (const QVariant& v : {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc})
