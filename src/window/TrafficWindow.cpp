@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "window/DocumentsFolder.h"
 #include "window/TrafficModel.h"
@@ -108,6 +109,53 @@ class CellPainter final : public QStyledItemDelegate {
   mutable QHash<Key, QStaticText> kept_;
 };
 
+// A table whose rows, while it follows, are only ever added at the end.
+// Qt lays a table out again after rows are added and repaints all of it;
+// after rows added at the end alone this one sets its scroll range and
+// repaints from the first new row down, and following then scrolls by
+// moving what is already painted: an update paints what it adds.
+class AppendingView final : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+  void setModel(QAbstractItemModel* model) override {
+    QTableView::setModel(model);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+      if (parent.isValid() || last + 1 != this->model()->rowCount())
+        whole_ = true;
+      else if (firstAdded_ < 0)
+        firstAdded_ = first;
+    });
+    const auto whole = [this] { whole_ = true; };
+    connect(model, &QAbstractItemModel::rowsRemoved, this, whole);
+    connect(model, &QAbstractItemModel::rowsMoved, this, whole);
+    connect(model, &QAbstractItemModel::columnsInserted, this, whole);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, whole);
+    connect(model, &QAbstractItemModel::modelReset, this, whole);
+    connect(model, &QAbstractItemModel::layoutChanged, this, whole);
+  }
+
+ protected:
+  void doItemsLayout() override {
+    const int first = std::exchange(firstAdded_, -1);
+    if (std::exchange(whole_, false) || first < 0) {
+      QTableView::doItemsLayout();
+      return;
+    }
+    // The range grown, the rows in view may sit a few pixels otherwise
+    // (the last row is kept flush with the bottom): moved, not repainted.
+    const int offset = verticalHeader()->offset();
+    updateGeometries();
+    if (const int moved = offset - verticalHeader()->offset()) viewport()->scroll(0, moved);
+    const int top = std::max(0, rowViewportPosition(first));
+    if (top < viewport()->height()) viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+  }
+
+ private:
+  int firstAdded_ = -1;  // since the last layout, at the end alone
+  bool whole_ = false;   // anything else since the last layout
+};
+
 }  // namespace
 
 TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -144,7 +192,7 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   auto* split = new QSplitter(Qt::Vertical, this);
   model_ = new TrafficModel(this);
-  tblTransactions = new QTableView(split);
+  tblTransactions = new AppendingView(split);
   tblTransactions->setObjectName(QStringLiteral("tblTransactions"));
   tblTransactions->setModel(model_);
   tblTransactions->setEditTriggers(QAbstractItemView::NoEditTriggers);

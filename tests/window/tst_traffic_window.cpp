@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -50,6 +51,17 @@ struct Fixture {
     exchange(Line::Transmitter, "!M\r", QByteArray("!M\rXBITS\x01 READING: 05000\r", 25), 2);
     exchange(Line::Meter, "T", "FLOW RATE : +300.0 L/M\r", 2, true);
   }
+};
+
+// The pixels a widget's paint events cover, from the last reset of `area`.
+struct PaintedArea : QObject {
+  explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) area += r.width() * r.height();
+    return false;
+  }
+  qint64 area = 0;
 };
 
 QString cell(const window::TrafficWindow& w, int row, int column) {
@@ -177,12 +189,14 @@ class TestTrafficWindow : public QObject {
   // What the screen shows after each look at the log is what painting the
   // whole window afresh shows: the rows added, the one that took more and
   // the selection moved are all painted, each cell's text as laid out once.
+  // Once the table is full, a look paints those rows, not all it shows.
   void showsOnScreenWhatItHolds() {
     Fixture f;
     window::TrafficWindow w;
     w.follow(&f.log);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    PaintedArea painted(w.tblTransactions->viewport());
     QScreen* screen = w.screen();
     const auto settle = [&] {
       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -216,8 +230,17 @@ class TestTrafficWindow : public QObject {
         f.log.data(Line::Meter, Kind::In, "+1\r", 3);
         f.log.mark(Line::Meter, Kind::End, 1);
       }
+      const bool full = w.tblTransactions->verticalScrollBar()->maximum() > 0;
+      painted.area = 0;
       w.refresh();
       settle();
+      const QSize view = w.tblTransactions->viewport()->size();
+      if (full)
+        QVERIFY2(painted.area * 3 < view.width() * view.height(),
+                 qPrintable(QStringLiteral("step %1: %2 of %3 pixels painted")
+                                .arg(step)
+                                .arg(painted.area)
+                                .arg(view.width() * view.height())));
       if (!openRow.isNull()) {
         QCOMPARE(cell(w, open, window::TrafficWindow::Result), QStringLiteral("ok"));
         QVERIFY2(rowImage(open) != openRow, qPrintable(QStringLiteral("step %1").arg(step)));
