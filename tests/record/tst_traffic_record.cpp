@@ -13,6 +13,7 @@
 #include "record/report/TrafficExport.h"
 #include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
+#include "support/JournalScript.h"
 #include "support/SqlPeek.h"
 
 using namespace comms::traffic;
@@ -151,6 +152,56 @@ class TestTrafficRecord : public QObject {
       QCOMPARE(record::store::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
       f.exchange(Line::Meter, "T", "", true);
     }
+    const auto back = record::store::loadTraffic(recorder.store(), uid, &error);
+    QVERIFY2(back, qPrintable(error));
+    compareEntries(*back, f.log.since(0));
+  }
+
+  // Within an operation the traffic that settled in a wait goes in with the
+  // operation's next rows; a refusal of the traffic keeps it for a later
+  // commit and costs the readings nothing. At the end every entry is in,
+  // once, in order.
+  void writesTheTrafficWithTheOperationsRows() {
+    Fixture f;
+    record::store::Recorder recorder;
+    QVERIFY(recorder.beginSession(f.dir.filePath(QStringLiteral("kept.sqlite")), {}));
+    const QString uid = recorder.session().info.uid;
+    record::store::SessionTraffic kept(f.log, recorder);
+    const SqlPeek peek(recorder.store().path());
+    QSqlQuery q(peek.db());
+    const auto count = [&](const char* table) {
+      q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+      return q.next() ? q.value(0).toInt() : -1;
+    };
+    recorder.operationStarted(core::journal::Operation::PointMatch);
+    recorder.matchStarted(journalscript::setupRow0(3));
+    core::journal::Reading r;
+    r.time = QDateTime::fromMSecsSinceEpoch(1'798'000'000'000, Qt::UTC);
+    r.meterField = QStringLiteral("  200.0");
+    r.flow = 200;
+    r.xBits = 10000;
+    r.transmitterReply = QStringLiteral("M 0000 0000 0 10000");
+    const auto reading = [&](int index) {
+      f.exchange(Line::Transmitter, "!M\r", "!M\rM 1\r");
+      r.index = index;
+      recorder.readingTaken(r);
+      QCoreApplication::processEvents();  // the wait for the next reply
+    };
+    reading(1);
+    QCOMPARE(count("readings"), 1);
+    QCOMPARE(count("traffic"), 0);  // on its way, with the next rows
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic RENAME TO traffic_away")));
+    reading(2);
+    QCOMPARE(count("readings"), 2);
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE traffic_away RENAME TO traffic")));
+    QCOMPARE(count("traffic"), 0);
+    reading(3);
+    QCOMPARE(count("readings"), 3);
+    QCOMPARE(count("traffic"), 7);  // the two exchanges before, the newest entry still open
+    recorder.matchEnded({core::journal::MatchResult::Accepted, QStringLiteral("200.0"), QStringLiteral("0"), QStringLiteral("10000")});
+    recorder.operationEnded(core::journal::Outcome::Completed, QString());
+    QVERIFY(!recorder.session().info.incomplete);
+    QString error;
     const auto back = record::store::loadTraffic(recorder.store(), uid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(0));

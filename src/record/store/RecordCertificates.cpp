@@ -29,14 +29,24 @@ bool RecordStore::commitTransaction() {
 void RecordStore::rollbackTransaction() { QSqlDatabase::database(connection_, false).rollback(); }
 
 bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRow>& rows) {
+  static const QString kInsert = QStringLiteral(
+      "INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  if (deferring_) {
+    // In with the operation's next rows, in their transaction: one commit a
+    // wait. Not in the file of pending rows: the log they come from is not
+    // kept against a kill either.
+    for (const TrafficRow& r : rows)
+      trafficQueue_.push_back({QStringLiteral("the traffic"), kInsert,
+                               {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc}});
+    return true;
+  }
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
   if (!st_ || !db.isOpen() || !db.transaction()) {
     lastError_ = QStringLiteral("the record is not open for the traffic: %1").arg(db.lastError().text());
     return false;
   }
-  // Prepared once for the session: the settled traffic is written in every wait.
-  QSqlQuery& q = statement(QStringLiteral(
-      "INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  // Prepared once for the session.
+  QSqlQuery& q = statement(kInsert);
   for (const TrafficRow& r : rows) {
     int at = 0;
     for (const QVariant& v : {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc})

@@ -341,23 +341,33 @@ bool RecordStore::setDeferring(bool on) {
 }
 
 bool RecordStore::flushPending() {
-  if (queue_.empty()) return true;
-  const auto execAll = [this] {
+  if (queue_.empty() && trafficQueue_.empty()) return true;
+  // The traffic stands apart, as when it is written on its own: a row the
+  // database refuses waits with those after it for the next commit, and is
+  // no fault of the operation's rows.
+  std::size_t trafficIn = 0;
+  const auto execAll = [this, &trafficIn] {
     QString firstError;
     for (const PendingRows::Row& row : queue_)
       if (!exec(row) && firstError.isEmpty()) firstError = lastError_;
+    const QString operationError = lastError_;
+    for (trafficIn = 0; trafficIn < trafficQueue_.size() && exec(trafficQueue_[trafficIn]);) ++trafficIn;
+    lastError_ = operationError;
     return firstError;
   };
-  // The rows of one wait in one transaction (a row the database refuses is
-  // refused alone); row by row where that cannot be had.
-  QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  const bool together = queue_.size() > 1 && db.transaction();
+  // The rows of one wait and the traffic before them in one transaction (a
+  // row the database refuses is refused alone); row by row where that
+  // cannot be had. BEGIN and COMMIT are prepared once, as every statement
+  // of a wait is.
+  const auto run = [this](const char* sql) { return statement(QString::fromLatin1(sql)).exec(); };
+  const bool together = queue_.size() + trafficQueue_.size() > 1 && st_ && run("BEGIN");
   QString firstError = execAll();
-  if (together && !db.commit()) {
-    db.rollback();
+  if (together && !run("COMMIT")) {
+    run("ROLLBACK");
     firstError = execAll();
   }
   queue_.clear();
+  trafficQueue_.erase(trafficQueue_.begin(), trafficQueue_.begin() + std::ptrdiff_t(trafficIn));
   // Every row is in the database now, or was refused by it: the file's
   // copies are done with (a file that cannot be emptied replays rows the
   // database has already, which changes nothing).

@@ -186,6 +186,8 @@ class RecordStore {
     QVariant seq, port, direction, data, monoNs, wallUtc;
   };
   // All the rows in one transaction, or none. False with lastError().
+  // While an operation's rows are deferred they go into the database with
+  // those rows' next commit, each row on its own.
   bool addTrafficRows(const QString& uid, const std::vector<TrafficRow>& rows);
   // The session's rows in order of seq; none (with lastError()) when they
   // cannot be read.
@@ -235,9 +237,9 @@ class RecordStore {
   // cannot be kept: every write then commits at once; setDeferring(false)
   // flushes first.
   bool setDeferring(bool on);
-  // Commits the pending rows in order, each its own transaction, and empties
-  // the file; false when one was refused (lastError() says why; the others
-  // are still committed).
+  // Commits the pending rows in order and the traffic queued beside them, in
+  // one transaction, and empties the file; false when one was refused
+  // (lastError() says why; the others are still committed).
   bool flushPending();
 
   struct Statements;
@@ -277,6 +279,7 @@ class RecordStore {
   bool readingPending_ = false;     // a reading waits to be committed and synced
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;
+  std::vector<PendingRows::Row> trafficQueue_;  // deferred traffic, in memory only
 };
 
 }  // namespace record::store
