@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -156,6 +157,51 @@ class AppendingView final : public QTableView {
   bool whole_ = false;   // anything else since the last layout
 };
 
+// The table's scroll bar. Following, its slider moves a pixel or two with
+// each update, and a scroll bar's paint costs more than the rows added
+// (Qt spreads a fill that tall over its thread pool): while it stands at
+// its end and follows, it is painted at most once a second. Moved off its
+// end, by the operator or otherwise, it is painted at once.
+class FollowingScrollBar final : public QScrollBar {
+ public:
+  explicit FollowingScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+    held_.setSingleShot(true);
+    held_.setInterval(kHeldMs);
+    connect(&held_, &QTimer::timeout, this, [this] { update(); });
+  }
+  void setFollowing(bool on) {
+    following_ = on;
+    if (!on && held_.isActive()) {
+      held_.stop();
+      update();
+    }
+  }
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    // Rows added grow the range under a bar at its end; following moves it
+    // to the new end at once.
+    const bool atEnd = value() == maximum() || (change == SliderRangeChange && atEnd_);
+    atEnd_ = value() == maximum();
+    if (following_ && atEnd && (change == SliderRangeChange || change == SliderValueChange) && !isSliderDown()) {
+      if (!held_.isActive()) held_.start();
+      return;
+    }
+    held_.stop();
+    QScrollBar::sliderChange(change);
+  }
+
+ private:
+  static constexpr int kHeldMs = 1000;
+  QTimer held_;
+  bool following_ = false;
+  bool atEnd_ = true;  // as of the last change
+};
+
+FollowingScrollBar& followingBar(QTableView* table) {
+  return *static_cast<FollowingScrollBar*>(table->verticalScrollBar());
+}
+
 }  // namespace
 
 TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -200,6 +246,8 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tblTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
   tblTransactions->setWordWrap(false);
   tblTransactions->setItemDelegate(new CellPainter(tblTransactions));
+  auto* scrollBar = new FollowingScrollBar(tblTransactions);
+  tblTransactions->setVerticalScrollBar(scrollBar);
   // Fixed heights, and widths from the font, never from the rows: a row
   // added costs its own paint, not a look at every other.
   tblTransactions->verticalHeader()->setVisible(false);
@@ -242,6 +290,7 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(tblTransactions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TrafficWindow::showBytes);
   connect(chkFollow, &QCheckBox::toggled, this, [this](bool on) {
+    followingBar(tblTransactions).setFollowing(on && log_);
     if (on) refresh();
   });
   connect(cmdSave, &QPushButton::clicked, this, &TrafficWindow::save);
@@ -251,6 +300,7 @@ void TrafficWindow::follow(const comms::traffic::TrafficLog* log) {
   log_ = log;
   chkFollow->setEnabled(true);
   chkFollow->setChecked(true);
+  followingBar(tblTransactions).setFollowing(true);
   seenSeq_ = -1;
   model_->reset({});
   dropped_ = 0;

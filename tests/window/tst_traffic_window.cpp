@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -189,14 +190,16 @@ class TestTrafficWindow : public QObject {
   // What the screen shows after each look at the log is what painting the
   // whole window afresh shows: the rows added, the one that took more and
   // the selection moved are all painted, each cell's text as laid out once.
-  // Once the table is full, a look paints those rows, not all it shows.
+  // Once the table is full, a look paints those rows, not all it shows,
+  // and the scroll bar at its end follows within a second.
   void showsOnScreenWhatItHolds() {
     Fixture f;
     window::TrafficWindow w;
     w.follow(&f.log);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    PaintedArea painted(w.tblTransactions->viewport());
+    QScrollBar* bar = w.tblTransactions->verticalScrollBar();
+    PaintedArea painted(w.tblTransactions->viewport()), barPainted(bar);
     QScreen* screen = w.screen();
     const auto settle = [&] {
       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -207,6 +210,13 @@ class TestTrafficWindow : public QObject {
       w.tblTransactions->viewport()->repaint();
       return shown();
     };
+    const auto withoutBar = [&](QImage image) {
+      QPainter(&image).fillRect(QRect(bar->mapTo(&w, QPoint(0, 0)) * image.devicePixelRatio(),
+                                      bar->size() * image.devicePixelRatio()),
+                                Qt::magenta);
+      return image;
+    };
+    int barPaints = 0;
     for (int step = 0; step < 40; ++step) {
       // Some looks add a row, some several, one finishes the meter's open
       // row (while it is open, only the transmitter talks).
@@ -230,10 +240,11 @@ class TestTrafficWindow : public QObject {
         f.log.data(Line::Meter, Kind::In, "+1\r", 3);
         f.log.mark(Line::Meter, Kind::End, 1);
       }
-      const bool full = w.tblTransactions->verticalScrollBar()->maximum() > 0;
-      painted.area = 0;
+      const bool full = bar->maximum() > 0;
+      painted.area = barPainted.area = 0;
       w.refresh();
       settle();
+      if (full && barPainted.area > 0) ++barPaints;
       const QSize view = w.tblTransactions->viewport()->size();
       if (full)
         QVERIFY2(painted.area * 3 < view.width() * view.height(),
@@ -245,10 +256,22 @@ class TestTrafficWindow : public QObject {
         QCOMPARE(cell(w, open, window::TrafficWindow::Result), QStringLiteral("ok"));
         QVERIFY2(rowImage(open) != openRow, qPrintable(QStringLiteral("step %1").arg(step)));
       }
-      const QImage incremental = shown();
-      QVERIFY2(incremental == afresh(), qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rowsOf(w))));
+      const QImage incremental = withoutBar(shown());
+      QVERIFY2(incremental == withoutBar(afresh()),
+               qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rowsOf(w))));
     }
     QVERIFY(rowsOf(w) > 30);
+    QVERIFY2(barPaints <= 1, qPrintable(QString::number(barPaints)));  // the steps took well under a second
+    f.exchange(Line::Transmitter, "!VE 30\r", "!VE 30\r10000\r", 2);
+    w.refresh();
+    QTest::qWait(1300);
+    const QImage caughtUp = shown();
+    QVERIFY(caughtUp == afresh());
+    // Moved off its end (the operator scrolling up), it shows at once.
+    bar->setValue(0);
+    settle();
+    const QImage scrolled = shown();
+    QVERIFY(scrolled == afresh());
   }
 
   // The window holds what the log holds: rows whose entries went to the
