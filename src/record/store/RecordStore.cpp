@@ -359,11 +359,12 @@ bool RecordStore::flushPending() {
   // row the database refuses is refused alone); row by row where that
   // cannot be had. BEGIN and COMMIT are prepared once, as every statement
   // of a wait is.
-  const auto run = [this](const char* sql) { return statement(QString::fromLatin1(sql)).exec(); };
-  const bool together = queue_.size() + trafficQueue_.size() > 1 && st_ && run("BEGIN");
+  static const QString kBegin = QStringLiteral("BEGIN"), kCommit = QStringLiteral("COMMIT"),
+                       kRollback = QStringLiteral("ROLLBACK");
+  const bool together = queue_.size() + trafficQueue_.size() > 1 && st_ && statement(kBegin).exec();
   QString firstError = execAll();
-  if (together && !run("COMMIT")) {
-    run("ROLLBACK");
+  if (together && !statement(kCommit).exec()) {
+    statement(kRollback).exec();
     firstError = execAll();
   }
   queue_.clear();
