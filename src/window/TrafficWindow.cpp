@@ -160,7 +160,7 @@ class AppendingView final : public QTableView {
 // The table's scroll bar. Following, its slider moves a pixel or two with
 // each update, and a scroll bar's paint costs more than the rows added
 // (Qt spreads a fill that tall over its thread pool): while it stands at
-// its end and follows, it is painted at most once a second. Moved off its
+// its end and follows, it is painted about once a second. Moved off its
 // end, by the operator or otherwise, it is painted at once.
 class FollowingScrollBar final : public QScrollBar {
  public:
@@ -192,7 +192,9 @@ class FollowingScrollBar final : public QScrollBar {
   }
 
  private:
-  static constexpr int kHeldMs = 1000;
+  // A second or so, and halfway between two looks at the log, so that its
+  // paint is not added to theirs.
+  static constexpr int kHeldMs = 4 * kPollMs + kPollMs / 2;
   QTimer held_;
   bool following_ = false;
   bool atEnd_ = true;  // as of the last change

@@ -264,7 +264,7 @@ class TestTrafficWindow : public QObject {
     QVERIFY2(barPaints <= 1, qPrintable(QString::number(barPaints)));  // the steps took well under a second
     f.exchange(Line::Transmitter, "!VE 30\r", "!VE 30\r10000\r", 2);
     w.refresh();
-    QTest::qWait(1300);
+    QTest::qWait(1500);
     const QImage caughtUp = shown();
     QVERIFY(caughtUp == afresh());
     // Moved off its end (the operator scrolling up), it shows at once.
