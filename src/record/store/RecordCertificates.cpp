@@ -29,15 +29,17 @@ bool RecordStore::commitTransaction() {
 void RecordStore::rollbackTransaction() { QSqlDatabase::database(connection_, false).rollback(); }
 
 bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRow>& rows) {
+  static const QString kWhat = QStringLiteral("the traffic was not recorded");
   static const QString kInsert = QStringLiteral(
       "INSERT INTO traffic (session_uid, seq, port, direction, data, mono_ns, wall_utc) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  const auto row = [&](const TrafficRow& r) {
+    return PendingRows::Row{kWhat, kInsert, {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc}};
+  };
   if (deferring_) {
     // In with the operation's next rows, in their transaction: one commit a
     // wait. Not in the file of pending rows: the log they come from is not
     // kept against a kill either.
-    for (const TrafficRow& r : rows)
-      trafficQueue_.push_back({QStringLiteral("the traffic"), kInsert,
-                               {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc}});
+    for (const TrafficRow& r : rows) trafficQueue_.push_back(row(r));
     return true;
   }
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -45,20 +47,14 @@ bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRo
     lastError_ = QStringLiteral("the record is not open for the traffic: %1").arg(db.lastError().text());
     return false;
   }
-  // Prepared once for the session.
-  QSqlQuery& q = statement(kInsert);
-  for (const TrafficRow& r : rows) {
-    int at = 0;
-    for (const QVariant& v : {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc})
-      q.bindValue(at++, v);
-    if (!q.exec()) {
-      lastError_ = QStringLiteral("the traffic was not recorded: %1").arg(q.lastError().text());
+  // Each through the statement prepared once for the session.
+  for (const TrafficRow& r : rows)
+    if (!exec(row(r))) {
       db.rollback();
       return false;
     }
-  }
   if (!db.commit()) {
-    lastError_ = QStringLiteral("the traffic was not recorded: %1").arg(db.lastError().text());
+    lastError_ = QStringLiteral("%1: %2").arg(kWhat, db.lastError().text());
     db.rollback();
     return false;
   }
