@@ -93,6 +93,8 @@ void match(Recorder& rec, int readings) {
   std::vector<double> flows;
   for (int i = 0; i < readings; ++i) flows.push_back(199.5 + 0.25 * i);
   journalscript::matchRun(rec, journalscript::setupRow0(readings), flows, core::journal::MatchResult::Accepted);
+  // The record takes the operation's end in from the event loop.
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -91,12 +91,23 @@ int killedChild(const QString& path, int readings) {
   return 5;
 }
 
+// Ends a match of `readings` readings and dies by SIGKILL as the operation
+// returns, before the event loop ran again.
+int killedAfterTheEndChild(const QString& path, int readings) {
+  Recorder rec;
+  if (!rec.beginSession(path, SessionInfo{})) return 3;
+  journalscript::matchRun(rec, journalscript::setupRow0(readings), std::vector<double>(size_t(readings), 200.0),
+                          core::journal::MatchResult::Accepted);
+  std::fflush(stdout);
+  ::kill(::getpid(), SIGKILL);
+  return 5;
+}
+
 // Runs killedChild on `path`; true when it died by the signal.
-bool runKilledChild(const QString& path, int readings) {
+bool runKilledChild(const QString& path, int readings, const QString& mode = QStringLiteral("--killed-child")) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--killed-child"), path, QString::number(readings)});
+  child.start(QCoreApplication::applicationFilePath(), {mode, path, QString::number(readings)});
   return child.waitForFinished(30000) && child.exitStatus() == QProcess::CrashExit;
 }
 
@@ -267,6 +278,25 @@ class TestRecordFaults : public QObject {
     QCOMPARE(again.load(list[1].id)->operations[0].match->readings.size(), std::size_t(kept));
   }
 
+  // Killed the moment an operation returned: its end, the result of its
+  // run and its last reading are in the record, as the operator saw them.
+  void killedAsTheOperationEnded() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    QVERIFY(runKilledChild(path, 5, QStringLiteral("--killed-after-end")));
+    RecordStore store;
+    QVERIFY(store.open(path).usable());
+    const auto killed = store.load(store.list().at(0).id);
+    QVERIFY(killed);
+    const OperationRecord& op = killed->operations.at(0);
+    QVERIFY(op.end);
+    QCOMPARE(op.outcome, core::journal::Outcome::Completed);
+    QVERIFY(op.match && op.match->end);
+    QCOMPARE(op.match->end->result, core::journal::MatchResult::Accepted);
+    QCOMPARE(op.match->readings.size(), std::size_t(5));
+    QCOMPARE(op.match->readings.back().index, 5);
+  }
+
   // Another program opening the same record while a run's rows are on their
   // way in leaves them to their owner: they go in once, by it.
   void aLiveOwnersRowsAreItsOwn() {
@@ -390,6 +420,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && QByteArray(argv[1]) == "--killed-child") {
     QCoreApplication app(argc, argv);
     return killedChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+  }
+  if (argc == 4 && QByteArray(argv[1]) == "--killed-after-end") {
+    QCoreApplication app(argc, argv);
+    return killedAfterTheEndChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
   }
   if (argc == 3 && QByteArray(argv[1]) == "--read-only-child") {
     QCoreApplication app(argc, argv);

@@ -49,22 +49,26 @@ bool RecordStore::commitOperationRows(bool* reading) {
   return ok;
 }
 
-bool RecordStore::endOperationRows(bool outer) {
-  const bool deferred = outer && operationDeferred_;
-  if (deferred) {
-    setDeferring(false);
-    operationDeferred_ = false;
-    setSyncEachCommit(false);
-  } else if (outer) {
-    setSyncEachCommit(true);
-  }
-  return deferred;
+void RecordStore::endOperationRows(bool outer) {
+  if (outer) setSyncEachCommit(true);
+}
+
+bool RecordStore::commitOperationEnd(bool* reading) {
+  const bool withReading = std::exchange(readingPending_, false);
+  if (reading) *reading = withReading;
+  // One sync for all of it follows (afterOperationEnd), the end row with the
+  // last reading.
+  bool ok = waitForDisk();
+  setSyncEachCommit(false);
+  ok = setDeferring(false) && ok;
+  operationDeferred_ = false;
+  return ok;
 }
 
 bool RecordStore::rowsOnDisk(bool outer) { return !outer || waitForDisk(); }
 
-void RecordStore::afterOperationEnd(bool deferred) {
-  if (!deferred || !isOpen()) return;
+void RecordStore::afterOperationEnd() {
+  if (!isOpen()) return;
   syncInBackground();
   setSyncEachCommit(true);
 }

@@ -328,16 +328,18 @@ bool RecordStore::setDeferring(bool on) {
     return ok;
   }
   if (deferring_) return true;
-  if (!isOpen() || !canDefer()) return false;
-  if (!pending_.isOpen()) {
-    QString why;
-    if (!pending_.create(path_, schema::kCurrentVersion, &why)) {
-      lastError_ = why;
-      return false;
-    }
-  }
+  if (!preparePendingRows()) return false;
   deferring_ = true;
   return true;
+}
+
+bool RecordStore::preparePendingRows() {
+  if (!isOpen() || !canDefer()) return false;
+  if (pending_.isOpen()) return true;
+  QString why;
+  if (pending_.create(path_, schema::kCurrentVersion, &why)) return true;
+  lastError_ = why;
+  return false;
 }
 
 bool RecordStore::flushPending() {

@@ -88,6 +88,10 @@ class RecordStore {
   // session's own row is written at once as ever. Reads see what was
   // committed.
   static bool canDefer() { return PendingRows::available(); }
+  // Makes the file of pending rows ahead of the first deferred write, whose
+  // time it would otherwise take. False (with lastError()) when it cannot be
+  // made; the first deferral tries again.
+  bool preparePendingRows();
   bool deferring() const { return deferring_; }
   bool hasPending() const { return !queue_.empty(); }
 
@@ -109,15 +113,21 @@ class RecordStore {
   // The pending rows into the database. `reading`: whether a reading was
   // among them (it is on its way to the disk). False when one was refused.
   bool commitOperationRows(bool* reading);
-  // Before the operation's end row (after commitOperationRows): true when
-  // its rows went through the file of pending rows, which ends here.
-  bool endOperationRows(bool outer);
+  // Before the end row of an operation whose rows were not deferred.
+  void endOperationRows(bool outer);
+  // The end of an outer operation whose rows, its end row among them, went
+  // through the file of pending rows: all of them into the database (the
+  // reading before them on the disk first), and the file ends here; called
+  // from the event loop once the operation returned. `reading` as for
+  // commitOperationRows. False when a row was refused or an earlier one did
+  // not reach the disk. Then afterOperationEnd().
+  bool commitOperationEnd(bool* reading);
   // Just before the end row (endOperation): an outer operation's rows before
   // it are on the disk; false when they did not get there.
   bool rowsOnDisk(bool outer);
   // After the end row: a deferred operation's rows and end reach the disk on
   // the disk's thread while the operator reads the result.
-  void afterOperationEnd(bool deferred);
+  void afterOperationEnd();
 
   // Checks that the write-ahead log this connection writes is still the
   // file at its path (record/store/LogFile.h). When it was taken away, what it

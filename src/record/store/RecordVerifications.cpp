@@ -37,16 +37,16 @@ std::array<std::optional<QString>, 20> tableFromJson(const QString& text) {
 bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq,
                                     const core::journal::VerificationSetup& v) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(QStringLiteral(
+  QSqlQuery& q = statement(QStringLiteral(
       "INSERT INTO verification_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, "
       "readings, tolerance, full_scale, units, times_thousand, permissible_error, mpe, table_json, table_read) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  for (const QVariant& x : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(x);
-  bindPoint(q, v.point);
+  Binder qb(q);
+  for (const QVariant& x : {str(uid), QVariant(seq), QVariant(opSeq)}) qb.add(x);
+  bindPoint(qb, v.point);
   for (const QVariant& x : {str(v.permissibleError), QVariant(v.mpe), str(tableJson(v.table)),
                             QVariant(v.tableRead ? 1 : 0)})
-    q.addBindValue(x);
+    qb.add(x);
   return run("begin verification", q);
 }
 
@@ -67,22 +67,22 @@ bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 
 bool RecordStore::endVerification(const QString& uid, qint64 runSeq, core::journal::VerificationEnd end,
                                   const std::optional<VerificationResult>& r) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(QStringLiteral(
+  QSqlQuery& q = statement(QStringLiteral(
       "UPDATE verification_runs SET result = ?, taken = ?, reference_mean = ?, indicated_mean = ?, error_fs = ?, "
       "error_reading = ?, std_dev = ?, std_error = ?, pass = ?, revision = revision + 1 "
       "WHERE session_uid = ? AND seq = ?"));
-  q.addBindValue(codes::verificationEnd(end));
-  q.addBindValue(r ? r->count : 0);
-  q.addBindValue(number(r ? std::optional(r->referenceMean) : std::nullopt));
-  q.addBindValue(number(r ? std::optional(r->indicatedMean) : std::nullopt));
-  q.addBindValue(number(r ? std::optional(r->errorFs) : std::nullopt));
-  q.addBindValue(number(r ? r->errorReading : std::nullopt));
-  q.addBindValue(number(r ? r->stdDev : std::nullopt));
-  q.addBindValue(number(r ? r->stdError : std::nullopt));
-  q.addBindValue(r ? QVariant(r->pass ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)));
-  q.addBindValue(str(uid));
-  q.addBindValue(runSeq);
+  Binder qb(q);
+  qb.add(codes::verificationEnd(end));
+  qb.add(r ? r->count : 0);
+  qb.add(number(r ? std::optional(r->referenceMean) : std::nullopt));
+  qb.add(number(r ? std::optional(r->indicatedMean) : std::nullopt));
+  qb.add(number(r ? std::optional(r->errorFs) : std::nullopt));
+  qb.add(number(r ? r->errorReading : std::nullopt));
+  qb.add(number(r ? r->stdDev : std::nullopt));
+  qb.add(number(r ? r->stdError : std::nullopt));
+  qb.add(r ? QVariant(r->pass ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)));
+  qb.add(str(uid));
+  qb.add(runSeq);
   return run("end verification", q);
 }
 

@@ -15,22 +15,6 @@
 
 namespace record::store {
 
-namespace {
-
-// Binds by place: a statement kept prepared is bound afresh each time,
-// whether it runs or is deferred.
-class Binder {
- public:
-  explicit Binder(QSqlQuery& q) : q_(q) {}
-  void add(const QVariant& v) { q_.bindValue(at_++, v); }
-
- private:
-  QSqlQuery& q_;
-  int at_ = 0;
-};
-
-}  // namespace
-
 QSqlQuery& RecordStore::statement(const QString& sql) {
   auto it = st_->bySql.find(sql);
   if (it == st_->bySql.end()) {
@@ -206,12 +190,12 @@ bool RecordStore::beginOperation(const QString& uid, qint64 seq, core::journal::
 
 bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(
+  QSqlQuery& q = statement(
       QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
-  q.addBindValue(str(note));
-  q.addBindValue(str(uid));
-  q.addBindValue(opSeq);
+  Binder qb(q);
+  qb.add(str(note));
+  qb.add(str(uid));
+  qb.add(opSeq);
   return run("operation note", q);
 }
 
@@ -267,22 +251,24 @@ bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, cons
 bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
                               const core::journal::TransmitterSnapshot& s, bool fullRead) {
   if (!st_) return false;
-  // Columns and values from the one register table, in the same loop.
-  QString columns;
-  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
-    columns += QStringLiteral(", ") + QLatin1String(r.column);
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(
-      QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
-          .arg(columns, QStringLiteral(", ?").repeated(qsizetype(comms::tx::SnapshotRegisters().size()))));
-  q.addBindValue(str(uid));
-  q.addBindValue(seq);
-  q.addBindValue(opSeq);
-  q.addBindValue(role == SnapshotRole::Before  ? QStringLiteral("before")
-                 : role == SnapshotRole::After ? QStringLiteral("after")
-                                               : QStringLiteral("written"));
-  q.addBindValue(fullRead ? 1 : 0);
-  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters()) q.addBindValue(text(s.value(r.number)));
+  // Columns and values from the one register table, in the same order.
+  static const QString sql = [] {
+    QString columns;
+    for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
+      columns += QStringLiteral(", ") + QLatin1String(r.column);
+    return QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
+        .arg(columns, QStringLiteral(", ?").repeated(qsizetype(comms::tx::SnapshotRegisters().size())));
+  }();
+  QSqlQuery& q = statement(sql);
+  Binder qb(q);
+  qb.add(str(uid));
+  qb.add(seq);
+  qb.add(opSeq);
+  qb.add(role == SnapshotRole::Before  ? QStringLiteral("before")
+         : role == SnapshotRole::After ? QStringLiteral("after")
+                                       : QStringLiteral("written"));
+  qb.add(fullRead ? 1 : 0);
+  for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters()) qb.add(text(s.value(r.number)));
   if (!run("snapshot", q)) return false;
   if (role != SnapshotRole::After) return true;
   QSqlQuery& op = statement(
@@ -300,8 +286,9 @@ bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const c
   QSqlQuery& q = statement(QStringLiteral(
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
       "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) q.addBindValue(v);
-  bindPoint(q, m);
+  Binder qb(q);
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) qb.add(v);
+  bindPoint(qb, m);
   return run("begin run", q);
 }
 
@@ -321,13 +308,13 @@ bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, cons
 bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq,
                                      const core::journal::SettlingReading& r) {
   if (!st_) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare(QStringLiteral(
+  QSqlQuery& q = statement(QStringLiteral(
       "INSERT INTO settling_readings (session_uid, seq, run_seq, reading_index, seconds, meter_field, flow) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  Binder qb(q);
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), QVariant(r.seconds),
                             str(r.meterField), QVariant(r.flow)})
-    q.addBindValue(v);
+    qb.add(v);
   return run("settling reading", q);
 }
 

@@ -49,11 +49,17 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
   lock_.take(file, info.uid);
   store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
   wrote(ensureSessionRow());
+  // The file of pending rows is made once the program is idle rather than
+  // in the first operation's time; a failure shows there (it then commits
+  // each row at once).
+  QMetaObject::invokeMethod(
+      this, [this] { store_.preparePendingRows(); }, Qt::QueuedConnection);
   return true;
 }
 
 void Recorder::endSession() {
   if (!active_) return;
+  finishOperation();
   active_ = false;
   const QDateTime end = now();
   session_.info.end = end;
@@ -155,6 +161,10 @@ void Recorder::postCommit() {
 
 void Recorder::commitPending() {
   commitPosted_ = false;
+  if (ending_) {
+    finishOperation();
+    return;
+  }
   if (!store_.hasPending()) return;
   QElapsedTimer timer;
   timer.start();
@@ -164,6 +174,20 @@ void Recorder::commitPending() {
   if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
   wrote(ok);
   emit committed();
+}
+
+void Recorder::finishOperation() {
+  if (!std::exchange(ending_, false)) return;
+  QElapsedTimer timer;
+  timer.start();
+  keepLog();
+  bool reading = false;
+  const bool ok = store_.commitOperationEnd(&reading);
+  if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
+  wrote(ok);
+  flushMessages();
+  emit changed();
+  store_.afterOperationEnd();
 }
 
 void Recorder::contextChanged() {
@@ -190,6 +214,7 @@ void Recorder::setReference(const ReferenceData& reference) {
 }
 
 bool Recorder::addApproval(const QString& uid, const Approval& approval, QString* why) {
+  finishOperation();
   if (!store_.isOpen()) {
     if (why) *why = QStringLiteral("the calibration record is not open");
     return false;
@@ -216,6 +241,7 @@ OperationRecord* Recorder::currentOperation() {
 }
 
 void Recorder::operationStarted(core::journal::Operation kind) {
+  finishOperation();
   OperationRecord op;
   op.id = nextSeq();
   op.kind = kind;
@@ -376,10 +402,19 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   op->outcome = outcome;
   op->message = message;
   const bool outer = opStack_.size() == 1;
-  // Every row into the database first; when and how they reach the disk is
-  // the store's to say.
-  if (outer && store_.operationDeferred()) commitPending();
-  const bool deferred = store_.endOperationRows(outer);
+  if (outer && store_.operationDeferred()) {
+    // The end row goes the way of the operation's rows, into the file of
+    // pending rows at once; into the database and on to the disk from the
+    // event loop, once the operation has returned (finishOperation).
+    write([&] { return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message); });
+    opStack_.pop_back();
+    ending_ = true;
+    postCommit();
+    return;
+  }
+  // Each row went into the database as it came; when and how they reach the
+  // disk is the store's to say.
+  store_.endOperationRows(outer);
   write([&] {
     const bool disk = store_.rowsOnDisk(outer);
     return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
@@ -389,7 +424,6 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
     flushMessages();
     emit changed();
   }
-  store_.afterOperationEnd(deferred);
 }
 
 }  // namespace record::store

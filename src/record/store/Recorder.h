@@ -4,9 +4,11 @@
 // next one is asked for. Within an operation the rows go to the store's file
 // of pending rows at once and into the database from the event loop, that is
 // in the wait for the next reply, after the next command went out; the gap
-// between a reply and the next command stays free of the record's work. At
-// the operation's end every row is in the database. The session as recorded
-// so far is also kept in memory, for the Record tab.
+// between a reply and the next command stays free of the record's work. The
+// operation's last rows and its end follow the same way, from the event loop
+// once it has returned (or first thing when the record is asked for more
+// before that), and changed() is emitted then, every row in the database.
+// The session as recorded so far is also kept in memory, for the Record tab.
 //
 // A store that cannot be opened or written does not stop calibration: the
 // operator is told once (through the notifier, after the running operation
@@ -69,7 +71,12 @@ class Recorder final : public QObject, public core::journal::IJournal {
 
   // The session as recorded so far.
   const SessionRecord& session() const { return session_; }
-  RecordStore& store() { return store_; }
+  // The store, every operation that has ended in it: one whose end is
+  // still due is finished first.
+  RecordStore& store() {
+    finishOperation();
+    return store_;
+  }
   const RecordStore& store() const { return store_; }
 
   // Storing one reading: the time each took, in nanoseconds, for the
@@ -125,6 +132,10 @@ class Recorder final : public QObject, public core::journal::IJournal {
   // The pending rows into the database, from the event loop.
   void postCommit();
   void commitPending();
+  // An outer operation that ended: its last rows and end row into the
+  // database, then what follows its end (changed()). Runs from the event
+  // loop, or first thing when the record is asked for more before that.
+  void finishOperation();
   // Stores one reading: in the file before the next one is asked for, on
   // the disk before the next one is stored.
   template <typename F>
@@ -152,6 +163,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   std::vector<qint64> writeTimes_;
   std::vector<qint64> commitTimes_;
   bool commitPosted_ = false;
+  bool ending_ = false;  // an outer operation ended; finishOperation() is due
 };
 
 }  // namespace record::store

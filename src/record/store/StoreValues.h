@@ -27,14 +27,27 @@ inline std::optional<double> optNumber(const QVariant& v) {
   return v.toDouble();
 }
 
+// Binds by place: a statement kept prepared is bound afresh each time,
+// whether it runs or is deferred (a deferred one is not run, and so would
+// go on from its last place if values were appended).
+class Binder {
+ public:
+  explicit Binder(QSqlQuery& q) : q_(q) {}
+  void add(const QVariant& v) { q_.bindValue(at_++, v); }
+
+ private:
+  QSqlQuery& q_;
+  int at_ = 0;
+};
+
 // A point's columns as match_runs and verification_runs both keep them:
 // row_index, percent, lower_limit, upper_limit, readings, tolerance,
 // full_scale, units, times_thousand, in this order.
-inline void bindPoint(QSqlQuery& q, const core::journal::MatchSetup& m) {
+inline void bindPoint(Binder& q, const core::journal::MatchSetup& m) {
   for (const QVariant& v : {QVariant(m.row), QVariant(m.percent), QVariant(m.lowerLimit), QVariant(m.upperLimit),
                             QVariant(m.readings), str(m.tolerance), QVariant(m.fullScale), str(m.units),
                             QVariant(m.timesThousand ? 1 : 0)})
-    q.addBindValue(v);
+    q.add(v);
 }
 // The same columns read from a row of a query, from column `first` on.
 inline core::journal::MatchSetup pointFrom(const QSqlQuery& q, int first) {
