@@ -2,7 +2,10 @@
 // What the window shows, held apart from it. Values whose meaning comes from
 // re-reading a shown text (Display High, the grid, the captions of a match
 // row) are kept as those texts; the operations read them back from here.
-// Every change is announced at once, in the order the operations make them.
+// Every change is announced at once, in the order the operations make them;
+// settled() says that what changed so far is to be seen now (an operation
+// ended, or is about to speak to the operator), for a view that shows
+// changes later.
 
 #include <QObject>
 #include <QString>
@@ -73,10 +76,13 @@ class Model : public QObject {
   // The row being verified; -1 when none.
   void showVerifyRun(int row);
   int verifyRunRow() const { return verifyRow_; }
+  // Announces settled() (core/Station.cpp).
+  void settle() { emit settled(); }
 
  signals:
   void changed(core::Model::Field field, int index);
   void settlingChanged();
+  void settled();
 
  private:
   QString* slot(Field field, int index);

@@ -25,12 +25,14 @@ void Station::setJournal(journal::IJournal* journal) { journal_ = journal ? jour
 void Station::tell(const QString& prompt, const QString& title, const QString& detail) {
   if (closing_) return;
   lastMessage_ = prompt;
+  model_.settle();
   operator_.show({prompt, title.isEmpty() ? common::kApplicationTitle : title, Buttons::Ok, detail});
 }
 
 bool Station::ask(const QString& prompt, const QString& title) {
   if (closing_) return false;
   lastMessage_ = prompt;
+  model_.settle();
   return operator_.show({prompt, title.isEmpty() ? common::kApplicationTitle : title, Buttons::OkCancel, QString()});
 }
 
@@ -130,6 +132,7 @@ Station::Run::Run(Station& station, journal::Operation operation)
 Station::Run::~Run() {
   if (!ok_) return;
   s_.running_ = false;
+  s_.model_.settle();
   s_.journal_->operationEnded(outcome_, s_.lastMessage_);
 }
 

@@ -29,6 +29,7 @@
 #include "window/RecordTab.h"
 #include "window/SettingsTab.h"
 #include "window/SettlingView.h"
+#include "window/ShownChanges.h"
 #include "window/TrafficWindow.h"
 #include "window/VerifyTab.h"
 
@@ -139,15 +140,17 @@ void FrmMain::connectHandlers() {
 }
 
 // Each tab shows the fields of the model that are its own, in the order the
-// operations change them.
+// operations change them; while one runs, from the event loop
+// (window/ShownChanges.h).
 void FrmMain::bindToTheModel() {
   const core::Model* model = &station_.model();
   settingsTab->setModel(model);
   matchTab->setModel(model);
   verifyTab->setModel(model);
-  connect(model, &core::Model::changed, settingsTab, &SettingsTab::showChange);
-  connect(model, &core::Model::changed, matchTab, &MatchTab::showChange);
-  connect(model, &core::Model::changed, verifyTab, &VerifyTab::showChange);
+  auto* changes = new ShownChanges(*model, [this] { return operationRunning(); }, this);
+  connect(changes, &ShownChanges::changed, settingsTab, &SettingsTab::showChange);
+  connect(changes, &ShownChanges::changed, matchTab, &MatchTab::showChange);
+  connect(changes, &ShownChanges::changed, verifyTab, &VerifyTab::showChange);
   settlingView = new SettlingView(this);
   connect(model, &core::Model::settlingChanged, this, [this] { settlingView->show(station_.model().settling()); });
 }

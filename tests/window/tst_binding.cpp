@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include "core/Inputs.h"
+#include "link/RegisterTable.h"
+#include "link/TransmitterCommands.h"
 #include "support/Controls.h"
 #include "support/WindowHarness.h"
 
@@ -174,6 +176,34 @@ class TestBinding : public QObject {
       QTest::keyClicks(box, QStringLiteral("12345678"));
       QCOMPARE(box->text(), QStringLiteral("123456"));
     }
+  }
+
+  // While an operation runs its changes reach their controls in the waits
+  // for the next replies, not at its end only; when it ends, before the
+  // event loop runs again, every control shows what the model holds.
+  void aRunningOperationShowsItsChangesAsItGoes() {
+    WindowHarness h;
+    ScriptedTransmitter tx(h.port7K4);
+    tx.loadDefaults();
+    window::FrmMain& w = h.start();
+    const core::Model& model = w.station().model();
+    QString gainShown, tableShown;
+    const auto answer = h.port7K4.onWrite;
+    h.port7K4.onWrite = [&](ScriptedPort& p, const QString& text) {
+      if (text == comms::tx::ReadCommand(comms::tx::TableRegister(19))) {
+        gainShown = control<QLabel>(w, "dblGain")->text();
+        tableShown = control<QLabel>(w, "LinBits_17")->text();
+      }
+      answer(p, text);
+    };
+    w.btnGet7K4_Click();
+    QVERIFY(!model.text(Field::Gain).isEmpty());
+    QCOMPARE(gainShown, model.text(Field::Gain));
+    QCOMPARE(tableShown, model.text(Field::Table, 17));
+    QCOMPARE(control<QLabel>(w, "LinBits_19")->text(), model.text(Field::Table, 19));
+    QCOMPARE(control<QLabel>(w, "dblDISP_HI")->text(), model.text(Field::DisplayHigh));
+    QCOMPARE(control<QProgressBar>(w, "pbaGet7K4")->value(), 0);
+    QVERIFY(control<QWidget>(w, "cbo7K4Model")->isEnabled());
   }
 
   // The station and its binding outlive the window made on them: once the
