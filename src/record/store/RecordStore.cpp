@@ -11,12 +11,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
+#include <optional>
 #include <utility>
 
 #include "record/store/Codes.h"
 #include "record/store/DiskSync.h"
 #include "record/store/Schema.h"
 #include "record/store/StoreStatements.h"
+#include "record/store/StoreValues.h"
 
 namespace record::store {
 
@@ -48,9 +50,7 @@ QString RecordStore::defaultPath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/record.sqlite");
 }
 
-bool RecordStore::isOpen() const {
-  return !connection_.isEmpty() && QSqlDatabase::database(connection_, false).isOpen();
-}
+bool RecordStore::isOpen() const { return connected_; }
 
 void RecordStore::close() {
   setDeferring(false);
@@ -64,6 +64,7 @@ void RecordStore::closeConnection() {
   delete st_;
   st_ = nullptr;
   syncEach_ = true;  // what a new connection starts with
+  connected_ = false;
   if (!connection_.isEmpty()) {
     {
       QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -213,6 +214,7 @@ RecordStore::Opened RecordStore::openConnection(Access access) {
     lastError_ = db.lastError().text();
     return isDamage(db.lastError()) ? Opened::Damaged : Opened::Failed;
   }
+  connected_ = true;
   QSqlQuery q(db);
   // quick_check reads every page: a damaged file shows here, before the
   // first write could make it worse.
@@ -381,14 +383,27 @@ bool RecordStore::flushPending() {
   return false;
 }
 
+bool RecordStore::run(const char* what, const QString& sql, Binder& values) {
+  PendingRows::Row row{QLatin1String(what), sql, values.take()};
+  if (deferring_) {
+    QString why;
+    if (pending_.append(row, &why)) {
+      queue_.push_back(std::move(row));
+      return true;
+    }
+    // Not kept in the file: committed at once, after the rows before it.
+    flushPending();
+  }
+  return exec(row);
+}
+
 bool RecordStore::exec(const PendingRows::Row& row) {
-  QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  QSqlQuery local(db);
-  QSqlQuery* q = &local;
+  std::optional<QSqlQuery> local;
+  QSqlQuery* q = nullptr;
   if (st_) {
     auto it = st_->bySql.find(row.sql);
     if (it == st_->bySql.end()) {
-      it = st_->bySql.emplace(row.sql, QSqlQuery(db)).first;
+      it = st_->bySql.emplace(row.sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
       if (!it->second.prepare(row.sql)) {
         lastError_ = QStringLiteral("%1: %2").arg(row.what, it->second.lastError().text());
         st_->bySql.erase(it);
@@ -396,9 +411,12 @@ bool RecordStore::exec(const PendingRows::Row& row) {
       }
     }
     q = &it->second;
-  } else if (!local.prepare(row.sql)) {
-    lastError_ = QStringLiteral("%1: %2").arg(row.what, local.lastError().text());
-    return false;
+  } else {
+    q = &local.emplace(QSqlDatabase::database(connection_, false));
+    if (!q->prepare(row.sql)) {
+      lastError_ = QStringLiteral("%1: %2").arg(row.what, q->lastError().text());
+      return false;
+    }
   }
   for (int i = 0; i < row.values.size(); ++i) q->bindValue(i, row.values[i]);
   if (q->exec()) return true;

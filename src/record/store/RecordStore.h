@@ -29,6 +29,7 @@ class QTemporaryDir;
 
 namespace record::store {
 
+class Binder;
 class DiskSync;
 
 struct OpenStatus {
@@ -268,6 +269,10 @@ class RecordStore {
   bool run(const char* what, QSqlQuery& q) const;
   // A write: deferred while deferring, else run at once.
   bool run(const char* what, QSqlQuery& q);
+  // A write of `sql` with the values of `values`: kept in the file of
+  // pending rows while deferring (the statement is not touched then), else
+  // run at once.
+  bool run(const char* what, const QString& sql, Binder& values);
   bool exec(const PendingRows::Row& row);
   // The statement for `sql`, prepared once for the connection's life.
   QSqlQuery& statement(const QString& sql);
@@ -277,6 +282,7 @@ class RecordStore {
 
   QString path_;
   QString connection_;
+  bool connected_ = false;  // connection_ is open
   mutable QString lastError_;
   Statements* st_ = nullptr;
   bool syncEach_ = true;

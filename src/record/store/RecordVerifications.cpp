@@ -37,41 +37,39 @@ std::array<std::optional<QString>, 20> tableFromJson(const QString& text) {
 bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq,
                                     const core::journal::VerificationSetup& v) {
   if (!st_) return false;
-  QSqlQuery& q = statement(QStringLiteral(
+  const QString sql = QStringLiteral(
       "INSERT INTO verification_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, "
       "readings, tolerance, full_scale, units, times_thousand, permissible_error, mpe, table_json, table_read) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Binder qb;
   for (const QVariant& x : {str(uid), QVariant(seq), QVariant(opSeq)}) qb.add(x);
   bindPoint(qb, v.point);
   for (const QVariant& x : {str(v.permissibleError), QVariant(v.mpe), str(tableJson(v.table)),
                             QVariant(v.tableRead ? 1 : 0)})
     qb.add(x);
-  return run("begin verification", q);
+  return run("begin verification", sql, qb);
 }
 
 bool RecordStore::addVerificationReading(const QString& uid, qint64 seq, qint64 runSeq, const VerificationReading& p) {
   if (!st_) return false;
   const core::journal::Reading& r = p.reading;
-  QSqlQuery& q = st_->verificationReading;
-  // By place, not appended: a deferred write binds without running.
-  int at = 0;
+  Binder qb;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)),
                             str(r.meterField), QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits),
                             number(p.indicated), str(r.transmitterReply), number(r.meterReplyMs),
                             number(r.transmitterReplyMs)})
-    q.bindValue(at++, v);
-  return run("verification reading", q);
+    qb.add(v);
+  return run("verification reading", kVerificationReadingSql, qb);
 }
 
 bool RecordStore::endVerification(const QString& uid, qint64 runSeq, core::journal::VerificationEnd end,
                                   const std::optional<VerificationResult>& r) {
   if (!st_) return false;
-  QSqlQuery& q = statement(QStringLiteral(
+  const QString sql = QStringLiteral(
       "UPDATE verification_runs SET result = ?, taken = ?, reference_mean = ?, indicated_mean = ?, error_fs = ?, "
       "error_reading = ?, std_dev = ?, std_error = ?, pass = ?, revision = revision + 1 "
-      "WHERE session_uid = ? AND seq = ?"));
-  Binder qb(q);
+      "WHERE session_uid = ? AND seq = ?");
+  Binder qb;
   qb.add(codes::verificationEnd(end));
   qb.add(r ? r->count : 0);
   qb.add(number(r ? std::optional(r->referenceMean) : std::nullopt));
@@ -83,7 +81,7 @@ bool RecordStore::endVerification(const QString& uid, qint64 runSeq, core::journ
   qb.add(r ? QVariant(r->pass ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)));
   qb.add(str(uid));
   qb.add(runSeq);
-  return run("end verification", q);
+  return run("end verification", sql, qb);
 }
 
 // The figures of a run are worked out again from its readings: the stored

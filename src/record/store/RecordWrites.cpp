@@ -25,18 +25,17 @@ QSqlQuery& RecordStore::statement(const QString& sql) {
 }
 
 bool RecordStore::prepareStatements() {
-  st_ = new Statements(QSqlDatabase::database(connection_, false));
-  if (st_->reading.prepare(QStringLiteral(
-          "INSERT INTO readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, y_bits, "
-          "x_bits, transmitter_reply, meter_reply_ms, transmitter_reply_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
-      st_->verificationReading.prepare(QStringLiteral(
-          "INSERT INTO verification_readings (session_uid, seq, run_seq, reading_index, time_utc, meter_field, flow, "
-          "y_bits, x_bits, indicated, transmitter_reply, meter_reply_ms, transmitter_reply_ms) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-    return true;
-  lastError_ = st_->reading.lastError().isValid() ? st_->reading.lastError().text()
-                                                  : st_->verificationReading.lastError().text();
-  return false;
+  st_ = new Statements;
+  // The readings' inserts, which a match runs in its loop, are prepared
+  // now: a store that cannot take them is not opened.
+  for (const QString& sql : {kReadingSql, kVerificationReadingSql}) {
+    QSqlQuery& q = st_->bySql.emplace(sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first->second;
+    if (!q.prepare(sql)) {
+      lastError_ = q.lastError().text();
+      return false;
+    }
+  }
+  return true;
 }
 
 int RecordStore::markInterrupted(const QString& exceptUid, const std::function<bool(const QString&)>& ownerRuns) {
@@ -179,73 +178,73 @@ bool RecordStore::addApproval(const QString& uid, const Approval& a) {
 
 bool RecordStore::beginOperation(const QString& uid, qint64 seq, core::journal::Operation kind, const QDateTime& start) {
   if (!st_) return false;
-  QSqlQuery& q = statement(QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)"));
-  Binder qb(q);
+  const QString sql = QStringLiteral("INSERT INTO operations (session_uid, seq, kind, started_utc) VALUES (?, ?, ?, ?)");
+  Binder qb;
   qb.add(str(uid));
   qb.add(seq);
   qb.add(codes::operation(kind));
   qb.add(str(codes::time(start)));
-  return run("begin operation", q);
+  return run("begin operation", sql, qb);
 }
 
 bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
   if (!st_) return false;
-  QSqlQuery& q = statement(
-      QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
-  Binder qb(q);
+  const QString sql = 
+      QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?");
+  Binder qb;
   qb.add(str(note));
   qb.add(str(uid));
   qb.add(opSeq);
-  return run("operation note", q);
+  return run("operation note", sql, qb);
 }
 
 bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, core::journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;
-  QSqlQuery& q = statement(
+  const QString sql = 
       QStringLiteral("UPDATE operations SET ended_utc = ?, outcome = ?, message = ?, "
-                     "revision = revision + 1 WHERE session_uid = ? AND seq = ?"));
-  Binder qb(q);
+                     "revision = revision + 1 WHERE session_uid = ? AND seq = ?");
+  Binder qb;
   qb.add(str(codes::time(end)));
   qb.add(codes::outcome(outcome));
   qb.add(str(message));
   qb.add(str(uid));
   qb.add(opSeq);
-  return run("end operation", q);
+  return run("end operation", sql, qb);
 }
 
 bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::RegisterRead& r) {
   if (!st_) return false;
-  QSqlQuery& q = statement(
+  const QString sql = 
       QStringLiteral("INSERT INTO register_reads (session_uid, seq, op_seq, reg, received, shown) "
-                     "VALUES (?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+  Binder qb;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.received), str(r.shown)})
     qb.add(v);
-  return run("register read", q);
+  return run("register read", sql, qb);
 }
 
 bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::CommandSent& c) {
   if (!st_) return false;
-  QSqlQuery& q = statement(
+  const QString sql = 
       QStringLiteral("INSERT INTO commands (session_uid, seq, op_seq, command, answered, reply) "
-                     "VALUES (?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+  Binder qb;
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(opSeq), str(c.command), QVariant(c.answered ? 1 : 0), str(c.reply)})
     qb.add(v);
-  return run("command", q);
+  return run("command", sql, qb);
 }
 
 bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::ReadBack& r) {
   if (!st_) return false;
-  QSqlQuery& q = statement(
+  const QString sql = 
       QStringLiteral("INSERT INTO read_backs (session_uid, seq, op_seq, reg, sent_value, held) "
-                     "VALUES (?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+  Binder qb;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq), QVariant(r.reg), str(r.sent)}) qb.add(v);
   qb.add(text(r.held));
-  return run("read-back", q);
+  return run("read-back", sql, qb);
 }
 
 bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, SnapshotRole role,
@@ -259,8 +258,7 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
     return QStringLiteral("INSERT INTO snapshots (session_uid, seq, op_seq, role, full_read%1) VALUES (?, ?, ?, ?, ?%2)")
         .arg(columns, QStringLiteral(", ?").repeated(qsizetype(comms::tx::SnapshotRegisters().size())));
   }();
-  QSqlQuery& q = statement(sql);
-  Binder qb(q);
+  Binder qb;
   qb.add(str(uid));
   qb.add(seq);
   qb.add(opSeq);
@@ -269,63 +267,60 @@ bool RecordStore::addSnapshot(const QString& uid, qint64 seq, qint64 opSeq, Snap
                                        : QStringLiteral("written"));
   qb.add(fullRead ? 1 : 0);
   for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters()) qb.add(text(s.value(r.number)));
-  if (!run("snapshot", q)) return false;
+  if (!run("snapshot", sql, qb)) return false;
   if (role != SnapshotRole::After) return true;
-  QSqlQuery& op = statement(
-      QStringLiteral("UPDATE operations SET full_read = ?, revision = revision + 1 "
-                     "WHERE session_uid = ? AND seq = ?"));
-  Binder opb(op);
+  const QString opSql = QStringLiteral(
+      "UPDATE operations SET full_read = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?");
+  Binder opb;
   opb.add(fullRead ? 1 : 0);
   opb.add(str(uid));
   opb.add(opSeq);
-  return run("snapshot's operation", op);
+  return run("snapshot's operation", opSql, opb);
 }
 
 bool RecordStore::beginRun(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::MatchSetup& m) {
   if (!st_) return false;
-  QSqlQuery& q = statement(QStringLiteral(
+  const QString sql = QStringLiteral(
       "INSERT INTO match_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, "
-      "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
+      "tolerance, full_scale, units, times_thousand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Binder qb;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(opSeq)}) qb.add(v);
   bindPoint(qb, m);
-  return run("begin run", q);
+  return run("begin run", sql, qb);
 }
 
 bool RecordStore::addReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::Reading& r) {
   if (!st_) return false;
-  QSqlQuery& q = st_->reading;
-  // By place, not appended: a deferred write binds without running.
-  int at = 0;
+  Binder qb;
   for (const QVariant& v :
        {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), str(codes::time(r.time)), str(r.meterField),
         QVariant(r.flow), QVariant(r.yBits), QVariant(r.xBits), str(r.transmitterReply), number(r.meterReplyMs),
         number(r.transmitterReplyMs)})
-    q.bindValue(at++, v);
-  return run("reading", q);
+    qb.add(v);
+  return run("reading", kReadingSql, qb);
 }
 
 bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq,
                                      const core::journal::SettlingReading& r) {
   if (!st_) return false;
-  QSqlQuery& q = statement(QStringLiteral(
+  const QString sql = QStringLiteral(
       "INSERT INTO settling_readings (session_uid, seq, run_seq, reading_index, seconds, meter_field, flow) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-  Binder qb(q);
+      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  Binder qb;
   for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(r.index), QVariant(r.seconds),
                             str(r.meterField), QVariant(r.flow)})
     qb.add(v);
-  return run("settling reading", q);
+  return run("settling reading", sql, qb);
 }
 
 bool RecordStore::endRun(const QString& uid, qint64 runSeq, const core::journal::MatchEnd& e,
                          const std::optional<FlowStatistics>& stats, bool unsteady) {
   if (!st_) return false;
-  QSqlQuery& q = statement(QStringLiteral(
+  const QString sql = QStringLiteral(
       "UPDATE match_runs SET result = ?, average_flow = ?, average_y = ?, average_x = ?, taken = ?, mean_flow = ?, "
       "std_dev = ?, std_error = ?, min_flow = ?, max_flow = ?, unsteady = ?, revision = revision + 1 "
-      "WHERE session_uid = ? AND seq = ?"));
-  Binder qb(q);
+      "WHERE session_uid = ? AND seq = ?");
+  Binder qb;
   qb.add(codes::matchResult(e.result));
   qb.add(str(e.averageFlow));
   qb.add(str(e.averageY));
@@ -339,7 +334,7 @@ bool RecordStore::endRun(const QString& uid, qint64 runSeq, const core::journal:
   qb.add(unsteady ? 1 : 0);
   qb.add(str(uid));
   qb.add(runSeq);
-  return run("end run", q);
+  return run("end run", sql, qb);
 }
 
 bool RecordStore::addTraffic(const TrafficChunk& c) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <utility>
 
 #include "core/Journal.h"
 
@@ -27,17 +28,17 @@ inline std::optional<double> optNumber(const QVariant& v) {
   return v.toDouble();
 }
 
-// Binds by place: a statement kept prepared is bound afresh each time,
-// whether it runs or is deferred (a deferred one is not run, and so would
-// go on from its last place if values were appended).
+// The values of one statement, in the order of its placeholders: the store
+// binds them by place when the statement runs, at once or from the file of
+// pending rows (RecordStore::run).
 class Binder {
  public:
-  explicit Binder(QSqlQuery& q) : q_(q) {}
-  void add(const QVariant& v) { q_.bindValue(at_++, v); }
+  Binder() { values_.reserve(16); }
+  void add(const QVariant& v) { values_.append(v); }
+  QVariantList take() { return std::move(values_); }
 
  private:
-  QSqlQuery& q_;
-  int at_ = 0;
+  QVariantList values_;
 };
 
 // A point's columns as match_runs and verification_runs both keep them:
