@@ -30,17 +30,14 @@ class CountingPort final : public comms::ForwardingPort {
     qint64 lastInputNs = -1;  // -1: nothing taken
     qint64 requestBytes = 0;
     qint64 replyBytes = 0;
-    // The calling thread's processor time at the write and at the last CR
-    // taken: what the exchange's waiting cost.
-    double cpuAtWriteS = 0;
-    double cpuAtLastCrS = -1;
-    // The whole process's processor time at the write and at the
-    // transaction's end, and when it ended (-1: not yet).
+    // For the first exchange of a count only (reading them costs more than
+    // an exchange's own work): the whole process's processor time after
+    // its command went out and at the transaction's end, and when it ended
+    // (-1: not yet).
     double processCpuAtWriteS = 0;
     double processCpuAtEndS = -1;
     qint64 endNs = -1;
   };
-  static double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
   static double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
   // Told every command as it goes out.
   std::function<void(const QString&)> onWrite;
@@ -54,18 +51,21 @@ class CountingPort final : public comms::ForwardingPort {
 
   bool setOutput(const QString& text) override {
     const qint64 leftover = qMax<qint64>(0, inner_.charactersWaiting());
+    const qint64 at = clock_.nsecsElapsed();
+    const bool ok = inner_.setOutput(text);
+    // What is noted of the command is noted after it went out: it is no
+    // part of the program's time between a reply and the next command.
     ++counts_.exchanges;
     counts_.requestBytes += text.size();
     counts_.replyBytes -= leftover;
-    exchanges_.push_back(
-        {clock_.nsecsElapsed(), -1, text.size(), -leftover, threadCpuSeconds(), -1, processCpuSeconds(), -1, -1});
+    exchanges_.push_back({at, -1, text.size(), -leftover, exchanges_.empty() ? processCpuSeconds() : 0, -1, -1});
     if (onWrite) onWrite(text);
-    return inner_.setOutput(text);
+    return ok;
   }
   void transactionEnds(int linesDone, bool timedOut) override {
     if (!exchanges_.empty() && exchanges_.back().endNs < 0) {
       exchanges_.back().endNs = clock_.nsecsElapsed();
-      exchanges_.back().processCpuAtEndS = processCpuSeconds();
+      if (exchanges_.size() == 1) exchanges_.back().processCpuAtEndS = processCpuSeconds();
     }
     inner_.transactionEnds(linesDone, timedOut);
   }
@@ -76,7 +76,6 @@ class CountingPort final : public comms::ForwardingPort {
       if (!exchanges_.empty()) {
         exchanges_.back().replyBytes += got->size();
         exchanges_.back().lastInputNs = clock_.nsecsElapsed();
-        if (got->contains(QLatin1Char('\r'))) exchanges_.back().cpuAtLastCrS = threadCpuSeconds();
       }
     }
     return got;
