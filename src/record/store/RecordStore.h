@@ -95,12 +95,17 @@ class RecordStore {
   bool preparePendingRows();
   bool deferring() const { return deferring_; }
   bool hasPending() const { return !queue_.empty(); }
+  // Whether the pending rows are to be committed in the coming wait: a
+  // reading among them, which is to reach the disk before the next one, or
+  // enough rows that the file and its replay stay small. Other rows wait
+  // for the operation's end, kept in the file meanwhile.
+  bool commitDue() const { return readingPending_ || queue_.size() + trafficQueue_.size() >= kRowsACommit; }
 
   // --- an operation's rows: when they reach the disk -----------------------
   // (record/store/RecordDurability.cpp) Within an operation every row is kept
   // at once, so that a crash or a kill loses none: in the file of pending
-  // rows, committed to the database in the wait for the next reply
-  // (commitOperationRows); or, where that file cannot be kept, committed to
+  // rows, committed to the database in the wait for the next reply when
+  // due (commitDue, commitOperationRows) and at the end; or, where that file cannot be kept, committed to
   // the database's file at once without a sync each. Each reading is on the
   // disk before the next one is stored (keepReading): a power cut loses at
   // most the reading in flight. The other rows reach the disk with a reading
@@ -291,6 +296,7 @@ class RecordStore {
   // Read only, a store of an older version is read from an upgraded copy.
   std::unique_ptr<QTemporaryDir> copy_;
   bool deferring_ = false;
+  static constexpr std::size_t kRowsACommit = 128;
   bool operationDeferred_ = false;  // the running operation's rows go through the pending file
   bool readingPending_ = false;     // a reading waits to be committed and synced
   PendingRows pending_;

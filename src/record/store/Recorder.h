@@ -3,11 +3,12 @@
 // journal is kept before it returns, so a reading survives a kill before the
 // next one is asked for. Within an operation the rows go to the store's file
 // of pending rows at once and into the database from the event loop, that is
-// in the wait for the next reply, after the next command went out; the gap
-// between a reply and the next command stays free of the record's work. The
-// operation's last rows and its end follow the same way, from the event loop
-// once it has returned (or first thing when the record is asked for more
-// before that), and changed() is emitted then, every row in the database.
+// in the wait for the next reply, after the next command went out: with each
+// reading, or once enough rows wait (RecordStore::commitDue); the gap between
+// a reply and the next command stays free of the record's work. The rest and
+// the operation's end follow from the event loop once it has returned (or
+// first thing when the record is asked for more before that), and changed()
+// is emitted then, every row in the database.
 // The session as recorded so far is also kept in memory, for the Record tab.
 //
 // A store that cannot be opened or written does not stop calibration: the
@@ -126,7 +127,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
     // next command.
     if (!store_.deferring()) keepLog();
     wrote(store_.isOpen() && ensureSessionRow() && f());
-    if (store_.hasPending()) postCommit();
+    if (store_.commitDue()) postCommit();
   }
   void keepLog();
   // The pending rows into the database, from the event loop.
