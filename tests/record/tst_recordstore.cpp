@@ -351,6 +351,31 @@ class TestRecordStore : public QObject {
     for (int reg : regs) QCOMPARE(back->value(reg), std::optional(valueOf(reg)));
     QCOMPARE(*back, s);
   }
+
+  // Rows that are not readings wait in the file of pending rows for their
+  // operation's end, but never more than a commit's worth: a long operation
+  // without a reading goes into the database as it goes, and whole at its
+  // end, once the event loop ran.
+  void aLongOperationIsCommittedAsItGoes() {
+    QTemporaryDir dir;
+    Recorder rec;
+    QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("record.sqlite")), rig()));
+    const SqlPeek peek(rec.store().path());
+    QSqlQuery q(peek.db());
+    const auto commands = [&] {
+      return q.exec(QStringLiteral("SELECT COUNT(*) FROM commands")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    rec.operationStarted(core::journal::Operation::ResetTable);
+    for (int i = 0; i < 300; ++i) {
+      rec.commandSent({QStringLiteral("!SE 43 %1").arg(i), true, QStringLiteral("OK"), 43, QString::number(i)});
+      QCoreApplication::processEvents();  // the wait for the reply
+    }
+    const int inBefore = commands();
+    QVERIFY2(inBefore >= 128 && inBefore < 300, qPrintable(QString::number(inBefore)));
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(commands(), 300);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestRecordStore)
