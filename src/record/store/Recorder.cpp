@@ -166,28 +166,26 @@ void Recorder::commitPending() {
     return;
   }
   if (!store_.hasPending()) return;
-  QElapsedTimer timer;
-  timer.start();
-  keepLog();
-  bool reading = false;
-  const bool ok = store_.commitOperationRows(&reading);
-  if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
-  wrote(ok);
+  commitRows(&RecordStore::commitOperationRows);
   emit committed();
 }
 
 void Recorder::finishOperation() {
   if (!std::exchange(ending_, false)) return;
+  commitRows(&RecordStore::commitOperationEnd);
+  flushMessages();
+  emit changed();
+  store_.afterOperationEnd();
+}
+
+void Recorder::commitRows(bool (RecordStore::*commit)(bool* reading)) {
   QElapsedTimer timer;
   timer.start();
   keepLog();
   bool reading = false;
-  const bool ok = store_.commitOperationEnd(&reading);
+  const bool ok = (store_.*commit)(&reading);
   if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
   wrote(ok);
-  flushMessages();
-  emit changed();
-  store_.afterOperationEnd();
 }
 
 void Recorder::contextChanged() {

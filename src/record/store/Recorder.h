@@ -137,6 +137,9 @@ class Recorder final : public QObject, public core::journal::IJournal {
   // database, then what follows its end (changed()). Runs from the event
   // loop, or first thing when the record is asked for more before that.
   void finishOperation();
+  // One of the store's commits of pending rows, judged, and timed for the
+  // benchmark when a reading was among them.
+  void commitRows(bool (RecordStore::*commit)(bool* reading));
   // Stores one reading: in the file before the next one is asked for, on
   // the disk before the next one is stored.
   template <typename F>
