@@ -410,8 +410,8 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
     postCommit();
     return;
   }
-  // Each row went into the database as it came; when and how they reach the
-  // disk is the store's to say.
+  // An operation inside another, or one whose rows were not deferred: when
+  // and how its rows reach the disk is the store's to say.
   store_.endOperationRows(outer);
   write([&] {
     const bool disk = store_.rowsOnDisk(outer);
