@@ -36,9 +36,9 @@ bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRo
     return PendingRows::Row{kWhat, kInsert, {QVariant(uid), r.seq, r.port, r.direction, r.data, r.monoNs, r.wallUtc}};
   };
   if (deferring_) {
-    // In with the operation's next rows, in their transaction: one commit a
-    // wait. Not in the file of pending rows: the log they come from is not
-    // kept against a kill either.
+    // In with the operation's next commit of its rows, in their
+    // transaction. Not in the file of pending rows: the log they come from
+    // is not kept against a kill either.
     for (const TrafficRow& r : rows) trafficQueue_.push_back(row(r));
     return true;
   }

@@ -365,10 +365,14 @@ bool RecordStore::flushPending() {
   // of a wait is.
   static const QString kBegin = QStringLiteral("BEGIN"), kCommit = QStringLiteral("COMMIT"),
                        kRollback = QStringLiteral("ROLLBACK");
-  const bool together = queue_.size() + trafficQueue_.size() > 1 && st_ && statement(kBegin).exec();
+  const auto run = [this](const QString& sql) {
+    QSqlQuery* q = statement(sql, sql);
+    return q && q->exec();
+  };
+  const bool together = queue_.size() + trafficQueue_.size() > 1 && st_ && run(kBegin);
   QString firstError = execAll();
-  if (together && !statement(kCommit).exec()) {
-    statement(kRollback).exec();
+  if (together && !run(kCommit)) {
+    run(kRollback);
     firstError = execAll();
   }
   queue_.clear();
@@ -401,16 +405,8 @@ bool RecordStore::exec(const PendingRows::Row& row) {
   std::optional<QSqlQuery> local;
   QSqlQuery* q = nullptr;
   if (st_) {
-    auto it = st_->bySql.find(row.sql);
-    if (it == st_->bySql.end()) {
-      it = st_->bySql.emplace(row.sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
-      if (!it->second.prepare(row.sql)) {
-        lastError_ = QStringLiteral("%1: %2").arg(row.what, it->second.lastError().text());
-        st_->bySql.erase(it);
-        return false;
-      }
-    }
-    q = &it->second;
+    q = statement(row.sql, row.what);
+    if (!q) return false;
   } else {
     q = &local.emplace(QSqlDatabase::database(connection_, false));
     if (!q->prepare(row.sql)) {

@@ -104,9 +104,10 @@ class RecordStore {
   // --- an operation's rows: when they reach the disk -----------------------
   // (record/store/RecordDurability.cpp) Within an operation every row is kept
   // at once, so that a crash or a kill loses none: in the file of pending
-  // rows, committed to the database in the wait for the next reply when
-  // due (commitDue, commitOperationRows) and at the end; or, where that file cannot be kept, committed to
-  // the database's file at once without a sync each. Each reading is on the
+  // rows, committed to the database in the wait for a reply when due
+  // (commitDue, commitOperationRows) and at the end (commitOperationEnd);
+  // or, where that file cannot be kept, committed to the database's file at
+  // once without a sync each. Each reading is on the
   // disk before the next one is stored (keepReading): a power cut loses at
   // most the reading in flight. The other rows reach the disk with a reading
   // or with the operation's end. `outer`: the operation runs inside no other.
@@ -279,8 +280,10 @@ class RecordStore {
   // run at once.
   bool run(const char* what, const QString& sql, Binder& values);
   bool exec(const PendingRows::Row& row);
-  // The statement for `sql`, prepared once for the connection's life.
-  QSqlQuery& statement(const QString& sql);
+  // The statement for `sql`, prepared once for the connection's life;
+  // nullptr when it cannot be prepared (lastError() says why, after
+  // `what`), to be tried again the next time.
+  QSqlQuery* statement(const QString& sql, const QString& what);
   void closeConnection();
   int replayPending();
   bool touchSession(const QString& uid, const char* what, QSqlQuery& q);

@@ -15,13 +15,14 @@
 
 namespace record::store {
 
-QSqlQuery& RecordStore::statement(const QString& sql) {
+QSqlQuery* RecordStore::statement(const QString& sql, const QString& what) {
   auto it = st_->bySql.find(sql);
-  if (it == st_->bySql.end()) {
-    it = st_->bySql.emplace(sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
-    it->second.prepare(sql);  // a failure shows when it runs
-  }
-  return it->second;
+  if (it != st_->bySql.end()) return &it->second;
+  it = st_->bySql.emplace(sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
+  if (it->second.prepare(sql)) return &it->second;
+  lastError_ = QStringLiteral("%1: %2").arg(what, it->second.lastError().text());
+  st_->bySql.erase(it);  // tried again next time
+  return nullptr;
 }
 
 bool RecordStore::prepareStatements() {
@@ -189,7 +190,7 @@ bool RecordStore::beginOperation(const QString& uid, qint64 seq, core::journal::
 
 bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QString& note) {
   if (!st_) return false;
-  const QString sql = 
+  const QString sql =
       QStringLiteral("UPDATE operations SET note = ?, revision = revision + 1 WHERE session_uid = ? AND seq = ?");
   Binder qb;
   qb.add(str(note));
@@ -201,7 +202,7 @@ bool RecordStore::setOperationNote(const QString& uid, qint64 opSeq, const QStri
 bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime& end, core::journal::Outcome outcome,
                                const QString& message) {
   if (!st_) return false;
-  const QString sql = 
+  const QString sql =
       QStringLiteral("UPDATE operations SET ended_utc = ?, outcome = ?, message = ?, "
                      "revision = revision + 1 WHERE session_uid = ? AND seq = ?");
   Binder qb;
@@ -215,7 +216,7 @@ bool RecordStore::endOperation(const QString& uid, qint64 opSeq, const QDateTime
 
 bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::RegisterRead& r) {
   if (!st_) return false;
-  const QString sql = 
+  const QString sql =
       QStringLiteral("INSERT INTO register_reads (session_uid, seq, op_seq, reg, received, shown) "
                      "VALUES (?, ?, ?, ?, ?, ?)");
   Binder qb;
@@ -226,7 +227,7 @@ bool RecordStore::addRegisterRead(const QString& uid, qint64 seq, qint64 opSeq, 
 
 bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::CommandSent& c) {
   if (!st_) return false;
-  const QString sql = 
+  const QString sql =
       QStringLiteral("INSERT INTO commands (session_uid, seq, op_seq, command, answered, reply) "
                      "VALUES (?, ?, ?, ?, ?, ?)");
   Binder qb;
@@ -238,7 +239,7 @@ bool RecordStore::addCommand(const QString& uid, qint64 seq, qint64 opSeq, const
 
 bool RecordStore::addReadBack(const QString& uid, qint64 seq, qint64 opSeq, const core::journal::ReadBack& r) {
   if (!st_) return false;
-  const QString sql = 
+  const QString sql =
       QStringLiteral("INSERT INTO read_backs (session_uid, seq, op_seq, reg, sent_value, held) "
                      "VALUES (?, ?, ?, ?, ?, ?)");
   Binder qb;

@@ -44,11 +44,11 @@ class Binder {
 // A point's columns as match_runs and verification_runs both keep them:
 // row_index, percent, lower_limit, upper_limit, readings, tolerance,
 // full_scale, units, times_thousand, in this order.
-inline void bindPoint(Binder& q, const core::journal::MatchSetup& m) {
+inline void bindPoint(Binder& values, const core::journal::MatchSetup& m) {
   for (const QVariant& v : {QVariant(m.row), QVariant(m.percent), QVariant(m.lowerLimit), QVariant(m.upperLimit),
                             QVariant(m.readings), str(m.tolerance), QVariant(m.fullScale), str(m.units),
                             QVariant(m.timesThousand ? 1 : 0)})
-    q.add(v);
+    values.add(v);
 }
 // The same columns read from a row of a query, from column `first` on.
 inline core::journal::MatchSetup pointFrom(const QSqlQuery& q, int first) {

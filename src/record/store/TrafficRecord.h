@@ -73,7 +73,7 @@ class Recorder;
 // Keeps `traffic` with the recorder's session: it follows the session the
 // recorder begins, writes what has settled whenever the recorder committed
 // rows in the wait for a reply (it goes in with the next commit, in the
-// same transaction: one commit a wait), and flushes whenever it reports a
+// same transaction), and flushes whenever it reports a
 // change (an operation ended, identity or ports set) and when it is
 // destroyed. The session's traffic then sits in the recorder's store beside
 // its readings.
