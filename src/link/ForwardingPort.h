@@ -29,8 +29,6 @@ class ForwardingPort : public ISerialPort {
   void transactionBegins(qint16 lineCount) override { inner_.transactionBegins(lineCount); }
   void transactionEnds(int linesDone, bool timedOut) override { inner_.transactionEnds(linesDone, timedOut); }
   QString devicePath() const override { return inner_.devicePath(); }
-  void releaseHeldInput() override { inner_.releaseHeldInput(); }
-  void lineAwaited(qint64 withinNs) override { inner_.lineAwaited(withinNs); }
   bool deviceLost() const override { return inner_.deviceLost(); }
 
  protected:

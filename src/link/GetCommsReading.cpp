@@ -55,7 +55,6 @@ QString collect(CommsContext& ctx, ISerialPort& port, qint16 lineCount, qint16 w
     QString line;
     bool complete = false;
     qint64 inTime = -1;  // once time ran out: characters that had come before
-    port.lineAwaited(std::max<qint64>(0, deadlineNs - ctx.clock->nowNs()));
     for (;;) {
       const std::optional<QString> got = port.Input();  // a failed read appends nothing
       if (got) line += *got;
@@ -70,10 +69,7 @@ QString collect(CommsContext& ctx, ISerialPort& port, qint16 lineCount, qint16 w
         // What had been received when the time ran out is still taken, one
         // character a poll, and a CR among it counts; nothing that comes
         // later does.
-        if (inTime < 0) {
-          port.releaseHeldInput();
-          inTime = port.charactersWaiting();
-        }
+        if (inTime < 0) inTime = port.charactersWaiting();
         if (inTime-- <= 0) break;
         continue;
       }
@@ -125,9 +121,6 @@ void exchangeTogether(CommsContext& ctx, PairedExchange& first, PairedExchange& 
   writeCommand(*first.port, first.command);
   second.sentNs = ctx.clock->nowNs();
   writeCommand(*second.port, second.command);
-  // The second reply comes in while the first is awaited: it is awaited
-  // too, and looked at once the first is through.
-  second.port->lineAwaited(kLineLimitNs * (first.lineCount + 1));
 
   first.result = collect(ctx, *first.port, first.lineCount, first.wantedLine, firstMarks,
                          first.sentNs, &first.doneNs);

@@ -64,16 +64,6 @@ class ISerialPort : public QObject {
   // may bring it back once the device is there again.
   virtual bool deviceLost() const { return false; }
 
-  // Hands out at once what the port has received but holds back until a
-  // line is complete (a port that wakes its reader once a line), so that a
-  // waiter whose time ran out sees everything that came in time.
-  virtual void releaseHeldInput() {}
-  // A waiter now awaits a line here and looks at the port (Input, or
-  // releaseHeldInput when its time runs out) within `withinNs`, until the
-  // transaction ends: a port that holds input back may leave the looking to
-  // it.
-  virtual void lineAwaited(qint64 withinNs) { (void)withinNs; }
-
  signals:
   // Emitted when characters arrive (and when the port closes under us), so a
   // waiter can wake without polling.

@@ -27,20 +27,12 @@ void paced(Pty& pty, const QByteArray& bytes) {
   }
 }
 
-// A port at 9600 baud on the pty; with `earned`, it has seen enough
-// characters come at the line's pace to hand over a line at a time.
-std::unique_ptr<comms::QtSerialPort> openPort(Pty& pty, bool earned) {
+// A port at 9600 baud on the pty.
+std::unique_ptr<comms::QtSerialPort> openPort(Pty& pty) {
   auto port = std::make_unique<comms::QtSerialPort>([&](int) { return pty.path; });
   port->setSettings(QStringLiteral("9600,N,8,1"));
   port->setInputLen(1);
   if (!port->setPortOpen(true)) return nullptr;
-  if (earned) {
-    paced(pty, QByteArray(70, 'x') + '\r');
-    QString line;
-    if (!QTest::qWaitFor([&] { return (line += port->Input().value_or(QString())).endsWith(u'\r'); }, 2000) ||
-        !port->linesAtOnce())
-      return nullptr;
-  }
   return port;
 }
 
@@ -106,12 +98,12 @@ class TestSerialPty : public QObject {
     QCOMPARE(pty.readAll(), QByteArray("T"));
   }
 
-  // Once lines come at once, every byte but CR still arrives as sent (no
-  // erase, kill, end-of-file, signal or flow characters, no CR or LF
-  // mapping), and what follows the awaited CR waits for the next call.
-  void aLineAtOnceKeepsEveryByte() {
+  // Every byte but CR arrives as sent (no erase, kill, end-of-file, signal
+  // or flow characters, no CR or LF mapping), and what follows the awaited
+  // CR waits for the next call.
+  void everyByteArrivesAsSent() {
     Pty pty;
-    std::unique_ptr<comms::QtSerialPort> port = openPort(pty, true);
+    std::unique_ptr<comms::QtSerialPort> port = openPort(pty);
     QVERIFY(port);
     QByteArray all;
     for (int b = 0; b < 256; ++b)
@@ -121,38 +113,30 @@ class TestSerialPty : public QObject {
     comms::CommsContext ctx{port.get(), &clock, [&](const QString& t) { shown << t; }, {}, {}};
     QTimer::singleShot(0, [&] { paced(pty, all + "\rnext\r"); });
     QCOMPARE(GetCommsReading(ctx, *port, QString(), 1, 1), QString::fromLatin1(all));
-    QVERIFY(port->linesAtOnce());
     QCOMPARE(GetCommsReading(ctx, *port, QString(), 1, 1), QStringLiteral("next"));
     QVERIFY(shown.isEmpty());
   }
 
-  // 20 000 characters at once, far faster than the baud rate. A character
-  // at a time they arrive whole, as they do between exchanges on a port
-  // that has earned lines at once (it holds lines only while a reply is
-  // awaited); a port holding lines goes back to a character at a time, and
-  // a line the line discipline may have cut is dropped (the exchange times
-  // out and says so), never handed on short. Either way the next exchange
-  // is clean.
+  // 20 000 characters at once, far faster than the baud rate, before the
+  // command or while its reply is awaited: they arrive whole, or the
+  // exchange times out and says so when no CR ends them. Either way the
+  // next exchange is clean.
   void aFloodIsNeverCut_data() {
-    QTest::addColumn<bool>("earned");
     QTest::addColumn<bool>("awaited");  // the flood comes while the reply is awaited
     QTest::addColumn<bool>("withCr");
     QTest::addColumn<QString>("result");
     const QString flood(20000, u'#');
-    QTest::newRow("a character at a time, with CR") << false << false << true << flood;
-    QTest::newRow("a character at a time, no CR") << false << false << false << comms::kBadCommsReading;
-    QTest::newRow("lines at once, between exchanges, with CR") << true << false << true << flood;
-    QTest::newRow("lines at once, between exchanges, no CR") << true << false << false << comms::kBadCommsReading;
-    QTest::newRow("lines at once, awaited, with CR") << true << true << true << comms::kBadCommsReading;
-    QTest::newRow("lines at once, awaited, no CR") << true << true << false << comms::kBadCommsReading;
+    QTest::newRow("before the command, with CR") << false << true << flood;
+    QTest::newRow("before the command, no CR") << false << false << comms::kBadCommsReading;
+    QTest::newRow("awaited, with CR") << true << true << flood;
+    QTest::newRow("awaited, no CR") << true << false << comms::kBadCommsReading;
   }
   void aFloodIsNeverCut() {
-    QFETCH(bool, earned);
     QFETCH(bool, awaited);
     QFETCH(bool, withCr);
     QFETCH(QString, result);
     Pty pty;
-    std::unique_ptr<comms::QtSerialPort> port = openPort(pty, earned);
+    std::unique_ptr<comms::QtSerialPort> port = openPort(pty);
     QVERIFY(port);
     comms::EventLoopClock clock;
     QStringList shown;
@@ -164,24 +148,16 @@ class TestSerialPty : public QObject {
       flood(pty, bytes);
     QCOMPARE(GetCommsReading(ctx, *port, QStringLiteral("T"), 1, 1), result);
     QCOMPARE(shown.size(), result == comms::kBadCommsReading ? 1 : 0);
-    QVERIFY(!port->linesAtOnce());
 
     QVERIFY(pty.write("10000\r"));
     QCOMPARE(GetCommsReading(ctx, *port, QStringLiteral("T"), 1, 1), QStringLiteral("10000"));
   }
 
   // A line that trickles across its 2 s: what came in time is taken and
-  // thrown away with the failed line, also while the line discipline held
-  // it back; the rest starts the next call's line.
-  void aTrickleAcrossTheLimit_data() {
-    QTest::addColumn<bool>("earned");
-    QTest::newRow("a character at a time") << false;
-    QTest::newRow("lines at once") << true;
-  }
+  // thrown away with the failed line; the rest starts the next call's line.
   void aTrickleAcrossTheLimit() {
-    QFETCH(bool, earned);
     Pty pty;
-    std::unique_ptr<comms::QtSerialPort> port = openPort(pty, earned);
+    std::unique_ptr<comms::QtSerialPort> port = openPort(pty);
     QVERIFY(port);
     comms::EventLoopClock clock;
     QStringList shown;
