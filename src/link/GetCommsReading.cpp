@@ -58,12 +58,14 @@ QString collect(CommsContext& ctx, ISerialPort& port, qint16 lineCount, qint16 w
     for (;;) {
       const std::optional<QString> got = port.Input();  // a failed read appends nothing
       if (got) line += *got;
-      processEvents();
-      if (isClosing()) return kBadCommsReading;
+      // A whole line goes back at once, the next command out without a pass
+      // of the event loop before it.
       if (!line.isEmpty() && line.back() == kCR) {
         complete = true;
         break;
       }
+      processEvents();
+      if (isClosing()) return kBadCommsReading;
       const qint64 now = ctx.clock->nowNs();
       if (now - startNs > kLineLimitNs) {
         // What had been received when the time ran out is still taken, one
