@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's pictures: the real window, driven through the work order
+# The guides' pictures: the real window, driven through the work order
 # against the simulated instruments, on a virtual X display of its own; and
 # the pages of the certificate of the session it recorded, made by the
 # program's own command line and rendered by pdftoppm.

@@ -1,10 +1,10 @@
-// The README's lab-database steps, run as written against a server of the
+// The lab administrator's guide's database steps, run as written against a server of the
 // test's own: its superuser on a private Unix socket stands for Debian's
 // `postgres` (a `sudo` on the PATH maps `sudo -u postgres` to it), the rigs
 // reach it over TLS on 127.0.0.1 under the name "localhost". The steps make
 // the roles, the passwords, the password files, the self-signed certificate
 // and the TLS-only login; the owner's first start makes the tables, a rig
-// sends its session over TLS, and the README's check says the connection is
+// sends its session over TLS, and the guide's check says the connection is
 // encrypted. Logins without TLS, to another name or against another root
 // are refused.
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-// The names the README's steps take from its "names" block, as this test
+// The names the guide's steps take from its "names" block, as this test
 // sets them: the server as the rigs reach it, its port, the rigs' network.
 struct Names {
   QString lab = QStringLiteral("localhost");
@@ -95,7 +95,7 @@ class TestLabSetup : public QObject {
 
   QString step(const QString& name) {
     const QString b = readmeBlock(readme_, name);
-    if (b.isEmpty()) qWarning("README: no block marked lab-setup: %s", qPrintable(name));
+    if (b.isEmpty()) qWarning("lab guide: no block marked lab-setup: %s", qPrintable(name));
     return b;
   }
 
@@ -104,12 +104,12 @@ class TestLabSetup : public QObject {
     server_ = std::make_unique<PgServer>(PgServerOptions{true, true});
     PG_SERVER_REQUIRED(*server_);
     QVERIFY(dir_.isValid());
-    QFile readme(QStringLiteral(VKR_README));
+    QFile readme(QStringLiteral(VKR_LAB_GUIDE));
     QVERIFY(readme.open(QIODevice::ReadOnly));
     readme_ = QString::fromUtf8(readme.readAll());
     names_.port = server_->port();
 
-    // The README's names are the ones this test sets, no more, no fewer.
+    // The guide's names are the ones this test sets, no more, no fewer.
     QStringList defined;
     for (const QString& line : step(QStringLiteral("names")).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
       defined << line.section(QLatin1Char('='), 0, 0);
@@ -190,7 +190,7 @@ class TestLabSetup : public QObject {
     const Run rig = runBash(names_.shell() + step(QStringLiteral("rig")), rig_, stepsEnvironment(rigHome_, shims_));
     QVERIFY2(rig.exitCode == 0, qPrintable(rig.both()));
 
-    // The rig's setting, with this lab's names for the README's.
+    // The rig's setting, with this lab's names for the guide's.
     const QRegularExpressionMatch setting =
         QRegularExpression(QStringLiteral("^Database=(.*)$"), QRegularExpression::MultilineOption)
             .match(step(QStringLiteral("setting")));
@@ -209,7 +209,7 @@ class TestLabSetup : public QObject {
     QVERIFY(uri.contains(QLatin1String("sslmode=verify-full")));
 
     // The rig records a session; libpq finds the password and the root
-    // certificate where the README put them.
+    // certificate where the guide put them.
     QProcess child;
     QProcessEnvironment env = stepsEnvironment(rigHome_, shims_);
     env.insert(QStringLiteral("VKR7K4_RECORD_DB"), uri);

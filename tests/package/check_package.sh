@@ -92,7 +92,7 @@ run_logged "$WORK/appstream.log" appstreamcli validate --no-net --explain \
   "$ROOT/usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml"
 
 # Debian's own checks of the package: no error and no warning (what it
-# reports only as information is explained in the README).
+# reports only as information is explained in docs/developer-guide.md).
 command -v lintian >/dev/null || fail "lintian is missing (./dev test installs it)"
 run_logged "$WORK/lintian.log" lintian --fail-on error,warning "$DEB"
 

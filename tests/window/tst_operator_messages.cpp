@@ -1,7 +1,7 @@
 // What the operator is told and asked: the reason behind "ERROR!" when a
 // port will not open (a missing device, a device the user may not open),
 // Escape on the real OK/Cancel boxes sending nothing to the instruments, and
-// the README's pictures being made by the screenshot driver.
+// the guides' pictures being made by the screenshot driver.
 
 #include <pty.h>
 #include <pwd.h>

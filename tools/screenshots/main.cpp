@@ -1,6 +1,6 @@
 // vkr-screenshots: the real window on the real serial layer against the
 // simulated instruments, driven through the work order as an operator would,
-// with a picture of each state for the README. Every message box is the
+// with a picture of each state for the guides. Every message box is the
 // window's own and is answered with OK; "SET FLOW" first sets the rig's flow
 // into the middle of the window the prompt states. A state that is not what
 // the operator would see (an unexpected message, a panel still disabled, a

@@ -2,7 +2,7 @@
 // What a certificate needs beside the measurements: the reference meter's
 // calibration data, the laboratory and its procedure and decision rule,
 // the conditions of the session, and who reviewed and approved it. The
-// settings hold what the lab provisions (keys in the README); the record
+// settings hold what the lab provisions (keys in docs/lab-administration.md); the record
 // holds what applied to each session, so a certificate printed later states
 // what was true on the day.
 
