@@ -422,17 +422,23 @@ class TstSimPorts : public QObject {
     for (qsizetype i = 1; i < log.size(); ++i) QVERIFY(log[i].usec >= log[i - 1].usec);
   }
 
-  // Loosely: at 2400 baud the bytes of one exchange cannot pass faster
-  // than 10 bits a character.
+  // At 2400 baud the bytes of one exchange cannot pass faster than 10 bits
+  // a character: the reply is complete no earlier than the request's and
+  // the reply's characters take on the wire. That lower bound holds however
+  // busy the machine is. How much later the reply comes is the machine's
+  // load, not the pacing, so the wait for it is the wire time and 10 s more
+  // and nothing bounds it from above (vkr-bench measures the pace itself).
   void pacingKeepsTheBaudRate() {
     sim_->setPacing(true);
+    const QByteArray request = "!VE 32\r";
+    const QByteArray reply = "2500,2500,2500,2549,1004,1875,7383,0,4656,1058,0\r";
+    const double wireMs = double(request.size() + reply.size()) * 10.0 * 1000.0 / Simulator::kTransmitterBaud;
     QElapsedTimer t;
     t.start();
-    const QByteArray got = txExchange("!VE 32\r");
+    const QByteArray got = exchange(tx_, request, 2, int(wireMs) + 10000);
     const qint64 elapsed = t.elapsed();
-    QCOMPARE(got.count('\r'), 2);
-    const double wireMs = (7 + got.size()) * 10.0 * 1000.0 / Simulator::kTransmitterBaud;
-    QVERIFY2(elapsed >= wireMs * 0.9, qPrintable(QString("%1 ms for %2 ms on the wire").arg(elapsed).arg(wireMs)));
+    QCOMPARE(got, request + reply);
+    QVERIFY2(elapsed >= qint64(wireMs), qPrintable(QString("%1 ms for %2 ms on the wire").arg(elapsed).arg(wireMs)));
   }
 
   // Busy-waiting the last stretch before each character changes nothing on
