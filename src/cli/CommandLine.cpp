@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "cli/Verbs.h"
@@ -19,20 +20,21 @@ struct Verb {
   const char* description;
   bool draws;  // needs Qt's drawing (fonts, PDF): a GUI application, offscreen
   int (*run)(const QCommandLineParser&, const QString&);
+  const char* options;  // the options of kModifiers it takes, blank-separated
 };
 
 const Verb kVerbs[] = {
     {"list-records", nullptr, "List the recorded sessions, newest first, one a line, tab-separated.", false,
-     listRecords},
+     listRecords, "record serial"},
     {"export-certificate", "ID",
      "Write the calibration certificate of session ID as a PDF to --output: a reprint under the same number while "
      "the session is unchanged, else a new number that replaces the last. ID may also be a certificate number, "
      "to reprint that certificate.",
-     true, exportCertificate},
+     true, exportCertificate, "record output paper"},
     {"export-csv", "ID", "Write the readings, point results and the serial's history of session ID as CSV to --output.",
-     false, exportCsv},
+     false, exportCsv, "record output separator"},
     {"export-traffic", "ID", "Write the serial traffic of session ID to --output, for vkr-sim --replay.", false,
-     exportTraffic},
+     exportTraffic, "record output"},
 };
 
 // The options that qualify a verb.
@@ -74,6 +76,90 @@ std::vector<const Verb*> chosenVerbs(const QCommandLineParser& parser) {
   return chosen;
 }
 
+bool takes(const Verb& verb, const QString& option) {
+  return QString::fromLatin1(verb.options).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(option);
+}
+
+// "--export-certificate", "--export-csv or --export-traffic": the verbs
+// that take `option`.
+QString verbsTaking(const QString& option) {
+  QStringList names;
+  for (const Verb& v : kVerbs)
+    if (takes(v, option)) names << QStringLiteral("--") + QLatin1String(v.name);
+  if (names.size() < 2) return names.join(QString());
+  const QString last = names.takeLast();
+  return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// An option the verb does not use is a mistake in the command line, not
+// something to pass over: the one who typed it meant something by it.
+std::optional<QString> foreignOption(const QCommandLineParser& parser, const Verb& verb) {
+  for (const Modifier& m : kModifiers) {
+    const QString name = QString::fromLatin1(m.name);
+    if (parser.isSet(name) && !takes(verb, name))
+      return QStringLiteral("--%1 belongs to %2, not to --%3").arg(name, verbsTaking(name), QLatin1String(verb.name));
+  }
+  return std::nullopt;
+}
+
+QString verbList() {
+  QStringList names;
+  for (const Verb& v : kVerbs) names << QStringLiteral("--") + QLatin1String(v.name);
+  return names.join(QStringLiteral(", "));
+}
+
+QString noDisplayAdvice() {
+  return QStringLiteral(
+             "start the window in a desktop session (or with -platform offscreen, which shows it nowhere); "
+             "the record's verbs need no display: %1 (see --help)")
+      .arg(verbList());
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Why the window would find no display, or nothing. The platform is the
+// one Qt would take: -platform, else QT_QPA_PLATFORM, else X11 or Wayland.
+std::optional<QString> whyNoDisplay(const QStringList& args) {
+  QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if ((a == QLatin1String("-platform") || a == QLatin1String("--platform")) && i + 1 < args.size())
+      platform = args[i + 1];
+    else if (a.startsWith(QLatin1String("-platform=")) || a.startsWith(QLatin1String("--platform=")))
+      platform = a.section(QLatin1Char('='), 1);
+  }
+  const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  const QStringList wanted = platform.isEmpty() ? QStringList{QStringLiteral("xcb"), QStringLiteral("wayland")}
+                                                : platform.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (const QString& p : wanted) {
+    const QString name = p.section(QLatin1Char(':'), 0, 0);  // "xcb:option" → "xcb"
+    if (name != QLatin1String("xcb") && !name.startsWith(QLatin1String("wayland"))) return std::nullopt;
+    if ((name == QLatin1String("xcb") && x11) || (name.startsWith(QLatin1String("wayland")) && wayland))
+      return std::nullopt;
+  }
+  return QStringLiteral("no display to open the window on (DISPLAY%1 is not set): %2")
+      .arg(platform.isEmpty() ? QStringLiteral(" or WAYLAND_DISPLAY") : QString(), noDisplayAdvice());
+}
+#else
+std::optional<QString> whyNoDisplay(const QStringList&) { return std::nullopt; }
+#endif
+
+// A display that is named but cannot be reached (no X server there) is
+// found only by Qt, while the window's application starts, and Qt ends the
+// program there with an abort. Said here instead, with what to do, and
+// with the status of a command line that cannot be done as given.
+QtMessageHandler qtHandler = nullptr;
+// Qt's own words on it ("could not connect to display :1") come just
+// before; its last ones (reinstall the application) do not fit the cause.
+void platformFailureIsAUsageError(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && QCoreApplication::startingUp()) {
+    complain(QStringLiteral("the window cannot start: no display could be opened (Qt's reason is above); %1")
+                 .arg(noDisplayAdvice()));
+    std::_Exit(kUsage);
+  }
+  if (qtHandler) qtHandler(type, context, message);
+}
+
 void print(const QString& text) {
   std::fputs(text.toLocal8Bit().constData(), stdout);
   std::fflush(stdout);
@@ -94,6 +180,10 @@ int runVerb(QCommandLineParser& parser, const QStringList& args, const std::vect
     return kUsage;
   }
   const Verb& verb = *verbs.front();
+  if (const std::optional<QString> why = foreignOption(parser, verb)) {
+    complain(*why);
+    return kUsage;
+  }
   return verb.run(parser, verb.valueName ? parser.value(QString::fromLatin1(verb.name)) : QString());
 }
 
@@ -144,10 +234,18 @@ std::optional<int> run(int argc, char** argv) {
     if (!parsed) why = parser.errorText();
     for (const Modifier& m : kModifiers)
       if (why.isEmpty() && parser.isSet(QString::fromLatin1(m.name)))
-        why = QStringLiteral("--%1 belongs to a verb; give one (see --help)").arg(QLatin1String(m.name));
+        why = QStringLiteral("--%1 belongs to %2; give the verb (see --help)")
+                  .arg(QLatin1String(m.name), verbsTaking(QString::fromLatin1(m.name)));
     if (why.isEmpty() && !parser.positionalArguments().isEmpty())
       why = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
-    if (why.isEmpty()) return std::nullopt;
+    if (why.isEmpty()) {
+      if (const std::optional<QString> noDisplay = whyNoDisplay(args)) {
+        complain(*noDisplay);
+        return kUsage;
+      }
+      qtHandler = qInstallMessageHandler(platformFailureIsAUsageError);
+      return std::nullopt;
+    }
     complain(why);
     return kUsage;
   }

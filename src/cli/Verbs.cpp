@@ -137,8 +137,9 @@ namespace {
 int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper) {
   const std::optional<QString> path = outputPath(parser);
   if (!path) return kUsage;
+  // A reprint writes nothing: the record is only read.
   const std::unique_ptr<record::store::RecordStore> store =
-      openStore(parser, record::store::RecordStore::Access::Existing);
+      openStore(parser, record::store::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
   const std::optional<record::report::IssuedCertificate> issued = record::report::issuedCertificate(*store, number);
   if (!issued) {
@@ -170,6 +171,29 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
   return kDone;
 }
 
+// Whether the session's certificate takes a new number (its content
+// changed since the last one, or none was issued), read from the record
+// without writing; nullopt after a complaint.
+std::optional<bool> needsNewNumber(const QCommandLineParser& parser, const QString& id) {
+  const std::unique_ptr<record::store::RecordStore> store =
+      openStore(parser, record::store::RecordStore::Access::ReadOnly);
+  if (!store) return std::nullopt;
+  const std::optional<record::store::SessionRecord> session = loadSession(*store, id);
+  if (!session) return std::nullopt;
+  const std::vector<record::report::IssuedCertificate> issued =
+      record::report::issuedCertificates(*store, session->info.uid);
+  return issued.empty() || issued.back().content != record::report::certificateContent(*session);
+}
+
+// Why the record (the file, and the folder its log files go into) cannot
+// be written, or nothing.
+std::optional<QString> unwritable(const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  for (const QString& p : {path, folder})
+    if (!QFileInfo(p).isWritable()) return QStringLiteral("%1 cannot be written").arg(QDir::toNativeSeparators(p));
+  return std::nullopt;
+}
+
 }  // namespace
 
 int exportCertificate(const QCommandLineParser& parser, const QString& id) {
@@ -187,8 +211,23 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
   bool isId = false;
   id.trimmed().toLongLong(&isId);
   if (!isId) return reprintCertificate(parser, id.trimmed(), paper);
-  // The number it issues is kept in the record.
-  return exportSession(parser, id, record::store::RecordStore::Access::Existing,
+  // The record is only read, unless a new number is to be issued: that one
+  // is kept in it. A record that cannot take it is told as such.
+  if (!outputPath(parser)) return kUsage;
+  const std::optional<bool> fresh = needsNewNumber(parser, id);
+  if (!fresh) return kFailed;
+  if (*fresh) {
+    if (const std::optional<QString> why = unwritable(storePath(parser))) {
+      complain(QStringLiteral("session %1 needs a new certificate number, which is kept in the calibration record, "
+                              "and %2; a certificate already issued for it is reprinted from a record that is only "
+                              "read")
+                   .arg(id.trimmed(), *why));
+      return kFailed;
+    }
+  }
+  return exportSession(parser, id,
+                       *fresh ? record::store::RecordStore::Access::Existing
+                              : record::store::RecordStore::Access::ReadOnly,
                        [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
                          const record::report::ExportResult result =

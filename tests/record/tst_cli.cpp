@@ -3,11 +3,14 @@
 // a private folder.
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <map>
+
+#include <unistd.h>
 
 #include "record/store/RecordStore.h"
 #include "support/SampleRecord.h"
@@ -29,12 +32,21 @@ class TestCli : public QObject {
   QString data_;  // XDG_DATA_HOME with the store
   const QString storeFile_ = QStringLiteral("/vkr7k4-flowmatch/record.sqlite");
 
-  Result program(const QStringList& args, const QString& dataHome) {
+  // The program without a display; `display` names one (that may not be
+  // there). As nobody, when root runs the tests: a file that its mode keeps
+  // from being written is then not written.
+  Result program(const QStringList& args, const QString& dataHome, const QString& display = QString(),
+                 bool asNobody = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(v));
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
+    if (asNobody && geteuid() == 0)
+      p.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+      });
     p.start(QStringLiteral(VKR_PROGRAM), args);
     if (!p.waitForFinished(60000)) p.kill();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
@@ -108,7 +120,7 @@ class TestCli : public QObject {
         << QStringList{"--export-csv", "3", "--record", out + "/nothing.sqlite", "--output", out + "/z.csv"} << "good"
         << 1 << "there is no calibration record at " + out + "/nothing.sqlite";
     QTest::newRow("record without a verb") << QStringList{"--record", data_ + storeFile_} << "good" << 2
-                                           << "--record belongs to a verb";
+                                           << "--record belongs to --list-records, --export-certificate";
     QTest::newRow("certificate, unknown number")
         << QStringList{"--export-certificate", "SN4711-20200101-X-9", "--output", out + "/n.pdf"} << "good" << 1
         << "neither a record ID nor a certificate number";
@@ -138,9 +150,26 @@ class TestCli : public QObject {
     // Without a verb the window would start: no display here, so these
     // must be told before any.
     QTest::newRow("output without a verb") << QStringList{"--output", out + "/x.csv"} << "good" << 2
-                                           << "--output belongs to a verb";
+                                           << "--output belongs to --export-certificate, --export-csv or "
+                                              "--export-traffic; give the verb";
     QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
     QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
+    // An option of another verb is a mistake, named with the verb it is for.
+    QTest::newRow("list with a separator") << QStringList{"--list-records", "--separator", ";"} << "good" << 2
+                                           << "--separator belongs to --export-csv, not to --list-records";
+    QTest::newRow("csv with a paper") << QStringList{"--export-csv", "3", "--output", out + "/p.csv", "--paper", "A4"}
+                                      << "good" << 2 << "--paper belongs to --export-certificate, not to --export-csv";
+    QTest::newRow("list with an output")
+        << QStringList{"--list-records", "--output", out + "/l.txt"} << "good" << 2
+        << "--output belongs to --export-certificate, --export-csv or --export-traffic, not to --list-records";
+    QTest::newRow("traffic with a serial")
+        << QStringList{"--export-traffic", "3", "--output", out + "/t.jsonl", "--serial", "SN4711"} << "good" << 2
+        << "--serial belongs to --list-records, not to --export-traffic";
+    // The window without a display says so, and which verbs need none.
+    QTest::newRow("window, no display") << QStringList{} << "good" << 2
+                                        << "no display to open the window on (DISPLAY or WAYLAND_DISPLAY is not set)";
+    QTest::newRow("window on X11, no display") << QStringList{"-platform", "xcb"} << "good" << 2
+                                               << "DISPLAY is not set): start the window in a desktop session";
     // An older store is read as it is, and left so.
     QTest::newRow("list, older store") << QStringList{"--list-records"} << "old" << 0 << "7K4-0042";
     QTest::newRow("csv, older store") << QStringList{"--export-csv", "1", "--output", out + "/old.csv"} << "old" << 0
@@ -240,6 +269,57 @@ class TestCli : public QObject {
     } else {
       QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
+  }
+
+  // A display that is named but not there: Qt finds that out as the window
+  // starts, and the program says what to do instead of aborting.
+  void windowOnADisplayThatIsNotThere() {
+    const Result r = program({}, data_, QStringLiteral(":9731"));
+    QVERIFY2(r.status == 2, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(QStringLiteral("the window cannot start: no display could be opened")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("--list-records, --export-certificate")), qPrintable(r.err));
+  }
+
+  // A record its user may only read exports: the CSV and a reprint of an
+  // issued certificate only read it. A certificate that needs a new number
+  // (kept in the record) is refused, with that as the reason.
+  void readOnlyRecordExports() {
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    const QString home = place.filePath(QStringLiteral("data"));
+    const QString folder = home + QStringLiteral("/vkr7k4-flowmatch");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(data_ + storeFile_, home + storeFile_));
+    const QString out = place.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const Result issued = program({"--export-certificate", "3", "--output", out + "/first.pdf"}, home);
+    QVERIFY2(issued.status == 0, qPrintable(issued.err));
+    // Anyone may read and enter; nobody may write but the owner.
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString& f : {place.path(), home, out})
+      QVERIFY(QFile::setPermissions(f, open | (f == out ? QFile::WriteOther : QFile::Permissions())));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(home + storeFile_, QFile::ReadOwner | QFile::ReadOther));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, open); });
+    const std::map<QString, QByteArray> before = folderContents(folder);
+
+    const Result csv = program({"--export-csv", "3", "--output", out + "/s.csv"}, home, QString(), true);
+    QVERIFY2(csv.status == 0, qPrintable(csv.err));
+    const Result reprint = program({"--export-certificate", "3", "--output", out + "/again.pdf"}, home, QString(), true);
+    QVERIFY2(reprint.status == 0, qPrintable(reprint.err));
+    QCOMPARE(reprint.out, issued.out);
+    const Result byNumber =
+        program({"--export-certificate", issued.out.trimmed(), "--output", out + "/n.pdf"}, home, QString(), true);
+    QVERIFY2(byNumber.status == 0, qPrintable(byNumber.err));
+    const Result fresh = program({"--export-certificate", "1", "--output", out + "/new.pdf"}, home, QString(), true);
+    QCOMPARE(fresh.status, 1);
+    QVERIFY2(fresh.err.contains(QStringLiteral("session 1 needs a new certificate number, which is kept in the "
+                                               "calibration record, and ")) &&
+                 fresh.err.contains(QStringLiteral("cannot be written")) && !fresh.err.contains("readonly database"),
+             qPrintable(fresh.err));
+    QVERIFY(!QFileInfo::exists(out + "/new.pdf"));
+    QVERIFY(folderContents(folder) == before);
   }
 
   // An unchanged session's certificate is reprinted under its number, by
