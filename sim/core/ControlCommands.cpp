@@ -1,6 +1,7 @@
 #include "sim/core/ControlCommands.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 #include "sim/core/ByteLog.h"
 #include "sim/core/Simulator.h"
@@ -88,6 +89,28 @@ Curve changedCurve(Curve c, const QStringList& args) {
   }
   if (c.gainPositive <= 0 || c.gainNegative <= 0) throw Failure{QStringLiteral("a gain must be above 0")};
   if (c.bow <= -1 || c.bow >= 1) throw Failure{QStringLiteral("the bow must lie between -1 and 1")};
+  return c;
+}
+
+QString cellText(const Cell& c) {
+  return QStringLiteral("cell hysteresis %1 repeatability %2 zerodrift %3").arg(c.hysteresis).arg(c.repeatability).arg(c.zeroDrift);
+}
+
+// "cell [hysteresis H] [repeatability R] [zerodrift D]", each in % of full
+// scale (the drift a minute): the parts named change, the others stay.
+Cell changedCell(Cell c, const QStringList& args) {
+  for (int i = 1; i < args.size(); i += 2) {
+    const QString part = args[i].toLower();
+    double* field = part == u"hysteresis"      ? &c.hysteresis
+                    : part == u"repeatability" ? &c.repeatability
+                    : part == u"zerodrift"     ? &c.zeroDrift
+                                               : nullptr;
+    if (!field)
+      throw Failure{QStringLiteral("unknown part \"%1\" of the cell: hysteresis, repeatability or zerodrift").arg(args[i])};
+    *field = needNumber(args, i + 1, "value");
+  }
+  if (std::abs(c.hysteresis) > 10 || c.repeatability < 0 || c.repeatability > 10 || std::abs(c.zeroDrift) > 10)
+    throw Failure{QStringLiteral("hysteresis and zero drift lie within -10..10, repeatability within 0..10 (% FS)")};
   return c;
 }
 
@@ -213,6 +236,11 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
     out << curveText(sim.curve());
     return out;
   }
+  if (cmd == u"cell") {
+    if (args.size() > 1) sim.setCell(changedCell(sim.cell(), args));
+    out << cellText(sim.cell());
+    return out;
+  }
   if (cmd == u"log") {
     for (const LogEntry& e : sim.byteLog()) out << formatLogEntry(e);
     return out;
@@ -249,7 +277,7 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
       indication += QStringLiteral("%1 error %2 %FS").arg(*shown, 0, 'g', 10).arg(100.0 * (*shown - sim.flow()) / *fullScale, 0, 'f', 4);
     else
       indication += QStringLiteral("none (the table gives none)");
-    out << indication << QStringLiteral("7k4 ") + curveText(sim.curve());
+    out << indication << QStringLiteral("7k4 ") + curveText(sim.curve()) << QStringLiteral("7k4 ") + cellText(sim.cell());
     return out;
   }
   throw Failure{QStringLiteral("unknown command \"%1\" (help lists them)").arg(args[0])};
@@ -297,6 +325,7 @@ QStringList helpLines() {
       QStringLiteral("reset                     registers and zero offset as at start"),
       QStringLiteral("offset [bits]             the transmitter's zero offset (\"!Z\" clears it)"),
       QStringLiteral("curve [bow B] [gain+ G] [gain- G] [offset O]  the 7k4's raw response"),
+      QStringLiteral("cell [hysteresis H] [repeatability R] [zerodrift D]  % FS (D a minute): rising/falling, series, zero"),
       QStringLiteral("log                       every byte received, with times"),
       QStringLiteral("clearlog                  empty the log"),
       QStringLiteral("status                    flow, ports, hosts, faults, the 7k4's indication"),

@@ -6,7 +6,8 @@
 //   flow 750 | noise 0.5 | silent 7k4 on | delay 9m2 300 | pieces 7k4 on
 //   garbage 9m2 on | nocr 7k4 on | crlf 7k4 on | long 9m2 on | late 7k4 2500
 //   clear [7k4|9m2] | unplug 7k4 | plug 7k4 | pacing on | turnaround 5
-//   regs | reg 08 [value] | reset | offset [bits] | log | clearlog
+//   regs | reg 08 [value] | reset | offset [bits] | curve ... | cell ...
+//   log | clearlog
 //   status | env | help | quit
 
 #include <QStringList>

@@ -32,6 +32,11 @@ double Rig::trueFlowAt(double t) const {
 void Rig::setFlow(double flow) {
   if (!finite(flow)) return;
   std::lock_guard lock(mutex_);
+  const bool crossed = flow != 0 && (flow > 0) != (side_ > 0);
+  const int moved = crossed ? 1 : std::fabs(flow) > std::fabs(setpoint_) ? 1 : std::fabs(flow) < std::fabs(setpoint_) ? -1 : 0;
+  if (moved > 0 && direction_ <= 0) ++rises_;
+  if (moved != 0) direction_ = moved;
+  if (flow != 0) side_ = flow > 0 ? 1 : -1;
   const double t = now_();
   from_ = trueFlowAt(t);
   target_ = setpoint_ = flow;
@@ -89,6 +94,26 @@ double Rig::drift() const {
 double Rig::trueFlow() const {
   std::lock_guard lock(mutex_);
   return trueFlowAt(now_());
+}
+
+int Rig::direction() const {
+  std::lock_guard lock(mutex_);
+  return direction_;
+}
+
+int Rig::side() const {
+  std::lock_guard lock(mutex_);
+  return side_;
+}
+
+int Rig::rises() const {
+  std::lock_guard lock(mutex_);
+  return rises_;
+}
+
+double Rig::seconds() const {
+  std::lock_guard lock(mutex_);
+  return now_();
 }
 
 double Rig::sample(std::mt19937& rng) const {

@@ -38,6 +38,20 @@ class Rig {
   // The rig's flow at this moment, without noise.
   double trueFlow() const;
 
+  // How the flow set last moved, by magnitude: +1 rising (away from zero,
+  // or across it), -1 falling (towards zero), 0 before it first moved. A
+  // setting equal to the last one moves nothing.
+  int direction() const;
+  // The side of the last flow set that was not zero: +1, or -1 below zero.
+  int side() const;
+  // How many times the flow set began to rise (the first rise included):
+  // each is a new approach from below, a new series of a cell that does not
+  // repeat exactly.
+  int rises() const;
+
+  // The rig's clock, in seconds.
+  double seconds() const;
+
   // The flow as one instrument sees it at this moment; each instrument
   // brings its own generator so that both stay reproducible.
   double sample(std::mt19937& rng) const;
@@ -59,6 +73,9 @@ class Rig {
   double tau_ = 0;
   double drift_ = 0;
   double noise_ = 0;
+  int direction_ = 0;
+  int side_ = 1;
+  int rises_ = 0;
 };
 
 }  // namespace sim

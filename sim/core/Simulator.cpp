@@ -254,6 +254,14 @@ void Simulator::setCurve(const Curve& curve) {
   onEngine([curve](SimulatorEngine& e) { e.transmitter().setCurve(curve); });
 }
 
+Cell Simulator::cell() const {
+  return onEngine([](SimulatorEngine& e) { return e.transmitter().cell(); });
+}
+
+void Simulator::setCell(const Cell& cell) {
+  onEngine([cell](SimulatorEngine& e) { e.transmitter().setCell(cell); });
+}
+
 int Simulator::xBits() const {
   const double flow = rig_.flow();
   return onEngine([flow](SimulatorEngine& e) { return e.transmitter().xBitsAt(flow); });

@@ -113,6 +113,10 @@ class Simulator : public QObject {
   // The transmitter's raw response (see Curve); kept by resetTransmitter().
   Curve curve() const;
   void setCurve(const Curve& curve);
+  // The cell's hysteresis, repeatability and zero drift (see Cell); kept by
+  // resetTransmitter().
+  Cell cell() const;
+  void setCell(const Cell& cell);
   // At the rig's flow, without noise: the X bits, and the flow the table
   // the transmitter holds makes of them (none: the table gives none).
   int xBits() const;

@@ -22,7 +22,38 @@ QByteArray err() { return QByteArrayLiteral("ERR"); }
 
 }  // namespace
 
-Transmitter::Transmitter(const Rig* rig, quint32 seed) : rig_(rig), rng_(seed) {}
+Transmitter::Transmitter(const Rig* rig, quint32 seed) : rig_(rig), seed_(seed), rng_(seed) {
+  if (rig_) driftFrom_ = rig_->seconds();
+}
+
+double Transmitter::minutesOfDrift() const {
+  if (!rig_ || cell_.zeroDrift == 0.0) return 0.0;
+  return std::max(0.0, rig_->seconds() - driftFrom_) / 60.0;
+}
+
+double Transmitter::zeroOffset() const {
+  return zeroOffset_ + kFullScaleBits * cell_.zeroDrift / 100.0 * minutesOfDrift();
+}
+
+void Transmitter::setZeroOffset(double bits) {
+  zeroOffset_ = bits;
+  if (rig_) driftFrom_ = rig_->seconds();
+}
+
+void Transmitter::setCell(const Cell& cell) {
+  setZeroOffset(zeroOffset());
+  cell_ = cell;
+}
+
+double Transmitter::seriesOffset() const {
+  const int rise = rig_ ? rig_->rises() : 0;
+  if (cell_.repeatability == 0.0 || rise == 0) return 0.0;
+  // A generator of its own for each rise, so that the offset of a series
+  // depends on the seed and the series' number alone.
+  std::mt19937 g(seed_ * 2654435761u + quint32(rise));
+  std::normal_distribution<double> d(0.0, cell_.repeatability);
+  return d(g);
+}
 
 QList<Reply> Transmitter::receive(QByteArrayView bytes) {
   QList<Reply> replies;
@@ -50,7 +81,7 @@ Reply Transmitter::answer(const QByteArray& line, bool overflowed) {
     return r;
   }
   if (line == "!Z") {
-    zeroOffset_ = 0.0;
+    setZeroOffset(0.0);
     if (onZero_) onZero_();
     return r;
   }
@@ -91,9 +122,11 @@ int Transmitter::xBitsAt(double flow) const {
   const double fullScale = registers_.displayHigh().value_or(kFallbackFullScale);
   const double f = flow / fullScale;
   const double gain = f >= 0 ? curve_.gainPositive : curve_.gainNegative;
-  const double bits =
-      kFullScaleBits * (gain * f * (1.0 + curve_.bow * (1.0 - std::min(1.0, std::abs(f)))) + curve_.offset / 100.0);
-  const double withZero = std::round(bits + zeroOffset_);
+  double cellOffset = seriesOffset();
+  if (rig_ && cell_.hysteresis != 0.0) cellOffset -= rig_->side() * rig_->direction() * cell_.hysteresis / 2.0;
+  const double bits = kFullScaleBits * (gain * f * (1.0 + curve_.bow * (1.0 - std::min(1.0, std::abs(f)))) +
+                                        (curve_.offset + cellOffset) / 100.0);
+  const double withZero = std::round(bits + zeroOffset());
   return int(std::clamp(withZero, double(kMinBits), double(kMaxBits)));
 }
 

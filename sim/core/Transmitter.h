@@ -39,6 +39,24 @@ struct Curve {
   bool operator==(const Curve&) const = default;
 };
 
+// What makes a differential-pressure cell read differently from one
+// approach to the next, each in % of full scale and 0 by default (then the
+// X bits are the curve's alone):
+// - hysteresis h: while the flow set last rose (Rig::direction) the cell
+//   reads h/2 low in magnitude, while it last fell h/2 high, so the falling
+//   branch lies h above the rising one; before the flow first moved,
+//   neither;
+// - repeatability r: an offset with standard deviation r, drawn anew each
+//   time the flow begins to rise (Rig::rises), so that the series differ;
+// - zero drift: the zero offset creeps by this much a minute (on the rig's
+//   clock) from the last zero, setting of the offset or change of the drift.
+struct Cell {
+  double hysteresis = 0.0;
+  double repeatability = 0.0;
+  double zeroDrift = 0.0;  // % FS a minute
+  bool operator==(const Cell&) const = default;
+};
+
 class Transmitter : public InstrumentModel {
  public:
   // Without a rig the flow is 0.
@@ -51,13 +69,19 @@ class Transmitter : public InstrumentModel {
   const RegisterStore& registers() const { return registers_; }
 
   // The measuring element's characteristic: the X bits at a flow (display
-  // units), without noise, with the present zero offset, through the curve.
+  // units), without noise, with the present zero offset, through the curve
+  // and the cell.
   // About 25000 at the display high value, a few percent off straight in
   // between, a little weaker on the negative side; limited to what 6
   // characters can show.
   int xBitsAt(double flow) const;
   const Curve& curve() const { return curve_; }
   void setCurve(const Curve& curve) { curve_ = curve; }
+  const Cell& cell() const { return cell_; }
+  // A new zero drift carries on from the zero offset as it stands.
+  void setCell(const Cell& cell);
+  // The offset of the present series (of the latest rise), % of full scale.
+  double seriesOffset() const;
 
   // What the transmitter indicates at a flow: the X bits of xBitsAt through
   // the linearisation table it holds (registers 43..62), linear between
@@ -66,10 +90,11 @@ class Transmitter : public InstrumentModel {
   // table entry is no whole number or a side's X points do not rise.
   std::optional<double> indicationAt(double flow) const;
 
-  // A fresh transmitter reads a little off zero until it is zeroed.
+  // A fresh transmitter reads a little off zero until it is zeroed. In X
+  // bits, what the zero drift has added since it was set included.
   static constexpr double kInitialZeroOffset = 37.0;
-  double zeroOffset() const { return zeroOffset_; }
-  void setZeroOffset(double bits) { zeroOffset_ = bits; }
+  double zeroOffset() const;
+  void setZeroOffset(double bits);
 
   // A fault: writes are echoed and answered "OK" as usual, but the
   // registers keep what they held.
@@ -90,11 +115,16 @@ class Transmitter : public InstrumentModel {
   Reply answer(const QByteArray& line, bool overflowed);
   QByteArray measureLine();
 
+  double minutesOfDrift() const;
+
   const Rig* rig_;
+  const quint32 seed_;
   std::mt19937 rng_;
   RegisterStore registers_;
   double zeroOffset_ = kInitialZeroOffset;
+  double driftFrom_ = 0;  // rig seconds from which the zero drift counts
   Curve curve_;
+  Cell cell_;
   bool storeNothing_ = false;
   QByteArray pending_;
   bool overflowed_ = false;

@@ -148,6 +148,10 @@ QWidget* RigWindow::buildFlow() {
   grid->addLayout(behaviour, 3, 0, 1, 4);
   auto* tick = new QTimer(this);
   connect(tick, &QTimer::timeout, this, &RigWindow::refreshTrueFlow);
+  // The zero drifts with the cell's zero drift.
+  connect(tick, &QTimer::timeout, this, [this] {
+    if (sim_.cell().zeroDrift != 0.0) refreshZero();
+  });
   tick->start(250);
   refreshTrueFlow();
   connect(settle_, &QDoubleSpinBox::valueChanged, this, [this](double s) { sim_.rig().setTimeConstant(s); });
@@ -196,6 +200,29 @@ QWidget* RigWindow::buildSettings() {
     box->setSingleStep(part.step);
     box->setValue(part.value);
     connect(box, &QDoubleSpinBox::valueChanged, this, &RigWindow::setCurve);
+    grid->addWidget(new QLabel(QLatin1String(part.caption)), row, 0);
+    grid->addWidget(box, row, 1);
+    ++row;
+  }
+  // The cell (see Cell): what a series of rising and falling points finds.
+  const Cell cell = sim_.cell();
+  const struct {
+    QDoubleSpinBox** box;
+    const char* name;
+    const char* caption;
+    double value, low, high, step;
+  } cellParts[] = {
+      {&hysteresis_, "cellHysteresis", "Cell: hysteresis, % FS", cell.hysteresis, -10, 10, 0.01},
+      {&repeatability_, "cellRepeatability", "Cell: repeatability, % FS", cell.repeatability, 0, 10, 0.01},
+      {&zeroDrift_, "cellZeroDrift", "Cell: zero drift, % FS/min", cell.zeroDrift, -10, 10, 0.001}};
+  for (const auto& part : cellParts) {
+    auto* box = *part.box = new QDoubleSpinBox;
+    box->setObjectName(QLatin1String(part.name));
+    box->setDecimals(3);
+    box->setRange(part.low, part.high);
+    box->setSingleStep(part.step);
+    box->setValue(part.value);
+    connect(box, &QDoubleSpinBox::valueChanged, this, &RigWindow::setCell);
     grid->addWidget(new QLabel(QLatin1String(part.caption)), row, 0);
     grid->addWidget(box, row, 1);
     ++row;
@@ -254,6 +281,12 @@ void RigWindow::setCurve() {
   c.gainNegative = gainNegative_->value();
   c.offset = offset_->value();
   sim_.setCurve(c);
+  refreshIndication();
+}
+
+void RigWindow::setCell() {
+  sim_.setCell({hysteresis_->value(), repeatability_->value(), zeroDrift_->value()});
+  refreshZero();
   refreshIndication();
 }
 

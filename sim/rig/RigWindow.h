@@ -35,6 +35,7 @@ class RigWindow : public QWidget {
   // What the transmitter indicates at the rig's flow, and its true error.
   void refreshIndication();
   void setCurve();
+  void setCell();
   void refreshTrueFlow();
   void showRegister(int reg, bool highlight);
   void onReceived(Instr instr, const QByteArray& bytes, qint64 usec);
@@ -56,6 +57,9 @@ class RigWindow : public QWidget {
   QDoubleSpinBox* gainPositive_ = nullptr;
   QDoubleSpinBox* gainNegative_ = nullptr;
   QDoubleSpinBox* offset_ = nullptr;
+  QDoubleSpinBox* hysteresis_ = nullptr;
+  QDoubleSpinBox* repeatability_ = nullptr;
+  QDoubleSpinBox* zeroDrift_ = nullptr;
   QLabel* indication_ = nullptr;
   QLabel* lastCommand_ = nullptr;
   QLabel* meterCount_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <random>
+#include <set>
 
 #include "SimClient.h"
 #include "sim/core/ControlCommands.h"
@@ -245,6 +246,66 @@ class TstSimModels : public QObject {
     QCOMPARE(rig.drift(), 0.0);
   }
 
+  // The cell: hysteresis by the direction the flow last moved (by
+  // magnitude, on either side), an offset a series drawn anew at each rise,
+  // and a zero that drifts on the rig's clock from the last zero.
+  void cellReadsByDirectionSeriesAndTime() {
+    double now = 0;
+    Rig rig;
+    rig.setClock([&now] { return now; });
+    Transmitter t(&rig, 5);
+    t.setZeroOffset(0);
+    t.setCurve({0.0, 1.0, 1.0, 0.0});  // straight: 25000 bits at 1500
+    const auto bitsAt = [&](double flow) {
+      rig.setFlow(flow);
+      return t.xBitsAt(flow);
+    };
+    // All at 0: the curve alone, whatever the approach.
+    QCOMPARE(bitsAt(750), 12500);
+    QCOMPARE(bitsAt(300), 5000);
+    QCOMPARE(bitsAt(750), 12500);
+
+    t.setCell({0.4, 0.0, 0.0});  // 0.4 % FS: 100 bits down less up
+    QCOMPARE(bitsAt(750), 12500 - 50);  // rising
+    QCOMPARE(bitsAt(1500), 25000 - 50);
+    QCOMPARE(bitsAt(750), 12500 + 50);  // falling
+    QCOMPARE(bitsAt(0), 50);            // the zero from above
+    QCOMPARE(bitsAt(-750), -12500 + 50);  // rising in magnitude on the negative side
+    QCOMPARE(bitsAt(-300), -5000 - 50);   // falling towards zero
+    QCOMPARE(bitsAt(-300), -5000 - 50);   // the same setting moves nothing
+
+    // Repeatability: one offset a rise, the same while it falls, reproducible.
+    t.setCell({0.0, 0.2, 0.0});
+    std::vector<int> up, down;
+    for (int series = 0; series < 6; ++series) {
+      bitsAt(0);
+      up.push_back(bitsAt(750));
+      down.push_back(bitsAt(600) + 2500);  // 600 reads 10000 bits straight
+    }
+    QCOMPARE(up, down);
+    QVERIFY(std::set<int>(up.begin(), up.end()).size() > 3);
+    for (int b : up) QVERIFY(std::abs(b - 12500) < 5 * 50);  // within 5 sigma of 0.2 % FS
+    // The offset of a series is the seed's and the series' number's alone.
+    Transmitter twin(&rig, 5);
+    twin.setZeroOffset(0);
+    twin.setCurve({0.0, 1.0, 1.0, 0.0});
+    twin.setCell({0.0, 0.2, 0.0});
+    QCOMPARE(twin.xBitsAt(600), t.xBitsAt(600));
+
+    // Zero drift: 0.1 % FS a minute is 25 bits a minute, from the last zero.
+    t.setCell({0.0, 0.0, 0.1});
+    QCOMPARE(t.zeroOffset(), 0.0);
+    now += 120;
+    QCOMPARE(t.zeroOffset(), 50.0);
+    QCOMPARE(t.receive("!Z\r").size(), 1);
+    QCOMPARE(t.zeroOffset(), 0.0);
+    now += 60;
+    QCOMPARE(t.zeroOffset(), 25.0);
+    t.setCell({});  // the drift stops, what it crept stays
+    now += 600;
+    QCOMPARE(t.zeroOffset(), 25.0);
+  }
+
   void shape_data() {
     QTest::addColumn<FaultSettings>("faults");
     QTest::addColumn<QByteArray>("wire");
@@ -320,6 +381,9 @@ class TstSimModels : public QObject {
     QTest::newRow("curve changed") << "curve bow 0.01 gain- 0.99 offset -0.1" << true;
     QTest::newRow("curve, unknown part") << "curve tilt 2" << false;
     QTest::newRow("curve, no value") << "curve bow" << false;
+    QTest::newRow("cell changed") << "cell hysteresis 0.2 repeatability 0.05 zerodrift -0.01" << true;
+    QTest::newRow("cell, unknown part") << "cell bow 0.1" << false;
+    QTest::newRow("cell, negative repeatability") << "cell repeatability -1" << false;
     QTest::newRow("curve, no gain") << "curve gain+ 0" << false;
     QTest::newRow("unknown") << "fly 3" << false;
   }
@@ -369,6 +433,10 @@ class TstSimModels : public QObject {
     // (1 + 0.03 * 0.625) = 9646.1, measured as 9646, is 771.68 ltr/min
     // through the default table: 21.68 high, 1.084 % of full scale.
     QVERIFY2(status.contains("7k4 xbits 9646 indication 771.68 error 1.0840 %FS"), qPrintable(status.join('\n')));
+    QCOMPARE(runCommand(sim, "cell hysteresis 0.3 zerodrift 0.002").lines,
+             QStringList({"cell hysteresis 0.3 repeatability 0 zerodrift 0.002", "ok"}));
+    QCOMPARE(sim.cell(), (Cell{0.3, 0.0, 0.002}));
+    QVERIFY(runCommand(sim, "status").lines.contains("7k4 cell hysteresis 0.3 repeatability 0 zerodrift 0.002"));
     QVERIFY(runCommand(sim, "quit").quit);
   }
 };
