@@ -35,6 +35,11 @@ const Verb kVerbs[] = {
      false, exportCsv, "record output separator"},
     {"export-traffic", "ID", "Write the serial traffic of session ID to --output, for vkr-sim --replay.", false,
      exportTraffic, "record output"},
+    {"lab-setup", nullptr,
+     "Make the tables of the lab database named by VKR7K4_RECORD_DB (or the setting Record/Database), or bring them "
+     "to this version, logged in as its owner; say whether the connection is encrypted. Once per lab, and after an "
+     "update that brings a new record version.",
+     false, labSetup, ""},
 };
 
 // The options that qualify a verb.

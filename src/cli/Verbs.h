@@ -36,5 +36,6 @@ int listRecords(const QCommandLineParser& parser, const QString& value);
 int exportCertificate(const QCommandLineParser& parser, const QString& id);
 int exportCsv(const QCommandLineParser& parser, const QString& id);
 int exportTraffic(const QCommandLineParser& parser, const QString& id);
+int labSetup(const QCommandLineParser& parser, const QString& value);
 
 }  // namespace cli

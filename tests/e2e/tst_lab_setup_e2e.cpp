@@ -1,20 +1,26 @@
-// The lab administrator's guide's database steps, run as written against a server of the
-// test's own: its superuser on a private Unix socket stands for Debian's
-// `postgres` (a `sudo` on the PATH maps `sudo -u postgres` to it), the rigs
-// reach it over TLS on 127.0.0.1 under the name "localhost". The steps make
-// the roles, the passwords, the password files, the self-signed certificate
-// and the TLS-only login; the owner's first start makes the tables, a rig
-// sends its session over TLS, and the guide's check says the connection is
-// encrypted. Logins without TLS, to another name or against another root
-// are refused.
+// The lab administrator's guide's database steps, run as written against a
+// server of the test's own: its superuser on a private Unix socket stands
+// for Debian's `postgres` (a `sudo` and a `runuser` on the PATH map `sudo -u
+// postgres` and `runuser -u postgres` to it), its pg_hba.conf holds Debian's
+// stock lines for logins from this machine, and the rigs reach it over TLS
+// on 127.0.0.1 under the name "localhost", on a port that is not 5432. The
+// steps make the roles, the passwords, the password files, the self-signed
+// certificate and the TLS-only login; the owner's --lab-setup makes the
+// tables and says that its own connection is encrypted, a rig sends its
+// session over TLS, and the guide's check says the connection is encrypted.
+// A login without TLS (which Debian's lines alone would let in), to another
+// name or against another root is refused.
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+#include <unistd.h>
 
 #include "support/PgServer.h"
 
@@ -61,9 +67,14 @@ QProcessEnvironment stepsEnvironment(const QString& home, const QString& shims) 
   return env;
 }
 
-Run runBash(const QString& script, const QString& folder, const QProcessEnvironment& env) {
+// asNobody: as the unprivileged user, when the test runs as root.
+Run runBash(const QString& script, const QString& folder, const QProcessEnvironment& env, bool asNobody = false) {
   QProcess p;
   p.setProcessEnvironment(env);
+  if (asNobody && geteuid() == 0)
+    p.setChildProcessModifier([] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    });
   p.setWorkingDirectory(folder);
   p.start(QStringLiteral("bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), script});
   Run r;
@@ -132,36 +143,59 @@ class TestLabSetup : public QObject {
     // `sudo -u postgres CMD`: CMD as the test server's superuser (as its
     // user, when the test runs as root), whose first database is
     // "postgres", as Debian's superuser's is; any other sudo: CMD as it is.
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    QVERIFY2(!runuser.isEmpty() || server_->serverUser().isEmpty(), "no runuser to run the server's user's commands");
     const QString runAs = server_->serverUser().isEmpty()
                               ? QString()
-                              : QStringLiteral("  [ \"$(id -u)\" = 0 ] && exec runuser -u '%1' -- \"$@\"\n")
-                                    .arg(server_->serverUser());
+                              : QStringLiteral("  [ \"$(id -u)\" = 0 ] && exec '%1' -u '%2' -- \"$@\"\n")
+                                    .arg(runuser, server_->serverUser());
+    // `sudo [--preserve-env=...] -u postgres CMD` and `runuser -u postgres --
+    // CMD`. The port is the one the steps give psql (PGPORT), the socket's
+    // folder stands for Debian's default one.
+    const QString asPostgres = QStringLiteral("if [ \"$user\" = postgres ]; then\n"
+                                              "  export PGHOST='%1' PGUSER='%2' PGDATABASE=postgres\n"
+                                              "%3"
+                                              "fi\n"
+                                              "exec \"$@\"\n")
+                                   .arg(server_->socketDir(), PgServer::superuser(), runAs);
     QVERIFY(writeFile(shims_ + QStringLiteral("/sudo"),
-                      QStringLiteral("#!/bin/sh\n"
-                                     "user=root\n"
-                                     "if [ \"$1\" = -u ]; then user=$2; shift 2; fi\n"
-                                     "if [ \"$user\" = postgres ]; then\n"
-                                     "  export PGHOST='%1' PGPORT='%2' PGUSER='%3' PGDATABASE=postgres\n"
-                                     "%4"
-                                     "fi\n"
-                                     "exec \"$@\"\n")
-                          .arg(server_->socketDir())
-                          .arg(server_->port())
-                          .arg(PgServer::superuser(), runAs)
+                      (QStringLiteral("#!/bin/sh\n"
+                                      "user=root\n"
+                                      "case \"$1\" in --preserve-env=*) shift ;; esac\n"
+                                      "if [ \"$1\" = -u ]; then user=$2; shift 2; fi\n") +
+                       asPostgres)
                           .toUtf8(),
                       executable));
-    // The owner's first start: a rig of its own that records a session
-    // without a window, reading the lab database as the program does.
-    // (Its process gets private folders, so the password file is named.)
+    QVERIFY(writeFile(shims_ + QStringLiteral("/runuser"),
+                      (QStringLiteral("#!/bin/sh\n"
+                                      "[ \"$(id -u)\" = 0 ] || { echo 'runuser: may not be used by non-root users' >&2; "
+                                      "exit 1; }\n"
+                                      "[ \"$1\" = -u ] || exit 64\n"
+                                      "user=$2; shift 2\n"
+                                      "[ \"$1\" = -- ] && shift\n") +
+                       asPostgres)
+                          .toUtf8(),
+                      executable));
+    // The program the steps call (its process gets private folders, so the
+    // password file is named).
     QVERIFY(writeFile(shims_ + QStringLiteral("/vkr7k4-flowmatch"),
-                      QStringLiteral("#!/bin/sh\nPGPASSFILE=\"$HOME/.pgpass\" exec '%1' '%2' office 0 1 0\n")
-                          .arg(QStringLiteral(VKR_LAB_RIG_CHILD), dir_.filePath(QStringLiteral("owner.sqlite")))
+                      QStringLiteral("#!/bin/sh\nPGPASSFILE=\"$HOME/.pgpass\" exec '%1' \"$@\"\n")
+                          .arg(QStringLiteral(VKR_PROGRAM))
                           .toUtf8(),
                       executable));
 
-    // Steps 3 and 4, on the server.
-    const Run server = runBash(names_.shell() + step(QStringLiteral("server")) + step(QStringLiteral("tls")), admin_,
-                               stepsEnvironment(adminHome_, shims_));
+    // Debian's own lines for logins from this machine, as a fresh install
+    // holds them: a password over TCP, with or without TLS.
+    QFile hba(server_->dataDir() + QStringLiteral("/pg_hba.conf"));
+    QVERIFY(hba.open(QIODevice::Append));
+    hba.write("host all all 127.0.0.1/32 scram-sha-256\nhost all all ::1/128 scram-sha-256\n");
+    hba.close();
+    QVERIFY(server_->value(QStringLiteral("SELECT pg_reload_conf()"), QStringLiteral("postgres")).toBool());
+
+    // Steps 4 and 5, on the server.
+    const Run server = runBash(names_.shell() + step(QStringLiteral("shell")) + step(QStringLiteral("server")) +
+                                   step(QStringLiteral("tls")),
+                               admin_, stepsEnvironment(adminHome_, shims_));
     QVERIFY2(server.exitCode == 0, qPrintable(server.both() + server_->logTail()));
     for (const QString& made : {admin_ + QStringLiteral("/calib.pgpass"), admin_ + QStringLiteral("/flowlab-root.crt"),
                                 adminHome_ + QStringLiteral("/.pgpass")})
@@ -175,14 +209,43 @@ class TestLabSetup : public QObject {
 
   void cleanupTestCase() { server_.reset(); }
 
-  // Steps 5 to 7: the owner makes the tables, a rig set up as written sends
-  // its session over TLS, and the check says the connection is encrypted.
+  // The shell's helpers run psql as the server's superuser on the port the
+  // steps name, as root without sudo and as anyone else with it.
+  void asPostgresWithAndWithoutSudo_data() {
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("as this user") << false;
+    if (geteuid() == 0) QTest::newRow("as another user, with sudo") << true;
+  }
+  void asPostgresWithAndWithoutSudo() {
+    QFETCH(bool, asNobody);
+    const Run r = runBash(names_.shell() + step(QStringLiteral("shell")) +
+                              QStringLiteral("as_postgres psql -Atc 'SELECT current_user, current_setting($$port$$)'"),
+                          shims_, stepsEnvironment(adminHome_, shims_), asNobody);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.both()));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("%1|%2").arg(PgServer::superuser()).arg(names_.port));
+  }
+
+  // Steps 6 to 8: the owner makes the tables over TLS and no session with
+  // them, a rig set up as written sends its session over TLS, and the check
+  // says the connection is encrypted.
   void rigSendsItsRecordOverTls() {
     const Run owner = runBash(names_.shell() + step(QStringLiteral("owner")), admin_,
                               stepsEnvironment(adminHome_, shims_));
     QVERIFY2(owner.exitCode == 0, qPrintable(owner.both() + server_->logTail()));
-    QVERIFY(server_->value(QStringLiteral("SELECT count(*) FROM sessions WHERE host = 'office'"), PgServer::kDatabase)
-                .toInt() == 1);
+    QVERIFY2(owner.out.contains(QStringLiteral("@localhost:%1/flowlab: the tables are made, at version").arg(names_.port)),
+             qPrintable(owner.both()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^the connection is encrypted \\(TLSv1\\.[23], as the server's "
+                                               "pg_stat_ssl sees it\\)$"),
+                                QRegularExpression::MultilineOption)
+                 .match(owner.out)
+                 .hasMatch(),
+             qPrintable(owner.both()));
+    QCOMPARE(server_->value(QStringLiteral("SELECT count(*) FROM sessions"), PgServer::kDatabase).toInt(), 0);
+    // Again: nothing to do, nothing made.
+    const Run again = runBash(names_.shell() + step(QStringLiteral("owner")), admin_,
+                              stepsEnvironment(adminHome_, shims_));
+    QVERIFY2(again.exitCode == 0 && again.out.contains(QStringLiteral("already; nothing to do")),
+             qPrintable(again.both()));
 
     // What the administrator hands to the rig.
     for (const QString& f : {QStringLiteral("calib.pgpass"), QStringLiteral("flowlab-root.crt")})
@@ -235,13 +298,21 @@ class TestLabSetup : public QObject {
              qPrintable(check.both()));
   }
 
-  // What verify-full and the TLS-only login keep out, with the rig's own
-  // password file and root certificate.
+  // A login without TLS, which Debian's own lines would let in with the
+  // rig's password, is rejected by the lines the steps put before them.
+  void plainLoginRefused() {
+    if (!QFile::exists(rigHome_ + QStringLiteral("/.pgpass"))) QSKIP("the rig was not set up");
+    const Run r = runBash(names_.shell() + step(QStringLiteral("plain")), rig_, stepsEnvironment(rigHome_, shims_));
+    QVERIFY2(r.exitCode != 0 && r.err.contains(QStringLiteral("pg_hba.conf rejects connection")) &&
+                 r.err.contains(QStringLiteral("no encryption")),
+             qPrintable(r.both()));
+  }
+
+  // What verify-full keeps out, with the rig's own password file and root
+  // certificate.
   void refusedWithoutTheLabsTls_data() {
     QTest::addColumn<QString>("connection");
     QTest::addColumn<QString>("says");
-    QTest::newRow("no TLS") << "postgresql://calib@$LAB:$PORT/flowlab?sslmode=disable"
-                            << "no encryption";
     QTest::newRow("a name the certificate does not hold")
         << "postgresql://calib@127.0.0.1:$PORT/flowlab?sslmode=verify-full"
         << "does not match host name";

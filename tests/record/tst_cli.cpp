@@ -40,7 +40,8 @@ class TestCli : public QObject {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(v));
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VKR7K4_RECORD_DB"})
+      env.remove(QString::fromLatin1(v));
     if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
     if (asNobody && geteuid() == 0)
@@ -165,6 +166,12 @@ class TestCli : public QObject {
     QTest::newRow("traffic with a serial")
         << QStringList{"--export-traffic", "3", "--output", out + "/t.jsonl", "--serial", "SN4711"} << "good" << 2
         << "--serial belongs to --list-records, not to --export-traffic";
+    QTest::newRow("lab set-up with a record")
+        << QStringList{"--lab-setup", "--record", data_ + storeFile_} << "good" << 2
+        << "--record belongs to --list-records, --export-certificate, --export-csv or --export-traffic, not to "
+           "--lab-setup";
+    QTest::newRow("lab set-up, no lab database named") << QStringList{"--lab-setup"} << "good" << 2
+                                                       << "no lab database is named: set VKR7K4_RECORD_DB";
     // The window without a display says so, and which verbs need none.
     QTest::newRow("window, no display") << QStringList{} << "good" << 2
                                         << "no display to open the window on (DISPLAY or WAYLAND_DISPLAY is not set)";
