@@ -52,6 +52,11 @@ struct RegisterRead {
   QString shown;     // what the window shows for it ("" when nothing)
 };
 
+// A command that changes the transmitter: a register write ("!SE"), its
+// save and commit ("!SU", "!SC"), a zero ("!Z"). Reads and read-backs
+// ("!VE") are RegisterRead and ReadBack, a reading's "!M" a Reading: an
+// operation that journals a CommandSent has adjusted the transmitter
+// (record/report/VerificationStage.h), answered or not.
 struct CommandSent {
   QString command;  // without its CR
   bool answered = false;

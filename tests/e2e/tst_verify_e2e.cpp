@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "record/report/Holdings.h"
+#include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
@@ -31,7 +32,7 @@ double nominal(int row) { return (row < 5 ? 0.2 * (row + 1) : -0.2 * (row - 4)) 
 // CZ scale (-1500 .. 1500 ltr/min) so that all ten points can be verified,
 // and zeroed; the match and the verification take `readings` readings.
 struct Rig {
-  explicit Rig(int readings = 3) {
+  explicit Rig(int readings = 3, bool zeroed = true) {
     if (!recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {})) return;
     SimStationOptions o;
     o.recorder = &recorder;
@@ -42,10 +43,14 @@ struct Rig {
     s->run(Op::ReadSettings);
     control<QComboBox>(*s->w, "lst7K4Averages")->setCurrentIndex(readings - 1);
     control<QComboBox>(*s->w, "lstFlowTol")->setCurrentIndex(9);  // 1.0 %
+    ready = !zeroed || zero();
+    s->forget();
+  }
+  bool zero() {
+    s->forget();
     s->sim.setFlow(0);
     s->run(Op::Zero);
-    ready = s->boxes() == QStringList{QStringLiteral("DEVICE ZEROED: OK, Your VKR7K4 has been zero'ed")};
-    s->forget();
+    return s->boxes() == QStringList{QStringLiteral("DEVICE ZEROED: OK, Your VKR7K4 has been zero'ed")};
   }
   // VERIFY of the row with the rig at the point's nominal flow; the boxes and
   // byte log are forgotten first.
@@ -96,7 +101,7 @@ class TestVerifyE2E : public QObject {
       QVERIFY2(qAbs(run.result->errorFs - truth) <= 0.01,
                qPrintable(QStringLiteral("row %1: %2 against %3").arg(row).arg(run.result->errorFs).arg(truth)));
       QCOMPARE(rig.cell("strVerifyError", row), QString::number(run.result->errorFs, 'f', 3));
-      QCOMPARE(rig.cell("strVerifyStage", row), QStringLiteral("as found and as left"));  // nothing written yet
+      QCOMPARE(rig.cell("strVerifyStage", row), QStringLiteral("as left"));  // after the zero, nothing written yet
       // Only readings: the table is known from Get 7K4 Settings.
       QCOMPARE(s.sim.received(Instr::Transmitter), repeated("!M\r", 3));
       QCOMPARE(s.sim.received(Instr::Meter), repeated("T", 3));
@@ -126,15 +131,17 @@ class TestVerifyE2E : public QObject {
       // The table was read back after each match: nothing to read now.
       QCOMPARE(s.sim.received(Instr::Transmitter), repeated("!M\r", 3));
     }
-    // The first runs are as found now, the record on disk says the same.
+    // The first runs came after the zero and before the matches:
+    // intermediate now; the record on disk says the same.
     const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
     QVERIFY(disk);
-    int asFound = 0, asLeft = 0;
+    int asFound = 0, asLeft = 0, intermediate = 0;
     for (std::size_t i = 0; i < disk->operations.size(); ++i) {
       if (!disk->operations[i].verification) continue;
       const record::report::VerificationStage stage = record::report::verificationStage(*disk, i);
       asFound += stage.asFound;
       asLeft += stage.asLeft;
+      intermediate += stage.intermediate();
       QCOMPARE(disk->operations[i].verification->readings.size(), std::size_t(3));
       // The table each run computed through is what the record says the
       // transmitter held then.
@@ -142,8 +149,43 @@ class TestVerifyE2E : public QObject {
       for (int k = 0; k < 20; ++k)
         QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(comms::tx::TableRegister(k)));
     }
-    QCOMPARE(asFound, 10);
+    QCOMPARE(asFound, 0);
+    QCOMPARE(intermediate, 10);
     QCOMPARE(asLeft, 10);
+  }
+
+  // The README's quick start: verify +20 % as received, zero, match, verify
+  // again. The as found is the error measured before the zero (the bow
+  // and the zero offset the simulator's transmitter arrives with), the
+  // certificate says so and names the zero as the first adjustment.
+  void theQuickStartStatesTheErrorAsReceived() {
+    Rig rig(3, false);
+    QVERIFY(rig.s && rig.s->started);
+    SimStation& s = *rig.s;
+    rig.verify(0);
+    const double received = rig.last().result->errorFs;
+    QCOMPARE(rig.cell("strVerifyStage", 0), QStringLiteral("as found and as left"));
+    QVERIFY(rig.zero());
+    QTRY_COMPARE(rig.cell("strVerifyStage", 0), QStringLiteral("as found"));
+    s.forget();
+    s.sim.setFlow(nominal(0));
+    control<QPushButton>(*s.w, "btnSet", 0)->click();
+    rig.verify(0);
+    QCOMPARE(rig.cell("strVerifyStage", 0), QStringLiteral("as left"));
+    // By hand: X = 25000 * 0.2 * (1 + 0.03 * 0.8) + 37 = 5157 through the
+    // default table is 309.42 ltr/min, 0.628 % of full scale high; 0.480
+    // of it is the bow, 0.148 the zero offset.
+    QVERIFY2(qAbs(received - 0.628) <= 0.01, qPrintable(QString::number(received)));
+    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    QVERIFY(disk);
+    const record::report::PointConformity p = record::report::pointConformity(*disk, 0);
+    QVERIFY(p.asFoundRun && p.asLeftRun && p.asFoundRun != p.asLeftRun);
+    QCOMPARE(p.asFoundRun->result->errorFs, received);
+    QVERIFY(qAbs(p.asLeftRun->result->errorFs) <= kResolutionFs);
+    const QString statement = record::report::asFoundStatement(*disk);
+    QVERIFY2(statement.startsWith(QStringLiteral(
+                 "As found: verified before the session's first adjustment, the zero (ZERO 7K4) at ")),
+             qPrintable(statement));
   }
 
   // A table the session does not know is read first, register by register,

@@ -1,6 +1,6 @@
 // What a verification found: the figures of a run from its reading pairs,
 // and whether it is as found, intermediate or as left, derived from the
-// writes of its session.
+// adjustments of its session.
 
 #include <QtTest>
 
@@ -36,11 +36,16 @@ std::vector<VerificationReading> pairs(const std::vector<std::pair<double, doubl
   return out;
 }
 
-// An operation of `kind` that sent `commands` (all answered).
+// An operation of `kind` that sent `commands` (all answered); a match
+// that sent some is a match of row 0.
 OperationRecord op(Operation kind, const QStringList& commands = {}) {
   OperationRecord o;
   o.kind = kind;
-  for (const QString& c : commands) o.commands.push_back({c, true, QStringLiteral("OK")});
+  for (const QString& c : commands) o.commands.push_back({c, true, QStringLiteral("OK"), 0, QString()});
+  if (kind == Operation::PointMatch) {
+    o.match = MatchRun{};
+    o.match->setup.row = 0;
+  }
   if (kind == Operation::Verify) {
     VerificationRun run;
     run.setup = setupAt(0);
@@ -110,47 +115,77 @@ class TestVerification : public QObject {
     QVERIFY(zero && !zero->errorReading && qAbs(zero->errorFs - 0.1) < 1e-12);
   }
 
-  // A session: verify, Reset, verify, a match rejected (no write), a match
-  // accepted, verify, a restore that found nothing to write, verify, a
-  // refused reset, verify. Only what sent "!SE" counts as a write.
-  void stagesFollowTheWrites() {
+  // Sessions as journal orders, a letter an operation: G read settings, V
+  // verify, Z zero ("!Z" answered), z zero unanswered, W a match written, M a
+  // match rejected (nothing sent), P preset, X reset, x a refused reset, R a
+  // restore that wrote, r one that found nothing to write. What the stage of
+  // each verification is, and the sentence the certificate states of the
+  // transmitter as received.
+  void stagesFollowTheAdjustments_data() {
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("stages");
+    QTest::addColumn<QString>("asFound");
+    const QString before = QStringLiteral("As found: verified before the session's first adjustment, ");
+    QTest::newRow("the quick start: verify, zero, match, verify")
+        << "GVZWV" << QStringList{"as found", "as left"} << before + "the zero (ZERO 7K4) at";
+    QTest::newRow("zeroed before the first verification")
+        << "GZVWV" << QStringList{"intermediate", "as left"}
+        << "No as-found result was taken: the session's first verification came after its first adjustment, the "
+           "zero (ZERO 7K4) at";
+    QTest::newRow("a zero unanswered may still have zeroed")
+        << "VzV" << QStringList{"as found", "as left"} << before + "the zero (ZERO 7K4)";
+    QTest::newRow("verified only") << "GVV" << QStringList{"as found and as left", "as found and as left"}
+                                   << "No adjustment was made in this session: as found equals as left.";
+    QTest::newRow("reset, rejected match, match, empty restore, refused reset")
+        << "GVXVMWVrVxV" << QStringList{"as found", "intermediate", "as left", "as left", "as left"}
+        << before + "the reset of the table (Reset Linear Table) at";
+    QTest::newRow("a restore that wrote") << "VWVRV" << QStringList{"as found", "intermediate", "as left"}
+                                          << before + "the match of + 20% at";
+    QTest::newRow("a preset") << "VPV" << QStringList{"as found", "as left"} << before + "the preset (PRESET 7K4) at";
+    QTest::newRow("no verification to state") << "GZW" << QStringList{} << QString();
+  }
+  void stagesFollowTheAdjustments() {
+    QFETCH(QString, order);
+    QFETCH(QStringList, stages);
+    QFETCH(QString, asFound);
     SessionRecord s;
-    s.operations = {
-        op(Operation::ReadSettings, {}),
-        op(Operation::Verify),                                                      // 1
-        op(Operation::ResetTable, {"!SE 43  5000", "!SU", "!SC"}),
-        op(Operation::Verify),                                                      // 3
-        op(Operation::PointMatch, {}),
-        op(Operation::PointMatch, {"!SE 43 5120", "!SE 48 5000", "!SU", "!SC"}),
-        op(Operation::Verify),                                                      // 6
-        op(Operation::Restore, {}),
-        op(Operation::Verify),                                                      // 8
-        op(Operation::ResetTable, {}),
-        op(Operation::Verify),                                                      // 10
-    };
-    const auto text = [&](std::size_t i) { return stageText(verificationStage(s, i)); };
-    QCOMPARE(text(1), QStringLiteral("as found"));
-    QCOMPARE(text(3), QStringLiteral("intermediate"));
-    QCOMPARE(text(6), QStringLiteral("as left"));
-    QCOMPARE(text(8), QStringLiteral("as left"));
-    QCOMPARE(text(10), QStringLiteral("as left"));
-    QCOMPARE(latestVerification(s, 0, false), &*s.operations[1].verification);
-    QCOMPARE(latestVerification(s, 0, true), &*s.operations[10].verification);
-    QVERIFY(!latestVerification(s, 1, true));
-
-    // A restore that wrote makes every run before it no longer as left.
-    s.operations.push_back(op(Operation::Restore, {"!SE 43 5000", "!SU", "!SC"}));
-    QCOMPARE(text(10), QStringLiteral("intermediate"));
-    QVERIFY(!latestVerification(s, 0, true));
-    // A preset writes too.
-    SessionRecord p;
-    p.operations = {op(Operation::Verify), op(Operation::Preset, {"!SE 05 2500"}), op(Operation::Verify)};
-    QCOMPARE(stageText(verificationStage(p, 0)), QStringLiteral("as found"));
-    QCOMPARE(stageText(verificationStage(p, 2)), QStringLiteral("as left"));
-    // Nothing written at all: found as it is left.
-    SessionRecord none;
-    none.operations = {op(Operation::Verify)};
-    QCOMPARE(stageText(verificationStage(none, 0)), QStringLiteral("as found and as left"));
+    const QStringList write{"!SE 43 5120", "!SE 48 5000", "!SU", "!SC"};
+    for (const QChar c : order) {
+      switch (c.toLatin1()) {
+        case 'G': s.operations.push_back(op(Operation::ReadSettings)); break;
+        case 'V': s.operations.push_back(op(Operation::Verify)); break;
+        case 'Z': s.operations.push_back(op(Operation::Zero, {"!Z"})); break;
+        case 'z':
+          s.operations.push_back(op(Operation::Zero, {"!Z"}));
+          s.operations.back().commands[0].answered = false;
+          break;
+        case 'W': s.operations.push_back(op(Operation::PointMatch, write)); break;
+        case 'M': s.operations.push_back(op(Operation::PointMatch)); break;
+        case 'P': s.operations.push_back(op(Operation::Preset, {"!SE 05 2500", "!SU", "!SC"})); break;
+        case 'X': s.operations.push_back(op(Operation::ResetTable, write)); break;
+        case 'x': s.operations.push_back(op(Operation::ResetTable)); break;
+        case 'R': s.operations.push_back(op(Operation::Restore, write)); break;
+        case 'r': s.operations.push_back(op(Operation::Restore)); break;
+      }
+    }
+    QStringList found;
+    const VerificationRun* lastLeft = nullptr;
+    for (std::size_t i = 0; i < s.operations.size(); ++i) {
+      if (!s.operations[i].verification) continue;
+      const VerificationStage stage = verificationStage(s, i);
+      found << stageText(stage);
+      if (stage.asLeft) lastLeft = &*s.operations[i].verification;
+    }
+    QCOMPARE(found, stages);
+    // The certificate's as found is the latest as-found run, its as left the
+    // latest as-left one.
+    const VerificationRun* latestFound = nullptr;
+    for (std::size_t i = 0; i < s.operations.size(); ++i)
+      if (s.operations[i].verification && verificationStage(s, i).asFound) latestFound = &*s.operations[i].verification;
+    QCOMPARE(latestVerification(s, 0, false), latestFound);
+    QCOMPARE(latestVerification(s, 0, true), lastLeft);
+    const QString statement = asFoundStatement(s);
+    QVERIFY2(asFound.isEmpty() ? statement.isEmpty() : statement.startsWith(asFound), qPrintable(statement));
   }
 };
 

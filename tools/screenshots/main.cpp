@@ -256,11 +256,9 @@ int main(int argc, char** argv) {
       !picture(1, QStringLiteral("7k4-settings.png")))
     return fail(run.error);
 
-  // Zero, then the +20 % and +40 % points verified as found: the
-  // simulator's bow, nothing written.
-  control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
-  control<QPushButton>(w, "btnZero7K4")->click();
-  if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
+  // The +20 % and +40 % points verified as found (the simulator's bow and
+  // its zero offset, nothing written), then the zero, the first
+  // adjustment.
   const auto verify = [&](int row) {
     control<QTabWidget>(w, "SSTab1")->setCurrentIndex(4);
     control<QPushButton>(w, "btnVerify", row)->click();
@@ -271,6 +269,8 @@ int main(int argc, char** argv) {
   };
   if (!verify(0) || !verify(1)) return fail(run.error);
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
+  control<QPushButton>(w, "btnZero7K4")->click();
+  if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
   control<QPushButton>(w, "btnSet", 0)->click();
   if (!run.expect({QStringLiteral("SET FLOW")}, QStringLiteral("SET + 20%")) ||
       !run.check(control<QLabel>(w, "strActFlow", 0)->text() != kCleared &&

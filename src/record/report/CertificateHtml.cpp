@@ -13,6 +13,7 @@
 #include "record/report/CertificateStatements.h"
 #include "record/report/PointResults.h"
 #include "record/report/SettingsText.h"
+#include "record/report/VerificationStage.h"
 
 namespace record::report {
 
@@ -84,25 +85,6 @@ QString written(const std::optional<WrittenValue>& w) {
   return w->answered ? esc(w->value) : esc(w->value) + QStringLiteral(" (no reply)");
 }
 
-QString utcTime(const QDateTime& t) {
-  return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" UTC") : kMissing;
-}
-
-QString operationName(core::journal::Operation kind) {
-  switch (kind) {
-    case core::journal::Operation::Restore:
-      return QStringLiteral("the restore");
-    case core::journal::Operation::ResetTable:
-      return QStringLiteral("the reset of the table");
-    case core::journal::Operation::Preset:
-      return QStringLiteral("the preset");
-    case core::journal::Operation::PointMatch:
-      return QStringLiteral("a match");
-    default:
-      return QStringLiteral("an operation");
-  }
-}
-
 QString pointRow(const PointResult& p) {
   const QString point = (p.percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(p.percent);
   if (p.decision == Decision::NotMatched)
@@ -115,7 +97,7 @@ QString pointRow(const PointResult& p) {
   // Accepted, then written over: what it wrote is not what was left.
   if (p.decision == Decision::Replaced && p.replacedBy)
     decision = QStringLiteral("accepted, then <b>replaced</b> by %1 of %2: not left")
-                   .arg(operationName(p.replacedBy->kind), utcTime(p.replacedBy->start));
+                   .arg(esc(adjustmentText(*p.replacedBy)), utcText(p.replacedBy->start));
   return row({point, number(p.nominal), window, esc(p.tolerance), p.readings ? QString::number(*p.readings) : kMissing,
               significant(p.mean, 7), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
               decision});
@@ -160,7 +142,7 @@ QString restores(const store::SessionRecord& s) {
                             : *op.outcome == core::journal::Outcome::Refused      ? QStringLiteral("nothing written")
                             : *op.outcome == core::journal::Outcome::WriteNotKept ? QStringLiteral("a write not kept")
                                                                             : QStringLiteral("stopped");
-    rows += row({utcTime(op.start), op.note.isEmpty() ? kMissing : esc(op.note),
+    rows += row({utcText(op.start), op.note.isEmpty() ? kMissing : esc(op.note),
                  regs.isEmpty() ? QStringLiteral("none") : regs.join(QStringLiteral(", ")), outcome});
   }
   if (rows.isEmpty()) return QString();

@@ -32,9 +32,13 @@ QString verificationResults(const store::SessionRecord& s) {
       "<p>The VKR7K4 has no output reading of its own: its indicated flow is computed from its measurement (the X "
       "bits of \"!M\") through the linearisation table it held at the time (registers 43 to 62), and compared with "
       "the reference meter's flow, reading by reading. Error = indicated \u2212 reference, the mean of the readings, "
-      "in % of full scale. <i>As found</i>: verified before any adjustment in this session; <i>as left</i>: after "
-      "the last one. The decision against the permissible error (MPE) is the statement of conformity's, under the "
-      "decision rule stated with the results.</p>");
+      "in % of full scale. <i>As found</i>: verified before the session's first adjustment (a zero, a write of the "
+      "table or of a setting, a preset, a reset or a restore: anything sent that changes what the transmitter "
+      "indicates); <i>as left</i>: after the last one; <i>intermediate</i>: in between, not stated here. The "
+      "decision against the permissible error (MPE) is the statement of conformity's, under the decision rule "
+      "stated with the results.</p>");
+  if (const QString found = asFoundStatement(s); !found.isEmpty())
+    html += QStringLiteral("<p><b>%1</b></p>").arg(found.toHtmlEscaped());
   QString rows = row({QStringLiteral("Point"), QStringLiteral("As found<br/>error % FS"), QStringLiteral("MPE % FS"),
                       QStringLiteral("Decision"), QStringLiteral("As left<br/>error % FS"), QStringLiteral("MPE % FS"),
                       QStringLiteral("Decision")},
