@@ -113,8 +113,10 @@ class TestCertificateStatements : public QObject {
         "21.5 °C", "101.3 kPa", "45 %",
         "DKD-K-12345/2026", "2026-06-01", "0.5 % of reading + 0 ltr/min", "k = 2",
         "0.66", "0.14", "2.14",
-        "The reported expanded uncertainty is the standard uncertainty multiplied by the coverage factor k = 2.14, "
-        "which for a normal distribution corresponds to a coverage probability of approximately 95 %",
+        "The reported expanded uncertainty of the +20 % point as matched is the standard uncertainty multiplied by "
+        "the coverage factor k = 2.14, which for a t-distribution with νeff = 19 effective degrees of freedom "
+        "corresponds to a coverage probability of approximately 95 %",
+        "Each U is stated with its own coverage factor k",
         "guarded acceptance after ILAC-G8:2019", "none: the point was matched, not verified",
         "Approved Bob Jones 2026-12-30 11:10", "I authorise the release of this certificate.", "Reviewed", "Cy Review",
         "The results relate only to the item calibrated.", "End of certificate",
@@ -144,11 +146,22 @@ class TestCertificateStatements : public QObject {
     s.operations.push_back(verification(5120, left, 1.0));
     s.operations.back().start = QDateTime(QDate(2026, 12, 30), QTime(9, 40), Qt::UTC);
     const QString t = certificate(s, QStringLiteral("verified.pdf"));
+    // Two different k on one certificate: each U states its own, and no
+    // sentence speaks for the other's.
     const QStringList expected = {"Statements of conformity", "+1.040", "conditional fail", "+0.000", "PASS",
                                   "9.8", "see the statements of conformity",
+                                  "The reported expanded uncertainty of the +20 % point as matched is the standard "
+                                  "uncertainty multiplied by the coverage factor k = 2.14, which for a t-distribution "
+                                  "with νeff = 19 effective degrees of freedom",
+                                  "The reported expanded uncertainty of the +20 % point as found is the standard "
+                                  "uncertainty multiplied by the coverage factor k = 2.00, which for a t-distribution "
+                                  "with νeff = ",
                                   "Point +20 %, as found: the error (indicated − reference), in ltr/min",
                                   "Point +20 %, as left: the error (indicated − reference), in ltr/min"};
     for (const QString& e : expected) QVERIFY2(t.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + t));
+    // Beside each U of the statements of conformity, its own k.
+    const QString statements = t.mid(t.indexOf(QStringLiteral("Statements of conformity")));
+    QVERIFY(statements.left(statements.indexOf(QStringLiteral("The reported"))).count(QStringLiteral("k = 2.00")) >= 2);
     // The simple rule decides on |e| alone.
     s.info.lab.rule = record::store::DecisionRule::Simple;
     QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));

@@ -105,13 +105,13 @@ class TestMetrology : public QObject {
   //                            u1 = 0.150 L/min, nu infinite
   //   reference, resolution:   digit 0.01, half-width 0.005, rectangular, /sqrt3
   //                            u2 = 0.005 / 1.732 = 0.00289 L/min
-  //   transmitter, one X bit:  60.00 / 15000 = 0.004 L/min, rectangular, /sqrt3
-  //                            u3 = 0.004 / 1.732 = 0.00231 L/min
+  //   transmitter, half an X bit: 60.00 / 15000 / 2 = 0.002 L/min, rectangular, /sqrt3
+  //                            u3 = 0.002 / 1.732 = 0.00115 L/min
   //   repeatability:           pairs 15000 x 0.004 - flow = -/+0.8 L/min:
   //                            s = 0.8 sqrt(30/29) = 0.814 L/min, Type A, /sqrt30
   //                            u4 = 0.814 / 5.477 = 0.8 / sqrt29 = 0.149 L/min, nu = 29
   //   sensitivities all 1 (the flow assigned to the X bits moves with each).
-  //   u_c^2 = 0.0225 + 0.00000833 + 0.00000533 + 0.0221 (= 0.64/29) = 0.04458
+  //   u_c^2 = 0.0225 + 0.00000833 + 0.00000133 + 0.0221 (= 0.64/29) = 0.04458
   //   u_c = 0.211 L/min
   //   nu_eff = u_c^4 / (u4^4 / 29) = 29 x (0.04458 / 0.02207)^2 = 118.3 -> 118
   //   k = t(118) for 95.45 %: between t(100) = 2.025 and t(inf) = 2.000,
@@ -133,7 +133,7 @@ class TestMetrology : public QObject {
     } expected[] = {
         {"Reference meter, its calibration", 0.300, Distribution::Normal, 2, 0.150, kInfiniteDof},
         {"Reference meter, resolution", 0.005, Distribution::Rectangular, 1.73, 0.00289, kInfiniteDof},
-        {"Transmitter, resolution", 0.004, Distribution::Rectangular, 1.73, 0.00231, kInfiniteDof},
+        {"Transmitter, resolution (half an X bit)", 0.002, Distribution::Rectangular, 1.73, 0.00115, kInfiniteDof},
         {"Repeatability", 0.814, Distribution::TypeA, 5.48, 0.149, 29},
     };
     for (const auto& e : expected) {
@@ -154,17 +154,47 @@ class TestMetrology : public QObject {
     QCOMPARE(std::round(*m->expandedYBits), 107.0);
   }
 
-  // Two readings give no Type A term and say so; U then rests on Type B
-  // alone (nu_eff infinite, k = 2). A drift allowance adds its component.
-  void fewReadingsAndDrift() {
-    const auto two = matchRunBudget(sixtyPercentRun(2), withReference());
-    QVERIFY(two);
-    QVERIFY(!find(two->budget, QStringLiteral("Repeatability")));
-    QCOMPARE(two->budget.notes.size(), qsizetype(1));
-    QVERIFY(two->budget.notes[0].contains(QStringLiteral("no Type A term")));
-    QVERIFY(std::isinf(*two->budget.dofEff));
-    QVERIFY(std::fabs(*two->budget.k - 2.0) < 1e-6);
+  // Fewer readings never give a smaller U: under the same scatter (59.20
+  // and 60.80 in turn) the Type A term enters from two readings, with nu =
+  // N - 1 and k from Student's t; one reading gives no U and says why.
+  //   N = 2: s = 1.131, u4 = 0.800, u_c^2 = 0.0225 + 0.640, nu_eff 1.07 -> 1,
+  //          k = t(1) = 13.97, U = 11.4 L/min
+  //   N = 3: s = 0.924, u4 = 0.533, u_c^2 = 0.307, nu_eff 2.33 -> 2,
+  //          k = t(2) = 4.53, U = 2.51 L/min
+  //   N = 30: U = 0.427 L/min (the worked budget above)
+  void fewerReadingsNeverGiveASmallerU_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("k");  // 0: no U
+    QTest::addColumn<double>("u");
+    QTest::newRow("N = 1") << 1 << 0.0 << 0.0;
+    QTest::newRow("N = 2") << 2 << 14.0 << 11.4;
+    QTest::newRow("N = 3") << 3 << 4.53 << 2.51;
+    QTest::newRow("N = 30") << 30 << 2.02 << 0.427;
+  }
+  void fewerReadingsNeverGiveASmallerU() {
+    QFETCH(int, n);
+    QFETCH(double, k);
+    QFETCH(double, u);
+    const auto m = matchRunBudget(sixtyPercentRun(n), withReference());
+    QVERIFY(m);
+    if (k == 0) {
+      QVERIFY(!m->budget.expanded && !m->budget.k);
+      QVERIFY(!find(m->budget, QStringLiteral("Repeatability")));
+      QVERIFY2(m->budget.notes.join(u' ').contains(QStringLiteral("one reading says nothing of the scatter")),
+               qPrintable(m->budget.notes.join(u' ')));
+      return;
+    }
+    QVERIFY2(m->budget.notes.isEmpty(), qPrintable(m->budget.notes.join(u' ')));
+    QCOMPARE(find(m->budget, QStringLiteral("Repeatability"))->dof, double(n - 1));
+    QCOMPARE(sig3(*m->budget.k), k);
+    QCOMPARE(sig3(*m->budget.expanded), u);
+    // And never below the U of more readings of the same scatter.
+    const auto more = matchRunBudget(sixtyPercentRun(n + 1), withReference());
+    QVERIFY(*more->budget.expanded < *m->budget.expanded);
+  }
 
+  // A drift allowance adds its component.
+  void driftAllowance() {
     SessionInfo info = withReference();
     info.reference.driftPercentPerYear = 0.2;  // half a year since 2026-01-01: 0.2 % x 60 x 181/365.25
     const auto drifted = matchRunBudget(sixtyPercentRun(30), info);
@@ -272,10 +302,10 @@ class TestMetrology : public QObject {
   // mean +0.6 L/min = +0.04 % FS.
   //   reference 0.5 % x 300 = 1.5, / 2 = 0.75, c = -1
   //   resolution 0.1 / 2 = 0.05, / sqrt3 = 0.0289, c = -1
-  //   one X bit through the table: 1500 / 25000 = 0.06, / sqrt3 = 0.0346
+  //   half an X bit through the table: 1500 / 25000 / 2 = 0.03, / sqrt3 = 0.0173
   //   pairs' s = 0.1 sqrt(30/29), / sqrt30 = 0.1 / sqrt29 = 0.0186, nu = 29
-  //   u_c = sqrt(0.5625 + 0.000833 + 0.0012 + 0.000345) = 0.7516, nu_eff huge, k = 2.00
-  //   U = 1.503 L/min = 0.100 % FS; against MPE 1 % FS: TUR 9.98, guarded PASS;
+  //   u_c = sqrt(0.5625 + 0.000833 + 0.0003 + 0.000345) = 0.7510, nu_eff huge, k = 2.00
+  //   U = 1.502 L/min = 0.100 % FS; against MPE 1 % FS: TUR 9.99, guarded PASS;
   //   against MPE 0.1: |e| + U = 0.140 > 0.1 >= |e|: conditional pass, TUR 1.00 (flagged).
   void verificationRunStatement() {
     VerificationRun run;
@@ -302,14 +332,14 @@ class TestMetrology : public QObject {
     QCOMPARE(sig3(find(b, QStringLiteral("Reference meter, its calibration"))->value), 1.5);
     QCOMPARE(find(b, QStringLiteral("Reference meter, its calibration"))->sensitivity, -1.0);
     QCOMPARE(sig3(find(b, QStringLiteral("Reference meter, resolution"))->value), 0.05);
-    QCOMPARE(sig3(find(b, QStringLiteral("Transmitter, resolution"))->value), 0.06);
+    QCOMPARE(sig3(find(b, QStringLiteral("Transmitter, resolution (half an X bit)"))->value), 0.03);
     QCOMPARE(sig3(find(b, QStringLiteral("Repeatability"))->standard()), 0.0186);
-    QCOMPARE(sig3(*b.combined), 0.752);
+    QCOMPARE(sig3(*b.combined), 0.751);
     QCOMPARE(sig3(*b.k), 2.0);
     QCOMPARE(sig3(e->errorFs), 0.04);
     QCOMPARE(sig3(*e->expandedFs), 0.1);
     QCOMPARE(e->decision, std::optional(Conformity::Pass));
-    QCOMPARE(sig3(*e->tur), 9.98);
+    QCOMPARE(sig3(*e->tur), 9.99);
     QVERIFY(!e->lowTur);
 
     run.setup.mpe = 0.1;

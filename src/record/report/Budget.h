@@ -56,8 +56,11 @@ struct Budget {
 // u_c, nu_eff, k and U from the components.
 void combine(Budget& budget);
 
-// The smallest N that gives a Type A term: fewer readings say so instead.
-inline constexpr int kMinTypeAReadings = 3;
+// The smallest N that gives a Type A term (nu = N - 1 = 1, k from Student's
+// t, about 14 at 95.45 %): one reading says nothing of its scatter, and its
+// budget gives no U and says so. Dropping the term for few readings would
+// make fewer readings give the smaller U.
+inline constexpr int kMinTypeAReadings = 2;
 
 // The sample standard deviation (N - 1); none for fewer than 2 values.
 std::optional<double> sampleStdDev(const std::vector<double>& values);

@@ -64,6 +64,53 @@ QString dof(double nu) {
 
 QString value(double v) { return QString::number(v, 'g', 4); }
 
+// Which Us of a table share a coverage factor and degrees of freedom: one
+// sentence each, naming them, so that no sentence speaks for a k it does
+// not have.
+class Coverages {
+ public:
+  void add(const QString& what, const Budget& b) {
+    if (!b.k || !b.dofEff) return;
+    const QString key = factor(*b.k) + QLatin1Char('/') + dof(*b.dofEff);
+    for (Entry& e : entries_)
+      if (e.key == key) {
+        e.what << what;
+        return;
+      }
+    entries_.push_back({key, *b.k, *b.dofEff, {what}});
+  }
+  QString html() const {
+    QStringList out;
+    for (const Entry& e : entries_) {
+      const QString coverage =
+          std::isinf(e.nu) || e.nu > 1e6
+              ? QStringLiteral("which for a normal distribution corresponds to a coverage probability of "
+                               "approximately 95 %")
+              : QStringLiteral("which for a t-distribution with \u03bd<sub>eff</sub> = %1 effective degrees of "
+                               "freedom corresponds to a coverage probability of approximately 95 %")
+                    .arg(dof(e.nu));
+      out << QStringLiteral("The reported expanded uncertainty of %1 is the standard uncertainty multiplied by the "
+                            "coverage factor k = %2, %3.")
+                 .arg(e.what.join(QStringLiteral(", ")), factor(e.k), coverage);
+    }
+    return out.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(out.join(QLatin1Char(' ')));
+  }
+
+ private:
+  struct Entry {
+    QString key;
+    double k;
+    double nu;
+    QStringList what;
+  };
+  std::vector<Entry> entries_;
+};
+
+// A U with the k and nu_eff it was expanded with, in one cell.
+QString expandedCell(double expanded, const Budget& b) {
+  return QStringLiteral("%1<br/>k = %2, \u03bd<sub>eff</sub> = %3").arg(uncertainty(expanded), factor(*b.k), dof(*b.dofEff));
+}
+
 QString unitsOf(const store::SessionRecord& s) {
   for (const store::OperationRecord& op : s.operations)
     if (op.match && !op.match->setup.units.isEmpty()) return op.match->setup.units;
@@ -174,7 +221,7 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
                       QStringLiteral("U"), QStringLiteral("U %FS"), QStringLiteral("k"), QStringLiteral("\u03bd<sub>eff</sub>"),
                       QStringLiteral("Statement of conformity")},
                      QStringLiteral("th"));
-  std::vector<double> ks;
+  Coverages coverages;
   const auto results = pointResults(s);
   for (int r = 0; r < 10; ++r) {
     const PointResult& p = results[size_t(r)];
@@ -192,7 +239,7 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
         : refMissing ? QStringLiteral("no decision: the reference's data is missing")
                      : QStringLiteral("none: the point was matched, not verified");
     if (budget.expanded) {
-      ks.push_back(*budget.k);
+      coverages.add(QStringLiteral("the %1 point as matched").arg(pointName(p.percent)), budget);
       rows += row({pointName(p.percent), significant(p.mean, 7), y, uncertainty(*budget.expanded),
                    b->expandedPercentFs ? uncertainty(*b->expandedPercentFs) : kMissing, factor(*budget.k),
                    dof(*budget.dofEff), conformity});
@@ -201,20 +248,12 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
     }
   }
   html += table(rows);
-  if (!ks.empty()) {
-    const auto [lo, hi] = std::minmax_element(ks.begin(), ks.end());
-    const QString k = factor(*lo) == factor(*hi)
-                          ? factor(*lo)
-                          : QStringLiteral("%1 to %2 as given for each point").arg(factor(*lo), factor(*hi));
-    html += QStringLiteral(
-                "<p>The reported expanded uncertainty is the standard uncertainty multiplied by the coverage "
-                "factor k = %1, which for a normal distribution corresponds to a coverage probability of "
-                "approximately 95 %. The standard uncertainty has been determined in accordance with the GUM "
-                "(JCGM 100:2008); k comes from Student's t for the effective degrees of freedom "
-                "(Welch\u2013Satterthwaite) and a coverage probability of 95.45 %. The budgets are in the "
-                "annex.</p>")
-                .arg(k);
-  }
+  html += coverages.html();
+  html += QStringLiteral(
+      "<p>Each U is stated with its own coverage factor k and effective degrees of freedom \u03bd<sub>eff</sub>. "
+      "The standard uncertainty has been determined in accordance with the GUM (JCGM 100:2008); k is Student's t "
+      "for the effective degrees of freedom (Welch\u2013Satterthwaite) and a coverage probability of 95.45 %. "
+      "The budgets are in the annex.</p>");
   html += QStringLiteral("<p>%1 TUR = permissible error / U; a TUR below %2 is flagged.</p>")
               .arg(metrology::ruleStatement(rule).toHtmlEscaped())
               .arg(metrology::kMinimumTur);
@@ -245,21 +284,30 @@ QString conformity(const store::SessionRecord& s) {
               kMissing};
     QString tur = e->tur ? QString::number(*e->tur, 'f', 1) : kMissing;
     if (e->lowTur) tur = QStringLiteral("<b>%1 (below %2)</b>").arg(tur).arg(metrology::kMinimumTur);
-    return {error, uncertainty(*e->expandedFs),
+    return {error, expandedCell(*e->expandedFs, e->budget),
             QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision)), tur};
   };
   bool any = false;
+  Coverages coverages;
   for (int r = 0; r < 10; ++r) {
     const PointConformity p = pointConformity(s, r);
     if (!p.asFoundRun && !p.asLeftRun) continue;
     any = true;
+    const QString name = pointName(rowPercent(r));
+    const bool same = p.asFoundRun == p.asLeftRun;
+    if (p.asFound && p.asFound->expandedFs)
+      coverages.add(QStringLiteral("the %1 point %2").arg(name, same ? QStringLiteral("as found and as left")
+                                                                   : QStringLiteral("as found")),
+                    p.asFound->budget);
+    if (p.asLeft && p.asLeft->expandedFs && !same)
+      coverages.add(QStringLiteral("the %1 point as left").arg(name), p.asLeft->budget);
     const store::VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
     QStringList line{pointName(rowPercent(r)), common::num::General(run->setup.mpe)};
     line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
     rows += row(line);
   }
   if (!any) return html + QStringLiteral("<p>No point was verified: there is no statement of conformity.</p>");
-  return html + table(rows);
+  return html + table(rows) + coverages.html();
 }
 
 QString signatures(const store::SessionRecord& s) {
@@ -328,7 +376,9 @@ QString budgetAnnex(const store::SessionRecord& s) {
       "<p>Matched points: one X bit is worth the run's mean flow over its mean X bits; the pairs' differences "
       "are each reading's X bits at that worth less the reference's flow. Verified points: one X bit is taken "
       "through the table the indication was computed with, at the run's mean X bits; the reference enters "
-      "the error with c = \u22121.</p>");
+      "the error with c = \u22121. The transmitter's resolution is half an X bit, the reference's half its last "
+      "digit, each the half-width of a rectangular distribution. The repeatability is a Type A term from two "
+      "readings on (\u03bd = N \u2212 1); a single reading gives no expanded uncertainty.</p>");
   return html;
 }
 

@@ -32,20 +32,23 @@ Budget runBudget(const RunBudgetInputs& in) {
         rectangularComponent(QStringLiteral("Reference meter, resolution (half a digit)"), *in.referenceDigit / 2, c));
   else
     b.notes << QStringLiteral("The reference's resolution is not known from its replies.");
+  // Half a step, as for the reference's digit (GUM F.2.2.1).
   if (in.transmitterStep)
-    b.components.push_back(rectangularComponent(QStringLiteral("Transmitter, resolution (one X bit)"),
-                                                *in.transmitterStep, 1));
+    b.components.push_back(rectangularComponent(QStringLiteral("Transmitter, resolution (half an X bit)"),
+                                                *in.transmitterStep / 2, 1));
   else
     b.notes << QStringLiteral("The transmitter's resolution is not known (no X bits).");
   const int n = in.readingsFor.value_or(int(in.differences.size()));
-  if (n >= kMinTypeAReadings && in.differences.size() >= 2) {
+  const bool repeatability = n >= kMinTypeAReadings && in.differences.size() >= 2;
+  if (repeatability)
     b.components.push_back(typeAComponent(QStringLiteral("Repeatability of the pairs"),
                                           sampleStdDev(in.differences).value_or(0), n, 1));
-  } else {
-    b.notes << QStringLiteral("N = %1 is fewer than %2 readings: no Type A term for repeatability.")
+  else
+    b.notes << QStringLiteral(
+                   "N = %1: one reading says nothing of the scatter of the readings, so there is no Type A term "
+                   "for repeatability and no expanded uncertainty; take at least %2 readings.")
                    .arg(n)
                    .arg(kMinTypeAReadings);
-  }
   if (refComplete && ref.driftPercentPerYear && in.yearsSinceReferenceCalibration &&
       *in.yearsSinceReferenceCalibration > 0) {
     const double drift =
@@ -53,7 +56,7 @@ Budget runBudget(const RunBudgetInputs& in) {
     b.components.push_back(rectangularComponent(QStringLiteral("Reference meter, drift since its calibration"),
                                                 std::fabs(drift), c));
   }
-  if (refComplete) combine(b);
+  if (refComplete && repeatability) combine(b);
   return b;
 }
 

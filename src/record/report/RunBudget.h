@@ -1,11 +1,12 @@
 #pragma once
 // The uncertainty budget of a run of readings, built from the record: the
 // reference meter's calibration (U_ref / k, normal) and its resolution (half
-// its last displayed digit, rectangular), the transmitter's resolution (one
-// X bit through the table, rectangular), the repeatability of the N
-// (indicated - reference) pairs (Type A, s / sqrt N, nu = N - 1; none below
-// three readings) and, when given, the reference's drift since its
-// calibration (rectangular). All in the run's flow units.
+// its last displayed digit, rectangular), the transmitter's resolution (half
+// an X bit through the table, rectangular), the repeatability of the N
+// (indicated - reference) pairs (Type A, s / sqrt N, nu = N - 1, from two
+// readings on; a single reading gives no U) and, when given, the
+// reference's drift since its calibration up to its due date (rectangular).
+// All in the run's flow units.
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The uncertainty of a verification run's error, and the statement of
 // conformity it gives under the lab's decision rule: the budget of the
-// error (indicated - reference) of the N reading pairs, with one X bit
+// error (indicated - reference) of the N reading pairs, with half an X bit
 // through the table the run used as the transmitter's resolution.
 
 #include <optional>
