@@ -40,6 +40,10 @@ const Verb kVerbs[] = {
      "to this version, logged in as its owner; say whether the connection is encrypted. Once per lab, and after an "
      "update that brings a new record version.",
      false, labSetup, ""},
+    {"verify-record", nullptr,
+     "Walk the record's chain (and the lab database's, when one is set): name the first row changed, inserted or "
+     "deleted behind the program's back and every place the clock went back. Exit 0 when whole, 1 otherwise.",
+     false, verifyRecord, "record"},
 };
 
 // The options that qualify a verb.

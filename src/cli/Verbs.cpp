@@ -3,7 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <cstdio>
+
+#include "common/SettingsKeys.h"
+#include "common/SettingsStore.h"
+#include "record/lab/LabChain.h"
+#include "record/lab/LabTarget.h"
 
 #include "record/report/Certificate.h"
 #include "record/report/CertificateNumbers.h"
@@ -263,6 +271,55 @@ int exportTraffic(const QCommandLineParser& parser, const QString& id) {
                          if (!record::report::exportTraffic(store, session.info.id, path, &why)) return why;
                          return std::nullopt;
                        });
+}
+
+int verifyRecord(const QCommandLineParser& parser, const QString&) {
+  using record::store::chain::ChainReport;
+  const auto whole = [](const ChainReport& r) {
+    if (!r.error.isEmpty()) return false;
+    for (const record::store::chain::Finding& f : r.findings)
+      if (f.kind != record::store::chain::Finding::Kind::ClockBack) return false;
+    return true;
+  };
+  const std::unique_ptr<record::store::RecordStore> store =
+      openStore(parser, record::store::RecordStore::Access::ReadOnly);
+  if (!store) return kFailed;
+  const ChainReport local = store->verifyChain();
+  print(describe(local, QDir::toNativeSeparators(storePath(parser))).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  bool ok = whole(local);
+  if (!local.error.isEmpty()) complain(QStringLiteral("the record's chain cannot be walked: %1").arg(local.error));
+
+  // The lab database's copy, when this computer sends to one.
+  common::QSettingsStore settings;
+  const QString uri = record::lab::chosenLabUri(
+      QProcessEnvironment::systemEnvironment(),
+      settings.value(common::keys::kApplication, common::keys::record::kGroup, common::keys::record::kDatabase, QString()));
+  if (uri.trimmed().isEmpty()) return ok ? kDone : kFailed;
+  const record::lab::LabTargetParse target = record::lab::parseLabUri(uri);
+  if (!target.target) {
+    complain(QStringLiteral("the lab database's setting is refused: %1").arg(target.error));
+    return kFailed;
+  }
+  const QString where = QStringLiteral("lab database %1").arg(target.target->display());
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("verify-lab"));
+    target.target->applyTo(db);
+    if (!db.open()) {
+      complain(QStringLiteral("%1 cannot be reached: %2").arg(where, db.lastError().text().simplified()));
+      ok = false;
+    } else {
+      const std::vector<ChainReport> chains = record::lab::verifyChains(db);
+      if (chains.empty()) print(QStringLiteral("%1: not chained: it holds no rig's chain yet\n").arg(where));
+      for (const ChainReport& r : chains) {
+        print(describe(r, QStringLiteral("%1, chain %2").arg(where, r.storeUid)).join(QLatin1Char('\n')) +
+              QLatin1Char('\n'));
+        ok = whole(r) && ok;
+      }
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("verify-lab"));
+  return ok ? kDone : kFailed;
 }
 
 }  // namespace cli

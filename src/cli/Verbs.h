@@ -37,5 +37,6 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id);
 int exportCsv(const QCommandLineParser& parser, const QString& id);
 int exportTraffic(const QCommandLineParser& parser, const QString& id);
 int labSetup(const QCommandLineParser& parser, const QString& value);
+int verifyRecord(const QCommandLineParser& parser, const QString& value);
 
 }  // namespace cli

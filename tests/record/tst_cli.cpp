@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "record/store/RecordStore.h"
+#include "record/store/Recorder.h"
 #include "support/SampleRecord.h"
 #include "support/SqlPeek.h"
 
@@ -181,6 +182,9 @@ class TestCli : public QObject {
     QTest::newRow("list, older store") << QStringList{"--list-records"} << "old" << 0 << "7K4-0042";
     QTest::newRow("csv, older store") << QStringList{"--export-csv", "1", "--output", out + "/old.csv"} << "old" << 0
                                       << "";
+    QTest::newRow("verify") << QStringList{"--verify-record"} << "good" << 0 << "is whole";
+    QTest::newRow("verify, older store") << QStringList{"--verify-record"} << "old" << 0 << "not chained before 20";
+    QTest::newRow("verify, damaged store") << QStringList{"--verify-record"} << "damaged" << 1 << "is damaged";
     QTest::newRow("csv, damaged store") << QStringList{"--export-csv", "1", "--output", out + "/y.csv"} << "damaged"
                                         << 1 << "is damaged";
     QTest::newRow("certificate, damaged store")
@@ -207,6 +211,29 @@ class TestCli : public QObject {
     QVERIFY2((status == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
     if (status != 0) QVERIFY(r.out.isEmpty());
     QCOMPARE(certificatesIssued(), issued);  // a failed export issues no number
+  }
+
+  // A record changed with sqlite3 after the program wrote it: the verb
+  // names the row and fails; the record is left as it is.
+  void verifyNamesAnEditedRow() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    {
+      record::store::Recorder rec;
+      QVERIFY(sample::recordS9(rec, path));
+      rec.endSession();
+    }
+    Result r = program({QStringLiteral("--verify-record"), QStringLiteral("--record"), path}, dir.path());
+    QVERIFY2(r.status == 0 && r.out.contains(QLatin1String("is whole")), qPrintable(r.out + r.err));
+    {
+      const SqlPeek peek(path);
+      QSqlQuery q(peek.db());
+      QVERIFY(q.exec(QStringLiteral("UPDATE readings SET flow = 200 WHERE reading_index = 3")));
+    }
+    r = program({QStringLiteral("--verify-record"), QStringLiteral("--record"), path}, dir.path());
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.out.contains(QLatin1String(": first change: readings ")) && r.out.contains(QLatin1String("was changed")),
+             qPrintable(r.out + r.err));
   }
 
   // An export that cannot be finished leaves the file it would replace as

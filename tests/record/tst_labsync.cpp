@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "record/lab/LabChain.h"
 #include "record/lab/LabLink.h"
 #include "record/lab/LabRecord.h"
 #include "record/lab/LabSchema.h"
@@ -179,6 +180,61 @@ class TestLabSync : public QObject {
       QVERIFY(!q.exec(QStringLiteral("DROP VIEW sessions")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("asrig"));
+  }
+
+  // The rigs' chains on the server: whole as sent, and a revision changed
+  // there, or one added there, is found and named.
+  void chainKeptAndCheckedOnTheServer() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    for (const QString& host : {QStringLiteral("rig-a"), QStringLiteral("rig-b")}) {
+      const QString path = dir.filePath(host + QStringLiteral(".sqlite"));
+      {
+        Recorder rec;
+        QVERIFY(rec.beginSession(path, rigInfo(host)));
+        match(rec, 2);
+        rec.endSession();
+      }
+      LabLink rig(path, targetOf(server.uri()));
+      QVERIFY2(rig.sendWaiting(), qPrintable(rig.problem().text));
+    }
+    const auto verified = [&] {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("chain"));
+      targetOf(server.uri()).applyTo(db);
+      std::vector<chain::ChainReport> out;
+      if (db.open()) out = record::lab::verifyChains(db);
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(QStringLiteral("chain"));
+      return out;
+    };
+    const auto findings = [](const std::vector<chain::ChainReport>& reports) {
+      QStringList out;
+      for (const auto& r : reports)
+        for (const auto& f : r.findings) out << f.text;
+      return out;
+    };
+    std::vector<chain::ChainReport> whole = verified();
+    QCOMPARE(whole.size(), std::size_t(2));
+    QVERIFY2(whole[0].error.isEmpty(), qPrintable(whole[0].error));
+    QVERIFY2(findings(whole).isEmpty(), qPrintable(findings(whole).join('\n')));
+    QVERIFY(whole[0].links > 5 && whole[1].links > 5);
+
+    QCOMPARE(server.exec(QStringLiteral("UPDATE readings_rev SET flow = 555 WHERE reading_index = 2 AND session_uid = "
+                                        "(SELECT min(uid) FROM sessions_rev)")),
+             QString());
+    QStringList found = findings(verified());
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found[0].startsWith(QLatin1String("readings ")) && found[0].contains(QLatin1String("was changed")),
+             qPrintable(found[0]));
+    QCOMPARE(server.exec(QStringLiteral("INSERT INTO approvals_rev (session_uid, seq, role, person, os_user, at_utc, "
+                                        "meaning, revision) SELECT uid, 1, 'approved', 'X', 'x', started_utc, 'm', 1 "
+                                        "FROM sessions_rev LIMIT 1")),
+             QString());
+    found = findings(verified());
+    QCOMPARE(found.size(), 2);
+    QVERIFY2(found[1].startsWith(QLatin1String("approvals ")) && found[1].contains(QLatin1String("inserted")),
+             qPrintable(found[1]));
   }
 
   // Two rigs' sessions of one transmitter: the history on either has both.

@@ -336,6 +336,7 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
   QStringList columns;
   for (int i = 0; i < fields.count(); ++i) columns << fields.fieldName(i);
   columns.removeAll(QStringLiteral("sent_revision"));
+  columns.removeAll(QStringLiteral("chain_revision"));  // the rig's own bookkeeping
   if (table == QLatin1String("sessions")) columns.removeAll(QStringLiteral("id"));  // the server gives its own
   const QStringList key = lab::keyColumns(table);
   const qsizetype revisionAt = columns.indexOf(QStringLiteral("revision"));

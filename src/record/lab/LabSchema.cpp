@@ -64,8 +64,12 @@ QString serverStatement(const QString& local) {
     if (m.captured(1) == QLatin1String("schema_info")) return s;
     return revisionTable(m.captured(1), m.captured(2));
   }
-  // What is unsent is the rig's own matter.
-  if (auto m = index.match(s); m.hasMatch() && s.contains(QLatin1String("sent_revision"))) return QString();
+  // What is unsent, and what the rig's chain has linked, is the rig's own
+  // matter: the server keeps every revision and the links themselves.
+  if (auto m = index.match(s); m.hasMatch() && (s.contains(QLatin1String("sent_revision")) ||
+                                                s.contains(QLatin1String("chain_revision"))))
+    return QString();
+  if (s.startsWith(QLatin1String("ALTER TABLE")) && s.contains(QLatin1String(" chain_revision "))) return QString();
   if (auto m = index.match(s); m.hasMatch()) return m.captured(1) + m.captured(2) + kRev + m.captured(3);
   if (auto m = alter.match(s); m.hasMatch()) {
     return QStringLiteral("ALTER TABLE %1%2 %3").arg(m.captured(1), kRev, m.captured(2).remove(references));
@@ -109,11 +113,7 @@ SchemaCheck failed(SchemaCheck c, const QSqlError& e) {
 
 }  // namespace
 
-QStringList keyColumns(const QString& table) {
-  if (table == QLatin1String("sessions")) return {QStringLiteral("uid")};
-  if (table == QLatin1String("certificates")) return {QStringLiteral("number")};
-  return {QStringLiteral("session_uid"), QStringLiteral("seq")};
-}
+QStringList keyColumns(const QString& table) { return store::schema::keyColumns(table); }
 
 QStringList upgradeStatements(int version) {
   QStringList out;

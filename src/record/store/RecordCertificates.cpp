@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <utility>
 
 #include "record/store/Codes.h"
 #include "record/store/RecordStore.h"
@@ -13,6 +14,7 @@
 namespace record::store {
 
 bool RecordStore::beginTransaction() {
+  toSeal_.clear();
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
   if (db.transaction()) return true;
   lastError_ = db.lastError().text();
@@ -21,12 +23,22 @@ bool RecordStore::beginTransaction() {
 
 bool RecordStore::commitTransaction() {
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  // The rows written in it are linked into the chain in it.
+  QString why;
+  for (const QString& uid : std::exchange(toSeal_, {}))
+    if (!chain::seal(db, uid, QDateTime::currentDateTimeUtc(), &why, false)) {
+      lastError_ = QStringLiteral("link the rows into the record's chain: %1").arg(why);
+      return false;
+    }
   if (db.commit()) return true;
   lastError_ = db.lastError().text();
   return false;
 }
 
-void RecordStore::rollbackTransaction() { QSqlDatabase::database(connection_, false).rollback(); }
+void RecordStore::rollbackTransaction() {
+  toSeal_.clear();
+  QSqlDatabase::database(connection_, false).rollback();
+}
 
 bool RecordStore::addTrafficRows(const QString& uid, const std::vector<TrafficRow>& rows) {
   static const QString kWhat = QStringLiteral("the traffic was not recorded");
@@ -113,7 +125,7 @@ bool RecordStore::addCertificate(const QString& number, const QString& sessionUi
   q.addBindValue(number);
   q.addBindValue(sessionUid);
   q.addBindValue(codes::time(issued));
-  if (q.exec()) return true;
+  if (q.exec()) return toSeal_.insert(sessionUid), true;
   lastError_ = q.lastError().text();
   return false;
 }
@@ -124,9 +136,12 @@ bool RecordStore::setCertificateContent(const QString& number, const QString& co
   q.addBindValue(content);
   q.addBindValue(replaces.isNull() ? QStringLiteral("") : replaces);  // a null text binds as NULL
   q.addBindValue(number);
-  if (q.exec()) return true;
-  lastError_ = q.lastError().text();
-  return false;
+  if (!q.exec()) {
+    lastError_ = q.lastError().text();
+    return false;
+  }
+  if (const std::optional<CertificateRow> row = certificate(number)) toSeal_.insert(row->sessionUid);
+  return true;
 }
 
 std::vector<RecordStore::CertificateRow> RecordStore::certificates(const QString& sessionUid) const {

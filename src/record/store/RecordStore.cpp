@@ -16,6 +16,7 @@
 
 #include "record/store/Codes.h"
 #include "record/store/DiskSync.h"
+#include "record/store/RecordChain.h"
 #include "record/store/Schema.h"
 #include "record/store/StoreStatements.h"
 #include "record/store/StoreValues.h"
@@ -163,6 +164,25 @@ OpenStatus RecordStore::openUpgradedCopy(const QString& path) {
   return status;
 }
 
+bool RecordStore::sealSession(const QString& uid, const QDateTime& now) {
+  if (!isOpen() || deferring_ || copy_ || uid.isEmpty()) return false;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QString why;
+  if (chain::seal(db, uid, now, &why)) return true;
+  lastError_ = QStringLiteral("link the session's rows into the record's chain: %1").arg(why);
+  return false;
+}
+
+chain::ChainReport RecordStore::verifyChain() const {
+  chain::ChainReport report;
+  if (!isOpen()) {
+    report.error = QStringLiteral("the record is not open");
+    return report;
+  }
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  return chain::verify(db);
+}
+
 RecordStore::LogState RecordStore::keepLog() {
   if (!isOpen()) return LogState::Fine;
   if (!log_.known) {
@@ -284,6 +304,14 @@ bool RecordStore::upgrade() {
         ok = false;
         break;
       }
+    }
+    // The chain begins with the version that brings it, over the rows there
+    // are then.
+    QString why;
+    if (ok && next == schema::kChainVersion && !chain::begin(db, QDateTime::currentDateTimeUtc(), &why)) {
+      lastError_ = why;
+      db.rollback();
+      return false;
     }
     if (ok) {
       q.prepare(QStringLiteral("UPDATE schema_info SET version = :v"));

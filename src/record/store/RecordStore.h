@@ -17,11 +17,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/Journal.h"
 #include "record/store/LogFile.h"
 #include "record/store/PendingRows.h"
+#include "record/store/RecordChain.h"
 #include "record/store/SessionRecord.h"
 
 class QSqlQuery;
@@ -151,6 +153,7 @@ class RecordStore {
   int markInterrupted(const QString& exceptUid, const std::function<bool(const QString& uid)>& ownerRuns);
   // info.uid, start, utcOffsetSeconds, host, osUser, version, ports.
   bool beginSession(const SessionInfo& info);
+  // Links the session's rows into the chain (sealSession) with `end`.
   bool endSession(const QString& uid, const QDateTime& end);
   bool updateIdentity(const QString& uid, const Identity& identity);
   bool updatePorts(const QString& uid, int com7K4, const QString& path7K4, int com9M2, const QString& path9M2);
@@ -189,10 +192,19 @@ class RecordStore {
   bool endVerification(const QString& uid, qint64 runSeq, core::journal::VerificationEnd end,
                        const std::optional<VerificationResult>& result);
 
+  // --- the record's chain (record/store/RecordChain.h) ------------------------
+  // Links every row revision of session `uid` not yet linked, with the time
+  // `now`: after the program wrote them, never while rows are deferred.
+  // False (with lastError()) when it could not, or for a store read from a
+  // copy.
+  bool sealSession(const QString& uid, const QDateTime& now);
+  // Walks the chain and compares every row with its latest link.
+  chain::ChainReport verifyChain() const;
+
   // --- one transaction over several calls --------------------------------------
   // Several writes that stand or fall together (a certificate number and
-  // the certificate that bears it). False with lastError() (the database's
-  // own words).
+  // the certificate that bears it), linked into the chain at the commit.
+  // False with lastError() (the database's own words).
   bool beginTransaction();
   bool commitTransaction();
   void rollbackTransaction();
@@ -305,6 +317,7 @@ class RecordStore {
   PendingRows pending_;
   std::vector<PendingRows::Row> queue_;
   std::vector<PendingRows::Row> trafficQueue_;  // deferred traffic, in memory only
+  std::set<QString> toSeal_;  // sessions whose rows the open transaction wrote: linked at its commit
 };
 
 }  // namespace record::store

@@ -59,6 +59,9 @@ int RecordStore::markInterrupted(const QString& exceptUid, const std::function<b
     q.addBindValue(uid);
     if (!run("mark interrupted sessions", q)) return -1;
     marked += q.numRowsAffected();
+    // The mark, and the rows a killed program left that came in at the
+    // start, are the program's own: linked now.
+    if (!sealSession(uid, QDateTime::currentDateTimeUtc())) return -1;
   }
   return marked;
 }
@@ -95,7 +98,8 @@ bool RecordStore::endSession(const QString& uid, const QDateTime& end) {
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(QStringLiteral("UPDATE sessions SET ended_utc = ?, revision = revision + 1 WHERE uid = ?"));
   q.addBindValue(str(codes::time(end)));
-  return touchSession(uid, "end session", q);
+  // The session's rows, its end among them, linked into the chain.
+  return touchSession(uid, "end session", q) && (deferring_ || sealSession(uid, end));
 }
 
 bool RecordStore::updateIdentity(const QString& uid, const Identity& id) {
@@ -172,7 +176,7 @@ bool RecordStore::addApproval(const QString& uid, const Approval& a) {
   q.addBindValue(str(a.meaning));
   q.addBindValue(str(uid));
   if (!run("add approval", q)) return false;
-  if (q.numRowsAffected() == 1) return true;
+  if (q.numRowsAffected() == 1) return sealSession(uid, QDateTime::currentDateTimeUtc());
   lastError_ = QStringLiteral("add approval: no session %1").arg(uid);
   return false;
 }

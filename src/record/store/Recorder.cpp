@@ -173,6 +173,10 @@ void Recorder::commitPending() {
 void Recorder::finishOperation() {
   if (!std::exchange(ending_, false)) return;
   commitRows(&RecordStore::commitOperationEnd);
+  // Linked into the chain before a lab database is sent the rows, and
+  // before they reach the disk with the links. The traffic written on
+  // changed() is linked at the next operation's end or the session's.
+  if (sessionRow_ && store_.isOpen()) wrote(store_.sealSession(session_.info.uid, now()));
   flushMessages();
   emit changed();
   store_.afterOperationEnd();

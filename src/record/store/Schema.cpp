@@ -331,6 +331,40 @@ QStringList version7() {
                          "WHERE sent_revision < revision")};
 }
 
+// Version 8: the chain that makes a change behind the program's back show
+// (RecordChain.h): each row's revision, once the program has written it,
+// gets a link in record_chain; chain_revision is the revision linked.
+QStringList version8() {
+  QStringList s;
+  // The tables of version 7; a table added later has the column from its start.
+  for (const char* table : {"sessions", "operations", "register_reads", "commands", "read_backs", "snapshots",
+                            "match_runs", "readings", "traffic", "certificates", "approvals", "verification_runs",
+                            "verification_readings", "settling_readings"}) {
+    const QString t = QLatin1String(table);
+    s << QStringLiteral("ALTER TABLE %1 ADD COLUMN chain_revision INTEGER NOT NULL DEFAULT 0").arg(t);
+    s << QStringLiteral("CREATE INDEX %1_unchained ON %1 (revision) WHERE chain_revision < revision").arg(t);
+  }
+  // One link a row revision, numbered by pos from 1 in the store the chain
+  // began in (store_uid). digest: the SHA-256 of the row's canonical form;
+  // hash: the SHA-256 over the previous link's hash and this link's fields.
+  // before_chain: the row was made before the chain began, and linked as
+  // it stood then.
+  s << QStringLiteral("CREATE TABLE record_chain (\n"
+                      "  store_uid TEXT NOT NULL,\n"
+                      "  pos BIGINT NOT NULL,\n"
+                      "  table_name TEXT NOT NULL,\n"
+                      "  row_key TEXT NOT NULL,\n"
+                      "  row_revision INTEGER NOT NULL,\n"
+                      "  digest TEXT NOT NULL,\n"
+                      "  sealed_utc TEXT NOT NULL,\n"
+                      "  before_chain INTEGER NOT NULL,\n"
+                      "  hash TEXT NOT NULL,\n" VKR_SYNC_COLUMNS
+                      ",\n"
+                      "  PRIMARY KEY (store_uid, pos)\n)");
+  s << QStringLiteral("CREATE INDEX record_chain_unsent ON record_chain (revision) WHERE sent_revision < revision");
+  return s;
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -351,17 +385,34 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version6();
     case 7:
       return version7();
+    case 8:
+      return version8();
     default:
       return {};
   }
 }
 
 QStringList tables() {
-  return {QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
+  // The chain first: a lab database that has a session's rows has the links
+  // made before them.
+  return {QStringLiteral("record_chain"), QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
           QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
           QStringLiteral("verification_readings"), QStringLiteral("settling_readings")};
+}
+
+QStringList chainedTables() {
+  QStringList t = tables();
+  t.removeAll(QStringLiteral("record_chain"));
+  return t;
+}
+
+QStringList keyColumns(const QString& table) {
+  if (table == QLatin1String("sessions")) return {QStringLiteral("uid")};
+  if (table == QLatin1String("certificates")) return {QStringLiteral("number")};
+  if (table == QLatin1String("record_chain")) return {QStringLiteral("store_uid"), QStringLiteral("pos")};
+  return {QStringLiteral("session_uid"), QStringLiteral("seq")};
 }
 
 QStringList sessionRowTables() {

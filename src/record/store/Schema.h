@@ -16,7 +16,9 @@ class QVariant;
 namespace record::store::schema {
 
 // The version a store made by this program has.
-inline constexpr int kCurrentVersion = 7;
+inline constexpr int kCurrentVersion = 8;
+// The version whose upgrade begins the record's chain (RecordChain.h).
+inline constexpr int kChainVersion = 8;
 
 enum class Dialect { SQLite, PostgreSQL };
 
@@ -25,8 +27,15 @@ enum class Dialect { SQLite, PostgreSQL };
 // Empty for a version this program does not know.
 QStringList upgradeStatements(int version, Dialect dialect);
 
-// Every table of the current version, parents before children.
+// Every table of the current version, parents before children (the
+// record's chain first).
 QStringList tables();
+
+// The tables whose rows the record's chain links: all but record_chain.
+QStringList chainedTables();
+
+// The columns that key a table's rows (a row's revision not among them).
+QStringList keyColumns(const QString& table);
 
 // Tables whose rows carry (session_uid, seq) as their key; sessions is keyed
 // by uid and certificates by number.
