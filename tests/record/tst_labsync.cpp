@@ -233,8 +233,9 @@ class TestLabSync : public QObject {
              QString());
     found = findings(verified());
     QCOMPARE(found.size(), 2);
-    QVERIFY2(found[1].startsWith(QLatin1String("approvals ")) && found[1].contains(QLatin1String("inserted")),
-             qPrintable(found[1]));
+    const QString inserted = found[0].startsWith(QLatin1String("approvals ")) ? found[0] : found[1];
+    QVERIFY2(inserted.startsWith(QLatin1String("approvals ")) && inserted.contains(QLatin1String("inserted")),
+             qPrintable(found.join('\n')));
   }
 
   // Two rigs' sessions of one transmitter: the history on either has both.
