@@ -71,20 +71,38 @@ QString faultText(const FaultSettings& f) {
 }
 
 QString curveText(const Curve& c) {
-  return QStringLiteral("curve bow %1 gain+ %2 gain- %3 offset %4").arg(c.bow).arg(c.gainPositive).arg(c.gainNegative).arg(c.offset);
+  return QStringLiteral("curve bow %1 gain+ %2 gain- %3 offset %4 stuck %5")
+      .arg(c.bow)
+      .arg(c.gainPositive)
+      .arg(c.gainNegative)
+      .arg(c.offset)
+      .arg(c.stuck ? QString::number(*c.stuck) : QStringLiteral("off"));
 }
 
-// "curve [bow B] [gain+ G] [gain- G] [offset O]": the parts named change,
-// the others stay.
+// "curve [bow B] [gain+ G] [gain- G] [offset O] [stuck X|off]": the parts
+// named change, the others stay.
 Curve changedCurve(Curve c, const QStringList& args) {
   for (int i = 1; i < args.size(); i += 2) {
     const QString part = args[i].toLower();
+    if (part == u"stuck") {
+      if (args.value(i + 1).toLower() == u"off") {
+        c.stuck.reset();
+        continue;
+      }
+      const double bits = needNumber(args, i + 1, "X bits or off");
+      if (bits != std::round(bits) || std::abs(bits) > 99999)
+        throw Failure{QStringLiteral("stuck X bits are whole, within -99999..99999")};
+      c.stuck = int(bits);
+      continue;
+    }
     double* field = part == u"bow"       ? &c.bow
                     : part == u"gain+"   ? &c.gainPositive
                     : part == u"gain-"   ? &c.gainNegative
                     : part == u"offset"  ? &c.offset
                                          : nullptr;
-    if (!field) throw Failure{QStringLiteral("unknown part \"%1\" of the curve: bow, gain+, gain- or offset").arg(args[i])};
+    if (!field)
+      throw Failure{
+          QStringLiteral("unknown part \"%1\" of the curve: bow, gain+, gain-, offset or stuck").arg(args[i])};
     *field = needNumber(args, i + 1, "value");
   }
   if (c.gainPositive <= 0 || c.gainNegative <= 0) throw Failure{QStringLiteral("a gain must be above 0")};
@@ -324,7 +342,7 @@ QStringList helpLines() {
       QStringLiteral("reg <nn> [value]          one register, optionally set first"),
       QStringLiteral("reset                     registers and zero offset as at start"),
       QStringLiteral("offset [bits]             the transmitter's zero offset (\"!Z\" clears it)"),
-      QStringLiteral("curve [bow B] [gain+ G] [gain- G] [offset O]  the 7k4's raw response"),
+      QStringLiteral("curve [bow B] [gain+ G] [gain- G] [offset O] [stuck X|off]  the 7k4's raw response"),
       QStringLiteral("cell [hysteresis H] [repeatability R] [zerodrift D]  % FS (D a minute): rising/falling, series, zero"),
       QStringLiteral("log                       every byte received, with times"),
       QStringLiteral("clearlog                  empty the log"),

@@ -119,6 +119,7 @@ Reply Transmitter::answer(const QByteArray& line, bool overflowed) {
 }
 
 int Transmitter::xBitsAt(double flow) const {
+  if (curve_.stuck) return *curve_.stuck;
   const double fullScale = registers_.displayHigh().value_or(kFallbackFullScale);
   const double f = flow / fullScale;
   const double gain = f >= 0 ? curve_.gainPositive : curve_.gainNegative;

@@ -36,6 +36,8 @@ struct Curve {
   double gainPositive = 1.0;
   double gainNegative = 0.985;
   double offset = 0.0;  // % of full scale, added before the zero offset
+  // A dead or disconnected pressure cell: these X bits whatever the flow.
+  std::optional<int> stuck;
   bool operator==(const Curve&) const = default;
 };
 

@@ -276,6 +276,7 @@ double RigWindow::fullScale() const {
 
 void RigWindow::setCurve() {
   Curve c;
+  c.stuck = sim_.curve().stuck;  // not the window's to change
   c.bow = bow_->value();
   c.gainPositive = gainPositive_->value();
   c.gainNegative = gainNegative_->value();

@@ -38,7 +38,18 @@ enum class Outcome {
   TargetNotReached,   // the target uncertainty cannot be reached with the flow's scatter
 };
 
-enum class MatchResult { Accepted, RejectedOutsideWindow, RejectedWrongSign, Aborted, Failed };
+enum class MatchResult {
+  Accepted,
+  RejectedOutsideWindow,
+  RejectedWrongSign,
+  Aborted,
+  Failed,
+  // Accepted by the test, but not written (core/Plausibility.h): its X or Y
+  // bits would cross a point matched in this session, or they lie far from
+  // what the table leads one to expect and the operator did not confirm them.
+  RefusedCrossing,
+  RefusedUnconfirmed,
+};
 
 // The configuration registers and the linearisation table as the
 // transmitter holds them, as received (the reply line, without CR), by

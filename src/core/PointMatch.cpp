@@ -5,9 +5,12 @@
 //   3 the counter and ABORT stand at the row
 //   4 N readings of both instruments into the row's captions
 //   5 the averages, shown and read back from their captions
-//   6 the acceptance test; an accepted point goes into the grid, then into
-//     the transmitter, and its registers are read back
-//   7 a failed, aborted or rejected run clears the row
+//   6 the acceptance test
+//   7 an accepted point that a working transmitter cannot give is refused,
+//     or written only when the operator confirms it (core/Plausibility.h)
+//   8 the point goes into the grid, then into the transmitter, and its
+//     registers are read back
+//   9 a failed, aborted, rejected or refused run clears the row
 //
 // The row's three captions are the run's working store: each value is
 // written there and read back from its text. Steps 1 to 4 are shared with
@@ -21,6 +24,7 @@
 #include "core/CheckedWrites.h"
 #include "core/Inputs.h"
 #include "core/Operations.h"
+#include "core/Plausibility.h"
 #include "core/PointReadings.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
@@ -33,6 +37,29 @@ using journal::MatchResult;
 
 QString magnitude(const QString& caption) {
   return common::num::General(std::fabs(common::num::LeadingNumber(caption)));
+}
+
+QString figure(double bits) { return common::num::General(std::round(bits)); }
+
+QString crossingText(int row, const TablePoint& p, int side, const Crossing& c) {
+  const int crossedRow = c.point + side * comms::tx::kTablePoints;
+  const bool below = c.point < comms::tx::RowPoint(row);
+  const bool byX = below ? c.at.x >= p.x : c.at.x <= p.x;
+  const QString bits = byX ? QStringLiteral("X") : QStringLiteral("Y");
+  return QStringLiteral(
+             "The %1 bits of %2 (%3) are not %4 those of %5 (%6), matched in this session: each side of the "
+             "table must rise with the flow.\n\nNothing was written to the VKR7K4. Check the pressure cell and "
+             "its tubing and match the point again; to calibrate afresh, reset the table first.")
+      .arg(bits, comms::tx::RowName(row), figure(byX ? p.x : p.y), below ? QStringLiteral("above") : QStringLiteral("below"),
+           comms::tx::RowName(crossedRow), figure(byX ? c.at.x : c.at.y));
+}
+
+QString farText(int row, const TablePoint& p, double expected) {
+  return QStringLiteral(
+             "The VKR7K4 gives %1 X bits for %2 (Y bits %3), where its range and table lead one to expect "
+             "about %4.\n\nA dead, disconnected or swapped pressure cell, or a reply from another instrument, "
+             "gives such a figure. OK writes the point all the same; Cancel writes nothing.")
+      .arg(figure(p.x), comms::tx::RowName(row), figure(p.y), figure(expected));
 }
 
 QString rejectionText() {
@@ -60,7 +87,16 @@ class MatchRun {
 
  private:
   void judgeTheAverages();
+  bool plausible(const journal::MatchEnd& averages);
   void writeThePoint();
+  // The LHZ scale has no negative flows: the negative half of the table
+  // mirrors the positive points.
+  bool mirrored() const { return !negative_ && in_.lhzScale(); }
+  // The averages' X and Y bits as the table holds them: magnitudes.
+  TablePoint point() const {
+    return {std::fabs(common::num::LeadingNumber(caption(Field::RowX))),
+            std::fabs(common::num::LeadingNumber(caption(Field::RowY)))};
+  }
   QString caption(Field f) const { return m_.text(f, row_); }
   void setCaption(Field f, const QString& text) { m_.setText(f, text, row_); }
 
@@ -76,7 +112,7 @@ class MatchRun {
   bool clear_ = false;
 };
 
-// Steps 3 to 6.
+// Steps 3 to 8.
 void MatchRun::readAndJudge() {
   m_.showMatchRun(row_);
   n_ = point_.fixTheReadings();
@@ -125,11 +161,41 @@ void MatchRun::judgeTheAverages() {
     clear_ = true;
     return;
   }
+  if (!plausible(averages)) {
+    run_.setOutcome(journal::Outcome::Rejected);
+    clear_ = true;
+    return;
+  }
   s_.journal().matchEnded(averages);
   writeThePoint();
 }
 
-// Step 6, an accepted point: into the grid first, then into the
+// Step 7: a point that would cross one matched before is refused; one far
+// from what the table leads one to expect needs the operator's OK.
+bool MatchRun::plausible(const journal::MatchEnd& averages) {
+  const TablePoint p = point();
+  const int side = negative_ ? 1 : 0, k = comms::tx::RowPoint(row_);
+  const journal::MatchEnd refused{MatchResult::RefusedCrossing, averages.averageFlow, averages.averageY,
+                                  averages.averageX};
+  for (const int written : {side, mirrored() ? 1 : -1}) {
+    if (written < 0) continue;
+    if (const std::optional<Crossing> c = CrossedPoint(s_.matched(), s_.known(), written, k, p)) {
+      s_.journal().matchEnded(refused);
+      s_.tell(crossingText(row_, p, written, *c), QStringLiteral("POINT NOT WRITTEN!"));
+      return false;
+    }
+  }
+  const double expected = ExpectedXBits(s_.known(), side, k, p.y);
+  if (FarFromExpected(p.x, expected) &&
+      !s_.ask(farText(row_, p, expected), QStringLiteral("CHECK X BITS!"))) {
+    s_.journal().matchEnded({MatchResult::RefusedUnconfirmed, refused.averageFlow, refused.averageY,
+                             refused.averageX});
+    return false;
+  }
+  return true;
+}
+
+// Step 8, an accepted point: into the grid first, then into the
 // transmitter. The values it replaces are held first; a write that is not
 // answered stops the point's writes, and every register of the point is
 // read back so the grid shows what the transmitter holds.
@@ -140,9 +206,7 @@ void MatchRun::writeThePoint() {
   // The negative side of the table holds magnitudes.
   writes << CheckedWrites::Write{comms::tx::RowXRegister(row_), negative_ ? magnitude(X) : X, {}}
          << CheckedWrites::Write{comms::tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y, {}};
-  // The LHZ scale has no negative flows: the negative half of the table
-  // mirrors the positive points.
-  if (!negative_ && in_.lhzScale())
+  if (mirrored())
     writes << CheckedWrites::Write{comms::tx::RowXRegister(row_ + comms::tx::kTablePoints), X, {}}
            << CheckedWrites::Write{comms::tx::RowYRegister(row_ + comms::tx::kTablePoints), Y, {}};
   QList<int> registers;
@@ -156,9 +220,14 @@ void MatchRun::writeThePoint() {
   group.holdCopy(registers);
   if (group.writeEach(writes)) group.saveAndCommit();
   group.check(registers);
+  // It counts as this session's point while the transmitter holds it, as
+  // the read-back found.
+  const int k = comms::tx::RowPoint(row_);
+  s_.matched().set(negative_ ? 1 : 0, k, point());
+  if (mirrored()) s_.matched().set(1, k, point());
 }
 
-// Step 7, for a run that got past the prompt.
+// Step 9, for a run that got past the prompt.
 void MatchRun::finish() {
   if (clear_) m_.clearRow(row_);
   // An ABORT pressed during an exchange that then failed belonged to this

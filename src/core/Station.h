@@ -13,6 +13,7 @@
 #include "core/LookupTables.h"
 #include "core/Model.h"
 #include "core/Operator.h"
+#include "core/Plausibility.h"
 #include "core/ReadingsEstimate.h"
 #include "link/GetCommsReading.h"
 
@@ -92,6 +93,8 @@ class Station {
   // The transmitter's port was chosen again: another transmitter may be on
   // it now, so nothing of it is known.
   void forgetKnown() { known_ = {}; }
+  // The points this session matched and found kept (core/Plausibility.h).
+  MatchedPoints& matched() { return matched_; }
 
   bool busy() const { return running_; }
   bool closing() const { return closing_; }
@@ -154,6 +157,7 @@ class Station {
   comms::CommsContext comms_;
   QString lastMessage_;
   journal::TransmitterSnapshot known_;
+  MatchedPoints matched_;
   bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
   ReadingsEstimator estimator_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/Numbers.h"
 
@@ -119,6 +120,10 @@ bool IsTableRegister(int reg) { return reg >= kRegTableFirst && reg < kRegTableF
 int TableIndex(int reg) { return IsTableRegister(reg) ? reg - kRegTableFirst : -1; }
 int TableRegister(int index) { return kRegTableFirst + index; }
 int RowPercent(int row) { return row < kTablePoints ? 20 * (row + 1) : -20 * (row - kTablePoints + 1); }
+QString RowName(int row) {
+  const int percent = RowPercent(row);
+  return QStringLiteral("%1 %2%").arg(QChar(percent > 0 ? u'+' : u'-')).arg(std::abs(percent));
+}
 int RowPoint(int row) { return row % kTablePoints; }
 int RowXRegister(int row) { return (row < kTablePoints ? kRegPositiveX : kRegNegativeX) + RowPoint(row); }
 int RowYRegister(int row) { return (row < kTablePoints ? kRegPositiveY : kRegNegativeY) + RowPoint(row); }

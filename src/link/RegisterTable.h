@@ -61,6 +61,7 @@ bool IsTableRegister(int reg);
 int TableIndex(int reg);       // 43 -> 0; -1 outside the table
 int TableRegister(int index);  // 0 -> 43
 int RowPercent(int row);       // 0 -> 20, 5 -> -20, 9 -> -100
+QString RowName(int row);      // 0 -> "+ 20%", 9 -> "- 100%", as the match rows are captioned
 int RowPoint(int row);         // 0..4
 int RowXRegister(int row);     // 0 -> 43, 5 -> 53
 int RowYRegister(int row);     // 0 -> 48, 5 -> 58

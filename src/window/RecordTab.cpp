@@ -53,6 +53,10 @@ QString RecordTab::resultText(const record::store::MatchRun& run) {
       return RecordTab::tr("Aborted");
     case core::journal::MatchResult::Failed:
       return RecordTab::tr("Failed");
+    case core::journal::MatchResult::RefusedCrossing:
+      return RecordTab::tr("Refused: crossing");
+    case core::journal::MatchResult::RefusedUnconfirmed:
+      return RecordTab::tr("Refused: X far off");
   }
   return QString();
 }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "core/Operations.h"
+#include "link/RegisterTable.h"
 #include "support/StationRig.h"
 #include "support/Texts.h"
 
@@ -130,6 +131,8 @@ class TestPointMatch : public QObject {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("measure");
     QTest::addColumn<bool>("accepted");
+    // X bits of 0 pass the test, but lie far from what the table leads one
+    // to expect: written only once the operator confirms them.
     // Full scale 1000, tolerance 1.0 %: +20 % is 190..210, -20 % is -190..-210.
     QTest::newRow("lower edge") << 0 << meterLine(190) << measureLine(9000) << true;
     QTest::newRow("upper edge") << 0 << meterLine(210) << measureLine(9000) << true;
@@ -157,7 +160,9 @@ class TestPointMatch : public QObject {
     b.set(index);
     QCOMPARE(b.tx.commands.count(QStringLiteral("!M")), 1);
     if (accepted) {
-      QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
+      const bool far = b.tx.measureLine == measureLine(0);
+      const QStringList titles = far ? QStringList{"SET FLOW", "CHECK X BITS!"} : QStringList{"SET FLOW"};
+      QCOMPARE(b.s.op.titles(), titles);
       const QStringList writes = b.writesAfterMeasuring();
       QCOMPARE(writes.size(), 6);
       QCOMPARE(writes.mid(2, 2), QStringList({QStringLiteral("!SU"), QStringLiteral("!SC")}));
@@ -202,8 +207,9 @@ class TestPointMatch : public QObject {
                                        << QStringList{"!SE 54 20000", "!SE 59 10000", "!SU", "!SC", "!VE 54", "!VE 59"}
                                        << Grid{{11, "20000"}, {16, "10000"}};
     QTest::newRow("negative flow, + row")
-        << "1000" << 9 << false << 0 << -200.0 << 0 << QStringList{"-200", "-5000", "0"}
-        << QStringList{"!SE 43 0", "!SE 48 -5000", "!SU", "!SC", "!VE 43", "!VE 48"} << Grid{{0, "0"}, {5, "5000"}};
+        << "1000" << 9 << false << 0 << -200.0 << 5000 << QStringList{"-200", "-5000", "5000"}
+        << QStringList{"!SE 43 5000", "!SE 48 -5000", "!SU", "!SC", "!VE 43", "!VE 48"}
+        << Grid{{0, "5000"}, {5, "5000"}};
   }
   void writesOfAnAcceptedPoint() {
     QFETCH(QString, fs);
@@ -243,6 +249,120 @@ class TestPointMatch : public QObject {
     QVERIFY(b.s.journal.calls.contains("command !SC \"OK\""));
   }
 
+  // The plausibility rule before a point is written: in order, out of
+  // order after a reset, crossing a point matched before. A step of row -1
+  // resets the table. Each step: "written", or the neighbour named.
+  void matchedPointsKeepTheTableRising_data() {
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("xs");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::newRow("in order") << QList<int>{0, 1, 2} << QList<int>{5100, 10200, 15300}
+                              << QStringList{"written", "written", "written"};
+    QTest::newRow("out of order after a reset")
+        << QList<int>{-1, 2, 0, 4, 1} << QList<int>{0, 15300, 5100, 25000, 10200}
+        << QStringList{"reset", "written", "written", "written", "written"};
+    QTest::newRow("below a reset table's default") << QList<int>{-1, 1} << QList<int>{0, 4000}
+                                                   << QStringList{"reset", "written"};
+    QTest::newRow("crossing the point below") << QList<int>{0, 1} << QList<int>{5100, 5050}
+                                              << QStringList{"written", "+ 20%"};
+    QTest::newRow("crossing the point above") << QList<int>{1, 0} << QList<int>{10200, 10300}
+                                              << QStringList{"written", "+ 40%"};
+    QTest::newRow("equal to a point two below") << QList<int>{0, 2} << QList<int>{9000, 9000}
+                                                << QStringList{"written", "+ 20%"};
+    QTest::newRow("negative side") << QList<int>{5, 6} << QList<int>{-5100, -5050}
+                                   << QStringList{"written", "- 20%"};
+    QTest::newRow("a point matched again replaces itself")
+        << QList<int>{0, 1, 0} << QList<int>{5100, 10200, 4900} << QStringList{"written", "written", "written"};
+    QTest::newRow("a reset takes the session's points away")
+        << QList<int>{0, -1, 1} << QList<int>{5100, 0, 5050} << QStringList{"written", "reset", "written"};
+  }
+  void matchedPointsKeepTheTableRising() {
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, xs);
+    QFETCH(QStringList, outcomes);
+    Bench b;
+    for (int i = 0; i < rows.size(); ++i) {
+      b.s.op.messages.clear();
+      b.s.journal.calls.clear();
+      if (rows[i] < 0) {
+        core::ResetLinearTable(b.s.station);
+        continue;
+      }
+      const qsizetype sentBefore = b.tx.commands.size();
+      b.meter.setFlow(10.0 * comms::tx::RowPercent(rows[i]));
+      b.tx.setXBits(xs[i]);
+      b.set(rows[i]);
+      const QStringList sent = b.tx.commands.mid(sentBefore).filter(QRegularExpression(QStringLiteral("^!SE ")));
+      const QString step = QStringLiteral("step %1").arg(i);
+      if (outcomes[i] == QLatin1String("written")) {
+        QVERIFY2(!sent.isEmpty(), qPrintable(step));
+        QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
+        continue;
+      }
+      QVERIFY2(sent.isEmpty(), qPrintable(step + ": " + sent.join(", ")));
+      QCOMPARE(b.s.op.titles(), QStringList({QStringLiteral("SET FLOW"), QStringLiteral("POINT NOT WRITTEN!")}));
+      const QString prompt = b.s.op.messages[1].prompt;
+      QVERIFY2(prompt.contains(QStringLiteral("those of %1 (").arg(outcomes[i])), qPrintable(prompt));
+      QVERIFY2(prompt.contains(QStringLiteral("Nothing was written to the VKR7K4.")), qPrintable(prompt));
+      QCOMPARE(b.row(rows[i]), QStringList({kCleared, kCleared, kCleared}));
+      QVERIFY(b.s.journal.calls.filter(QStringLiteral("ended RefusedCrossing")).size() == 1);
+      QVERIFY(b.s.journal.calls.last().startsWith(QStringLiteral("outcome Rejected \"The X bits")));
+    }
+  }
+
+  // X bits far from what the range and the table lead one to expect are
+  // written only when the operator confirms them, both figures shown.
+  void farFromExpectedAsksTheOperator_data() {
+    QTest::addColumn<int>("earlierX");  // +20 % matched first at these X bits; 0: not
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("figures");  // "" when nothing is asked
+    QTest::newRow("a stuck cell, confirmed") << 0 << 0 << 37 << true << "gives 37 X bits for + 20% (Y bits 5000)";
+    QTest::newRow("a stuck cell, not confirmed") << 0 << 0 << 37 << false << "gives 37 X bits for + 20% (Y bits 5000)";
+    QTest::newRow("three times over") << 0 << 5 << -15001 << false << "gives 15001 X bits for - 20% (Y bits 5000)";
+    QTest::newRow("within three times") << 0 << 0 << 15000 << true << "";
+    // +20 % at 3000 X bits: the table then leads one to expect 6000 at +40 %,
+    // where X = Y alone would let 19000 pass.
+    QTest::newRow("the table's point leads") << 3000 << 1 << 19000 << false << "where its range and table lead one "
+                                                                               "to expect about 6000";
+    QTest::newRow("the table's point, close") << 3000 << 1 << 9000 << true << "";
+  }
+  void farFromExpectedAsksTheOperator() {
+    QFETCH(int, earlierX);
+    QFETCH(int, row);
+    QFETCH(int, x);
+    QFETCH(bool, confirm);
+    QFETCH(QString, figures);
+    Bench b;
+    if (earlierX) {
+      b.meter.setFlow(200);
+      b.tx.setXBits(earlierX);
+      b.set(0);
+      b.s.op.messages.clear();
+      b.s.journal.calls.clear();
+    }
+    const qsizetype sentBefore = b.tx.commands.size();
+    b.meter.setFlow(10.0 * comms::tx::RowPercent(row));
+    b.tx.setXBits(x);
+    b.s.op.answer = [&](const core::Message& m) { return m.title != QLatin1String("CHECK X BITS!") || confirm; };
+    b.set(row);
+    const bool written = !b.tx.commands.mid(sentBefore).filter(QRegularExpression(QStringLiteral("^!SE "))).isEmpty();
+    if (figures.isEmpty()) {
+      QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
+      QVERIFY(written);
+      return;
+    }
+    QCOMPARE(b.s.op.titles(), QStringList({QStringLiteral("SET FLOW"), QStringLiteral("CHECK X BITS!")}));
+    QVERIFY(b.s.op.messages[1].buttons == core::Buttons::OkCancel);
+    QVERIFY2(b.s.op.messages[1].prompt.contains(figures), qPrintable(b.s.op.messages[1].prompt));
+    QCOMPARE(written, confirm);
+    if (confirm) return;
+    QCOMPARE(b.row(row), QStringList({kCleared, kCleared, kCleared}));
+    QCOMPARE(b.s.journal.calls.filter(QStringLiteral("ended RefusedUnconfirmed")).size(), 1);
+    QVERIFY(b.s.journal.calls.last().startsWith(QStringLiteral("outcome Rejected \"The VKR7K4 gives")));
+  }
+
   void yBitsOfAReading_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("flow");
@@ -268,12 +388,12 @@ class TestPointMatch : public QObject {
     QTest::addColumn<QList<int>>("xs");
     QTest::addColumn<QString>("flow");
     QTest::addColumn<QString>("x");
-    QTest::newRow("N = 1") << QStringList{"  123.40"} << QList<int>{1000} << "123.4"
-                           << "1000";
-    QTest::newRow("N = 3") << QStringList{"  123.30", "  123.40", "  123.50"} << QList<int>{1000, 1001, 1003} << "123.4"
-                           << "1001";
-    QTest::newRow("X floored, not rounded") << QStringList{"  123.40", "  123.40"} << QList<int>{1000, 1003} << "123.4"
-                                            << "1001";
+    QTest::newRow("N = 1") << QStringList{"  123.40"} << QList<int>{5000} << "123.4"
+                           << "5000";
+    QTest::newRow("N = 3") << QStringList{"  123.30", "  123.40", "  123.50"} << QList<int>{5000, 5001, 5003} << "123.4"
+                           << "5001";
+    QTest::newRow("X floored, not rounded") << QStringList{"  123.40", "  123.40"} << QList<int>{5000, 5003} << "123.4"
+                                            << "5001";
   }
   void averages() {
     QFETCH(QStringList, fields);
@@ -323,6 +443,7 @@ class TestPointMatch : public QObject {
     Bench b(fs);
     b.s.inputs.x1000 = true;
     b.meter.line = meterLine(field);
+    b.tx.setXBits(5000);
     b.set(0);
     QCOMPARE(b.shots.size(), 1);
     QCOMPARE(b.shots[0].flow, caption);
@@ -393,6 +514,7 @@ class TestPointMatch : public QObject {
       b.meter.setFlow(flows[i]);
       if (i == 0) b.s.inputs.readings = 0;
     };
+    b.tx.setXBits(5000);
     b.set(0);
     QCOMPARE(b.meter.requests, 5);
     QCOMPARE(b.shots.last().counter, QStringLiteral("Rdg (5 of 5) >"));
@@ -540,6 +662,7 @@ class TestPointMatch : public QObject {
     b.meter.beforeReply = [&](int i) {
       if (i == 0) core::Abort(b.s.station);  // pressed while the meter is silent
     };
+    b.tx.setXBits(5000);
     b.set(0);
     QCOMPARE(b.s.op.prompts().mid(1), QStringList{kNotResponding9M2});
     b.s.op.messages.clear();

@@ -324,6 +324,44 @@ class TestWritesE2E : public QObject {
 
   // Zero: the record notes whether the transmitter confirmed it; the
   // window shows its box only then.
+  // A dead pressure cell stuck at 37 X bits at +20 %: the point passes the
+  // window and the sign, but 37 is far from the 5000 the table leads one to
+  // expect. Not confirmed, nothing is written, and the record keeps the run
+  // and why, on disk too.
+  void aCellStuckAt37BitsWritesNothing() {
+    Recorded r;
+    SimStation& s = *r.s;
+    QVERIFY2(s.started, qPrintable(s.error));
+    QVERIFY(s.prepare());
+    sim::Curve dead = s.sim.curve();
+    dead.stuck = 37;
+    s.sim.setCurve(dead);
+    const auto registers = s.sim.registers();
+    s.answer = [](const window::MessageBoxRequest& m) { return m.title != QLatin1String("CHECK X BITS!"); };
+    s.run(Op::Match);
+
+    const QString check = literal(QStringLiteral(
+        "CHECK X BITS!: The VKR7K4 gives 37 X bits for + 20% (Y bits 5000), where its range and table lead one "
+        "to expect about 5000."));
+    QString problem = BoxProblem(s, {kSetFlow, check + QStringLiteral(".*")});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(s.sim.received(Instr::Transmitter), QByteArrayLiteral("!M\r!M\r"));
+    QCOMPARE(s.sim.registers(), registers);
+    QCOMPARE(control<QLabel>(*s.w, "strXBits", 0)->text(), QStringLiteral(" ----------"));
+
+    const auto disk = r.recorder.store().loadUid(r.recorder.session().info.uid);
+    QVERIFY(disk);
+    const record::store::OperationRecord& op = disk->operations.back();
+    QCOMPARE(op.kind, Operation::PointMatch);
+    QCOMPARE(op.outcome, std::optional(Outcome::Rejected));
+    QVERIFY2(op.message.contains(QLatin1String("gives 37 X bits")), qPrintable(op.message));
+    QVERIFY(op.match && op.match->end);
+    QCOMPARE(op.match->end->result, core::journal::MatchResult::RefusedUnconfirmed);
+    QCOMPARE(op.match->end->averageX, QStringLiteral("37"));
+    QCOMPARE(op.match->readings.size(), std::size_t(2));
+    QVERIFY(!op.written);
+  }
+
   void zeroIsRecordedConfirmedOrNot_data() {
     QTest::addColumn<int>("fault");  // 0 none, 1 junk before the echo, 2 silent
     QTest::addColumn<Outcome>("outcome");

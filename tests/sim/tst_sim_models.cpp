@@ -385,6 +385,9 @@ class TstSimModels : public QObject {
     QTest::newRow("cell, unknown part") << "cell bow 0.1" << false;
     QTest::newRow("cell, negative repeatability") << "cell repeatability -1" << false;
     QTest::newRow("curve, no gain") << "curve gain+ 0" << false;
+    QTest::newRow("curve, stuck cell") << "curve stuck 37" << true;
+    QTest::newRow("curve, stuck cell off") << "curve stuck off" << true;
+    QTest::newRow("curve, stuck at a fraction") << "curve stuck 3.5" << false;
     QTest::newRow("unknown") << "fly 3" << false;
   }
 
@@ -424,7 +427,7 @@ class TstSimModels : public QObject {
     QVERIFY(sim.isPlugged(Instr::Meter));
     // The curve, and the indication and true error at the rig's flow.
     QCOMPARE(runCommand(sim, "curve gain+ 1.01").lines,
-             QStringList({"curve bow 0.03 gain+ 1.01 gain- 0.985 offset 0", "ok"}));
+             QStringList({"curve bow 0.03 gain+ 1.01 gain- 0.985 offset 0 stuck off", "ok"}));
     QCOMPARE(sim.curve().gainPositive, 1.01);
     sim.setZeroOffset(0);
     runCommand(sim, "flow 750");
@@ -433,6 +436,11 @@ class TstSimModels : public QObject {
     // (1 + 0.03 * 0.625) = 9646.1, measured as 9646, is 771.68 ltr/min
     // through the default table: 21.68 high, 1.084 % of full scale.
     QVERIFY2(status.contains("7k4 xbits 9646 indication 771.68 error 1.0840 %FS"), qPrintable(status.join('\n')));
+    // A dead cell gives the same X bits at every flow, until it is freed.
+    QVERIFY(runCommand(sim, "curve stuck 37").ok);
+    QCOMPARE(sim.xBits(), 37);
+    QVERIFY(runCommand(sim, "curve stuck off").ok);
+    QCOMPARE(sim.xBits(), 9646);
     QCOMPARE(runCommand(sim, "cell hysteresis 0.3 zerodrift 0.002").lines,
              QStringList({"cell hysteresis 0.3 repeatability 0 zerodrift 0.002", "ok"}));
     QCOMPARE(sim.cell(), (Cell{0.3, 0.0, 0.002}));

@@ -22,7 +22,9 @@ class RecordingJournal final : public core::journal::IJournal {
     return QString::fromLatin1(names[int(o)]);
   }
   static QString name(core::journal::MatchResult r) {
-    const char* names[] = {"Accepted", "RejectedOutsideWindow", "RejectedWrongSign", "Aborted", "Failed"};
+    const char* names[] = {"Accepted", "RejectedOutsideWindow", "RejectedWrongSign", "Aborted",
+                           "Failed",   "RefusedCrossing",       "RefusedUnconfirmed"};
+    static_assert(std::size(names) == size_t(core::journal::MatchResult::RefusedUnconfirmed) + 1);
     return QString::fromLatin1(names[int(r)]);
   }
 

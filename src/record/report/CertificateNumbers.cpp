@@ -67,7 +67,9 @@ std::optional<QString> whyNotCertifiable(const store::SessionRecord& session) {
     if (op.match && op.match->end)
       finished = finished || op.match->end->result == core::journal::MatchResult::Accepted ||
                  op.match->end->result == core::journal::MatchResult::RejectedOutsideWindow ||
-                 op.match->end->result == core::journal::MatchResult::RejectedWrongSign;
+                 op.match->end->result == core::journal::MatchResult::RejectedWrongSign ||
+                 op.match->end->result == core::journal::MatchResult::RefusedCrossing ||
+                 op.match->end->result == core::journal::MatchResult::RefusedUnconfirmed;
   if (!finished) missing << QStringLiteral("it has no finished point run (match a point first)");
   if (missing.isEmpty()) return std::nullopt;
   return QStringLiteral("session %1 cannot be certified: %2").arg(session.info.id).arg(missing.join(QStringLiteral("; ")));

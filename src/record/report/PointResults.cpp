@@ -1,7 +1,5 @@
 #include "record/report/PointResults.h"
 
-#include <cstdlib>
-
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
@@ -29,6 +27,8 @@ Decision decisionOf(const store::MatchRun& run) {
       return Decision::Pass;
     case core::journal::MatchResult::RejectedOutsideWindow:
     case core::journal::MatchResult::RejectedWrongSign:
+    case core::journal::MatchResult::RefusedCrossing:
+    case core::journal::MatchResult::RefusedUnconfirmed:
       return Decision::Fail;
     case core::journal::MatchResult::Aborted:
       return Decision::Aborted;
@@ -135,7 +135,7 @@ std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
     PointResult& p = points[size_t(row)];
     p.row = row;
     p.percent = rowPercent(row);
-    p.label = QStringLiteral("%1 %2%").arg(QChar(p.percent > 0 ? u'+' : u'-')).arg(std::abs(p.percent));
+    p.label = comms::tx::RowName(row);
     const int xReg = comms::tx::RowXRegister(row), yReg = comms::tx::RowYRegister(row);
     p.xIndex = comms::tx::TableIndex(xReg);
     p.yIndex = comms::tx::TableIndex(yReg);

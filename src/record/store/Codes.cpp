@@ -41,12 +41,14 @@ constexpr std::array<std::pair<Outcome, const char*>, 10> kOutcomes{{
     {Outcome::TargetNotReached, "target_not_reached"},
 }};
 
-constexpr std::array<std::pair<MatchResult, const char*>, 5> kResults{{
+constexpr std::array<std::pair<MatchResult, const char*>, 7> kResults{{
     {MatchResult::Accepted, "accepted"},
     {MatchResult::RejectedOutsideWindow, "rejected_outside_window"},
     {MatchResult::RejectedWrongSign, "rejected_wrong_sign"},
     {MatchResult::Aborted, "aborted"},
     {MatchResult::Failed, "failed"},
+    {MatchResult::RefusedCrossing, "refused_crossing"},
+    {MatchResult::RefusedUnconfirmed, "refused_unconfirmed"},
 }};
 
 template <typename E, std::size_t N>
