@@ -36,6 +36,7 @@ enum class Outcome {
   WriteNotKept,       // a read-back after writing found a register differing
   NotSteady,          // the flow was not steady by the waiting's time-out
   TargetNotReached,   // the target uncertainty cannot be reached with the flow's scatter
+  NotTheSame,         // a port that came back leads to another instrument (core/SameInstrument.h)
 };
 
 enum class MatchResult {

@@ -26,6 +26,7 @@
 #include "core/Operations.h"
 #include "core/Plausibility.h"
 #include "core/PointReadings.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
 
@@ -247,7 +248,7 @@ void Abort(Station& s) {
 void MatchPoint(Station& s, int row) {
   if (row < 0 || row > 9) return;
   Station::Run run(s, journal::Operation::PointMatch);
-  if (!run) return;
+  if (!run || !SameTransmitter(s, run)) return;
   MatchRun match(s, run, row);
   if (!match.refusedBeforeThePrompt()) {
     if (match.operatorSetsTheFlow()) {

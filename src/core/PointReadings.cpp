@@ -6,6 +6,7 @@
 #include "common/Numbers.h"
 #include "core/Inputs.h"
 #include "core/MeterReading.h"
+#include "core/SameInstrument.h"
 #include "core/Settling.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
@@ -199,6 +200,11 @@ PointReadings::Result PointReadings::take(int i) {
   }
   if (!field) {
     run_.setOutcome(s_.failure());
+    return Result::Failed;
+  }
+  if (!MeterAnswersAsBefore(s_, s_.lastReply())) {
+    s_.keepReply(comms::kBadCommsReading);
+    run_.setOutcome(journal::Outcome::NotTheSame);
     return Result::Failed;
   }
   const QString meterField = *field;

@@ -21,6 +21,7 @@
 #include "core/KnownTable.h"
 #include "core/Operations.h"
 #include "core/PointReadings.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/Indication.h"
 
@@ -115,7 +116,7 @@ void VerifyRun::read() {
 void VerifyPoint(Station& s, int row) {
   if (row < 0 || row > 9) return;
   Station::Run run(s, journal::Operation::Verify);
-  if (!run) return;
+  if (!run || !SameTransmitter(s, run)) return;
   VerifyRun verify(s, run, row);
   if (!verify.refused() && !verify.tableRefused() && verify.operatorSetsTheFlow()) {
     verify.read();

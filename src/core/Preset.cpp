@@ -16,6 +16,7 @@
 #include "core/CheckedWrites.h"
 #include "core/Inputs.h"
 #include "core/Operations.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
 
@@ -205,7 +206,7 @@ bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const
 
 void Preset(Station& s) {
   Station::Run run(s, journal::Operation::Preset);
-  if (!run) return;
+  if (!run || !SameTransmitter(s, run)) return;
 
   QString count;
   if (const QStringList problems = problemsWithTheInputs(s.inputs(), &count); !problems.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "common/Numbers.h"
 #include "core/Inputs.h"
 #include "core/Operations.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
 
@@ -209,6 +210,7 @@ journal::Outcome ReadSettingsSteps(Station& station, SettingsRead what) {
   Reader r(station, what);
   const bool complete = r.configuration() && r.table() && (what == SettingsRead::Partial || r.presetInputs());
   if (complete) r.covers();
+  if (complete && what == SettingsRead::Full) TransmitterReadAgain(station);
   r.finish(complete);
   station.model().setValue(Field::ReadProgress, 0);
   if (complete) return journal::Outcome::Completed;

@@ -11,6 +11,7 @@
 #include "core/CheckedWrites.h"
 #include "core/KnownTable.h"
 #include "core/Operations.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
 
@@ -48,7 +49,7 @@ bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
 
 void ResetLinearTable(Station& s) {
   Station::Run run(s, journal::Operation::ResetTable);
-  if (!run) return;
+  if (!run || !SameTransmitter(s, run)) return;
   if (!s.ask(QStringLiteral("Are you sure you want to RESET all linearising DATA to default values?"),
              QStringLiteral("CONFIRM!"))) {
     run.setOutcome(journal::Outcome::Refused);

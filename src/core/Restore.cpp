@@ -14,6 +14,7 @@
 #include "core/CheckedWrites.h"
 #include "core/Operations.h"
 #include "core/Registers.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/RegisterTable.h"
 
@@ -55,7 +56,7 @@ const QList<int>& RestorableRegisters() {
 void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const ConfirmRestore& confirm,
              const QString& source) {
   Station::Run run(s, journal::Operation::Restore);
-  if (!run) return;
+  if (!run || !SameTransmitter(s, run)) return;
   if (!source.isEmpty()) s.journal().operationNote(source);
 
   QList<RestoreLine> lines;

@@ -26,6 +26,21 @@ namespace core {
 
 class IInputs;
 
+// What the session holds of each instrument while a port that came back is
+// not yet known to lead to the same one (core/SameInstrument.h).
+struct InstrumentChecks {
+  // What the session held of the transmitter when its port came back, to
+  // compare with before the next operation; none: nothing to compare.
+  std::optional<journal::TransmitterSnapshot> transmitterBefore;
+  // Why nothing may be written until the settings are read again; empty
+  // when the transmitter is the one read.
+  QString transmitterDiffers;
+  // The meter's last reply before its port came back, and whether the next
+  // one has to show the same form.
+  QString meterBefore;
+  bool meterPending = false;
+};
+
 class Station {
  public:
   struct Ports {
@@ -90,11 +105,12 @@ class Station {
   // read back, is unknown again (an empty optional).
   const journal::TransmitterSnapshot& known() const { return known_; }
   void setKnown(int reg, const std::optional<QString>& value);
-  // The transmitter's port was chosen again: another transmitter may be on
-  // it now, so nothing of it is known.
+  // Nothing of the transmitter is known any more (its port came back:
+  // core/SameInstrument.h compares before it is known again).
   void forgetKnown() { known_ = {}; }
   // The points this session matched and found kept (core/Plausibility.h).
   MatchedPoints& matched() { return matched_; }
+  InstrumentChecks& checks() { return checks_; }
 
   bool busy() const { return running_; }
   bool closing() const { return closing_; }
@@ -158,6 +174,7 @@ class Station {
   QString lastMessage_;
   journal::TransmitterSnapshot known_;
   MatchedPoints matched_;
+  InstrumentChecks checks_;
   bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
   ReadingsEstimator estimator_;

@@ -1,6 +1,7 @@
 // ZERO 7K4: one command; only its echo comes back.
 
 #include "core/Operations.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/TransmitterCommands.h"
 
@@ -8,7 +9,7 @@ namespace core {
 
 void Zero(Station& s) {
   Station::Run run(s, journal::Operation::Zero);
-  if (!run) return;
+  if (!run || !SameTransmitter(s, run)) return;
   // The echo is judged here and not kept in lastReply, which still holds
   // the previous operation's reply.
   const QString echo = s.send(comms::tx::ZeroCommand(), 1, 1);

@@ -1,5 +1,8 @@
 #include "link/PortMap.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/SettingsStore.h"
 
 namespace comms {
@@ -12,6 +15,20 @@ QString DefaultDevicePath(int n) {
 #else
   return QStringLiteral("/dev/ttyS%1").arg(n - 1);
 #endif
+}
+
+bool IsStableName(const QString& device, const QString& folder) {
+  return !device.isEmpty() && QFileInfo(device).absolutePath() == QDir(folder).absolutePath();
+}
+
+QString StableDevicePath(const QString& device, const QString& folder) {
+  if (IsStableName(device, folder)) return device;
+  const QString target = QFileInfo(device).canonicalFilePath();
+  if (target.isEmpty()) return device;
+  const QDir links(folder);
+  for (const QFileInfo& link : links.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+    if (link.canonicalFilePath() == target) return link.filePath();
+  return device;
 }
 
 QString DevicePathForComPort(int n, common::ISettingsStore& settings) {

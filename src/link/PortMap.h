@@ -17,4 +17,15 @@ QString DevicePathForComPort(int n, common::ISettingsStore& settings);
 // The platform's own name: /dev/ttyS<n-1> on Linux, COM<n> on Windows.
 QString DefaultDevicePath(int n);
 
+// Where the system offers stable names of serial devices: a link for each
+// adapter, named by its maker, model and serial number, that follows the
+// adapter from one plug to the next (where /dev/ttyUSB0 goes to whichever
+// came first).
+inline const QString kStableNamesFolder = QStringLiteral("/dev/serial/by-id");
+
+// The stable name of `device`: the link in `folder` that leads to the same
+// device; `device` itself when there is none, or when it is one already.
+QString StableDevicePath(const QString& device, const QString& folder = kStableNamesFolder);
+bool IsStableName(const QString& device, const QString& folder = kStableNamesFolder);
+
 }  // namespace comms

@@ -129,7 +129,9 @@ bool QtSerialPort::setPortOpen(bool open) {
   if (PortOpen()) return fail(QStringLiteral("the port is already open"));
   if (closePending_) closeNow();
 
-  path_ = resolver_(commPort_);
+  // A device that went away comes back under the stable name it had: the
+  // path COMn maps to (/dev/ttyUSB0) may lead to another adapter by then.
+  if (!(lost_ && IsStableName(path_, stableNames_))) path_ = StableDevicePath(resolver_(commPort_), stableNames_);
   const QFileInfo info(path_);
 #if !defined(Q_OS_WIN)
   if (!info.exists())

@@ -4,6 +4,7 @@
 #include <QSerialPort>
 #include <functional>
 
+#include "link/PortMap.h"
 #include "link/SerialPort.h"
 
 namespace comms {
@@ -29,8 +30,11 @@ class QtSerialPort final : public ISerialPort {
   QString errorString() const override { return error_; }
   bool deviceLost() const override { return lost_ && !PortOpen(); }
 
-  // The device that COMn was resolved to at the last open.
+  // The device that COMn was resolved to at the last open: its stable name
+  // where the system offers one (link/PortMap.h).
   QString devicePath() const override { return path_; }
+  // Where the stable names are looked for (a test's own folder).
+  void setStableNamesFolder(const QString& folder) { stableNames_ = folder; }
 
  private:
   bool fail(const QString& why);
@@ -47,6 +51,7 @@ class QtSerialPort final : public ISerialPort {
   QSerialPort::StopBits stopBits_ = QSerialPort::OneStop;
   int inputLen_ = 0;
   QString path_;
+  QString stableNames_ = kStableNamesFolder;
   QString heldPath_;  // canonical path registered as held by this process
   QString error_;
   bool closePending_ = false;

@@ -2,12 +2,14 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTime>
 #include <tuple>
 
+#include "link/PortMap.h"
 #include "window/FormControls.h"
 #include "window/InstructionTexts.h"
 
@@ -83,15 +85,19 @@ void CommTab::showPortLost(Instrument instrument, const QString& com, const QStr
   s->setStyleSheet(QStringLiteral("color: #b00000;"));
 }
 
-void CommTab::showPortBack(Instrument instrument, const QString& com, const QString& device, bool reopened) {
+void CommTab::showPortOpen(Instrument instrument, const QString& com, const QString& device, bool reopened) {
   QLabel* s = state(instrument);
   s->setStyleSheet(QString());
   s->setToolTip(device);
+  // The adapter's stable name, where the port was opened by one.
+  const QString as = comms::IsStableName(device) ? QFileInfo(device).fileName() : QString();
   if (!reopened) {
-    s->clear();
+    s->setText(as.isEmpty() ? QString() : tr("%1 is %2.").arg(com, as));
     return;
   }
-  s->setText(tr("%1 is back: opened again at %2.").arg(com, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+  const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  s->setText(as.isEmpty() ? tr("%1 is back: opened again at %2.").arg(com, at)
+                          : tr("%1 is back: opened again at %2 as %3.").arg(com, at, as));
 }
 
 void CommTab::clearPortState(Instrument instrument) { state(instrument)->clear(); }

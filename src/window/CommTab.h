@@ -29,7 +29,9 @@ class CommTab final : public QWidget {
 
   // Whether the instrument's port went away and came back by itself.
   void showPortLost(Instrument instrument, const QString& com, const QString& why);
-  void showPortBack(Instrument instrument, const QString& com, const QString& device, bool reopened);
+  // The port is open on `device` (shown by its stable name where it has
+  // one); `reopened`: again by itself, after its device came back.
+  void showPortOpen(Instrument instrument, const QString& com, const QString& device, bool reopened);
   void clearPortState(Instrument instrument);
 
   bool timesThousand() const;

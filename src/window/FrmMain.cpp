@@ -16,6 +16,7 @@
 #include "common/Version.h"
 #include "core/Operations.h"
 #include "core/PortReturn.h"
+#include "core/SameInstrument.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "record/store/Recorder.h"
@@ -175,11 +176,14 @@ void FrmMain::watchPortReturn(Instrument instrument) {
   connect(watch, &core::PortReturn::lost, this,
           [this, instrument, com](const QString& why) { commTab->showPortLost(instrument, com(), why); });
   connect(watch, &core::PortReturn::back, this, [this, port, com, instrument](bool reopened) {
-    commTab->showPortBack(instrument, com(), port->devicePath(), reopened);
+    commTab->showPortOpen(instrument, com(), port->devicePath(), reopened);
     if (!reopened) return;
-    // Another transmitter may be on it now: what this session read of the
-    // one before is not taken for it.
-    if (instrument == Instrument::Transmitter) station().forgetKnown();
+    // Another instrument may be on it now: what this session read of the
+    // one before is compared before it is taken for it.
+    if (instrument == Instrument::Transmitter)
+      core::TransmitterPortReopened(station());
+    else
+      core::MeterPortReopened(station());
     notePorts();
   });
 }
@@ -305,7 +309,11 @@ void FrmMain::Form_Load() {
     portStep(p, p.setInputLen(1));
     portStep(p, p.setRThreshold(0));
   }
-  for (const PortSetup& s : setups) portStep(port(s.instrument), port(s.instrument).setPortOpen(true));
+  for (const PortSetup& s : setups) {
+    comms::ISerialPort& p = port(s.instrument);
+    portStep(p, p.setPortOpen(true));
+    if (p.PortOpen()) commTab->showPortOpen(s.instrument, QStringLiteral("COM%1").arg(p.CommPort()), p.devicePath(), false);
+  }
 
   blnInitialising = false;
   notePorts();

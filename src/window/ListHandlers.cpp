@@ -2,6 +2,7 @@
 // and the match's tolerance and number of readings.
 
 #include "common/SettingsStore.h"
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
@@ -30,6 +31,7 @@ void FrmMain::choosePort(Instrument instrument, const QString& key) {
   port.setPortOpen(true);
   if (port.PortOpen()) {
     settings->save(common::keys::kApplication, common::keys::startup::kGroup, key, QString::number(n));
+    commTab->showPortOpen(instrument, QStringLiteral("COM%1").arg(n), port.devicePath(), false);
     notePorts();
     return;
   }
@@ -45,12 +47,16 @@ void FrmMain::saveRow(int row, const QString& key) {
 // The lists' handlers.
 
 void FrmMain::Comm7K4_Click() {
-  // What this session read belongs to the transmitter that was on the port.
-  if (!blnInitialising && !operationRunning()) station().forgetKnown();
+  // What this session read may belong to another transmitter than the one
+  // on the port now: it is compared before the next operation.
+  if (!blnInitialising && !operationRunning()) core::TransmitterPortReopened(station());
   choosePort(Instrument::Transmitter, common::keys::startup::kComm7K4);
 }
 
-void FrmMain::Comm9M2_Click() { choosePort(Instrument::Meter, common::keys::startup::kComm9M2); }
+void FrmMain::Comm9M2_Click() {
+  if (!blnInitialising && !operationRunning()) core::MeterPortReopened(station());
+  choosePort(Instrument::Meter, common::keys::startup::kComm9M2);
+}
 
 void FrmMain::lstFlowTol_Click() { saveRow(matchTab->toleranceRow(), common::keys::startup::kFlowTol); }
 

@@ -1,6 +1,10 @@
 // Where COMn lives: the environment first, then the operator's Ports/COM<n>
-// setting, then the platform's own name. The settings are a private folder
-// of this test, whatever the environment says.
+// setting, then the platform's own name; opened by its stable name where
+// the system offers one. The settings are a private folder of this test,
+// whatever the environment says.
+
+#include <pty.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,6 +79,50 @@ class TestPortMap : public QObject {
     QVERIFY(!port.setPortOpen(true));
     QCOMPARE(port.devicePath(), mapped);
     QVERIFY2(port.errorString().contains(mapped), qPrintable(port.errorString()));
+  }
+
+  // A folder standing for /dev/serial/by-id: each link names an adapter.
+  void theStableName_data() {
+    QTest::addColumn<QString>("device");  // within the test's folder
+    QTest::addColumn<QString>("stable");
+    QTest::newRow("the device") << "ttyFAKE0" << "by-id/usb-Maker_A1-if00-port0";
+    QTest::newRow("a link to it elsewhere") << "COM1" << "by-id/usb-Maker_A1-if00-port0";
+    QTest::newRow("the stable name itself") << "by-id/usb-Other_B2-if00-port0" << "by-id/usb-Other_B2-if00-port0";
+    QTest::newRow("a device without one") << "ttyFAKE2" << "ttyFAKE2";
+    QTest::newRow("no such device") << "ttyNONE" << "ttyNONE";
+  }
+  void theStableName() {
+    QFETCH(QString, device);
+    QFETCH(QString, stable);
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(d + "by-id"));
+    for (const char* tty : {"ttyFAKE0", "ttyFAKE1", "ttyFAKE2"}) {
+      QFile f(d + QLatin1String(tty));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(d + "ttyFAKE0", d + "by-id/usb-Maker_A1-if00-port0"));
+    QVERIFY(QFile::link(d + "ttyFAKE1", d + "by-id/usb-Other_B2-if00-port0"));
+    QVERIFY(QFile::link(d + "ttyFAKE0", d + "COM1"));
+    QCOMPARE(comms::StableDevicePath(d + device, d + "by-id"), d + stable);
+    QCOMPARE(comms::StableDevicePath(d + device, d + "no-such-folder"), d + device);
+  }
+
+  // The port opens the device by its stable name, and says so.
+  void aPortOpensByTheStableName() {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-Maker_A1-if00-port0"));
+    QVERIFY(QFile::link(QString::fromLocal8Bit(name), link));
+    comms::QtSerialPort port([&](int) { return QString::fromLocal8Bit(name); });
+    port.setStableNamesFolder(dir.path());
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    QCOMPARE(port.devicePath(), link);
+    port.setPortOpen(false);
+    ::close(slave);
+    ::close(master);
   }
 
   void theDefaultName() {

@@ -17,8 +17,9 @@ class RecordingJournal final : public core::journal::IJournal {
   }
   static QString name(core::journal::Outcome o) {
     const char* names[] = {"Completed", "Refused",  "SilentTransmitter", "SilentMeter",     "BadReply",
-                           "Aborted",   "Rejected", "WriteNotKept",      "NotSteady",       "TargetNotReached"};
-    static_assert(std::size(names) == size_t(core::journal::Outcome::TargetNotReached) + 1);
+                           "Aborted",   "Rejected", "WriteNotKept",      "NotSteady",       "TargetNotReached",
+                           "NotTheSame"};
+    static_assert(std::size(names) == size_t(core::journal::Outcome::NotTheSame) + 1);
     return QString::fromLatin1(names[int(o)]);
   }
   static QString name(core::journal::MatchResult r) {
