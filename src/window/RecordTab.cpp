@@ -15,6 +15,7 @@
 #include "common/HiddenCharacters.h"
 #include "common/SettingsStore.h"
 #include "record/lab/LabRecord.h"
+#include "record/report/IntervalRecommendation.h"
 #include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
@@ -355,6 +356,27 @@ void RecordTab::fillHistory() {
     auto* item = new QListWidgetItem(line, list);
     if (l.here) item->setData(Qt::UserRole, h.id);
   }
+  fillInterval();
+}
+
+// What the serial's sessions on this computer give for its next interval:
+// the drift of each point's as-found error (the interval test over every
+// transmitter is the verb --interval's).
+void RecordTab::fillInterval() {
+  QLabel* label = recordWindow_->lblInterval;
+  const QString serial = shown_.info.identity.serial;
+  label->setVisible(!serial.isEmpty());
+  if (serial.isEmpty()) return;
+  std::vector<record::store::SessionRecord> sessions{shown_};
+  if (recorder_ && recorder_->recording())
+    for (const auto& h : history_)
+      if (std::optional<record::store::SessionRecord> rec = recorder_->store().loadUid(h.uid))
+        sessions.push_back(std::move(*rec));
+  const record::report::IntervalRecommendation r = record::report::recommendInterval(sessions, serial);
+  label->setText(tr("Interval for %1, from its %n session(s) here (a recommendation for the lab):", nullptr,
+                    r.sessions)
+                     .arg(serial) +
+                 u'\n' + record::report::driftLines(r).join(u'\n'));
 }
 
 void RecordTab::showSession(const record::store::SessionRecord& session,

@@ -130,6 +130,7 @@ class RecordTab : public QWidget {
   void showOverdue(bool overdue);
   void showRecordState();
   void fillHistory();
+  void fillInterval();
   void showLabStatus();
   void historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
 

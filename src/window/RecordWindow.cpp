@@ -149,6 +149,11 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
     if (item->data(Qt::UserRole).isValid()) tab_.openEarlierSession(item->data(Qt::UserRole).toLongLong());
   });
   historyColumn->addWidget(lstHistory);
+  lblInterval = new QLabel(history);
+  lblInterval->setObjectName(QStringLiteral("lblInterval"));
+  lblInterval->setWordWrap(true);
+  lblInterval->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  historyColumn->addWidget(lblInterval);
   bottom->setStretchFactor(0, 3);
   bottom->setStretchFactor(1, 2);
   bottom->setSizes({600, 400});

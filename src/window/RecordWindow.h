@@ -14,6 +14,7 @@
 #include "record/store/SessionRecord.h"
 
 class QChartView;
+class QLabel;
 class QListWidget;
 class QTableWidget;
 
@@ -48,6 +49,9 @@ class RecordWindow : public QWidget {
   // tab (an item's Qt::UserRole holds the store's id of a session of this
   // computer); double-clicking one opens it.
   QListWidget* lstHistory = nullptr;
+  // The interval the serial's history recommends (for the lab; never on a
+  // certificate).
+  QLabel* lblInterval = nullptr;
   BudgetPanel* budget = nullptr;  // the selected point's uncertainty budgets
 
  protected:
