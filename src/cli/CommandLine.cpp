@@ -44,6 +44,16 @@ const Verb kVerbs[] = {
      "Walk the record's chain (and the lab database's, when one is set): name the first row changed, inserted or "
      "deleted behind the program's back and every place the clock went back. Exit 0 when whole, 1 otherwise.",
      false, verifyRecord, "record"},
+    {"impact", "SERIAL",
+     "The impact of reference meter SERIAL found out of tolerance: every session that used it since --since, each "
+     "verified point's error, U and decision recomputed with its readings corrected by --correction-percent and "
+     "--correction-offset, the decisions that change; as a PDF or CSV to --output when given. Nothing recorded "
+     "changes.",
+     true, impact, "record since correction-percent correction-offset output"},
+    {"interval", "SERIAL",
+     "A calibration interval for transmitter SERIAL from the record's as-found history: the drift of each point's "
+     "as-found error, and the interval test of RP-1's method A3 over every transmitter of the record.",
+     false, interval, "record target confidence"},
 };
 
 // The options that qualify a verb.
@@ -59,6 +69,12 @@ const Modifier kModifiers[] = {
     {"serial", "S", "With --list-records: only the sessions of the transmitter with serial number S."},
     {"separator", "SEP", "With --export-csv: the field separator, \",\" (the default) or \";\"."},
     {"paper", "SIZE", "With --export-certificate: A4 or Letter (default: as the locale measures)."},
+    {"since", "DATE", "With --impact: the reference's last good calibration, yyyy-mm-dd."},
+    {"correction-percent", "A",
+     "With --impact: the reference's as-found correction, A % of reading (added to its readings; default 0)."},
+    {"correction-offset", "B", "With --impact: the rest of that correction, B in flow units (default 0)."},
+    {"target", "R", "With --interval: the reliability target, 0 < R < 1 (default 0.95)."},
+    {"confidence", "C", "With --interval: the confidence of the interval test, 0 < C < 1 (default 0.95)."},
 };
 
 void configure(QCommandLineParser& parser) {

@@ -6,16 +6,25 @@
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <cstdio>
 
+#include "common/Numbers.h"
 #include "common/SettingsKeys.h"
 #include "common/SettingsStore.h"
 #include "record/lab/LabChain.h"
+#include "record/lab/LabSessions.h"
 #include "record/lab/LabTarget.h"
 
 #include "record/report/Certificate.h"
 #include "record/report/CertificateNumbers.h"
 #include "record/report/Exports.h"
+#include "record/report/Impact.h"
+#include "record/report/ImpactExport.h"
+#include "record/report/IntervalRecommendation.h"
+#include "record/store/Codes.h"
 #include "record/store/RecordStore.h"
 #include "record/report/TrafficExport.h"
 
@@ -273,6 +282,59 @@ int exportTraffic(const QCommandLineParser& parser, const QString& id) {
                        });
 }
 
+namespace {
+
+// The number option `name` into *into when it is given ("." as the decimal
+// point; between 0 and 1 when `fraction`); false, with a complaint, when it
+// is not such a number.
+bool numberOption(const QCommandLineParser& parser, const QString& name, double* into, bool fraction = false) {
+  if (!parser.isSet(name)) return true;
+  const std::optional<double> v = common::num::StrictNumber(parser.value(name));
+  if (v && (!fraction || (*v > 0 && *v < 1))) {
+    *into = *v;
+    return true;
+  }
+  complain(fraction ? QStringLiteral("--%1 takes a number between 0 and 1, \".\" as the decimal point").arg(name)
+                    : QStringLiteral("--%1 takes a number with \".\" as the decimal point").arg(name));
+  return false;
+}
+
+enum class LabUse { None, Used, Failed };
+
+// Runs `use` on the lab database this computer sends to (VKR7K4_RECORD_DB
+// or the setting Record/Database), logged in as the rig; None when none is
+// set, Failed (with a complaint) when it cannot be reached.
+LabUse withLabDatabase(const std::function<void(QSqlDatabase& db, const QString& where)>& use) {
+  common::QSettingsStore settings;
+  const QString uri = record::lab::chosenLabUri(
+      QProcessEnvironment::systemEnvironment(),
+      settings.value(common::keys::kApplication, common::keys::record::kGroup, common::keys::record::kDatabase, QString()));
+  if (uri.trimmed().isEmpty()) return LabUse::None;
+  const record::lab::LabTargetParse target = record::lab::parseLabUri(uri);
+  if (!target.target) {
+    complain(QStringLiteral("the lab database's setting is refused: %1").arg(target.error));
+    return LabUse::Failed;
+  }
+  const QString where = QStringLiteral("lab database %1").arg(target.target->display());
+  const QString name = QStringLiteral("verb-lab");
+  LabUse done = LabUse::Used;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    target.target->applyTo(db);
+    if (db.open()) {
+      use(db, where);
+      db.close();
+    } else {
+      complain(QStringLiteral("%1 cannot be reached: %2").arg(where, db.lastError().text().simplified()));
+      done = LabUse::Failed;
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return done;
+}
+
+}  // namespace
+
 int verifyRecord(const QCommandLineParser& parser, const QString&) {
   using record::store::chain::ChainReport;
   const auto whole = [](const ChainReport& r) {
@@ -290,36 +352,111 @@ int verifyRecord(const QCommandLineParser& parser, const QString&) {
   if (!local.error.isEmpty()) complain(QStringLiteral("the record's chain cannot be walked: %1").arg(local.error));
 
   // The lab database's copy, when this computer sends to one.
-  common::QSettingsStore settings;
-  const QString uri = record::lab::chosenLabUri(
-      QProcessEnvironment::systemEnvironment(),
-      settings.value(common::keys::kApplication, common::keys::record::kGroup, common::keys::record::kDatabase, QString()));
-  if (uri.trimmed().isEmpty()) return ok ? kDone : kFailed;
-  const record::lab::LabTargetParse target = record::lab::parseLabUri(uri);
-  if (!target.target) {
-    complain(QStringLiteral("the lab database's setting is refused: %1").arg(target.error));
+  const LabUse lab = withLabDatabase([&](QSqlDatabase& db, const QString& where) {
+    const std::vector<ChainReport> chains = record::lab::verifyChains(db);
+    if (chains.empty()) print(QStringLiteral("%1: not chained: it holds no rig's chain yet\n").arg(where));
+    for (const ChainReport& r : chains) {
+      print(describe(r, QStringLiteral("%1, chain %2").arg(where, r.storeUid)).join(QLatin1Char('\n')) +
+            QLatin1Char('\n'));
+      ok = whole(r) && ok;
+    }
+  });
+  return ok && lab != LabUse::Failed ? kDone : kFailed;
+}
+
+int impact(const QCommandLineParser& parser, const QString& serial) {
+  if (serial.trimmed().isEmpty()) {
+    complain(QStringLiteral("--impact takes the reference meter's serial number"));
+    return kUsage;
+  }
+  const QDate since = QDate::fromString(parser.value(QStringLiteral("since")), Qt::ISODate);
+  if (!since.isValid()) {
+    complain(QStringLiteral("say the date of the meter's last good calibration with --since yyyy-mm-dd"));
+    return kUsage;
+  }
+  record::report::ReferenceCorrection correction;
+  if (!numberOption(parser, QStringLiteral("correction-percent"), &correction.percentOfReading) ||
+      !numberOption(parser, QStringLiteral("correction-offset"), &correction.offset))
+    return kUsage;
+  const std::unique_ptr<record::store::RecordStore> store =
+      openStore(parser, record::store::RecordStore::Access::ReadOnly);
+  if (!store) return kFailed;
+  std::vector<record::report::ImpactSession> sessions;
+  for (const record::store::SessionSummary& s : store->list()) {
+    std::optional<record::store::SessionRecord> rec = store->loadUid(s.uid);
+    if (!rec || !record::report::usedReference(rec->info, serial, since)) continue;
+    record::report::ImpactSession one;
+    one.record = std::move(*rec);
+    for (const record::store::RecordStore::CertificateRow& c : store->certificates(s.uid)) one.certificates << c.number;
+    sessions.push_back(std::move(one));
+  }
+  // The other rigs' sessions, from the lab database when one is set.
+  QTemporaryDir copies;
+  QStringList labUids;
+  std::optional<QString> labError;
+  const LabUse lab = withLabDatabase([&](QSqlDatabase& db, const QString& where) {
+    const QString copy = copies.filePath(QStringLiteral("lab.sqlite"));
+    labError = record::lab::copyMeterSessions(db, serial, record::store::codes::time(since.startOfDay(Qt::UTC).addDays(-1)),
+                                              copy, &labUids);
+    if (labError) {
+      labError = QStringLiteral("%1: %2").arg(where, *labError);
+      return;
+    }
+    if (labUids.isEmpty()) return;
+    record::store::RecordStore labStore;
+    if (!labStore.open(copy, record::store::RecordStore::Access::ReadOnly).usable()) return;
+    for (const QString& uid : labUids) {
+      if (std::any_of(sessions.begin(), sessions.end(),
+                      [&uid](const record::report::ImpactSession& s) { return s.record.info.uid == uid; }))
+        continue;  // this computer's own, already in
+      std::optional<record::store::SessionRecord> rec = labStore.loadUid(uid);
+      if (!rec || !record::report::usedReference(rec->info, serial, since)) continue;
+      record::report::ImpactSession one;
+      one.record = std::move(*rec);
+      one.labDatabase = true;
+      for (const record::store::RecordStore::CertificateRow& c : labStore.certificates(uid)) one.certificates << c.number;
+      sessions.push_back(std::move(one));
+    }
+  });
+  if (labError) {
+    complain(QStringLiteral("the lab database's sessions cannot be read: %1").arg(*labError));
     return kFailed;
   }
-  const QString where = QStringLiteral("lab database %1").arg(target.target->display());
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("verify-lab"));
-    target.target->applyTo(db);
-    if (!db.open()) {
-      complain(QStringLiteral("%1 cannot be reached: %2").arg(where, db.lastError().text().simplified()));
-      ok = false;
-    } else {
-      const std::vector<ChainReport> chains = record::lab::verifyChains(db);
-      if (chains.empty()) print(QStringLiteral("%1: not chained: it holds no rig's chain yet\n").arg(where));
-      for (const ChainReport& r : chains) {
-        print(describe(r, QStringLiteral("%1, chain %2").arg(where, r.storeUid)).join(QLatin1Char('\n')) +
-              QLatin1Char('\n'));
-        ok = whole(r) && ok;
-      }
-      db.close();
+  if (lab == LabUse::Failed) return kFailed;
+  const record::report::Impact impact = record::report::impactOf(sessions, serial, since, correction);
+  print(record::report::impactLines(impact).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  if (parser.isSet(QStringLiteral("output"))) {
+    if (const std::optional<QString> why = record::report::saveImpact(impact, parser.value(QStringLiteral("output")))) {
+      complain(*why);
+      return kFailed;
     }
   }
-  QSqlDatabase::removeDatabase(QStringLiteral("verify-lab"));
-  return ok ? kDone : kFailed;
+  return kDone;
+}
+
+int interval(const QCommandLineParser& parser, const QString& serial) {
+  if (serial.trimmed().isEmpty()) {
+    complain(QStringLiteral("--interval takes the transmitter's serial number"));
+    return kUsage;
+  }
+  double target = 0.95, confidence = 0.95;
+  if (!numberOption(parser, QStringLiteral("target"), &target, true) ||
+      !numberOption(parser, QStringLiteral("confidence"), &confidence, true))
+    return kUsage;
+  const std::unique_ptr<record::store::RecordStore> store =
+      openStore(parser, record::store::RecordStore::Access::ReadOnly);
+  if (!store) return kFailed;
+  std::vector<record::store::SessionRecord> sessions;
+  for (const record::store::SessionSummary& s : store->list())
+    if (std::optional<record::store::SessionRecord> rec = store->loadUid(s.uid)) sessions.push_back(std::move(*rec));
+  const record::report::IntervalRecommendation r =
+      record::report::recommendInterval(sessions, serial.trimmed(), target, confidence);
+  if (r.sessions == 0) {
+    complain(QStringLiteral("the record holds no session of transmitter %1").arg(serial.trimmed()));
+    return kFailed;
+  }
+  print(record::report::intervalLines(r).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  return kDone;
 }
 
 }  // namespace cli

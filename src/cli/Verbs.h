@@ -38,5 +38,7 @@ int exportCsv(const QCommandLineParser& parser, const QString& id);
 int exportTraffic(const QCommandLineParser& parser, const QString& id);
 int labSetup(const QCommandLineParser& parser, const QString& value);
 int verifyRecord(const QCommandLineParser& parser, const QString& value);
+int impact(const QCommandLineParser& parser, const QString& serial);
+int interval(const QCommandLineParser& parser, const QString& serial);
 
 }  // namespace cli

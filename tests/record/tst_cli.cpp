@@ -152,8 +152,8 @@ class TestCli : public QObject {
     // Without a verb the window would start: no display here, so these
     // must be told before any.
     QTest::newRow("output without a verb") << QStringList{"--output", out + "/x.csv"} << "good" << 2
-                                           << "--output belongs to --export-certificate, --export-csv or "
-                                              "--export-traffic; give the verb";
+                                           << "--output belongs to --export-certificate, --export-csv, "
+                                              "--export-traffic or --impact; give the verb";
     QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
     QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
     // An option of another verb is a mistake, named with the verb it is for.
@@ -163,7 +163,8 @@ class TestCli : public QObject {
                                       << "good" << 2 << "--paper belongs to --export-certificate, not to --export-csv";
     QTest::newRow("list with an output")
         << QStringList{"--list-records", "--output", out + "/l.txt"} << "good" << 2
-        << "--output belongs to --export-certificate, --export-csv or --export-traffic, not to --list-records";
+        << "--output belongs to --export-certificate, --export-csv, --export-traffic or --impact, not to "
+           "--list-records";
     QTest::newRow("traffic with a serial")
         << QStringList{"--export-traffic", "3", "--output", out + "/t.jsonl", "--serial", "SN4711"} << "good" << 2
         << "--serial belongs to --list-records, not to --export-traffic";
@@ -182,6 +183,18 @@ class TestCli : public QObject {
     QTest::newRow("csv, older store") << QStringList{"--export-csv", "1", "--output", out + "/old.csv"} << "old" << 0
                                       << "";
     QTest::newRow("verify") << QStringList{"--verify-record"} << "good" << 0 << "is whole";
+    QTest::newRow("impact, no date") << QStringList{"--impact", "9M2-0815"} << "good" << 2 << "--since yyyy-mm-dd";
+    QTest::newRow("impact, a correction not a number")
+        << QStringList{"--impact", "9M2-0815", "--since", "2026-01-01", "--correction-offset", "0,5"} << "good" << 2
+        << "--correction-offset takes a number";
+    QTest::newRow("impact, none used it") << QStringList{"--impact", "9M2-NONE", "--since", "2020-01-01"} << "good"
+                                          << 0 << "0 sessions used it since then";
+    QTest::newRow("interval") << QStringList{"--interval", "SN4711"} << "good" << 0 << "Calibration interval for "
+                                                                                       "transmitter SN4711 (2 sessions";
+    QTest::newRow("interval, unknown serial") << QStringList{"--interval", "SN0000"} << "good" << 1
+                                              << "no session of transmitter SN0000";
+    QTest::newRow("interval, bad target") << QStringList{"--interval", "SN4711", "--target", "95"} << "good" << 2
+                                          << "--target takes a number between 0 and 1";
     QTest::newRow("verify, older store") << QStringList{"--verify-record"} << "old" << 0 << "not chained before 20";
     QTest::newRow("verify, damaged store") << QStringList{"--verify-record"} << "damaged" << 1 << "is damaged";
     QTest::newRow("csv, damaged store") << QStringList{"--export-csv", "1", "--output", out + "/y.csv"} << "damaged"

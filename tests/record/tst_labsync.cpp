@@ -15,6 +15,7 @@
 
 #include "record/lab/LabChain.h"
 #include "record/lab/LabLink.h"
+#include "record/lab/LabSessions.h"
 #include "record/lab/LabRecord.h"
 #include "record/lab/LabSchema.h"
 #include "record/lab/LabSync.h"
@@ -236,6 +237,53 @@ class TestLabSync : public QObject {
     const QString inserted = found[0].startsWith(QLatin1String("approvals ")) ? found[0] : found[1];
     QVERIFY2(inserted.startsWith(QLatin1String("approvals ")) && inserted.contains(QLatin1String("inserted")),
              qPrintable(found.join('\n')));
+  }
+
+  // The sessions of one reference meter on the server, copied into a
+  // store of this computer's kind: exactly those of the meter, since the
+  // date, each with its rows, read by the record's own reads.
+  void meterSessionsCopied() {
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    QStringList made;
+    int n = 0;
+    for (const QString& meter : {QStringLiteral("9M2-1"), QStringLiteral("9M2-2"), QStringLiteral("9M2-1")}) {
+      const QString path = dir.filePath(QStringLiteral("rig-%1.sqlite").arg(++n));
+      {
+        Recorder rec;
+        QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-%1").arg(n))));
+        Identity who;
+        who.serial = QStringLiteral("SN-%1").arg(n);
+        who.meterSerial = meter;
+        rec.setIdentity(who);
+        match(rec, 3);
+        made << rec.session().info.uid;
+        rec.endSession();
+      }
+      LabLink rig(path, targetOf(server.uri()));
+      QVERIFY2(rig.sendWaiting(), qPrintable(rig.problem().text));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("copy"));
+    targetOf(server.uri()).applyTo(db);
+    QVERIFY(db.open());
+    QStringList uids;
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    QCOMPARE(record::lab::copyMeterSessions(db, QStringLiteral("9M2-1"), QStringLiteral("2000-01-01T00:00:00.000Z"),
+                                            copy, &uids),
+             std::nullopt);
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    QCOMPARE(uids.size(), 2);
+    QVERIFY(uids.contains(made[0]) && uids.contains(made[2]));
+    RecordStore store;
+    QVERIFY(store.open(copy, RecordStore::Access::ReadOnly).usable());
+    const std::optional<SessionRecord> first = store.loadUid(made[0]);
+    QVERIFY(first);
+    QCOMPARE(first->info.identity.serial, QStringLiteral("SN-1"));
+    QCOMPARE(first->operations.size(), std::size_t(1));
+    QCOMPARE(first->operations[0].match->readings.size(), std::size_t(3));
+    QVERIFY(!store.loadUid(made[1]));
   }
 
   // Two rigs' sessions of one transmitter: the history on either has both.

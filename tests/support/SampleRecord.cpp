@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "link/RegisterTable.h"
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
@@ -192,6 +193,33 @@ record::store::OperationRecord verification(int row, double reference, double in
   p.reading.flow = reference;
   p.indicated = indicated;
   v.readings = {p};
+  v.end = core::journal::VerificationEnd::Completed;
+  v.result = record::store::verificationResult(v.setup, v.readings, v.end);
+  op.verification = v;
+  return op;
+}
+
+record::store::OperationRecord verifiedPoint(int row, const QDateTime& at, double reference, double indicated,
+                                             double mpe) {
+  record::store::OperationRecord op;
+  op.kind = core::journal::Operation::Verify;
+  op.start = at;
+  record::store::VerificationRun v;
+  v.setup.point.row = row;
+  v.setup.point.percent = comms::tx::RowPercent(row);
+  v.setup.point.fullScale = 500;
+  v.setup.point.readings = 3;
+  v.setup.mpe = mpe;
+  for (int i = 0; i < 3; ++i) {
+    record::store::VerificationReading p;
+    p.reading.index = i + 1;
+    p.reading.time = at.addSecs(i);
+    p.reading.meterField = QStringLiteral("  %1").arg(reference, 0, 'f', 2);
+    p.reading.flow = reference;
+    p.reading.xBits = 5000;
+    p.indicated = indicated;
+    v.readings.push_back(p);
+  }
   v.end = core::journal::VerificationEnd::Completed;
   v.result = record::store::verificationResult(v.setup, v.readings, v.end);
   op.verification = v;

@@ -28,6 +28,13 @@ record::store::OperationRecord matchRun(int row, double low, double high, const 
 // the reference's `reference` against the transmitter's `indicated`,
 // against the permissible error `mpe` (% FS).
 record::store::OperationRecord verification(int row, double reference, double indicated, double mpe);
+// A completed verification of match row `row` (full scale 500) taken at
+// `at`: three identical pairs, the reference reading `reference` (its field
+// with two decimals, X bits 5000) against the transmitter's `indicated`,
+// against the permissible error `mpe` (% FS).
+record::store::OperationRecord verifiedPoint(int row, const QDateTime& at, double reference, double indicated,
+                                             double mpe);
+
 
 // A session of serial S-9 recorded into the store at `path` through the
 // recorder: a full read (table X = Y = 1000, 2000, ... 20000), an accepted
