@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "link/RegisterTable.h"
 #include "record/report/PointResults.h"
 #include "record/report/VerificationBudget.h"
 
@@ -65,7 +66,7 @@ IntervalRecommendation recommendInterval(const std::vector<store::SessionRecord>
   r.sessions = int(history.size());
   for (int row = 0; row < 10; ++row) {
     PointInterval p;
-    p.label = pointLabel(rowPercent(row));
+    p.label = comms::tx::RowName(row);
     std::optional<Found> left;
     bool any = false;
     for (const store::SessionRecord* s : history) {
