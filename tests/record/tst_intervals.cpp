@@ -43,40 +43,37 @@ store::SessionRecord session(const QString& serial, const QDate& day, double fou
 class TestIntervals : public QObject {
   Q_OBJECT
  private slots:
-  // The exact (Clopper-Pearson) 95 % limits as binomial tables print them.
-  void binomialLimits_data() {
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("n");
-    QTest::addColumn<double>("lower");
-    QTest::addColumn<double>("upper");
-    QTest::newRow("15 of 20") << 15 << 20 << 0.5090 << 0.9134;
-    QTest::newRow("0 of 10") << 0 << 10 << 0.0 << 0.3085;
-    QTest::newRow("10 of 10") << 10 << 10 << 0.6915 << 1.0;
-    QTest::newRow("5 of 10") << 5 << 10 << 0.1871 << 0.8129;
+  // The chi-square quantiles the limits use, as the tables print them.
+  void chiSquareQuantiles_data() {
+    QTest::addColumn<double>("p");
+    QTest::addColumn<int>("dof");
+    QTest::addColumn<double>("printed");
+    QTest::newRow("0.025, 10") << 0.025 << 10 << 3.247;
+    QTest::newRow("0.975, 12") << 0.975 << 12 << 23.337;
+    QTest::newRow("0.975, 2") << 0.975 << 2 << 7.378;
+    QTest::newRow("0.05, 10") << 0.05 << 10 << 3.940;
+    QTest::newRow("0.5, 4") << 0.5 << 4 << 3.357;
   }
-  void binomialLimits() {
-    QFETCH(int, x);
-    QFETCH(int, n);
-    QFETCH(double, lower);
-    QFETCH(double, upper);
-    const iv::BinomialLimits l = iv::clopperPearson(x, n, 0.95);
-    QCOMPARE(std::round(l.lower * 1e4) / 1e4, lower);
-    QCOMPARE(std::round(l.upper * 1e4) / 1e4, upper);
+  void chiSquareQuantiles() {
+    QFETCH(double, p);
+    QFETCH(int, dof);
+    QFETCH(double, printed);
+    QCOMPARE(std::round(iv::chiSquareQuantile(p, dof) * 1000) / 1000, printed);
   }
 
-  // 15 of 20 in tolerance at 365 days against a target of 0.95: the target
-  // is above the upper limit, so the interval fails and is shortened to
-  // where that limit reaches the target, 365 ln 0.95 / ln 0.9134 days; 19
-  // of 20 passes and is kept.
+  // RP-1's method A3 as Sandia's uncertainty calculator prints its example:
+  // 15 of 20 in tolerance at 365 days against a target of 0.95 fails the
+  // test and gives 231 days. 19 of 20 passes and keeps the interval; every
+  // calibration in tolerance far above the target lengthens it.
   void intervalTest() {
     const iv::IntervalTest fails = iv::intervalTest(15, 20, 365, 0.95, 0.95);
     QVERIFY(!fails.passes);
     QCOMPARE(fails.observed, 0.75);
-    QCOMPARE(std::round(fails.recommendedDays), 207.0);
+    QCOMPARE(std::round(fails.recommendedDays), 231.0);
+    QVERIFY(fails.upper < 0.95 && fails.lower < fails.upper);
     const iv::IntervalTest passes = iv::intervalTest(19, 20, 365, 0.95, 0.95);
     QVERIFY(passes.passes);
     QCOMPARE(passes.recommendedDays, 365.0);
-    // Every calibration in tolerance far above the target lengthens it.
     const iv::IntervalTest longer = iv::intervalTest(60, 60, 180, 0.80, 0.95);
     QVERIFY(!longer.passes && longer.recommendedDays > 180);
   }

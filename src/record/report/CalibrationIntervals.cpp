@@ -2,21 +2,20 @@
 
 #include <cmath>
 
-#include "record/report/StudentT.h"
-
 namespace record::report::intervals {
 
 namespace {
 
-// The p-quantile of the beta distribution (a, b), by bisection on its
-// distribution function.
-double betaQuantile(double p, double a, double b) {
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = (lo + hi) / 2;
-    (metrology::regularisedIncompleteBeta(a, b, mid) < p ? lo : hi) = mid;
+// P(chi2 <= x) for an even number of degrees of freedom 2m: one less the
+// Poisson probability of fewer than m events at the mean x / 2.
+double chiSquareCdf(double x, int evenDof) {
+  const int m = evenDof / 2;
+  double term = std::exp(-x / 2), sum = 0;
+  for (int j = 0; j < m; ++j) {
+    sum += term;
+    term *= (x / 2) / (j + 1);
   }
-  return (lo + hi) / 2;
+  return 1 - sum;
 }
 
 // The first t in [0, horizon] where f(t) >= 0, f continuous, or none.
@@ -42,25 +41,30 @@ std::optional<double> firstReach(F f, double horizon) {
 
 }  // namespace
 
-BinomialLimits clopperPearson(int x, int n, double confidence) {
-  const double alpha = 1 - confidence;
-  BinomialLimits l;
-  l.lower = x == 0 ? 0.0 : betaQuantile(alpha / 2, x, n - x + 1);
-  l.upper = x == n ? 1.0 : betaQuantile(1 - alpha / 2, x + 1, n - x);
-  return l;
+double chiSquareQuantile(double p, int evenDof) {
+  double lo = 0, hi = 1;
+  while (chiSquareCdf(hi, evenDof) < p) hi *= 2;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    (chiSquareCdf(mid, evenDof) < p ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
 }
 
 IntervalTest intervalTest(int inTolerance, int calibrations, double intervalDays, double target, double confidence) {
   IntervalTest t;
   t.observed = double(inTolerance) / calibrations;
-  t.limits = clopperPearson(inTolerance, calibrations, confidence);
-  t.passes = t.limits.lower <= target && target <= t.limits.upper;
   t.recommendedDays = intervalDays;
-  if (t.passes) return t;
-  const double bound = target > t.limits.upper ? t.limits.upper : t.limits.lower;
-  // A bound of 1 (every calibration in tolerance) cannot be extrapolated
-  // under the model: the interval is kept.
-  if (bound > 0 && bound < 1) t.recommendedDays = intervalDays * std::log(target) / std::log(bound);
+  const int failures = calibrations - inTolerance;
+  const double alpha = 1 - confidence;
+  const double exposure = 2.0 * calibrations * intervalDays;  // 2T
+  const double lambdaL = failures == 0 ? 0.0 : chiSquareQuantile(alpha / 2, 2 * failures) / exposure;
+  const double lambdaU = chiSquareQuantile(1 - alpha / 2, 2 * failures + 2) / exposure;
+  t.upper = std::exp(-lambdaL * intervalDays);
+  t.lower = std::exp(-lambdaU * intervalDays);
+  const double wanted = -std::log(target) / intervalDays;
+  t.passes = lambdaL <= wanted && wanted <= lambdaU;
+  if (!t.passes) t.recommendedDays = -std::log(target) / (wanted < lambdaL ? lambdaL : lambdaU);
   return t;
 }
 

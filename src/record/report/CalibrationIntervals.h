@@ -3,15 +3,20 @@
 // RP-1; ILAC-G24 / OIML D 10), two methods, each with its assumptions.
 //
 // Attribute data, the interval test (RP-1's method A3): of n calibrations
-// at (about) the interval I, x were found in tolerance. The observed
-// reliability x/n has the two-sided Clopper-Pearson (exact binomial)
-// confidence limits at confidence C. When the reliability target R lies
-// between them the interval passes and is kept; otherwise it is changed
-// to I ln R / ln R_b, R_b the limit nearer the target, which is the interval
-// at which that limit would reach the target under an exponential
-// reliability model R(t) = exp(-lambda t). Assumed: the items are alike
-// (one population), each calibration is an independent trial at the
-// interval, and the reliability decays exponentially.
+// at (about) the interval I, x were found in tolerance, r = n - x out. Under
+// an exponential reliability model R(t) = exp(-lambda t) the r failures in
+// the exposure T = n I bound the failure rate, at confidence C, by the
+// chi-square limits of a time-truncated test:
+//   lambda_L = chi2(alpha/2; 2r) / 2T (0 for r = 0),
+//   lambda_U = chi2(1 - alpha/2; 2r + 2) / 2T,        alpha = 1 - C.
+// The target R* asks for lambda* = -ln R* / I. When lambda* lies between
+// the limits the interval passes and is kept; otherwise it becomes
+// -ln R* / lambda_b, lambda_b the limit nearer lambda*: the longest
+// (shortest) interval the data cannot tell from one that meets the target.
+// Assumed: the items are alike (one population), each calibration is an
+// independent trial at the interval, and the reliability decays
+// exponentially. (15 of 20 in tolerance at 365 days against 0.95 at 95 %
+// gives 231 days.)
 //
 // Variables data, the drift of the as-found error: an item left with error
 // e_left(i-1) and found with e_found(i) after dt_i days drifted
@@ -35,18 +40,16 @@ namespace record::report::intervals {
 
 // --- attribute data -----------------------------------------------------------
 
-struct BinomialLimits {
-  double lower = 0;
-  double upper = 1;
-};
-// The two-sided Clopper-Pearson limits of x successes in n trials at
-// confidence `confidence` (0 < confidence < 1); 0 <= x <= n, n > 0.
-BinomialLimits clopperPearson(int x, int n, double confidence);
+// The p-quantile of the chi-square distribution with an even number
+// `dof` > 0 of degrees of freedom.
+double chiSquareQuantile(double p, int evenDof);
 
 struct IntervalTest {
   double observed = 0;  // x / n
-  BinomialLimits limits;
-  bool passes = false;         // the target lies within the limits: the interval is kept
+  // The reliability at the interval the failure rate's limits give:
+  // exp(-lambda_U I) to exp(-lambda_L I).
+  double lower = 0, upper = 1;
+  bool passes = false;         // the target lies within them: the interval is kept
   double recommendedDays = 0;  // the interval kept, or changed
 };
 IntervalTest intervalTest(int inTolerance, int calibrations, double intervalDays, double target,

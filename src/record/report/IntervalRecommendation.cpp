@@ -159,7 +159,7 @@ QStringList intervalLines(const IntervalRecommendation& r) {
              .arg(r.sessions);
   out << driftLines(r);
   out << QStringLiteral("Attribute method, the interval test (RP-1 method A3) over every transmitter of the record "
-                        "as one population (exponential reliability model, Clopper-Pearson limits):");
+                        "as one population (exponential reliability model, chi-square limits of the failure rate):");
   if (!r.population) {
     out << QStringLiteral("  no calibration found as received after an earlier one yet");
   } else {
@@ -170,8 +170,8 @@ QStringList intervalLines(const IntervalRecommendation& r) {
                .arg(p.calibrations)
                .arg(days(p.intervalDays))
                .arg(p.test.observed, 0, 'f', 3)
-               .arg(p.test.limits.lower, 0, 'f', 3)
-               .arg(p.test.limits.upper, 0, 'f', 3)
+               .arg(p.test.lower, 0, 'f', 3)
+               .arg(p.test.upper, 0, 'f', 3)
                .arg(p.confidence * 100, 0, 'g', 4)
                .arg(p.target, 0, 'g', 4)
                .arg(p.test.passes ? QStringLiteral("the interval passes, keep %1 days").arg(days(p.intervalDays))
