@@ -43,9 +43,10 @@ CertificateButtons::CertificateButtons(RecordTab* tab, Tell tell, std::function<
 
 void CertificateButtons::setDialogs(Dialogs dialogs) {
   dialogs_ = std::move(dialogs);
-  if (!dialogs_.chooseFile)
-    dialogs_.chooseFile = [this](const QString& suggested) {
-      return QFileDialog::getSaveFileName(tab_, tr("Save Certificate"), suggested, tr("PDF (*.pdf)"));
+  if (!dialogs_.chooseFolder)
+    dialogs_.chooseFolder = [this](const QString& suggested) {
+      return QFileDialog::getExistingDirectory(tab_, tr("Save Certificate: the folder for its PDF and DCC"),
+                                               suggested);
     };
   if (!dialogs_.choosePrinter)
     dialogs_.choosePrinter = [this](QPrinter& printer) {
@@ -92,24 +93,29 @@ void CertificateButtons::saveCertificate() {
   record::store::RecordStore* store = nullptr;
   const std::optional<record::store::SessionRecord> session = storedSession(store);
   if (!session) return;
-  const QString suggested = inDocumentsFolder(
-      QStringLiteral("%1-certificate.pdf").arg(safeFileStem(session->info.identity.serial, QStringLiteral("transmitter"))));
-  const QString path = dialogs_.chooseFile(suggested);
-  if (path.isEmpty()) return;
+  const QString folder = dialogs_.chooseFolder(documentsFolder());
+  if (folder.isEmpty()) return;
   const record::report::ExportResult result =
-      record::report::saveCertificate(*store, *session, path, record::report::defaultPaper());
-  if (result.ok && result.reprint)
-    tell_(tr("Certificate %1 saved as %2 (a reprint: the session has not changed since it was issued)")
-              .arg(result.number, QDir::toNativeSeparators(path)),
-          kTitle);
-  else if (result.ok && !result.replaces.isEmpty())
-    tell_(tr("Certificate %1 saved as %2; it replaces certificate %3, as the session has changed since")
-              .arg(result.number, QDir::toNativeSeparators(path), result.replaces),
-          kTitle);
-  else if (result.ok)
-    tell_(tr("Certificate %1 saved as %2").arg(result.number, QDir::toNativeSeparators(path)), kTitle);
-  else
+      record::report::saveCertificateFiles(*store, *session, folder, record::report::defaultPaper());
+  if (!result.ok) {
     tell_(tr("The certificate was not saved: %1").arg(result.error), kTitle);
+    return;
+  }
+  const QString files = result.dccPath.isEmpty()
+                            ? tr("as %1").arg(QDir::toNativeSeparators(result.pdfPath))
+                            : tr("as %1 with its DCC %2")
+                                  .arg(QDir::toNativeSeparators(result.pdfPath), QDir::toNativeSeparators(result.dccPath));
+  QString said;
+  if (result.reprint)
+    said = tr("Certificate %1 saved %2 (a reprint: the session has not changed since it was issued)")
+               .arg(result.number, files);
+  else if (!result.replaces.isEmpty())
+    said = tr("Certificate %1 saved %2; it replaces certificate %3, as the session has changed since")
+               .arg(result.number, files, result.replaces);
+  else
+    said = tr("Certificate %1 saved %2").arg(result.number, files);
+  if (!result.noDcc.isEmpty()) said += tr(". No DCC was written: %1").arg(result.noDcc);
+  tell_(said, kTitle);
 }
 
 void CertificateButtons::printCertificate() {
@@ -127,7 +133,8 @@ void CertificateButtons::printCertificate() {
                                            const record::report::CommitNumber& commit) -> std::optional<QString> {
                                          if (!record::report::renderCertificate(printer, *session, issue))
                                            return tr("certificate %1 could not be printed").arg(issue.number);
-                                         return commit();
+                                         return commit(record::report::dccOf(*session, issue,
+                                                                             printer.pageLayout().pageSize()));
                                        });
   if (!result.ok) tell_(tr("The certificate was not printed: %1").arg(result.error), kTitle);
 }

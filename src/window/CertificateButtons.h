@@ -1,9 +1,10 @@
 #pragma once
 // "Save Certificate…", "Print…" and "Export CSV…" on the Calibration
 // Record tab: the certificate of the session the tab shows, as the store
-// holds it, to a PDF file or a printer (either issues a new certificate
-// number in the record), and its CSV table, with a comma or a semicolon
-// between the fields. The dialogs are hooks, so that a test can answer them.
+// holds it, to a folder (the PDF and its DCC side by side, each named by
+// the number) or a printer (either issues a new certificate number in the
+// record), and its CSV table, with a comma or a semicolon between the
+// fields. The dialogs are hooks, so that a test can answer them.
 
 #include <QObject>
 #include <functional>
@@ -27,8 +28,9 @@ class CertificateButtons : public QObject {
  public:
   using Tell = std::function<void(const QString& text, const QString& title)>;
   struct Dialogs {
-    // The file to save to, "" when cancelled (default: a save dialog).
-    std::function<QString(const QString& suggested)> chooseFile;
+    // The folder to save the certificate's files in, "" when cancelled
+    // (default: a folder dialog).
+    std::function<QString(const QString& suggested)> chooseFolder;
     // Sets up the printer, false when cancelled (default: the print dialog).
     std::function<bool(QPrinter&)> choosePrinter;
     // The CSV file and its separator (',' or ';', offered as `separator`),

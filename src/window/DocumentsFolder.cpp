@@ -6,12 +6,14 @@
 
 namespace window {
 
-QString inDocumentsFolder(const QString& fileName) {
+QString documentsFolder() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty()) folder = QDir::homePath();
   QDir().mkpath(folder);
-  return QDir(folder).filePath(fileName);
+  return folder;
 }
+
+QString inDocumentsFolder(const QString& fileName) { return QDir(documentsFolder()).filePath(fileName); }
 
 QString safeFileStem(const QString& typed, const QString& empty) {
   QString stem = typed.trimmed();

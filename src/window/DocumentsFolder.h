@@ -9,6 +9,9 @@
 
 namespace window {
 
+// The documents folder, made when missing.
+QString documentsFolder();
+
 // The path of `fileName` in the documents folder.
 QString inDocumentsFolder(const QString& fileName);
 

@@ -28,57 +28,6 @@ QString pdfText(const QString& path) {
   return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
 }
 
-SessionRecord signedSession() {
-  SessionRecord s = sample::session();
-  s.info.lab = {QStringLiteral("Quernvale Flow Laboratory"),
-                QStringLiteral("1 Weir Road\nQuernvale QV1 2AB"),
-                QStringLiteral("FP-7 Flow transmitter calibration"),
-                QStringLiteral("C"),
-                record::store::DecisionRule::Guarded,
-                true};
-  s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};
-  s.info.conditions = {QStringLiteral("Acme Water Ltd"), QStringLiteral("housing dented"), 21.5, 101.3, 45};
-  const QDateTime at(QDate(2026, 12, 30), QTime(11, 0), Qt::UTC);
-  s.approvals.push_back({Approval::Role::Reviewed, QStringLiteral("Cy Review"), QStringLiteral("cy"), at,
-                         defaultMeaning(Approval::Role::Reviewed)});
-  s.approvals.push_back({Approval::Role::Approved, QStringLiteral("Bob Jones"), QStringLiteral("bob"), at.addSecs(600),
-                         defaultMeaning(Approval::Role::Approved)});
-  return s;
-}
-
-// A verification of the +20 % point (full scale 500) with the transmitter
-// at `xBits` through `table`, the reference reading 100.9 and 101.1 in turn.
-OperationRecord verification(double xBits, const QStringList& table, double mpe) {
-  OperationRecord op;
-  op.kind = core::journal::Operation::Verify;
-  op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 18), Qt::UTC);
-  op.outcome = core::journal::Outcome::Completed;
-  VerificationRun run;
-  run.setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
-  run.setup.mpe = mpe;
-  run.setup.permissibleError = QStringLiteral("%1 %").arg(mpe);
-  for (int i = 0; i < 20; ++i) run.setup.table[size_t(i)] = table[i];
-  for (int i = 0; i < 10; ++i) {
-    VerificationReading v;
-    v.reading.index = i + 1;
-    v.reading.flow = i % 2 ? 101.1 : 100.9;
-    v.reading.meterField = QString::number(v.reading.flow, 'f', 2);
-    v.reading.xBits = xBits;
-    v.indicated = indicationOf(run.setup, v.reading);
-    run.readings.push_back(v);
-  }
-  run.end = core::journal::VerificationEnd::Completed;
-  run.result = verificationResult(run.setup, run.readings, run.end);
-  op.verification = run;
-  return op;
-}
-
-QStringList straightTable() {
-  QStringList t;
-  for (int i = 0; i < 20; ++i) t << QString::number(5000 * (i % 5 + 1));
-  return t;
-}
-
 }  // namespace
 
 class TestCertificateStatements : public QObject {
@@ -106,7 +55,7 @@ class TestCertificateStatements : public QObject {
   //   nu_eff = 2 (0.09444 / 0.03054)^2 = 19.1 -> 19, k = t(19) = 2.14;
   //   U = 2.14 x 0.3073 = 0.658 -> 0.66 ltr/min (rounded up), 0.1316 % FS -> 0.14.
   void approvedCertificateStatesEverything() {
-    const QString t = certificate(signedSession(), QStringLiteral("approved.pdf"));
+    const QString t = certificate(sample::signedSession(), QStringLiteral("approved.pdf"));
     const QStringList expected = {
         "Quernvale Flow Laboratory", "1 Weir Road", "Quernvale QV1 2AB",
         "Customer Acme Water Ltd", "housing dented", "FP-7 Flow transmitter calibration, revision C",
@@ -138,12 +87,12 @@ class TestCertificateStatements : public QObject {
   //   As left: X 5120 through the table the match left (5120 -> 5050) is
   //   101.0: error 0, PASS.
   void verifiedPointsStateConformity() {
-    SessionRecord s = signedSession();
-    QStringList left = straightTable();
+    SessionRecord s = sample::signedSession();
+    QStringList left = sample::straightTable();
     left[0] = QStringLiteral("5120");
     left[5] = QStringLiteral("5050");
-    s.operations.insert(s.operations.begin(), verification(5310, straightTable(), 1.0));
-    s.operations.push_back(verification(5120, left, 1.0));
+    s.operations.insert(s.operations.begin(), sample::verificationThrough(5310, sample::straightTable(), 1.0));
+    s.operations.push_back(sample::verificationThrough(5120, left, 1.0));
     s.operations.back().start = QDateTime(QDate(2026, 12, 30), QTime(9, 40), Qt::UTC);
     const QString t = certificate(s, QStringLiteral("verified.pdf"));
     // Two different k on one certificate: each U states its own, and no
@@ -170,7 +119,7 @@ class TestCertificateStatements : public QObject {
   // Unapproved and without the reference's data: a draft on every page
   // that says why, with no U, no k and no decision.
   void draftSaysWhatItLacks() {
-    SessionRecord s = signedSession();
+    SessionRecord s = sample::signedSession();
     s.approvals.pop_back();  // reviewed only
     s.info.reference.certificate.clear();
     s.info.reference.k.reset();
@@ -189,14 +138,14 @@ class TestCertificateStatements : public QObject {
     QVERIFY(pages >= 2);
     QVERIFY2(t.count(QStringLiteral("DRAFT")) >= pages + 1, qPrintable(t));
 
-    QCOMPARE(draftReasons(signedSession()), QStringList());
+    QCOMPARE(draftReasons(sample::signedSession()), QStringList());
     // An approval given before a later operation signed another record.
-    SessionRecord later = signedSession();
+    SessionRecord later = sample::signedSession();
     later.operations.push_back(later.operations.front());
     later.operations.back().start = later.approvals.back().at.addSecs(60);
     later.operations.back().end = later.approvals.back().at.addSecs(120);
     QCOMPARE(draftReasons(later), QStringList{QStringLiteral("it has not been approved since its last operation")});
-    SessionRecord noLab = signedSession();
+    SessionRecord noLab = sample::signedSession();
     noLab.info.lab.address.clear();
     QCOMPARE(draftReasons(noLab), QStringList{QStringLiteral("the lab's settings lack the laboratory address")});
   }

@@ -180,6 +180,15 @@ class TestRecordUpgrade : public QObject {
     QCOMPARE(settled.settling[1].meterField, QStringLiteral("  290.50"));
     QCOMPARE(settled.settling[1].flow, 290.5);
     QVERIFY(settledBack->operations[settledBack->operations.size() - 2].match->settling.empty());
+
+    // What version 8 adds: a certificate's DCC kept with its number; none
+    // until one is kept.
+    const QString number = QStringLiteral("7K4_0042-20261231-RIG-1");
+    QVERIFY(rec.store().addCertificate(number, rec.session().info.uid, QDateTime::currentDateTimeUtc()));
+    QCOMPARE(rec.store().certificateDcc(number), std::optional(QByteArray()));
+    QVERIFY(rec.store().setCertificateDcc(number, QByteArray("<dcc:digitalCalibrationCertificate/>")));
+    QCOMPARE(rec.store().certificateDcc(number), std::optional(QByteArray("<dcc:digitalCalibrationCertificate/>")));
+    QVERIFY(!rec.store().setCertificateDcc(QStringLiteral("no such number"), QByteArray("<x/>")));
     QVERIFY(told.isEmpty());
   }
 

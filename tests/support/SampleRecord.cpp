@@ -128,6 +128,56 @@ record::store::SessionRecord session() {
   return s;
 }
 
+record::store::SessionRecord signedSession() {
+  using record::store::Approval;
+  record::store::SessionRecord s = session();
+  s.info.lab = {QStringLiteral("Quernvale Flow Laboratory"),
+                QStringLiteral("1 Weir Road\nQuernvale QV1 2AB"),
+                QStringLiteral("FP-7 Flow transmitter calibration"),
+                QStringLiteral("C"),
+                record::store::DecisionRule::Guarded,
+                true};
+  s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};
+  s.info.conditions = {QStringLiteral("Acme Water Ltd"), QStringLiteral("housing dented"), 21.5, 101.3, 45};
+  const QDateTime at(QDate(2026, 12, 30), QTime(11, 0), Qt::UTC);
+  s.approvals.push_back({Approval::Role::Reviewed, QStringLiteral("Cy Review"), QStringLiteral("cy"), at,
+                         record::store::defaultMeaning(Approval::Role::Reviewed)});
+  s.approvals.push_back({Approval::Role::Approved, QStringLiteral("Bob Jones"), QStringLiteral("bob"), at.addSecs(600),
+                         record::store::defaultMeaning(Approval::Role::Approved)});
+  return s;
+}
+
+record::store::OperationRecord verificationThrough(double xBits, const QStringList& table, double mpe) {
+  record::store::OperationRecord op;
+  op.kind = core::journal::Operation::Verify;
+  op.start = QDateTime(QDate(2026, 12, 30), QTime(9, 18), Qt::UTC);
+  op.outcome = core::journal::Outcome::Completed;
+  record::store::VerificationRun run;
+  run.setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
+  run.setup.mpe = mpe;
+  run.setup.permissibleError = QStringLiteral("%1 %").arg(mpe);
+  for (int i = 0; i < 20; ++i) run.setup.table[size_t(i)] = table[i];
+  for (int i = 0; i < 10; ++i) {
+    record::store::VerificationReading v;
+    v.reading.index = i + 1;
+    v.reading.flow = i % 2 ? 101.1 : 100.9;
+    v.reading.meterField = QString::number(v.reading.flow, 'f', 2);
+    v.reading.xBits = xBits;
+    v.indicated = record::store::indicationOf(run.setup, v.reading);
+    run.readings.push_back(v);
+  }
+  run.end = core::journal::VerificationEnd::Completed;
+  run.result = record::store::verificationResult(run.setup, run.readings, run.end);
+  op.verification = run;
+  return op;
+}
+
+QStringList straightTable() {
+  QStringList t;
+  for (int i = 0; i < 20; ++i) t << QString::number(5000 * (i % 5 + 1));
+  return t;
+}
+
 bool writeSession(record::store::RecordStore& store, const QString& uid, const QString& serial, const QDateTime& start,
                   double xBits) {
   record::store::SessionInfo info;

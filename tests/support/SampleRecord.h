@@ -36,6 +36,20 @@ record::store::OperationRecord verifiedPoint(int row, const QDateTime& at, doubl
                                              double mpe);
 
 
+// The sample session as a lab signs it: the lab's settings (guarded
+// acceptance), the reference's calibration data (0.5 % of reading, k = 2),
+// the customer and conditions, reviewed and then approved after its last
+// operation: a certificate that is no draft.
+record::store::SessionRecord signedSession();
+
+// A verification of the +20 % point (full scale 500) with the transmitter
+// at `xBits` through `table` (the twenty entries), ten pairs with the
+// reference reading 100.9 and 101.1 in turn, against `mpe` (% FS).
+record::store::OperationRecord verificationThrough(double xBits, const QStringList& table, double mpe);
+
+// The table 5000, 10000 .. 25000 on each of its four rows.
+QStringList straightTable();
+
 // A session of serial S-9 recorded into the store at `path` through the
 // recorder: a full read (table X = Y = 1000, 2000, ... 20000), an accepted
 // but unsteady run of 4 readings on row 0 (195, 205, 194, 206), a run of

@@ -19,6 +19,7 @@
 
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
+#include "support/DccSchema.h"
 #include "support/JournalScript.h"
 #include "support/SqlPeek.h"
 #include "support/WindowHarness.h"
@@ -43,7 +44,7 @@ class TestCertificateButtons : public QObject {
   std::unique_ptr<window::RecordTab> tab_;  // shows recorder_'s session
   window::CertificateButtons* buttons_ = nullptr;
   QStringList told_;
-  QString chosen_;        // what the file dialog answers
+  QString chosen_;        // what the folder or file dialog answers
   QString suggested_;     // what it was offered
   QString printedTo_;     // where the "printer" writes; "" cancels the print dialog
   QChar separatorOffered_;  // what the CSV dialog offered
@@ -114,13 +115,20 @@ class TestCertificateButtons : public QObject {
     QCOMPARE(buttons->printButton()->text(), QStringLiteral("Print\u2026"));
     QCOMPARE(buttons->saveButton()->parentWidget(), tab_.get());
 
-    chosen_ = dir_.filePath(QStringLiteral("cert.pdf"));
+    chosen_ = dir_.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(chosen_));
     buttons->saveButton()->click();
     QCOMPARE(told_.size(), 1);
     QVERIFY2(told_[0].startsWith(QStringLiteral("Certificate SN4711-")) && told_[0].contains(chosen_),
              qPrintable(told_[0]));
     const QString saved = told_[0].section(QLatin1Char(' '), 1, 1);
-    QString text = pdfText(chosen_);
+    // Unapproved, without the lab's or the reference's data: a draft, whose
+    // PDF is named by its number and which has no DCC, as the operator is told.
+    QVERIFY2(told_[0].contains(QStringLiteral("No DCC was written: the certificate of session")) &&
+                 told_[0].contains(QStringLiteral("a draft")),
+             qPrintable(told_[0]));
+    QVERIFY(!QFile::exists(QDir(chosen_).filePath(saved + QStringLiteral(".xml"))));
+    QString text = pdfText(QDir(chosen_).filePath(saved + QStringLiteral(".pdf")));
     QVERIFY2(text.contains(saved) && text.contains(QStringLiteral("FT-101")), qPrintable(text));
 
     printedTo_ = dir_.filePath(QStringLiteral("printed.pdf"));
@@ -206,7 +214,7 @@ class TestCertificateButtons : public QObject {
     buttons->printButton()->click();  // print dialog cancelled
     buttons->csvButton()->click();    // file dialog cancelled
     QVERIFY(told_.isEmpty());
-    chosen_ = dir_.filePath(QStringLiteral("no/such/folder/cert.pdf"));
+    chosen_ = dir_.filePath(QStringLiteral("no/such/folder"));
     buttons->saveButton()->click();
     QCOMPARE(told_.size(), 1);
     QVERIFY2(told_[0].startsWith(QStringLiteral("The certificate was not saved: cannot write")), qPrintable(told_[0]));
@@ -219,7 +227,7 @@ class TestCertificateButtons : public QObject {
     QVERIFY(!QFile::exists(chosen_));
     // While an operation runs: not a dialog, not a word.
     busy_ = true;
-    chosen_ = dir_.filePath(QStringLiteral("while-busy.pdf"));
+    chosen_ = dir_.filePath(QStringLiteral("while-busy"));
     printedTo_ = dir_.filePath(QStringLiteral("while-busy-printed.pdf"));
     buttons->saveButton()->click();
     buttons->printButton()->click();
@@ -229,8 +237,9 @@ class TestCertificateButtons : public QObject {
     QCOMPARE(issued(), before);
   }
 
-  // The file offered is named after the serial the operator typed, and
-  // stays in the documents folder whatever the serial holds.
+  // The certificate's folder offered is the documents folder; the CSV file
+  // offered is named after the serial the operator typed, and stays in the
+  // documents folder whatever the serial holds.
   void suggestsAFileInTheDocuments_data() {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("file");
@@ -248,7 +257,7 @@ class TestCertificateButtons : public QObject {
     QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QVERIFY(documents.removeRecursively());  // a fresh home has none: made for the dialog
     buttons_->saveButton()->click();  // and cancelled
-    QCOMPARE(suggested_, documents.filePath(file));
+    QCOMPARE(suggested_, documents.path());
     QVERIFY(documents.exists());
     buttons_->csvButton()->click();  // and cancelled
     QCOMPARE(suggested_, documents.filePath(file.replace(QStringLiteral("-certificate.pdf"), QStringLiteral("-session.csv"))));
@@ -281,6 +290,39 @@ class TestCertificateButtons : public QObject {
     QCOMPARE(told_.size(), 3);
     for (const QString& t : told_) QVERIFY2(t.contains(QStringLiteral("the calibration record is not open")), qPrintable(t));
     QVERIFY(!QFile::exists(chosen_) && !QFile::exists(printedTo_));
+  }
+
+  // Approved, with the lab's and the reference's data: the PDF and its DCC
+  // side by side, each named by the number; the DCC validates.
+  void savesTheDccBesideThePdf() {
+    recorder_.setLab({QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("1 Weir Road"),
+                      QStringLiteral("FP-7"), QStringLiteral("C"), record::store::DecisionRule::Simple, false});
+    recorder_.setReference({QStringLiteral("DKD-K-12345/2026"), QDate::currentDate().addMonths(-2), 0.5, 0, 2,
+                            std::nullopt});
+    record::store::Identity id = recorder_.session().info.identity;
+    id.meterSerial = QStringLiteral("M9-0042");
+    id.meterDue = QDate::currentDate().addYears(1);
+    recorder_.setIdentity(id);
+    QString why;
+    QVERIFY2(recorder_.addApproval(recorder_.session().info.uid,
+                                   {record::store::Approval::Role::Approved, QStringLiteral("Bob Jones"),
+                                    QStringLiteral("bob"), QDateTime::currentDateTimeUtc().addSecs(5),
+                                    record::store::defaultMeaning(record::store::Approval::Role::Approved)},
+                                   &why),
+             qPrintable(why));
+    chosen_ = dir_.filePath(QStringLiteral("approved"));
+    QVERIFY(QDir().mkpath(chosen_));
+    buttons_->saveButton()->click();
+    QCOMPARE(told_.size(), 1);
+    const QString number = told_[0].section(QLatin1Char(' '), 1, 1);
+    const QString pdf = QDir(chosen_).filePath(number + QStringLiteral(".pdf"));
+    const QString xml = QDir(chosen_).filePath(number + QStringLiteral(".xml"));
+    QVERIFY2(told_[0].contains(pdf) && told_[0].contains(QStringLiteral("with its DCC ") + xml) &&
+                 !told_[0].contains(QStringLiteral("No DCC")),
+             qPrintable(told_[0]));
+    QVERIFY(pdfText(pdf).contains(number));
+    const QString errors = dccSchemaErrors(xml);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
   }
 
   // The window puts the buttons on its Record tab and answers through its

@@ -1,5 +1,6 @@
 #include "record/report/Budget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "record/report/StudentT.h"
@@ -17,6 +18,16 @@ QString distributionText(Distribution d) {
   }
   return QString();
 }
+
+QString statedUncertainty(double v) {
+  if (!(v > 0) || !std::isfinite(v)) return QStringLiteral("0");
+  const int e = int(std::floor(std::log10(v)));
+  const double scale = std::pow(10.0, e - 1);
+  const double up = std::ceil(v / scale - 1e-9) * scale;
+  return QString::number(up, 'f', std::max(0, 1 - e));
+}
+
+QString statedFactor(double k) { return QString::number(k, 'f', 2); }
 
 double Component::contribution() const { return std::fabs(sensitivity) * standard(); }
 

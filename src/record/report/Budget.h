@@ -56,6 +56,12 @@ struct Budget {
 // u_c, nu_eff, k and U from the components.
 void combine(Budget& budget);
 
+// An uncertainty as a certificate states it: two significant figures,
+// rounded up, so that a stated U is never smaller than the one computed.
+QString statedUncertainty(double u);
+// A coverage factor as stated: two decimals.
+QString statedFactor(double k);
+
 // The smallest N that gives a Type A term (nu = N - 1 = 1, k from Student's
 // t, about 14 at 95.45 %): one reading says nothing of its scatter, and its
 // budget gives no U and says so. Dropping the term for few readings would

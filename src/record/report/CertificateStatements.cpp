@@ -28,14 +28,9 @@ QDateTime lastActivity(const store::SessionRecord& s) {
   return last;
 }
 
-bool current(const store::SessionRecord& s, const store::Approval& a) {
-  const QDateTime last = lastActivity(s);
-  return !last.isValid() || a.at >= last;
-}
-
 bool approved(const store::SessionRecord& s) {
   for (const store::Approval& a : s.approvals)
-    if (a.role == store::Approval::Role::Approved && current(s, a)) return true;
+    if (a.role == store::Approval::Role::Approved && approvalCurrent(s, a)) return true;
   return false;
 }
 
@@ -45,17 +40,9 @@ QStringList referenceMissing(const store::SessionRecord& s) {
 
 QString pointName(int percent) { return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent); }
 
-// An uncertainty to two significant figures, rounded up: a stated U is
-// never smaller than the one computed.
-QString uncertainty(double v) {
-  if (!(v > 0) || !std::isfinite(v)) return QStringLiteral("0");
-  const int e = int(std::floor(std::log10(v)));
-  const double scale = std::pow(10.0, e - 1);
-  const double up = std::ceil(v / scale - 1e-9) * scale;
-  return QString::number(up, 'f', std::max(0, 1 - e));
-}
+QString uncertainty(double v) { return metrology::statedUncertainty(v); }
 
-QString factor(double k) { return QString::number(k, 'f', 2); }
+QString factor(double k) { return metrology::statedFactor(k); }
 
 QString dof(double nu) {
   if (std::isinf(nu) || nu > 1e6) return QStringLiteral("\u221e");
@@ -122,6 +109,11 @@ QString optionalNumber(const std::optional<double>& v, const QString& unit) {
 }
 
 }  // namespace
+
+bool approvalCurrent(const store::SessionRecord& s, const store::Approval& a) {
+  const QDateTime last = lastActivity(s);
+  return !last.isValid() || a.at >= last;
+}
 
 QStringList draftReasons(const store::SessionRecord& s) {
   QStringList why;
@@ -319,7 +311,7 @@ QString signatures(const store::SessionRecord& s) {
   for (const store::Approval& a : s.approvals) {
     QString role =
         a.role == store::Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
-    if (!current(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
+    if (!approvalCurrent(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
     rows += row({role, esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
                  esc(a.osUser)});
   }

@@ -15,6 +15,10 @@
 
 namespace record::report {
 
+// Whether a signature still holds: given after the session's last
+// operation (one given before signed a record that has changed since).
+bool approvalCurrent(const store::SessionRecord& session, const store::Approval& approval);
+
 // Why the certificate is a draft, in words; empty when it is none.
 QStringList draftReasons(const store::SessionRecord& session);
 

@@ -8,6 +8,7 @@
 
 #include "record/report/Certificate.h"
 #include "record/report/CertificateNumbers.h"
+#include "record/report/Dcc.h"
 #include "record/report/PointResults.h"
 #include "record/store/RecordStore.h"
 #include "record/store/SessionRecord.h"
@@ -18,6 +19,27 @@ namespace {
 
 QString cannotWrite(const QString& path, const QString& why) {
   return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString cannotMake(const store::SessionRecord& session) {
+  return QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
+}
+
+// A certificate's files: the PDF, and its DCC made from that PDF (empty for
+// a draft). None when the PDF cannot be made.
+struct Documents {
+  QByteArray pdf;
+  QByteArray dcc;
+};
+
+std::optional<Documents> documents(const store::SessionRecord& session, const CertificateIssue& issue,
+                                   const QPageSize& paper) {
+  Documents made;
+  QBuffer buffer(&made.pdf);
+  buffer.open(QIODevice::WriteOnly);
+  if (!writeCertificatePdf(buffer, session, issue, paper)) return std::nullopt;
+  if (!whyNoDcc(session)) made.dcc = dccXml(session, issue, made.pdf);
+  return made;
 }
 
 }  // namespace
@@ -49,7 +71,12 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
   issue.replaces = issued->replaces;
   bool committed = false;
   std::optional<QString> numberFailed;
-  const std::optional<QString> failed = produce(issue, [&]() -> std::optional<QString> {
+  const std::optional<QString> failed = produce(issue, [&](const QByteArray& dcc) -> std::optional<QString> {
+    // A reprint keeps the DCC its number was issued with.
+    if (!issued->reprint && !dcc.isEmpty() && !store.setCertificateDcc(issued->number, dcc)) {
+      numberFailed = QStringLiteral("cannot keep the DCC in the record: %1").arg(store.lastError());
+      return numberFailed;
+    }
     if ((committed = store.commitTransaction())) return std::nullopt;
     numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(store.lastError());
     return numberFailed;
@@ -70,17 +97,75 @@ ExportResult saveCertificate(store::RecordStore& store, const store::SessionReco
                              const QPageSize& paper, const QString& host) {
   return issueCertificate(
       store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        if (!writeCertificatePdf(buffer, session, issue, paper))
-          return QStringLiteral("cannot make the certificate of session %1").arg(session.info.id);
+        const std::optional<Documents> made = documents(session, issue, paper);
+        if (!made) return cannotMake(session);
         std::optional<QString> numberFailed;
-        const std::optional<QString> failed =
-            common::replaceFileWhole(path, pdf, [&]() -> std::optional<QString> { return numberFailed = commit(); });
+        const std::optional<QString> failed = common::replaceFileWhole(
+            path, made->pdf, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); });
         if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
         return std::nullopt;
       });
+}
+
+ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+                     const QPageSize& paper, const QString& host) {
+  if (const std::optional<QString> why = whyNoDcc(session)) {
+    ExportResult refused;
+    refused.error = *why;
+    return refused;
+  }
+  return issueCertificate(
+      store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
+        const std::optional<Documents> made = documents(session, issue, paper);
+        if (!made) return cannotMake(session);
+        std::optional<QString> numberFailed;
+        const std::optional<QString> failed = common::replaceFileWhole(
+            path, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); });
+        if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
+        return std::nullopt;
+      });
+}
+
+ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
+                                  const QString& folder, const QPageSize& paper, const QString& host) {
+  QString pdfPath;
+  QString dccPath;
+  ExportResult result = issueCertificate(
+      store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
+        const std::optional<Documents> made = documents(session, issue, paper);
+        if (!made) return cannotMake(session);
+        const QDir dir(folder);
+        pdfPath = dir.filePath(issue.number + QStringLiteral(".pdf"));
+        dccPath = made->dcc.isEmpty() ? QString() : dir.filePath(issue.number + QStringLiteral(".xml"));
+        // Both on the disk before the number is kept: the DCC is written
+        // while the PDF waits to take its place.
+        std::optional<QString> numberFailed;
+        std::optional<QString> dccFailed;
+        const std::optional<QString> failed =
+            common::replaceFileWhole(pdfPath, made->pdf, [&]() -> std::optional<QString> {
+              if (dccPath.isEmpty()) return numberFailed = commit(QByteArray());
+              dccFailed = common::replaceFileWhole(
+                  dccPath, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); });
+              if (numberFailed) return numberFailed;
+              if (dccFailed) return dccFailed = cannotWrite(dccPath, *dccFailed);
+              return std::nullopt;
+            });
+        if (numberFailed) return numberFailed;
+        if (dccFailed) return dccFailed;
+        if (failed) return cannotWrite(pdfPath, *failed);
+        return std::nullopt;
+      });
+  if (result.ok) {
+    result.pdfPath = pdfPath;
+    result.dccPath = dccPath;
+    if (dccPath.isEmpty()) result.noDcc = whyNoDcc(session).value_or(QString());
+  }
+  return result;
+}
+
+QByteArray dccOf(const store::SessionRecord& session, const CertificateIssue& issue, const QPageSize& paper) {
+  const std::optional<Documents> made = documents(session, issue, paper);
+  return made ? made->dcc : QByteArray();
 }
 
 std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session) {

@@ -25,12 +25,18 @@ struct ExportResult {
   QString number;    // the certificate's number, when one was issued or reprinted
   QString replaces;  // the number it replaces, if any
   bool reprint = false;  // the number was issued before, for the same content
+  // The files written (saveCertificateFiles()), and why there is no DCC
+  // beside the PDF (a draft), if there is none.
+  QString pdfPath;
+  QString dccPath;
+  QString noDcc;
 };
 
 struct CertificateIssue;
 
-// Commits a new number (nothing for a reprint); why it failed, or nothing.
-using CommitNumber = std::function<std::optional<QString>()>;
+// Commits a new number (nothing for a reprint), keeping with it the
+// certificate's DCC (`dcc`; empty: none, a draft); why it failed, or nothing.
+using CommitNumber = std::function<std::optional<QString>(const QByteArray& dcc)>;
 // Makes the certificate that bears `issue`: calls `commit` once it is made
 // and just before it is handed over, and returns why it failed, or nothing.
 using ProduceCertificate =
@@ -44,9 +50,26 @@ using ProduceCertificate =
 ExportResult issueCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& host,
                               const ProduceCertificate& produce);
 
-// The certificate as a PDF file, under issueCertificate()'s rules.
+// The certificate as a PDF file, under issueCertificate()'s rules; a new
+// number keeps its DCC in the record.
 ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
                              const QPageSize& paper, const QString& host = QString());
+
+// The certificate's DCC (record/report/Dcc.h) as an XML file, under
+// issueCertificate()'s rules. A draft is refused before any number is
+// issued.
+ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+                     const QPageSize& paper, const QString& host = QString());
+
+// The certificate and its DCC side by side in `folder`, each named by the
+// number: <number>.pdf and <number>.xml; a draft writes the PDF alone (and
+// says why in noDcc). The number is kept only once both are on the disk.
+ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
+                                  const QString& folder, const QPageSize& paper, const QString& host = QString());
+
+// The DCC of a certificate printed on paper, to keep with its number: made
+// from the certificate as a PDF on `paper`; empty for a draft.
+QByteArray dccOf(const store::SessionRecord& session, const CertificateIssue& issue, const QPageSize& paper);
 
 // The earlier sessions of the session's serial, newest first, each with the
 // X bits its accepted runs wrote.

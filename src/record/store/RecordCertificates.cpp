@@ -144,6 +144,28 @@ bool RecordStore::setCertificateContent(const QString& number, const QString& co
   return true;
 }
 
+bool RecordStore::setCertificateDcc(const QString& number, const QByteArray& xml) {
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("UPDATE certificates SET dcc = ? WHERE number = ?"));
+  q.addBindValue(QString::fromUtf8(xml));
+  q.addBindValue(number);
+  if (q.exec() && q.numRowsAffected() == 1) {
+    if (const std::optional<CertificateRow> row = certificate(number)) toSeal_.insert(row->sessionUid);
+    return true;
+  }
+  lastError_ = q.lastError().text().isEmpty() ? QStringLiteral("certificate %1 is not in the record").arg(number)
+                                              : q.lastError().text();
+  return false;
+}
+
+std::optional<QByteArray> RecordStore::certificateDcc(const QString& number) const {
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral("SELECT dcc FROM certificates WHERE number = ?"));
+  q.addBindValue(number);
+  if (!q.exec() || !q.next()) return std::nullopt;
+  return q.value(0).toString().toUtf8();
+}
+
 std::vector<RecordStore::CertificateRow> RecordStore::certificates(const QString& sessionUid) const {
   std::vector<CertificateRow> out;
   QSqlQuery q(QSqlDatabase::database(connection_, false));

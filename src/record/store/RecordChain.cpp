@@ -25,6 +25,12 @@ bool leftOut(const QString& table, const QString& column) {
          (table == QLatin1String("sessions") && column == QLatin1String("id"));
 }
 
+// A column added after the chain began, while it holds the value it was
+// added with: left out, so that the links made before it stay true.
+bool addedAndEmpty(const QString& table, const QString& column, const QVariant& v) {
+  return table == QLatin1String("certificates") && column == QLatin1String("dcc") && v.toString().isEmpty();
+}
+
 QString quoted(QString text) {
   text.replace(QChar(0), QChar(0x2400));
   QString out;
@@ -73,7 +79,7 @@ QByteArray canonicalForm(const QString& table, const QSqlRecord& row) {
   std::vector<std::pair<QString, QString>> columns;
   for (int i = 0; i < row.count(); ++i) {
     const QString name = row.fieldName(i);
-    if (leftOut(table, name)) continue;
+    if (leftOut(table, name) || addedAndEmpty(table, name, row.value(i))) continue;
     columns.emplace_back(name, value(row.value(i)));
   }
   std::sort(columns.begin(), columns.end());

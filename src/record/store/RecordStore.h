@@ -237,6 +237,9 @@ class RecordStore {
   // False when refused (a number taken already, a failed write).
   bool addCertificate(const QString& number, const QString& sessionUid, const QDateTime& issued);
   bool setCertificateContent(const QString& number, const QString& content, const QString& replaces);
+  // The certificate's DCC (XML), kept with its number.
+  bool setCertificateDcc(const QString& number, const QByteArray& xml);
+  std::optional<QByteArray> certificateDcc(const QString& number) const;
   // The session's certificates, oldest first.
   std::vector<CertificateRow> certificates(const QString& sessionUid) const;
   std::optional<CertificateRow> certificate(const QString& number) const;

@@ -365,6 +365,13 @@ QStringList version8() {
   return s;
 }
 
+// Version 9: the certificate as a machine reads it, kept with its number:
+// the DCC XML (with the PDF it carries); '' for none (a draft, or issued
+// before).
+QStringList version9() {
+  return {QStringLiteral("ALTER TABLE certificates ADD COLUMN dcc TEXT NOT NULL DEFAULT ''")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -387,6 +394,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version7();
     case 8:
       return version8();
+    case 9:
+      return version9();
     default:
       return {};
   }
