@@ -31,6 +31,10 @@ const Verb kVerbs[] = {
      "the session is unchanged, else a new number that replaces the last. ID may also be a certificate number, "
      "to reprint that certificate.",
      true, exportCertificate, "record output paper"},
+    {"export-dcc", "ID",
+     "Write the Digital Calibration Certificate (DCC XML, with the PDF inside) of session ID to --output, under the "
+     "same number as --export-certificate gives; ID may also be a certificate number. A draft has none.",
+     true, exportDcc, "record output paper"},
     {"export-csv", "ID", "Write the readings, point results and the serial's history of session ID as CSV to --output.",
      false, exportCsv, "record output separator"},
     {"export-traffic", "ID", "Write the serial traffic of session ID to --output, for vkr-sim --replay.", false,
@@ -68,7 +72,7 @@ const Modifier kModifiers[] = {
     {"record", "FILE", "The calibration record to read (default: the program's own, in the data folder)."},
     {"serial", "S", "With --list-records: only the sessions of the transmitter with serial number S."},
     {"separator", "SEP", "With --export-csv: the field separator, \",\" (the default) or \";\"."},
-    {"paper", "SIZE", "With --export-certificate: A4 or Letter (default: as the locale measures)."},
+    {"paper", "SIZE", "With --export-certificate or --export-dcc: A4 or Letter (default: as the locale measures)."},
     {"since", "DATE", "With --impact: the reference's last good calibration, yyyy-mm-dd."},
     {"correction-percent", "A",
      "With --impact: the reference's as-found correction, A % of reading (added to its readings; default 0)."},

@@ -151,7 +151,12 @@ int exportSession(const QCommandLineParser& parser, const QString& id, record::s
 
 namespace {
 
-int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper) {
+// What a certificate verb writes: the PDF, or the DCC.
+using SaveIssued = record::report::ExportResult (*)(record::store::RecordStore&, const record::store::SessionRecord&,
+                                                    const QString&, const QPageSize&, const QString&);
+
+int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper,
+                       SaveIssued save) {
   const std::optional<QString> path = outputPath(parser);
   if (!path) return kUsage;
   // A reprint writes nothing: the record is only read.
@@ -179,7 +184,7 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
                           : QString()));
     return kFailed;
   }
-  const record::report::ExportResult result = record::report::saveCertificate(*store, *session, *path, paper);
+  const record::report::ExportResult result = save(*store, *session, *path, paper, QString());
   if (!result.ok) {
     complain(result.error);
     return kFailed;
@@ -211,9 +216,9 @@ std::optional<QString> unwritable(const QString& path) {
   return std::nullopt;
 }
 
-}  // namespace
-
-int exportCertificate(const QCommandLineParser& parser, const QString& id) {
+// The certificate of a session ID, or a reprint of an issued number, as
+// `save` writes it.
+int exportIssued(const QCommandLineParser& parser, const QString& id, SaveIssued save) {
   QPageSize paper = record::report::defaultPaper();
   if (parser.isSet(QStringLiteral("paper"))) {
     const QString name = parser.value(QStringLiteral("paper")).toLower();
@@ -227,7 +232,7 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
   // while its session is as it was when it was issued.
   bool isId = false;
   id.trimmed().toLongLong(&isId);
-  if (!isId) return reprintCertificate(parser, id.trimmed(), paper);
+  if (!isId) return reprintCertificate(parser, id.trimmed(), paper, save);
   // The record is only read, unless a new number is to be issued: that one
   // is kept in it. A record that cannot take it is told as such.
   if (!outputPath(parser)) return kUsage;
@@ -247,12 +252,21 @@ int exportCertificate(const QCommandLineParser& parser, const QString& id) {
                               : record::store::RecordStore::Access::ReadOnly,
                        [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
-                         const record::report::ExportResult result =
-                             record::report::saveCertificate(store, session, path, paper);
+                         const record::report::ExportResult result = save(store, session, path, paper, QString());
                          if (!result.ok) return result.error;
                          print(result.number + QLatin1Char('\n'));
                          return std::nullopt;
                        });
+}
+
+}  // namespace
+
+int exportCertificate(const QCommandLineParser& parser, const QString& id) {
+  return exportIssued(parser, id, &record::report::saveCertificate);
+}
+
+int exportDcc(const QCommandLineParser& parser, const QString& id) {
+  return exportIssued(parser, id, &record::report::saveDcc);
 }
 
 int exportCsv(const QCommandLineParser& parser, const QString& id) {

@@ -34,6 +34,7 @@ std::optional<QString> outputPath(const QCommandLineParser& parser);
 
 int listRecords(const QCommandLineParser& parser, const QString& value);
 int exportCertificate(const QCommandLineParser& parser, const QString& id);
+int exportDcc(const QCommandLineParser& parser, const QString& id);
 int exportCsv(const QCommandLineParser& parser, const QString& id);
 int exportTraffic(const QCommandLineParser& parser, const QString& id);
 int labSetup(const QCommandLineParser& parser, const QString& value);

@@ -14,6 +14,7 @@
 
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
+#include "support/DccSchema.h"
 #include "support/SampleRecord.h"
 #include "support/SqlPeek.h"
 
@@ -147,6 +148,14 @@ class TestCli : public QObject {
     QTest::newRow("certificate, bad paper")
         << QStringList{"--export-certificate", "3", "--output", out + "/d.pdf", "--paper", "A5"} << "good" << 2
         << "A4 or Letter";
+    // A draft (not approved, no lab or reference data) has no DCC, and is
+    // given no number for one.
+    QTest::newRow("dcc of a draft") << QStringList{"--export-dcc", "3", "--output", out + "/draft.xml"} << "good" << 1
+                                    << "the certificate of session 3 is a draft, and a draft has no DCC: it has not "
+                                       "been approved since its last operation";
+    QTest::newRow("dcc, bad paper") << QStringList{"--export-dcc", "3", "--output", out + "/p.xml", "--paper", "A3"}
+                                    << "good" << 2 << "A4 or Letter";
+    QTest::newRow("dcc, no output") << QStringList{"--export-dcc", "3"} << "good" << 2 << "--output FILE";
     QTest::newRow("unknown option") << QStringList{"--list-records", "--colour"} << "good" << 2 << "colour";
     QTest::newRow("two verbs") << QStringList{"--list-records", "--export-csv", "3"} << "good" << 2 << "one verb";
     // Without a verb the window would start: no display here, so these
@@ -386,6 +395,46 @@ class TestCli : public QObject {
     QFile a(out + "/r1.pdf"), b(out + "/r3.pdf");
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(a.size(), b.size());
+  }
+
+  // An approved session's DCC: a valid DCC 3.3.0 under the number the PDF
+  // gets too, by ID and by number.
+  void exportsTheDccOfAnApprovedSession() {
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    {
+      record::store::RecordStore store;
+      QVERIFY(store.open(data_ + storeFile_).usable());
+      const QDateTime day(QDate(2026, 12, 30), QTime(9, 0), Qt::UTC);
+      QVERIFY(sample::writeSession(store, QStringLiteral("uid-signed"), QStringLiteral("SN5150"), day.addSecs(600), 5120));
+      const record::store::SessionRecord signedSample = sample::signedSession();
+      record::store::SessionInfo info = store.loadUid(QStringLiteral("uid-signed"))->info;
+      info.lab = signedSample.info.lab;
+      info.reference = signedSample.info.reference;
+      info.conditions = signedSample.info.conditions;
+      info.identity.meterSerial = QStringLiteral("M9-0042");
+      info.identity.meterDue = QDate(2027, 6, 1);
+      QVERIFY(store.updateIdentity(info.uid, info.identity) && store.updateContext(info.uid, info));
+      QVERIFY(store.addApproval(info.uid, signedSample.approvals.back()));
+    }
+    const Result listed = program({"--list-records", "--serial", "SN5150"}, data_);
+    const QString id = listed.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0);
+    QVERIFY2(!id.isEmpty(), qPrintable(listed.out + listed.err));
+    const Result dcc = program({"--export-dcc", id, "--output", out + "/signed.xml"}, data_);
+    QVERIFY2(dcc.status == 0, qPrintable(dcc.err));
+    const QString number = dcc.out.trimmed();
+    QVERIFY(number.startsWith(QStringLiteral("SN5150-")));
+    const QString errors = dccSchemaErrors(out + "/signed.xml");
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QFile xml(out + "/signed.xml");
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    QVERIFY(xml.readAll().contains(("<dcc:uniqueIdentifier>" + number + "</dcc:uniqueIdentifier>").toUtf8()));
+    // The PDF of the same session gets the same number; so does the DCC
+    // asked for by that number.
+    const Result pdf = program({"--export-certificate", id, "--output", out + "/signed.pdf"}, data_);
+    QVERIFY2(pdf.status == 0 && pdf.out.trimmed() == number, qPrintable(pdf.out + pdf.err));
+    const Result byNumber = program({"--export-dcc", number, "--output", out + "/by-number.xml"}, data_);
+    QVERIFY2(byNumber.status == 0 && byNumber.out.trimmed() == number, qPrintable(byNumber.out + byNumber.err));
+    QVERIFY(dccSchemaErrors(out + "/by-number.xml").isEmpty());
   }
 
   void listsBySerial() {
