@@ -123,7 +123,7 @@ class TestCli : public QObject {
         << QStringList{"--export-csv", "3", "--record", out + "/nothing.sqlite", "--output", out + "/z.csv"} << "good"
         << 1 << "there is no calibration record at " + out + "/nothing.sqlite";
     QTest::newRow("record without a verb") << QStringList{"--record", data_ + storeFile_} << "good" << 2
-                                           << "--record belongs to --list-records, --export-certificate";
+                                           << "--record belongs to --list-records, --export-certificate, --export-dcc";
     QTest::newRow("certificate, unknown number")
         << QStringList{"--export-certificate", "SN4711-20200101-X-9", "--output", out + "/n.pdf"} << "good" << 1
         << "neither a record ID nor a certificate number";
@@ -161,7 +161,7 @@ class TestCli : public QObject {
     // Without a verb the window would start: no display here, so these
     // must be told before any.
     QTest::newRow("output without a verb") << QStringList{"--output", out + "/x.csv"} << "good" << 2
-                                           << "--output belongs to --export-certificate, --export-csv, "
+                                           << "--output belongs to --export-certificate, --export-dcc, --export-csv, "
                                               "--export-traffic or --impact; give the verb";
     QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
     QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
@@ -169,10 +169,10 @@ class TestCli : public QObject {
     QTest::newRow("list with a separator") << QStringList{"--list-records", "--separator", ";"} << "good" << 2
                                            << "--separator belongs to --export-csv, not to --list-records";
     QTest::newRow("csv with a paper") << QStringList{"--export-csv", "3", "--output", out + "/p.csv", "--paper", "A4"}
-                                      << "good" << 2 << "--paper belongs to --export-certificate, not to --export-csv";
+                                      << "good" << 2 << "--paper belongs to --export-certificate or --export-dcc, not to --export-csv";
     QTest::newRow("list with an output")
         << QStringList{"--list-records", "--output", out + "/l.txt"} << "good" << 2
-        << "--output belongs to --export-certificate, --export-csv, --export-traffic or --impact, not to "
+        << "--output belongs to --export-certificate, --export-dcc, --export-csv, --export-traffic or --impact, not to "
            "--list-records";
     QTest::newRow("traffic with a serial")
         << QStringList{"--export-traffic", "3", "--output", out + "/t.jsonl", "--serial", "SN4711"} << "good" << 2

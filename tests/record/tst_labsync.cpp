@@ -364,9 +364,10 @@ class TestLabSync : public QObject {
       match(rec, 2);
       uids << rec.session().info.uid;
       rec.endSession();
-      QVERIFY(localExec(path, QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc) "
-                                             "VALUES ('C-0001', '%1', '2026-12-31T09:00:00.000Z')")
-                                  .arg(uids.last())));
+      // With its DCC, which the lab database keeps with the number.
+      QVERIFY(localExec(path, QStringLiteral("INSERT INTO certificates (number, session_uid, issued_utc, dcc) "
+                                             "VALUES ('C-0001', '%1', '2026-12-31T09:00:00.000Z', '<dcc of %2/>')")
+                                  .arg(uids.last(), host)));
       links.push_back(std::make_unique<LabLink>(path, targetOf(server.uri())));
     }
     QVERIFY2(links[0]->sendWaiting(), qPrintable(links[0]->problem().text));
@@ -376,6 +377,8 @@ class TestLabSync : public QObject {
     QCOMPARE(links[1]->waiting(), 1);
     QCOMPARE(server.value(QStringLiteral("SELECT session_uid FROM certificates WHERE number = 'C-0001'")).toString(),
              uids[0]);
+    QCOMPARE(server.value(QStringLiteral("SELECT dcc FROM certificates WHERE number = 'C-0001'")).toString(),
+             QStringLiteral("<dcc of rig-a/>"));
     QCOMPARE(
         server.value(QStringLiteral("SELECT count(*) FROM readings WHERE session_uid = '%1'").arg(uids[1])).toInt(), 2);
   }
