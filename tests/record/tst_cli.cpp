@@ -179,7 +179,7 @@ class TestCli : public QObject {
         << "--serial belongs to --list-records, not to --export-traffic";
     QTest::newRow("lab set-up with a record")
         << QStringList{"--lab-setup", "--record", data_ + storeFile_} << "good" << 2
-        << "--record belongs to --list-records, --export-certificate, --export-csv";
+        << "--record belongs to --list-records, --export-certificate, --export-dcc, --export-csv";
     QTest::newRow("lab set-up, no lab database named") << QStringList{"--lab-setup"} << "good" << 2
                                                        << "no lab database is named: set VKR7K4_RECORD_DB";
     // The window without a display says so, and which verbs need none.
