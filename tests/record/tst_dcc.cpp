@@ -22,6 +22,7 @@
 #include "record/report/Dcc.h"
 #include "record/report/DsiUnits.h"
 #include "record/report/Exports.h"
+#include "record/store/RecordChain.h"
 #include "record/store/Recorder.h"
 #include "record/store/RecordStore.h"
 #include "support/DccSchema.h"
@@ -427,6 +428,10 @@ class TestDcc : public QObject {
     QVERIFY2(refused.error.contains(QStringLiteral("is a draft, and a draft has no DCC")), qPrintable(refused.error));
     QVERIFY(!QFile::exists(refusedPath));
     QCOMPARE(issuedCertificates(rec.store(), rec.session().info.uid).size(), issued);
+    // The DCCs kept were linked into the record's chain with their numbers.
+    const chain::ChainReport report = rec.store().verifyChain();
+    QVERIFY2(report.chained && report.findings.empty() && report.error.isEmpty(),
+             qPrintable(chain::describe(report, QStringLiteral("record")).join(QLatin1Char('\n')) + report.error));
   }
 };
 

@@ -207,6 +207,22 @@ class TestRecordChain : public QObject {
     field(QStringLiteral("held"), QVariant(QMetaType(QMetaType::QString)));
     QCOMPARE(chain::canonicalForm(QStringLiteral("commands"), row),
              QByteArray("flow=0.10000000000000001\nheld=null\nreply=\"a\\\"b\\\\c\\r\\n\xe2\x90\x80\"\nseq=7\n"));
+
+    // A column added after the chain began (a certificate's DCC) is left
+    // out while it holds what it was added with: a link made before it
+    // stays true; once it holds a DCC, the DCC counts.
+    QSqlRecord certificate;
+    QSqlField number(QStringLiteral("number"), QMetaType(QMetaType::QString));
+    number.setValue(QStringLiteral("SN9-20261231-RIG-1"));
+    certificate.append(number);
+    const QByteArray before = chain::canonicalForm(QStringLiteral("certificates"), certificate);
+    QSqlField dcc(QStringLiteral("dcc"), QMetaType(QMetaType::QString));
+    dcc.setValue(QString(""));
+    certificate.append(dcc);
+    QCOMPARE(chain::canonicalForm(QStringLiteral("certificates"), certificate), before);
+    certificate.setValue(QStringLiteral("dcc"), QStringLiteral("<dcc/>"));
+    QCOMPARE(chain::canonicalForm(QStringLiteral("certificates"), certificate),
+             QByteArray("dcc=\"<dcc/>\"\nnumber=\"SN9-20261231-RIG-1\"\n"));
   }
 };
 

@@ -44,7 +44,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 8);
+    QCOMPARE(rec.store().schemaVersion(), 9);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -181,7 +181,7 @@ class TestRecordUpgrade : public QObject {
     QCOMPARE(settled.settling[1].flow, 290.5);
     QVERIFY(settledBack->operations[settledBack->operations.size() - 2].match->settling.empty());
 
-    // What version 8 adds: a certificate's DCC kept with its number; none
+    // What version 9 adds: a certificate's DCC kept with its number; none
     // until one is kept.
     const QString number = QStringLiteral("7K4_0042-20261231-RIG-1");
     QVERIFY(rec.store().addCertificate(number, rec.session().info.uid, QDateTime::currentDateTimeUtc()));
