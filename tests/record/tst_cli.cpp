@@ -169,7 +169,8 @@ class TestCli : public QObject {
     QTest::newRow("list with a separator") << QStringList{"--list-records", "--separator", ";"} << "good" << 2
                                            << "--separator belongs to --export-csv, not to --list-records";
     QTest::newRow("csv with a paper") << QStringList{"--export-csv", "3", "--output", out + "/p.csv", "--paper", "A4"}
-                                      << "good" << 2 << "--paper belongs to --export-certificate or --export-dcc, not to --export-csv";
+                                      << "good" << 2
+                                      << "--paper belongs to --export-certificate or --export-dcc, not to --export-csv";
     QTest::newRow("list with an output")
         << QStringList{"--list-records", "--output", out + "/l.txt"} << "good" << 2
         << "--output belongs to --export-certificate, --export-dcc, --export-csv, --export-traffic or --impact, not to "
