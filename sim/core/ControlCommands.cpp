@@ -67,6 +67,7 @@ QString faultText(const FaultSettings& f) {
   if (f.crLf) on << QStringLiteral("crlf");
   if (f.longLine) on << QStringLiteral("long");
   if (f.lateOnceMs > 0) on << QStringLiteral("late %1 ms (once)").arg(f.lateOnceMs);
+  if (f.babbleOnceBytes > 0) on << QStringLiteral("babble %1 bytes (once)").arg(f.babbleOnceBytes);
   return on.isEmpty() ? QStringLiteral("none") : on.join(QStringLiteral(", "));
 }
 
@@ -190,6 +191,15 @@ QStringList execute(Simulator& sim, const QStringList& args, bool* quit) {
   }
   if (cmd == u"late") {
     sim.replyLate(needInstr(args, 1), needMs(args, 2));
+    return out;
+  }
+  if (cmd == u"babble") {
+    const Instr instr = needInstr(args, 1);
+    bool ok = false;
+    const int bytes = args.size() > 2 ? args[2].toInt(&ok) : 0;
+    if (!ok || bytes <= 0 || bytes > 64 * 1024 * 1024)
+      throw Failure{QStringLiteral("babble wants a count of bytes, 1 to 67108864")};
+    sim.babbleOnce(instr, bytes);
     return out;
   }
   if (cmd == u"nostore") {
@@ -332,6 +342,7 @@ QStringList helpLines() {
       QStringLiteral("crlf <7k4|9m2> on|off     lines end CR LF"),
       QStringLiteral("long <7k4|9m2> on|off     the reply's last line thousands of characters long"),
       QStringLiteral("late <7k4|9m2> <ms>       the next reply only, that much later"),
+      QStringLiteral("babble <7k4|9m2> <bytes>  that much junk after the next reply only"),
       QStringLiteral("nostore on|off            the 7k4 answers writes but keeps its registers"),
       QStringLiteral("clear [7k4|9m2]           faults off"),
       QStringLiteral("unplug <7k4|9m2>          pull the cable: the port goes away"),

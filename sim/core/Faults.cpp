@@ -18,6 +18,13 @@ QByteArray garbageBurst(std::mt19937& rng) {
 
 }  // namespace
 
+QByteArray babble(int bytes, std::mt19937& rng) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  QByteArray junk(qMax(0, bytes), Qt::Uninitialized);
+  for (char& c : junk) c = char(byte(rng));
+  return junk;
+}
+
 QList<Segment> shapeReply(const Reply& reply, const QByteArray& lineEnding, const FaultSettings& faults,
                           std::mt19937& rng) {
   if (faults.silent || reply.lines.isEmpty()) return {};

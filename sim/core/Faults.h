@@ -26,6 +26,9 @@ struct FaultSettings {
   // One-shot: the next reply goes out this much later, then it is 0 again
   // (a reply that arrives after the host gave up waiting).
   int lateOnceMs = 0;
+  // One-shot: the next reply is followed by this many bytes of junk (CRs
+  // among them), then the line is quiet again (an instrument that babbled).
+  int babbleOnceBytes = 0;
 
   bool operator==(const FaultSettings&) const = default;
 };
@@ -41,6 +44,9 @@ struct Segment {
 // here are those between pieces.
 QList<Segment> shapeReply(const Reply& reply, const QByteArray& lineEnding, const FaultSettings& faults,
                           std::mt19937& rng);
+
+// `bytes` random bytes, a CR among them now and then: lines of junk.
+QByteArray babble(int bytes, std::mt19937& rng);
 
 // The fixed start of every garbage burst.
 inline QByteArray garbageMarker() { return QByteArray("\x00\x7f\xff", 3); }

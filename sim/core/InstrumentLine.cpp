@@ -138,6 +138,11 @@ void InstrumentLine::schedule(const Reply& reply, qint64 readyAt) {
       tx_.push_back({cursor, c});
     }
   }
+  if (const int junk = std::exchange(faults_.babbleOnceBytes, 0); junk > 0)
+    for (char c : babble(junk, rng_)) {
+      cursor += charNs();
+      tx_.push_back({cursor, c});
+    }
   txFree_ = cursor;
 }
 

@@ -37,6 +37,8 @@ class InstrumentLine : public QObject {
   bool plugged() const { return pty_.isOpen(); }
   QString slavePath() const { return pty_.isOpen() ? pty_.slavePath() : QString(); }
   bool hostPresent() const { return hostPresent_; }
+  // Bytes scheduled and not yet written to the pty.
+  qint64 unsent() const { return qint64(tx_.size()); }
 
   void setFaults(const FaultSettings& faults) { faults_ = faults; }
   FaultSettings faults() const { return faults_; }

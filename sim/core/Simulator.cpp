@@ -185,6 +185,9 @@ void Simulator::setLongLine(Instr instr, bool on) {
 void Simulator::replyLate(Instr instr, int ms) {
   changeFaults(instr, [ms](FaultSettings& f) { f.lateOnceMs = qMax(0, ms); });
 }
+void Simulator::babbleOnce(Instr instr, int bytes) {
+  changeFaults(instr, [bytes](FaultSettings& f) { f.babbleOnceBytes = qMax(0, bytes); });
+}
 void Simulator::setStoreNothing(bool on) {
   onEngine([on](SimulatorEngine& e) { e.transmitter().setStoreNothing(on); });
 }
@@ -305,6 +308,10 @@ bool Simulator::plug(Instr instr, QString* error) {
 
 bool Simulator::isPlugged(Instr instr) const {
   return onEngine([instr](SimulatorEngine& e) { return e.line(instr).plugged(); });
+}
+
+qint64 Simulator::unsent(Instr instr) const {
+  return onEngine([instr](SimulatorEngine& e) { return e.line(instr).unsent(); });
 }
 
 bool Simulator::hostPresent(Instr instr) const {

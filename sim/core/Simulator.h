@@ -91,6 +91,8 @@ class Simulator : public QObject {
   void setLongLine(Instr instr, bool on);
   // The next reply of the instrument leaves ms later than it would (once).
   void replyLate(Instr instr, int ms);
+  // The next reply of the instrument is followed by `bytes` of junk (once).
+  void babbleOnce(Instr instr, int bytes);
   // The transmitter answers writes as usual but keeps its registers.
   void setStoreNothing(bool on);
   bool storeNothing() const;
@@ -142,6 +144,8 @@ class Simulator : public QObject {
   bool isPlugged(Instr instr) const;
   // Whether a host has the instrument's device open at the moment.
   bool hostPresent(Instr instr) const;
+  // Bytes of the instrument's replies not yet written to its pty.
+  qint64 unsent(Instr instr) const;
 
  signals:
   // Queued to the thread of the Simulator object. registerWritten with

@@ -10,8 +10,13 @@ class Station;
 
 // Sends the meter's request on its port (one line back), keeps the reply in
 // lastReply and returns the flow field for the side of the point; nullopt
-// when the meter did not answer (the not-responding message has been shown
-// and lastReply holds "BAD COMMS READING").
+// when the meter did not answer (the not-responding message has been shown)
+// or its field is no number as the meter prints it (told, naming the bytes;
+// the station's failure() is then a bad reply). lastReply then holds "BAD
+// COMMS READING".
 std::optional<QString> TakeReferenceReading(Station& s, bool negativeSide);
+
+// The same for a reply already taken off the line (kept as lastReply here).
+std::optional<QString> ReferenceField(Station& s, const QString& reply, bool negativeSide);
 
 }  // namespace core

@@ -33,8 +33,9 @@ QString timesThousand(const QString& caption) {
 QString corruptMeasurementText(const QString& reply) {
   return QStringLiteral(
              "The VKR7K4 sent \"%1\" for its X bits, which is not a whole number.\n"
-             "The readings stopped here; nothing was written to the transmitter.")
-      .arg(comms::tx::ReadableReply(reply));
+             "The readings stopped here; nothing was written to the transmitter.\n")
+             .arg(comms::tx::ReadableReply(reply)) +
+         Station::junkDiscardedText();
 }
 
 }  // namespace
@@ -188,8 +189,8 @@ PointReadings::Result PointReadings::take(int i) {
     comms::PairedExchange meterSide{&s_.meter(), comms::meter::kRequest, 1, 1, {}, -1, -1};
     comms::PairedExchange transmitterSide{&s_.transmitter(), comms::tx::MeasureCommand(), 2, 2, {}, -1, -1};
     s_.exchangeTogether(meterSide, transmitterSide);
-    if (s_.keepReply(meterSide.result) != comms::kBadCommsReading) {
-      field = comms::meter::FlowField(meterSide.result, negative_);
+    field = ReferenceField(s_, meterSide.result, negative_);
+    if (field) {
       meterMs = msSince(meterSide.doneNs);
       transmitterReply = transmitterSide.result;
       transmitterMs = msSince(transmitterSide.doneNs);
@@ -231,6 +232,7 @@ PointReadings::Result PointReadings::take(int i) {
   if (!xBits) {
     // A corrupt reply must not be averaged into a point.
     s_.tell(corruptMeasurementText(s_.lastReply()), QStringLiteral("BAD 7K4 READING!"));
+    s_.replyWasJunk(s_.transmitter());
     s_.keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::BadReply);
     return Result::Failed;

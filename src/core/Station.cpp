@@ -50,6 +50,20 @@ void Station::noteFailure(comms::ISerialPort& port) {
                            : journal::Outcome::SilentMeter;
 }
 
+void Station::replyWasJunk(comms::ISerialPort& port) {
+  failure_ = journal::Outcome::BadReply;
+  (&port == ports_.transmitter ? junkOnTransmitter_ : junkOnMeter_) = true;
+}
+
+QString Station::junkDiscardedText() {
+  return QStringLiteral("What else waits on that line is thrown away before the next operation.");
+}
+
+void Station::discardJunk() {
+  if (std::exchange(junkOnTransmitter_, false)) ports_.transmitter->discardWaiting();
+  if (std::exchange(junkOnMeter_, false)) ports_.meter->discardWaiting();
+}
+
 void Station::exchangeTogether(comms::PairedExchange& first, comms::PairedExchange& second) {
   comms::exchangeTogether(comms_, first, second);
   if (first.result == comms::kBadCommsReading)
@@ -127,6 +141,7 @@ Station::Run::Run(Station& station, journal::Operation operation)
   }
   s_.running_ = true;
   s_.lastMessage_.clear();
+  s_.discardJunk();
 }
 
 Station::Run::~Run() {

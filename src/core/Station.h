@@ -93,6 +93,13 @@ class Station {
   // given as such.
   QString send(const QString& command, int reg, const QString& value, qint16 lineCount = 2, qint16 wantedLine = 2);
   journal::Outcome failure() const { return failure_; }
+  // A reply that was junk (noise where a number stands): the failure is a
+  // bad reply, and what waits on `port` then is taken off and thrown away
+  // (logged in the traffic) before the next operation's first command, so
+  // that it starts clean.
+  void replyWasJunk(comms::ISerialPort& port);
+  // The sentence a message about such a reply ends with.
+  static QString junkDiscardedText();
   // Reads register `reg` back after a write ("!VE"): the value line, or
   // nullopt when no answer came. Lines still arriving from an exchange that
   // ran out of time are passed over until the echo of this command. No
@@ -179,6 +186,9 @@ class Station {
   journal::Outcome failure_ = journal::Outcome::Completed;
   ReadingsEstimator estimator_;
   void noteFailure(comms::ISerialPort& port);
+  void discardJunk();
+  bool junkOnTransmitter_ = false;
+  bool junkOnMeter_ = false;
   bool running_ = false;
   bool closing_ = false;
   bool abortRequested_ = false;

@@ -28,6 +28,8 @@ class ForwardingPort : public ISerialPort {
   QString errorString() const override { return inner_.errorString(); }
   void transactionBegins(qint16 lineCount) override { inner_.transactionBegins(lineCount); }
   void transactionEnds(int linesDone, bool timedOut) override { inner_.transactionEnds(linesDone, timedOut); }
+  void gatherArrived() override { inner_.gatherArrived(); }
+  qint64 discardWaiting() override { return inner_.discardWaiting(); }
   QString devicePath() const override { return inner_.devicePath(); }
   bool deviceLost() const override { return inner_.deviceLost(); }
 

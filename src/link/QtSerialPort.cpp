@@ -229,6 +229,13 @@ std::optional<QString> QtSerialPort::Input() {
   return QString::fromLatin1(port_.read(max));
 }
 
+void QtSerialPort::gatherArrived() {
+  // Bounded: a line that keeps sending cannot hold the caller here.
+  constexpr int kMostReads = 4096;
+  for (int i = 0; i < kMostReads && PortOpen() && port_.waitForReadyRead(0); ++i) {
+  }
+}
+
 qint64 QtSerialPort::charactersWaiting() const { return PortOpen() ? port_.bytesAvailable() : 0; }
 
 }  // namespace comms

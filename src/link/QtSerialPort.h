@@ -27,6 +27,7 @@ class QtSerialPort final : public ISerialPort {
   bool setOutput(const QString& text) override;
   std::optional<QString> Input() override;
   qint64 charactersWaiting() const override;
+  void gatherArrived() override;
   QString errorString() const override { return error_; }
   bool deviceLost() const override { return lost_ && !PortOpen(); }
 

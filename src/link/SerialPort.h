@@ -54,6 +54,25 @@ class ISerialPort : public QObject {
   // Nothing by default; a port that keeps a log of its traffic marks them.
   virtual void transactionBegins(qint16 lineCount) { (void)lineCount; }
   virtual void transactionEnds(int linesDone, bool timedOut) { (void)linesDone, (void)timedOut; }
+  // Takes off what waits on the line and throws it away (an instrument
+  // babbled); returns how many characters went. A port that keeps a log
+  // marks it as discarded there.
+  // Takes into the port's own buffer what the system has received and not
+  // yet handed over (between two passes of the event loop).
+  virtual void gatherArrived() {}
+  virtual qint64 discardWaiting() {
+    // What waits now, and no more: a line that still babbles cannot hold
+    // the operation here.
+    gatherArrived();
+    qint64 gone = 0;
+    for (qint64 left = charactersWaiting(); left > 0;) {
+      const std::optional<QString> got = Input();
+      if (!got || got->isEmpty()) break;
+      gone += got->size();
+      left -= got->size();
+    }
+    return gone;
+  }
 
   // The device COMn was opened on at the last open ("" when unknown), for
   // the record.

@@ -1,6 +1,7 @@
 #include "link/TrafficLog.h"
 
 #include <QDateTime>
+#include <iterator>
 
 #include "link/CommsClock.h"
 
@@ -19,13 +20,13 @@ bool lineFromName(const QString& name, Line* line) {
 }
 
 namespace {
-constexpr const char* kKindNames[] = {"out", "in", "begin", "end", "timeout"};
+constexpr const char* kKindNames[] = {"out", "in", "begin", "end", "timeout", "discard"};
 }
 
 QString kindName(Kind kind) { return QString::fromLatin1(kKindNames[int(kind)]); }
 
 bool kindFromName(const QString& name, Kind* kind) {
-  for (int k = 0; k < 5; ++k)
+  for (int k = 0; k < int(std::size(kKindNames)); ++k)
     if (name == QLatin1String(kKindNames[k])) {
       *kind = Kind(k);
       return true;

@@ -33,12 +33,13 @@ enum class Kind {
   Begin,    // a transaction begins: `lines` lines are awaited
   End,      // it ended with `lines` complete lines
   TimeOut,  // it ended because line `lines` + 1 did not complete in time
+  Discard,  // what waits on the line is taken off and thrown away, up to an End
 };
 
 // "7K4" / "9M2", as the record names the lines.
 QString lineName(Line line);
 bool lineFromName(const QString& name, Line* line);
-// "out", "in", "begin", "end", "timeout".
+// "out", "in", "begin", "end", "timeout", "discard".
 QString kindName(Kind kind);
 bool kindFromName(const QString& name, Kind* kind);
 inline bool isData(Kind k) { return k == Kind::Out || k == Kind::In; }

@@ -40,4 +40,12 @@ void TrafficTap::transactionEnds(int linesDone, bool timedOut) {
   inner_.transactionEnds(linesDone, timedOut);
 }
 
+qint64 TrafficTap::discardWaiting() {
+  // Taken through this port's Input, so what goes is logged between the marks.
+  log_.mark(line_, traffic::Kind::Discard, 0);
+  const qint64 n = ISerialPort::discardWaiting();
+  log_.mark(line_, traffic::Kind::End, 0);
+  return n;
+}
+
 }  // namespace comms

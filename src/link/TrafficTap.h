@@ -20,6 +20,7 @@ class TrafficTap final : public ForwardingPort {
   std::optional<QString> Input() override;
   void transactionBegins(qint16 lineCount) override;
   void transactionEnds(int linesDone, bool timedOut) override;
+  qint64 discardWaiting() override;
 
  private:
   traffic::TrafficLog& log_;

@@ -38,7 +38,7 @@ Transaction begin(const Entry& e) {
 
 // Whether `e` begins a transaction of its own, given the open one of its line.
 bool beginsNew(const Entry& e, const Transaction* open) {
-  if (e.kind == Kind::Begin || !open || open->finished) return true;
+  if (e.kind == Kind::Begin || e.kind == Kind::Discard || !open || open->finished) return true;
   // Without marks, a request after a reply is the next transaction.
   return open->linesAwaited < 0 && e.kind == Kind::Out && !open->received.isEmpty();
 }
@@ -48,6 +48,10 @@ void add(Transaction& t, const Entry& e) {
   switch (e.kind) {
     case Kind::Begin:
       t.linesAwaited = e.lines;
+      break;
+    case Kind::Discard:
+      t.linesAwaited = 0;
+      t.discarded = true;
       break;
     case Kind::Out:
     case Kind::In:
@@ -90,10 +94,10 @@ std::size_t TransactionGrouper::add(const Entry& e) {
   const int line = int(e.line);
   const qint64 at = open_[line];
   Transaction* last = at >= dropped_ ? &all_[std::size_t(at - dropped_)] : nullptr;
-  if (e.kind == Kind::Begin) {
+  if (e.kind == Kind::Begin || e.kind == Kind::Discard) {
     if (const Entry* held = std::exchange(pendingBegin_[line], nullptr)) open(*held);
     // Only a transaction that sent something can be continued.
-    if (!last || !last->finished || last->sent.isEmpty()) return open(e);
+    if (e.kind == Kind::Discard || !last || !last->finished || last->sent.isEmpty()) return open(e);
     pendingBegin_[line] = &e;
     return all_.size();
   }

@@ -25,6 +25,7 @@ struct Transaction {
   int linesBefore = 0;  // lines done before a continuation (see TransactionGrouper)
   bool timedOut = false;
   bool finished = false;              // its end was marked
+  bool discarded = false;             // what it received was thrown away, nothing sent
   std::vector<const Entry*> entries;  // in order; point into the log given
 
   qint64 durationNs() const { return endNs - beginNs; }

@@ -16,6 +16,7 @@ QString msText(qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); }
 }  // namespace
 
 QString resultText(const comms::traffic::Transaction& t) {
+  if (t.discarded) return QObject::tr("discarded");
   if (t.timedOut) return QObject::tr("time-out after %n line(s)", nullptr, t.linesDone);
   if (!t.finished) return t.linesAwaited < 0 ? QObject::tr("unmarked") : QObject::tr("waiting");
   return QObject::tr("ok");

@@ -147,7 +147,6 @@ class TestPointMatch : public QObject {
     QTest::newRow("- 0.01 beyond") << 5 << meterLine(-210.01) << measureLine(-9000) << false;
     QTest::newRow("X 0 on -") << 5 << meterLine(-200) << measureLine(0) << true;
     QTest::newRow("X 1 on -") << 5 << meterLine(-200) << measureLine(1) << false;
-    QTest::newRow("meter reply too short") << 0 << QStringLiteral("SHORT") << measureLine(0) << false;
   }
   void acceptanceTest() {
     QFETCH(int, index);
@@ -575,13 +574,66 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.s.op.titles(), QStringList({"SET FLOW", "BAD 7K4 READING!"}));
     QCOMPARE(b.s.op.messages[1].prompt, "The VKR7K4 sent \"" + shown +
                                          "\" for its X bits, which is not a whole number.\n"
-                                         "The readings stopped here; nothing was written to the transmitter.");
+                                         "The readings stopped here; nothing was written to the transmitter.\n"
+                                         "What else waits on that line is thrown away before the next operation.");
     QCOMPARE(b.meter.requests, at + 1);
     QCOMPARE(b.tx.commands.size(), at + 1);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
     QCOMPARE(b.m.text(Field::Table, 0), gridBefore);
     QVERIFY(b.runLabelsHidden());
+  }
+
+  // A meter field that is not a number as the meter prints it (noise in
+  // or around the digits, nothing where the flow stands) ends the run at
+  // that reading, before its "!M", and names the bytes; nothing is written.
+  void corruptMeterFieldEndsTheRun_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("at");  // the reading (0-based) whose reply is corrupt
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0xFF in the digits") << 0 << 1 << QString::fromLatin1(" 200\xff" "900") << " 200<0xFF>900";
+    QTest::newRow("NUL in the fraction") << 0 << 0 << QString::fromLatin1(" 200.\x00" "00", 8) << " 200.<0x00>00";
+    QTest::newRow("NUL before the digits") << 0 << 2 << QString::fromLatin1("\x00" "200.900", 8) << "<0x00>200.900";
+    QTest::newRow("a letter for a digit") << 0 << 0 << " 2O0.900"
+                                          << " 2O0.900";
+    QTest::newRow("a letter behind") << 0 << 1 << " 200.90x"
+                                     << " 200.90x";
+    QTest::newRow("a blank inside") << 0 << 0 << " 20 0.90"
+                                    << " 20 0.90";
+    QTest::newRow("two points") << 0 << 0 << " 200.9.0"
+                                << " 200.9.0";
+    QTest::newRow("too short for a field") << 0 << 0 << ""
+                                           << "";
+    QTest::newRow("no digits") << 0 << 0 << "  ------"
+                               << "  ------";
+    QTest::newRow("- side: a sign behind its own") << 5 << 0 << " -200.90"
+                                                   << "--200.90";
+    QTest::newRow("- side: 0xFF") << 5 << 1 << QString::fromLatin1("-200\xff" "90") << "-200<0xFF>90";
+  }
+  void corruptMeterFieldEndsTheRun() {
+    QFETCH(int, index);
+    QFETCH(int, at);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    Bench b(QStringLiteral("1000"), 9, 2);  // three readings
+    const double flow = index < 5 ? 200 : -200;
+    b.meter.beforeReply = [&](int i) { b.meter.line = i == at ? meterLine(field) : meterLine(flow); };
+    b.tx.measureLine = measureLine(index < 5 ? 5125 : -5125);
+    const QString gridBefore = b.m.text(Field::Table, index);
+    b.set(index);
+    QCOMPARE(b.s.op.titles(), QStringList({"SET FLOW", "BAD 9M2 READING!"}));
+    QCOMPARE(b.s.op.messages[1].prompt,
+             "The VKR9M2 sent \"" + shown +
+                 "\" for its flow, which is not a number as the meter prints one.\n"
+                 "The readings stopped here; nothing was written to the transmitter.\n"
+                 "What else waits on that line is thrown away before the next operation.");
+    QCOMPARE(b.meter.requests, at + 1);
+    QCOMPARE(b.tx.commands.size(), at);
+    QVERIFY(b.writesAfterMeasuring().isEmpty());
+    QCOMPARE(b.row(index), QStringList({kCleared, kCleared, kCleared}));
+    QCOMPARE(b.m.text(Field::Table, index), gridBefore);
+    QVERIFY(b.s.journal.calls.last().startsWith("outcome BadReply "));
   }
 
   // A write without an answer stops the point's writes; both registers are

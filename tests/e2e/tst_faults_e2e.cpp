@@ -21,6 +21,7 @@
 
 #include "core/PortReturn.h"
 #include "support/Controls.h"
+#include "link/TrafficTransactions.h"
 #include "support/SimStation.h"
 
 using sim::Instr;
@@ -47,7 +48,16 @@ QString corruptX(const QString& shownPattern) {
   return literal("BAD 7K4 READING!: The VKR7K4 sent \"") + shownPattern +
          literal(
              "\" for its X bits, which is not a whole number.\n"
-             "The readings stopped here; nothing was written to the transmitter.");
+             "The readings stopped here; nothing was written to the transmitter.\n"
+             "What else waits on that line is thrown away before the next operation.");
+}
+// The match refusing a meter's field that is not a number as it prints one.
+QString corruptFlow(const QString& shownPattern) {
+  return literal("BAD 9M2 READING!: The VKR9M2 sent \"") + shownPattern +
+         literal(
+             "\" for its flow, which is not a number as the meter prints one.\n"
+             "The readings stopped here; nothing was written to the transmitter.\n"
+             "What else waits on that line is thrown away before the next operation.");
 }
 
 // The cable pulled while the reply to `text` is on its way: as soon as the
@@ -95,7 +105,7 @@ class TestFaultsE2E : public QObject {
       // Both at once, every match row ends as it does one after the other:
       // the same messages, the same commands; only a meter that fails has
       // had its reading's "!M" sent beside its "T".
-      const int txTogether = instr == Instr::Meter && (fault == Fault::Silent || fault == Fault::Unplug) ? tx + 1 : tx;
+      const int txTogether = instr == Instr::Meter ? tx + 1 : tx;
       QTest::newRow(qPrintable(QString::fromLatin1(name) + QStringLiteral(" (both at once)")))
           << op << fault << instr << at << txTogether << meter << boxes << readBack << true;
     };
@@ -133,21 +143,23 @@ class TestFaultsE2E : public QObject {
     // Junk (NUL, 0x7F, 0xFF and random bytes) before every line of every
     // reply: a value read by the strict conversion is refused with the
     // reply shown; replies whose content is not examined count as answers,
-    // but no read-back confirms a write; the match's first "!M" reply is a
-    // corrupt reading and ends the run.
+    // but no read-back confirms a write; the match's first meter reply has
+    // junk where its flow stands and ends the run before any "!M".
     row("read: junk", Op::ReadSettings, Fault::Garbage, T, -1, 4, 0, {kJunk04});
     row("preset: junk", Op::Preset, Fault::Garbage, T, -1, 27, 0, {kNotKept, kJunk04});
     row("reset: junk", Op::Reset, Fault::Garbage, T, -1, 42, 0, {kConfirm, kNotKept});
     row("zero: junk", Op::Zero, Fault::Garbage, T, -1, 1, 0, {});
-    row("match: junk", Op::Match, Fault::Garbage, T, -1, 1, 1,
-        {kSetFlow, corruptX(literal("<0x00><0x7F><0xFF>") + ".*")});
+    row("match: junk", Op::Match, Fault::Garbage, M, -1, 0, 1, {kSetFlow, corruptFlow(".*")});
 
-    // 4000 filler characters behind every reply's last line.
+    // 4000 filler characters behind every reply's last line: the meter's
+    // first reply, before any line feed leads one, has a filler character
+    // in its flow field's last place.
     row("read: long lines", Op::ReadSettings, Fault::LongLine, T, -1, 4, 0, {kLong04});
     row("preset: long lines", Op::Preset, Fault::LongLine, T, -1, 27, 0, {kNotKept, kLong04});
     row("reset: long lines", Op::Reset, Fault::LongLine, T, -1, 42, 0, {kConfirm, kNotKept});
     row("zero: long lines", Op::Zero, Fault::LongLine, T, -1, 1, 0, {});
-    row("match: long lines", Op::Match, Fault::LongLine, T, -1, 12, 2, {kSetFlow, kNotKept});
+    row("match: long lines", Op::Match, Fault::LongLine, M, -1, 0, 1,
+        {kSetFlow, corruptFlow(literal(" 300.00#"))});
 
     // CR LF: each LF starts the next line. The leading-number parse skips
     // it, the strict conversion does not. On "!M" it shifts the X bits'
@@ -244,6 +256,47 @@ class TestFaultsE2E : public QObject {
   // A port whose device went away opens again by itself once the device is
   // back, while no operation runs, and the COMM tab says so; during a run it
   // is never opened again behind the operation's back, only after its end.
+  // An instrument that babbled a megabyte and fell quiet: the reading that
+  // took its junk fails and says what happens to the rest; the next
+  // operation throws away what waits on that line before its first command
+  // (the traffic shows it, discarded) and runs clean.
+  void babbleIsThrownAwayBeforeTheNextOperation_data() {
+    QTest::addColumn<Instr>("instr");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("meter") << Instr::Meter << corruptFlow(".*");
+    QTest::newRow("transmitter") << Instr::Transmitter << corruptX(".*");
+  }
+  void babbleIsThrownAwayBeforeTheNextOperation() {
+    QFETCH(Instr, instr);
+    QFETCH(QString, refused);
+    constexpr int kJunk = 1024 * 1024;
+    SimStation s({.clockSpeed = 8});
+    QVERIFY2(s.started, qPrintable(s.error));
+    QVERIFY(s.prepare());
+    s.sim.babbleOnce(instr, kJunk);  // behind the first reading's reply
+    s.run(Op::Match);
+    QCOMPARE(BoxProblem(s, {kSetFlow, refused}), QString());
+    // Every byte of it has reached the line.
+    QTRY_COMPARE_WITH_TIMEOUT(s.sim.unsent(instr), 0, 120000);
+
+    s.forget();
+    const qint64 before = s.traffic.lastSeq();
+    s.run(Op::Match);
+    QString problem = PassProblem(s, Op::Match, int(CleanPath(Op::Match, Instr::Transmitter).size()),
+                                  int(CleanPath(Op::Match, Instr::Meter).size()), clean(Op::Match));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const std::vector<comms::traffic::Transaction> after = comms::traffic::transactions(s.traffic.since(before));
+    QVERIFY(!after.empty());
+    const comms::traffic::Transaction& thrown = after.front();
+    QVERIFY(thrown.discarded);
+    QCOMPARE(thrown.line, instr == Instr::Meter ? comms::traffic::Line::Meter : comms::traffic::Line::Transmitter);
+    QVERIFY(thrown.sent.isEmpty());
+    // All but the lines the failed reading took, which are a few hundred bytes.
+    QVERIFY2(thrown.received.size() > kJunk - 64 * 1024, qPrintable(QString::number(thrown.received.size())));
+    QVERIFY(after.size() > 1);
+    QVERIFY(!after[1].discarded);
+  }
+
   void thePortComesBackByItself_data() {
     QTest::addColumn<Instr>("instr");
     QTest::addColumn<bool>("duringRun");

@@ -5,7 +5,8 @@
 // answered by the test. Each port is seen through a HookedPort, so that a
 // test can act at an exact command: make the instrument fall silent at its
 // fifth command, pull the cable while the third one waits, click a button
-// while an exchange is under way.
+// while an exchange is under way. Behind the hooks each line's bytes are
+// logged as the program's traffic window logs them.
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,7 @@
 #include "link/CommsClock.h"
 #include "link/ForwardingPort.h"
 #include "link/QtSerialPort.h"
+#include "link/TrafficTap.h"
 #include "support/MemorySettingsStore.h"
 #include "support/StationParts.h"
 #include "support/Texts.h"
@@ -89,9 +91,13 @@ class SimStation {
   sim::Simulator sim;
   comms::QtSerialPort serial7K4;
   comms::QtSerialPort serial9M2;
-  HookedPort port7K4{serial7K4};
-  HookedPort port9M2{serial9M2};
   FastClock clock;
+  // Both lines' bytes, as the program's traffic window has them.
+  comms::traffic::TrafficLog traffic{clock};
+  comms::TrafficTap tap7K4{serial7K4, traffic, comms::traffic::Line::Transmitter};
+  comms::TrafficTap tap9M2{serial9M2, traffic, comms::traffic::Line::Meter};
+  HookedPort port7K4{tap7K4};
+  HookedPort port9M2{tap9M2};
   MemorySettingsStore store;
   StationParts parts;
   std::unique_ptr<window::FrmMain> w;
