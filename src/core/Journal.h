@@ -37,6 +37,7 @@ enum class Outcome {
   NotSteady,          // the flow was not steady by the waiting's time-out
   TargetNotReached,   // the target uncertainty cannot be reached with the flow's scatter
   NotTheSame,         // a port that came back leads to another instrument (core/SameInstrument.h)
+  NotRecorded,        // a reading could not be kept in the record (a full disk)
 };
 
 enum class MatchResult {
@@ -160,8 +161,11 @@ class IJournal {
   virtual void snapshotBeforeWrite(const TransmitterSnapshot&) {}
   virtual void readBack(const ReadBack&) {}
   virtual void matchStarted(const MatchSetup&) {}
-  // Called after both instruments answered, before the next request.
-  virtual void readingTaken(const Reading&) {}
+  // Called after both instruments answered, before the next request. False
+  // when the reading could not be kept (whyNotKept() says why): the
+  // readings stop there, and nothing is written to the transmitter.
+  virtual bool readingTaken(const Reading&) { return true; }
+  virtual QString whyNotKept() const { return QString(); }
   virtual void settlingReading(const SettlingReading&) {}
   virtual void matchEnded(const MatchEnd&) {}
   virtual void verificationStarted(const VerificationSetup&) {}

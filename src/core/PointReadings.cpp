@@ -133,10 +133,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
   for (int i = 1;; ++i) {
     const qint64 readingNs = s_.nowNs();
     const std::optional<QString> field = TakeReferenceReading(s_, negative_);
-    if (!field) {
-      run_.setOutcome(s_.failure());
-      return done(Result::Failed);
-    }
+    if (!field) return done(exchangeFailed());
     const double seconds = double(s_.nowNs() - startNs) / 1e9;
     const double flow = flowOf(*field);
     setCaption(captions_.flow, *field);
@@ -199,10 +196,7 @@ PointReadings::Result PointReadings::take(int i) {
     field = TakeReferenceReading(s_, negative_);
     meterMs = msSince(s_.nowNs());
   }
-  if (!field) {
-    run_.setOutcome(s_.failure());
-    return Result::Failed;
-  }
+  if (!field) return exchangeFailed();
   if (!MeterAnswersAsBefore(s_, s_.lastReply())) {
     s_.keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::NotTheSame);
@@ -223,10 +217,7 @@ PointReadings::Result PointReadings::take(int i) {
     s_.keepReply(s_.exchange(s_.transmitter(), comms::tx::MeasureCommand(), 2, 2));
     transmitterMs = msSince(s_.nowNs());
   }
-  if (s_.lastReply() == comms::kBadCommsReading) {
-    run_.setOutcome(s_.failure());
-    return Result::Failed;
-  }
+  if (s_.lastReply() == comms::kBadCommsReading) return exchangeFailed();
   const QDateTime time = QDateTime::currentDateTimeUtc();
   const std::optional<double> xBits = comms::tx::MeasuredXBits(s_.lastReply());
   if (!xBits) {
@@ -239,7 +230,17 @@ PointReadings::Result PointReadings::take(int i) {
   }
   lastX_ = shown(captions_.x, *xBits);
   last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply(), meterMs, transmitterMs};
-  s_.journal().readingTaken(last_);
+  if (!s_.journal().readingTaken(last_)) {
+    // A reading that is not in the record is not counted: the run ends at it.
+    s_.tell(QStringLiteral("Reading %1 could not be kept in the calibration record.\n%2\n\n"
+                           "The readings stopped here; nothing was written to the transmitter.")
+                .arg(i)
+                .arg(s_.journal().whyNotKept()),
+            QStringLiteral("READING NOT KEPT!"));
+    s_.keepReply(comms::kBadCommsReading);
+    run_.setOutcome(journal::Outcome::NotRecorded);
+    return Result::Failed;
+  }
   taken_.push_back(last_);
 
   if (s_.takeAbort()) {
@@ -250,6 +251,13 @@ PointReadings::Result PointReadings::take(int i) {
   }
   if (options_.targetUFs && i == std::min(options_.firstReadings, n_)) return estimateTheReadings();
   return Result::Taken;
+}
+
+PointReadings::Result PointReadings::exchangeFailed() {
+  run_.setOutcome(s_.failure());
+  // The window closing (a signal) ended the exchange: the run is aborted,
+  // as its operation is.
+  return s_.failure() == journal::Outcome::Aborted ? Result::Aborted : Result::Failed;
 }
 
 PointReadings::Result PointReadings::estimateTheReadings() {

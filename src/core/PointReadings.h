@@ -50,7 +50,8 @@ class PointReadings {
 
   enum class Result { Taken, Failed, Aborted };
   // Reading i of N. A failed or aborted one has set the run's outcome and
-  // told the operator; it leaves lastReply "BAD COMMS READING". With the
+  // told the operator; it leaves lastReply "BAD COMMS READING". One that
+  // the window's closing cut short is aborted, as ABORT is. With the
   // wait for a steady flow on, the first one waits for it (an ABORT, a
   // silent meter or the time-out end the run there).
   Result take(int i);
@@ -76,6 +77,7 @@ class PointReadings {
   double shown(const std::optional<Model::Field>& f, double value);
   double flowOf(const QString& meterField) const;
   Result waitForSteadyFlow();
+  Result exchangeFailed();
   Result estimateTheReadings();
 
   Station& s_;

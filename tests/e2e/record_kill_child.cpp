@@ -25,10 +25,11 @@ class Tee final : public core::journal::IJournal {
   void snapshotBeforeWrite(const core::journal::TransmitterSnapshot& x) override { r_.snapshotBeforeWrite(x); }
   void readBack(const core::journal::ReadBack& x) override { r_.readBack(x); }
   void matchStarted(const core::journal::MatchSetup& x) override { r_.matchStarted(x); }
-  void readingTaken(const core::journal::Reading& x) override {
-    r_.readingTaken(x);
+  bool readingTaken(const core::journal::Reading& x) override {
+    const bool kept = r_.readingTaken(x);
     std::printf("STORED %d\n", x.index);
     std::fflush(stdout);
+    return kept;
   }
   void matchEnded(const core::journal::MatchEnd& x) override { r_.matchEnded(x); }
   void operationEnded(core::journal::Outcome o, const QString& m) override { r_.operationEnded(o, m); }

@@ -179,9 +179,10 @@ class TestRecordFaults : public QObject {
     QCOMPARE(s->operations.at(0).match->readings.size(), std::size_t(2));
   }
 
-  // The disk fills during a run, then space comes back: the readings before
-  // stay, the operator is told once, the later ones are kept, and the
-  // session says it is incomplete.
+  // The database's file fills during a run, then space comes back: a
+  // commit that failed keeps its rows (in the queue and the file of
+  // pending rows) for the next, so none is lost; the operator is told
+  // once, and the session says it is incomplete.
   void fullDisk() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.sqlite"));
@@ -216,9 +217,8 @@ class TestRecordFaults : public QObject {
     QVERIFY(s->info.incomplete);
     QVERIFY(s->info.end);
     const auto& kept = s->operations.at(0).match->readings;
-    QCOMPARE(kept.size(), std::size_t(firstLost - 1 + 100));
-    for (int i = 0; i < firstLost - 1; ++i) QCOMPARE(kept[i].index, i + 1);
-    QCOMPARE(kept.back().index, 400);
+    QCOMPARE(kept.size(), flows.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) QCOMPARE(kept[i].index, int(i + 1));
   }
 
   // Killed with rows still on their way into the database: the next open

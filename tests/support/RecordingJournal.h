@@ -64,7 +64,7 @@ class RecordingJournal final : public core::journal::IJournal {
                  .arg(m.fullScale)
                  .arg(m.units, m.timesThousand ? " x1000" : "");
   }
-  void readingTaken(const core::journal::Reading& r) override {
+  bool readingTaken(const core::journal::Reading& r) override {
     readings << r;
     calls << QStringLiteral("reading %1 \"%2\" flow %3 y %4 x %5 \"%6\"")
                  .arg(r.index)
@@ -73,6 +73,7 @@ class RecordingJournal final : public core::journal::IJournal {
                  .arg(r.yBits)
                  .arg(r.xBits)
                  .arg(r.transmitterReply);
+    return true;
   }
   void matchEnded(const core::journal::MatchEnd& e) override {
     calls << QStringLiteral("ended %1 \"%2\" \"%3\" \"%4\"").arg(name(e.result), e.averageFlow, e.averageY, e.averageX);

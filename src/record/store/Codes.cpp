@@ -28,7 +28,7 @@ constexpr std::array<std::pair<core::journal::VerificationEnd, const char*>, 3> 
     {core::journal::VerificationEnd::Failed, "failed"},
 }};
 
-constexpr std::array<std::pair<Outcome, const char*>, 11> kOutcomes{{
+constexpr std::array<std::pair<Outcome, const char*>, 12> kOutcomes{{
     {Outcome::Completed, "completed"},
     {Outcome::Refused, "refused"},
     {Outcome::SilentTransmitter, "silent_transmitter"},
@@ -40,6 +40,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 11> kOutcomes{{
     {Outcome::NotSteady, "not_steady"},
     {Outcome::TargetNotReached, "target_not_reached"},
     {Outcome::NotTheSame, "not_the_same_instrument"},
+    {Outcome::NotRecorded, "not_recorded"},
 }};
 
 constexpr std::array<std::pair<MatchResult, const char*>, 7> kResults{{

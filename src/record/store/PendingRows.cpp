@@ -256,6 +256,13 @@ void PendingRows::remove() {
 #ifdef Q_OS_UNIX
   if (fd_ < 0) return;
   ::unlink(QFile::encodeName(path_).constData());
+#endif
+  release();
+}
+
+void PendingRows::release() {
+#ifdef Q_OS_UNIX
+  if (fd_ < 0) return;
   if (map_) ::munmap(map_, size_t(kMapped));
   map_ = nullptr;
   ::close(fd_);

@@ -51,6 +51,9 @@ class PendingRows {
   bool clear(QString* error);
   // Closes and deletes the file.
   void remove();
+  // Closes the file and leaves it, its rows not yet in the database, for
+  // the next open of the store to replay.
+  void release();
 
   // Replays the files that programs now gone left beside `database`:
   // `exec` is given each of their rows in order, within `transaction`

@@ -54,8 +54,15 @@ QString RecordStore::defaultPath() {
 bool RecordStore::isOpen() const { return connected_; }
 
 void RecordStore::close() {
-  setDeferring(false);
-  pending_.remove();
+  // Rows the disk would not take stay in their file, which the next open
+  // replays.
+  if (setDeferring(false) || queue_.empty())
+    pending_.remove();
+  else
+    pending_.release();
+  queue_.clear();
+  trafficQueue_.clear();
+  readingPending_ = false;
   closeConnection();
 }
 
@@ -374,6 +381,7 @@ bool RecordStore::preparePendingRows() {
 
 bool RecordStore::flushPending() {
   if (queue_.empty() && trafficQueue_.empty()) return true;
+  notWritten_ = false;
   // The traffic stands apart, as when it is written on its own: a row the
   // database refuses waits with those after it for the next commit, and is
   // no fault of the operation's rows.
@@ -395,13 +403,25 @@ bool RecordStore::flushPending() {
                        kRollback = QStringLiteral("ROLLBACK");
   const auto run = [this](const QString& sql) {
     QSqlQuery* q = statement(sql, sql);
-    return q && q->exec();
+    if (q && q->exec()) return true;
+    if (q) failed(sql, q->lastError());
+    return false;
   };
   const bool together = queue_.size() + trafficQueue_.size() > 1 && st_ && run(kBegin);
   QString firstError = execAll();
-  if (together && !run(kCommit)) {
+  if (together && (notWritten_ || !run(kCommit))) {
+    const QString why = firstError.isEmpty() ? lastError_ : firstError;
     run(kRollback);
-    firstError = execAll();
+    // A row the database refused spoilt the commit: row by row.
+    firstError = notWritten_ ? why : execAll();
+  }
+  if (notWritten_) {
+    // The disk or the file failed, not a row: every row stays, in the queue
+    // and in the file, for the next commit or the next open (one that went
+    // in alone before the failure is then refused as a duplicate, which
+    // changes nothing).
+    lastError_ = firstError.isEmpty() ? lastError_ : firstError;
+    return false;
   }
   queue_.clear();
   trafficQueue_.erase(trafficQueue_.begin(), trafficQueue_.begin() + std::ptrdiff_t(trafficIn));
@@ -444,8 +464,20 @@ bool RecordStore::exec(const PendingRows::Row& row) {
   }
   for (int i = 0; i < row.values.size(); ++i) q->bindValue(i, row.values[i]);
   if (q->exec()) return true;
-  lastError_ = QStringLiteral("%1: %2").arg(row.what, q->lastError().text());
+  failed(row.what, q->lastError());
   return false;
+}
+
+void RecordStore::failed(const QString& what, const QSqlError& error) const {
+  lastError_ = QStringLiteral("%1: %2").arg(what, error.text());
+  // SQLite's primary result codes for a file or disk that failed (busy,
+  // locked, out of memory, read-only, I/O, full, cannot open, lock
+  // protocol), not for a row the database refuses.
+  bool number = false;
+  const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+  if (number && (code == 5 || code == 6 || code == 7 || code == 8 || code == 10 || code == 13 || code == 14 ||
+                 code == 15))
+    notWritten_ = true;
 }
 
 int RecordStore::replayPending() {
@@ -482,8 +514,18 @@ bool RecordStore::run(const char* what, QSqlQuery& q) {
 
 bool RecordStore::run(const char* what, QSqlQuery& q) const {
   if (q.exec()) return true;
-  lastError_ = QStringLiteral("%1: %2").arg(QLatin1String(what), q.lastError().text());
+  failed(QLatin1String(what), q.lastError());
   return false;
+}
+
+bool RecordStore::keepForLater(const char* what, QSqlQuery& q) {
+  // Into the file (there is room in its blocks when the disk has none) and
+  // the queue, after the rows waiting there.
+  PendingRows::Row row{QLatin1String(what), q.lastQuery(), q.boundValues()};
+  QString why;
+  if (!pending_.isOpen() || !pending_.append(row, &why)) return false;
+  queue_.push_back(std::move(row));
+  return true;
 }
 
 }  // namespace record::store

@@ -26,6 +26,7 @@
 #include "record/store/RecordChain.h"
 #include "record/store/SessionRecord.h"
 
+class QSqlError;
 class QSqlQuery;
 class QTemporaryDir;
 
@@ -295,6 +296,12 @@ class RecordStore {
   // run at once.
   bool run(const char* what, const QString& sql, Binder& values);
   bool exec(const PendingRows::Row& row);
+  // Keeps the database's words for a failed statement in lastError(), and
+  // notes in notWritten_ a failure of the disk or the file.
+  void failed(const QString& what, const QSqlError& error) const;
+  // A statement the disk would not take, to be committed with the pending
+  // rows; false where the file of pending rows cannot hold it either.
+  bool keepForLater(const char* what, QSqlQuery& q);
   // The statement for `sql`, prepared once for the connection's life;
   // nullptr when it cannot be prepared (lastError() says why, after
   // `what`), to be tried again the next time.
@@ -307,6 +314,7 @@ class RecordStore {
   QString connection_;
   bool connected_ = false;  // connection_ is open
   mutable QString lastError_;
+  mutable bool notWritten_ = false;  // a statement failed for the disk, not for its row
   Statements* st_ = nullptr;
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;

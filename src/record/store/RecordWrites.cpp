@@ -87,7 +87,10 @@ bool RecordStore::beginSession(const SessionInfo& s) {
 // Runs an UPDATE of one session row and judges that it found the row.
 bool RecordStore::touchSession(const QString& uid, const char* what, QSqlQuery& q) {
   q.addBindValue(str(uid));
-  if (!run(what, q)) return false;
+  notWritten_ = false;
+  // The disk would not take it: committed with the rows waiting, or
+  // replayed by the next open, as they are.
+  if (!run(what, q)) return notWritten_ && keepForLater(what, q);
   if (q.numRowsAffected() == 1) return true;
   lastError_ = QStringLiteral("%1: no session %2").arg(QLatin1String(what), uid);
   return false;

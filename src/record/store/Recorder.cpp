@@ -1,6 +1,8 @@
 #include "record/store/Recorder.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
@@ -30,6 +32,7 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
   sessionRow_ = failed_ = failureTold_ = incompleteStored_ = false;
   seq_ = runSeq_ = 0;
   opStack_.clear();
+  unbegun_.clear();
 
   const QString file = path.isEmpty() ? RecordStore::defaultPath() : path;
   const OpenStatus status = store_.open(file);
@@ -252,7 +255,8 @@ void Recorder::operationStarted(core::journal::Operation kind) {
   session_.operations.push_back(op);
   // Its rows are kept by the store's rule for an operation (RecordStore.h).
   store_.beginOperationRows(opStack_.size() == 1);
-  write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); });
+  if (!write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); }))
+    unbegun_.insert(op.id);
 }
 
 void Recorder::registerRead(const core::journal::RegisterRead& r) {
@@ -316,8 +320,8 @@ void Recorder::matchStarted(const core::journal::MatchSetup& m) {
 }
 
 template <typename F>
-void Recorder::writeReading(F&& add) {
-  write([&] {
+bool Recorder::writeReading(F&& add) {
+  return write([&] {
     QElapsedTimer timer;
     timer.start();
     const bool ok = store_.keepReading(add);
@@ -326,19 +330,42 @@ void Recorder::writeReading(F&& add) {
   });
 }
 
-void Recorder::readingTaken(const core::journal::Reading& r) {
+bool Recorder::readingTaken(const core::journal::Reading& r) {
   OperationRecord* op = currentOperation();
-  if (!op || !(op->verification || op->match)) return;
+  if (!op || !(op->verification || op->match)) return true;
   const qint64 seq = nextSeq();
+  // The operation that took it tells the operator; the record's own
+  // message would only say it again.
+  const auto kept = [this](bool ok) {
+    if (!ok) failureTold_ = true;
+    return ok;
+  };
   if (op->verification) {
     const VerificationReading pair{r, indicationOf(op->verification->setup, r)};
+    if (!kept(writeReading([&] { return store_.addVerificationReading(session_.info.uid, seq, runSeq_, pair); })))
+      return false;
     op->verification->readings.push_back(pair);
-    writeReading([&] { return store_.addVerificationReading(session_.info.uid, seq, runSeq_, pair); });
-    return;
+    return true;
   }
+  if (!kept(writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); }))) return false;
   op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
                                   r.meterReplyMs, r.transmitterReplyMs});
-  writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); });
+  return true;
+}
+
+QString Recorder::whyNotKept() const {
+  const QFileInfo file(store_.path());
+  const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  const QStorageInfo disk(file.absolutePath());
+  // Less than a page or two left is a full disk, whatever the database's
+  // words for it.
+  constexpr qint64 kFull = 64 * 1024;
+  if (disk.isValid() && disk.bytesAvailable() < kFull)
+    return tr("The disk that holds the calibration record's folder %1 (%2, mounted at %3) is full: %4 bytes free.\n%5")
+        .arg(folder, QString::fromLocal8Bit(disk.device()), QDir::toNativeSeparators(disk.rootPath()))
+        .arg(disk.bytesAvailable())
+        .arg(store_.lastError());
+  return tr("The calibration record in the folder %1 cannot be written: %2").arg(folder, store_.lastError());
 }
 
 void Recorder::settlingReading(const core::journal::SettlingReading& r) {
@@ -403,6 +430,10 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   op->end = now();
   op->outcome = outcome;
   op->message = message;
+  // An operation begun while the disk was full is begun again once it
+  // takes rows, so that its end, and the reason it ended, are kept.
+  if (unbegun_.erase(op->id))
+    write([&] { return store_.beginOperation(session_.info.uid, op->id, op->kind, op->start); });
   const bool outer = opStack_.size() == 1;
   if (outer && store_.operationDeferred()) {
     // The end row goes the way of the operation's rows, into the file of

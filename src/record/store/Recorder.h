@@ -19,6 +19,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/Journal.h"
@@ -95,7 +96,8 @@ class Recorder final : public QObject, public core::journal::IJournal {
   void snapshotBeforeWrite(const core::journal::TransmitterSnapshot&) override;
   void readBack(const core::journal::ReadBack&) override;
   void matchStarted(const core::journal::MatchSetup&) override;
-  void readingTaken(const core::journal::Reading&) override;
+  bool readingTaken(const core::journal::Reading&) override;
+  QString whyNotKept() const override;
   void settlingReading(const core::journal::SettlingReading&) override;
   void matchEnded(const core::journal::MatchEnd&) override;
   void verificationStarted(const core::journal::VerificationSetup&) override;
@@ -118,16 +120,19 @@ class Recorder final : public QObject, public core::journal::IJournal {
   // session is not marked incomplete in the store, tries to mark it.
   void wrote(bool ok);
   bool ensureSessionRow();
-  // One write of the session, when it is being recorded.
+  // One write of the session, when it is being recorded; false when it
+  // was not kept.
   template <typename F>
-  void write(F&& f) {
-    if (!active_ || !store_.isOpen()) return;
+  bool write(F&& f) {
+    if (!active_ || !store_.isOpen()) return true;
     // A deferred row reaches the database's log when it is committed, and
     // the log is looked at then (commitPending), not in the gap before the
     // next command.
     if (!store_.deferring()) keepLog();
-    wrote(store_.isOpen() && ensureSessionRow() && f());
+    const bool ok = store_.isOpen() && ensureSessionRow() && f();
+    wrote(ok);
     if (store_.commitDue()) postCommit();
+    return ok;
   }
   void keepLog();
   // The pending rows into the database, from the event loop.
@@ -143,7 +148,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   // Stores one reading: in the file before the next one is asked for, on
   // the disk before the next one is stored.
   template <typename F>
-  void writeReading(F&& add);
+  bool writeReading(F&& add);
   void tell(const QString& text);
   void flushMessages();
   void contextChanged();
@@ -161,6 +166,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   bool logLossTold_ = false;
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
+  std::set<qint64> unbegun_;  // operations whose first row was not kept
   qint64 runSeq_ = 0;
   std::vector<std::pair<QString, Notifier>> pendingMessages_;  // text, its notifier (none: notifier_)
   bool keepTimes_ = false;
