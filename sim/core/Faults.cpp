@@ -21,7 +21,7 @@ QByteArray garbageBurst(std::mt19937& rng) {
 QByteArray babble(int bytes, std::mt19937& rng) {
   std::uniform_int_distribution<int> byte(0, 255);
   QByteArray junk(qMax(0, bytes), Qt::Uninitialized);
-  for (char& c : junk) c = char(byte(rng));
+  for (qsizetype i = 0; i < junk.size(); ++i) junk[i] = i % kBabbleLine == kBabbleLine - 1 ? '\r' : char(byte(rng));
   return junk;
 }
 

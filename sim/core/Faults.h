@@ -45,7 +45,8 @@ struct Segment {
 QList<Segment> shapeReply(const Reply& reply, const QByteArray& lineEnding, const FaultSettings& faults,
                           std::mt19937& rng);
 
-// `bytes` random bytes, a CR among them now and then: lines of junk.
+// `bytes` random bytes, a CR at least every kBabbleLine: lines of junk.
+constexpr int kBabbleLine = 64;
 QByteArray babble(int bytes, std::mt19937& rng);
 
 // The fixed start of every garbage burst.

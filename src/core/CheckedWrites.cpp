@@ -5,6 +5,7 @@
 #include "common/Numbers.h"
 #include "core/Registers.h"
 #include "link/RegisterTable.h"
+#include "link/SerialPort.h"
 
 namespace core {
 
@@ -71,8 +72,10 @@ bool CheckedWrites::check(const QList<int>& alsoRead) {
   for (int reg : regs) {
     Check c{reg, sent_.contains(reg) ? std::optional<QString>(sent_[reg]) : std::nullopt, std::nullopt};
     // Once the transmitter stops answering, the rest would each wait out
-    // the time limit for nothing.
+    // the time limit for nothing; with its port gone none can go out.
+    answering = answering && s_.transmitter().PortOpen();
     if (answering) {
+      c.readBack = true;
       c.held = s_.readBack(reg);
       answering = c.held.has_value();
     }
@@ -97,8 +100,9 @@ QString CheckedWrites::message() const {
   bool unknown = false;
   for (const Check& c : checks_) {
     const QString name = QStringLiteral("Register %1").arg(comms::tx::RegisterNumber(c.reg));
-    const QString held = c.held ? QStringLiteral("holds %1").arg(comms::tx::ReadableReply(*c.held))
-                                : QStringLiteral("did not answer when read back");
+    const QString held = c.held       ? QStringLiteral("holds %1").arg(comms::tx::ReadableReply(*c.held))
+                         : c.readBack ? QStringLiteral("did not answer when read back")
+                                      : QStringLiteral("not read back (the VKR7K4 was not answering)");
     unknown = unknown || !c.held;
     if (c.kept())
       keptRegs << comms::tx::RegisterNumber(c.reg);

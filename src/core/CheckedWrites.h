@@ -49,7 +49,8 @@ class CheckedWrites {
   struct Check {
     int reg = 0;
     std::optional<QString> sent;  // none: the group stopped before it
-    std::optional<QString> held;  // none: no answer to the read-back
+    std::optional<QString> held;  // none: no answer to the read-back, or none sent
+    bool readBack = false;        // its read-back was sent
     bool kept() const;
   };
   // Reads back every register written and those of `alsoRead` (registers

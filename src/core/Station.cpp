@@ -16,6 +16,7 @@ Station::Station(const Ports& ports, IOperator& op, IInputs& inputs) : ports_(po
     if (!quiet_) tell(text);
   };
   comms_.closing = [this] { return closing_; };
+  comms_.junkArrived = [this](comms::ISerialPort& port) { markJunk(port); };
 }
 
 Station::~Station() = default;
@@ -52,6 +53,10 @@ void Station::noteFailure(comms::ISerialPort& port) {
 
 void Station::replyWasJunk(comms::ISerialPort& port) {
   failure_ = journal::Outcome::BadReply;
+  markJunk(port);
+}
+
+void Station::markJunk(comms::ISerialPort& port) {
   (&port == ports_.transmitter ? junkOnTransmitter_ : junkOnMeter_) = true;
 }
 

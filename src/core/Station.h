@@ -186,6 +186,7 @@ class Station {
   journal::Outcome failure_ = journal::Outcome::Completed;
   ReadingsEstimator estimator_;
   void noteFailure(comms::ISerialPort& port);
+  void markJunk(comms::ISerialPort& port);
   void discardJunk();
   bool junkOnTransmitter_ = false;
   bool junkOnMeter_ = false;

@@ -23,6 +23,14 @@ QString notRespondingText(ISerialPort& port, ISerialPort* transmitter) {
                        : QStringLiteral("Your VKR9M2 is not responding, Please check cabling and Port configurations!");
 }
 
+// Bytes neither instrument sends: controls other than CR and LF, DEL and
+// everything above it.
+bool holdsJunk(const QString& line) {
+  for (QChar c : line)
+    if ((c.unicode() < 0x20 && c != u'\r' && c != u'\n') || c.unicode() >= 0x7f) return true;
+  return false;
+}
+
 // Tells the port where the transaction begins and ends, on every return.
 struct TransactionMarks {
   TransactionMarks(ISerialPort& p, qint16 lineCount) : port(p) { port.transactionBegins(lineCount); }
@@ -81,6 +89,7 @@ QString collect(CommsContext& ctx, ISerialPort& port, qint16 lineCount, qint16 w
     }
     if (!complete) {
       marks.end(true);  // before the message, which waits for the operator
+      if (ctx.junkArrived && holdsJunk(line)) ctx.junkArrived(port);
       if (ctx.showNotResponding) ctx.showNotResponding(notRespondingText(port, ctx.transmitterPort));
       return kBadCommsReading;
     }

@@ -21,6 +21,10 @@ struct CommsContext {
   std::function<bool()> closing;
   // Processes pending window events; defaults to QCoreApplication's.
   std::function<void()> processEvents;
+  // Told of a line that did not complete in time and held bytes neither
+  // instrument sends (an instrument that babbles): what else waits there
+  // is junk too.
+  std::function<void(ISerialPort& port)> junkArrived;
 };
 
 // Writes `command` to `port` unchanged, collects `lineCount` lines each ended

@@ -506,6 +506,21 @@ class TestPointMatch : public QObject {
     QVERIFY(b.runLabelsHidden());
   }
 
+  // The window closing (a signal) while a reading waits: the run ends as
+  // aborted, as its operation does, not as failed; nothing is shown.
+  void closingMidReadingIsAnAbort() {
+    Bench b(QStringLiteral("1000"), 9, 2);  // N = 3
+    b.meter.setFlow(200);
+    b.meter.beforeReply = [&](int i) {
+      if (i == 1) b.s.station.close();
+    };
+    b.set(0);
+    QCOMPARE(b.s.op.titles(), QStringList{QStringLiteral("SET FLOW")});
+    QVERIFY(b.s.journal.calls.contains(QStringLiteral("ended Aborted \"\" \"\" \"\"")));
+    QVERIFY(b.s.journal.calls.last().startsWith(QStringLiteral("outcome Aborted ")));
+    QVERIFY(b.writesAfterMeasuring().isEmpty());
+  }
+
   void averagesChangedDuringARun() {
     Bench b(QStringLiteral("1000"), 9, 4);  // N = 5
     const double flows[5] = {198, 199, 200, 201, 202};

@@ -256,6 +256,27 @@ class TestFaultsE2E : public QObject {
   // A port whose device went away opens again by itself once the device is
   // back, while no operation runs, and the COMM tab says so; during a run it
   // is never opened again behind the operation's back, only after its end.
+  // The cable pulled at a reset's sixth write: no read-back can go out,
+  // and the box says so of each register rather than that it did not
+  // answer one.
+  void unpluggedMidResetReadsNothingBack() {
+    SimStation s({.clockSpeed = 8});
+    QVERIFY2(s.started, qPrintable(s.error));
+    QVERIFY(s.prepare());
+    s.port7K4.beforeWrite = [&](int i, const QString& text) {
+      if (i == 5) pullOnceHeld(s, Instr::Transmitter, text);
+    };
+    s.run(Op::Reset);
+    QCOMPARE(BoxProblem(s, {kConfirm, kNo7K4, kNotKept}), QString());
+    const QString text = s.messages.last().prompt;
+    QVERIFY2(!text.contains(QStringLiteral("did not answer when read back")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Register 43: sent 5000, not read back (the VKR7K4 was not answering).")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Register 49: sent 10000, not read back (the VKR7K4 was not answering).")),
+             qPrintable(text));
+    QVERIFY(!s.sim.received(Instr::Transmitter).contains("!VE"));
+  }
+
   // An instrument that babbled a megabyte and fell quiet: the reading that
   // took its junk fails and says what happens to the rest; the next
   // operation throws away what waits on that line before its first command
@@ -263,14 +284,17 @@ class TestFaultsE2E : public QObject {
   void babbleIsThrownAwayBeforeTheNextOperation_data() {
     QTest::addColumn<Instr>("instr");
     QTest::addColumn<QString>("refused");
-    QTest::newRow("meter") << Instr::Meter << corruptFlow(".*");
-    QTest::newRow("transmitter") << Instr::Transmitter << corruptX(".*");
+    // A line of junk is at most 64 bytes: on a machine too busy to take
+    // them within the time limit the reading times out instead, and the
+    // junk it held has the same effect.
+    QTest::newRow("meter") << Instr::Meter << "(" + corruptFlow(".*") + "|" + kNo9M2 + ")";
+    QTest::newRow("transmitter") << Instr::Transmitter << "(" + corruptX(".*") + "|" + kNo7K4 + ")";
   }
   void babbleIsThrownAwayBeforeTheNextOperation() {
     QFETCH(Instr, instr);
     QFETCH(QString, refused);
     constexpr int kJunk = 1024 * 1024;
-    SimStation s({.clockSpeed = 8});
+    SimStation s;
     QVERIFY2(s.started, qPrintable(s.error));
     QVERIFY(s.prepare());
     s.sim.babbleOnce(instr, kJunk);  // behind the first reading's reply
