@@ -1,5 +1,6 @@
 #include "core/MeterReading.h"
 
+#include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
@@ -12,6 +13,13 @@ std::optional<QString> TakeReferenceReading(Station& s, bool negativeSide) {
 
 std::optional<QString> ReferenceField(Station& s, const QString& reply, bool negativeSide) {
   if (s.keepReply(reply) == comms::kBadCommsReading) return std::nullopt;
+  // A port that came back to another meter is told as such, before its
+  // field is judged.
+  if (!MeterAnswersAsBefore(s, reply)) {
+    s.replyRefused(journal::Outcome::NotTheSame);
+    s.keepReply(comms::kBadCommsReading);
+    return std::nullopt;
+  }
   const QString field = comms::meter::FlowField(reply, negativeSide);
   if (comms::meter::IsCleanFlowField(field)) return field;
   // Noise on the line is never a flow: nothing of it is averaged or written.

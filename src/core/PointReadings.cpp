@@ -6,7 +6,6 @@
 #include "common/Numbers.h"
 #include "core/Inputs.h"
 #include "core/MeterReading.h"
-#include "core/SameInstrument.h"
 #include "core/Settling.h"
 #include "link/ReferenceReading.h"
 #include "link/TransmitterCommands.h"
@@ -197,11 +196,6 @@ PointReadings::Result PointReadings::take(int i) {
     meterMs = msSince(s_.nowNs());
   }
   if (!field) return exchangeFailed();
-  if (!MeterAnswersAsBefore(s_, s_.lastReply())) {
-    s_.keepReply(comms::kBadCommsReading);
-    run_.setOutcome(journal::Outcome::NotTheSame);
-    return Result::Failed;
-  }
   const QString meterField = *field;
   setCaption(captions_.flow, meterField);
   if (s_.inputs().timesThousand()) setCaption(captions_.flow, timesThousand(caption(captions_.flow)));

@@ -98,6 +98,8 @@ class Station {
   // (logged in the traffic) before the next operation's first command, so
   // that it starts clean.
   void replyWasJunk(comms::ISerialPort& port);
+  // A reply refused for another reason: the failure is `why`.
+  void replyRefused(journal::Outcome why) { failure_ = why; }
   // The sentence a message about such a reply ends with.
   static QString junkDiscardedText();
   // Reads register `reg` back after a write ("!VE"): the value line, or
