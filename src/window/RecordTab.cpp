@@ -20,6 +20,7 @@
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
+#include "window/ImpactWindow.h"
 #include "window/LabStatusText.h"
 #include "window/RecordWindow.h"
 #include "window/VerificationDecision.h"
@@ -357,6 +358,31 @@ void RecordTab::fillHistory() {
     if (l.here) item->setData(Qt::UserRole, h.id);
   }
   fillInterval();
+}
+
+ImpactWindow* RecordTab::openImpact() {
+  if (!impactWindow_) {
+    impactWindow_ = new ImpactWindow(
+        [this] {
+          std::vector<record::report::ImpactSession> out;
+          if (!recorder_ || !recorder_->recording()) return out;
+          record::store::RecordStore& store = recorder_->store();
+          for (const record::store::SessionSummary& s : store.list()) {
+            std::optional<record::store::SessionRecord> rec = store.loadUid(s.uid);
+            if (!rec) continue;
+            record::report::ImpactSession one;
+            one.record = std::move(*rec);
+            for (const auto& c : store.certificates(s.uid)) one.certificates << c.number;
+            out.push_back(std::move(one));
+          }
+          return out;
+        },
+        this);
+    impactWindow_->setMeter(shown_.info.identity.meterSerial, shown_.info.reference.calibrated);
+  }
+  impactWindow_->show();
+  impactWindow_->raise();
+  return impactWindow_;
 }
 
 // What the serial's sessions on this computer give for its next interval:

@@ -31,6 +31,7 @@ class LabRecord;
 
 namespace window {
 
+class ImpactWindow;
 class RecordWindow;
 
 class RecordTab : public QWidget {
@@ -74,6 +75,10 @@ class RecordTab : public QWidget {
   // only (what activating a line of the history does). Null when the store
   // holds no such session.
   RecordTab* openEarlierSession(qint64 id);
+  // The impact of a reference found out of tolerance on this computer's
+  // sessions, in a window of its own, starting from the shown session's
+  // meter and its calibration date.
+  ImpactWindow* openImpact();
 
   // The record in a window of its own, resizable, following the tab
   // (window/RecordWindow.h): made with the tab, hidden until opened.
@@ -143,6 +148,7 @@ class RecordTab : public QWidget {
   QPointer<record::lab::LabRecord> lab_;
   int selectedRow_ = -1;
   RecordWindow* recordWindow_ = nullptr;
+  ImpactWindow* impactWindow_ = nullptr;
   bool filling_ = false;
   QString refused_;  // why characters typed into the identity were not taken
   QStringList recordState_;  // what the shown session's record says of itself

@@ -154,6 +154,10 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   lblInterval->setWordWrap(true);
   lblInterval->setTextInteractionFlags(Qt::TextSelectableByMouse);
   historyColumn->addWidget(lblInterval);
+  auto* impact = new QPushButton(tr("&Impact of a reference found out of tolerance\u2026"), history);
+  impact->setObjectName(QStringLiteral("btnImpact"));
+  connect(impact, &QPushButton::clicked, this, [this] { tab_.openImpact(); });
+  historyColumn->addWidget(impact);
   bottom->setStretchFactor(0, 3);
   bottom->setStretchFactor(1, 2);
   bottom->setSizes({600, 400});
