@@ -38,6 +38,7 @@ done
 
 echo "demo: VKR7K4 on $RUN/ports/COM1, VKR9M2 on $RUN/ports/COM2 (simulated)" >&2
 echo "demo: its sessions: $BUILD/src/vkr7k4-flowmatch --record $DEMO/data/vkr7k4-flowmatch/record.sqlite --list-records" >&2
+echo "demo: its record's chain: $BUILD/src/vkr7k4-flowmatch --record $DEMO/data/vkr7k4-flowmatch/record.sqlite --verify-record" >&2
 export XDG_CONFIG_HOME="$DEMO/config" XDG_DATA_HOME="$DEMO/data"
 export VKR7K4_COM1="$RUN/ports/COM1" VKR7K4_COM2="$RUN/ports/COM2"
 "$BUILD/src/vkr7k4-flowmatch"
