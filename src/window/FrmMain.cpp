@@ -98,7 +98,7 @@ FrmMain::FrmMain(const Parts& parts, QWidget* parent)
   calibrationDetails->setObjectName(QStringLiteral("calibrationDetails"));
   new HistoryXBits(recordTab);  // owned by the tab
   readingOptions = addReadingOptions(*recordTab, settings, this);
-  btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore..."));
+  btnRestore = recordTab->addButton(QStringLiteral("btnRestore"), QStringLiteral("Restore\u2026"));
   if (parts.traffic) addTrafficButton(*recordTab, parts.traffic);
   // The fifth: the transmitter's error measured, nothing written.
   verifyTab = new VerifyTab(settings, [this] {

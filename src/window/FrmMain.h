@@ -83,7 +83,7 @@ class FrmMain : public QWidget {
               const QString& detail = QString());
   using MessageSeam = std::function<bool(const MessageBoxRequest&)>;
   void setMessageSeam(MessageSeam seam) { messageSeam_ = std::move(seam); }
-  // Every other modal dialog (Restore...) goes through here: true when it
+  // Every other modal dialog (Restore…) goes through here: true when it
   // was accepted. A test answers it through the seam.
   bool runDialog(QDialog& dialog);
   using DialogSeam = std::function<bool(QDialog&)>;
@@ -108,7 +108,7 @@ class FrmMain : public QWidget {
   void btnZero7K4_Click();
   // VERIFY of a row on the Verify tab.
   void btnVerify_Click(int Index);
-  // Restore... on the Calibration Record tab (window/RestoreAction.cpp).
+  // Restore… on the Calibration Record tab (window/RestoreAction.cpp).
   void btnRestore_Click();
   void Comm7K4_Click();  // window/ListHandlers.cpp
   void Comm9M2_Click();

@@ -1,4 +1,4 @@
-// Restore... on the Calibration Record tab: choose a recorded snapshot,
+// Restore… on the Calibration Record tab: choose a recorded snapshot,
 // then confirm against the values the restore has just read.
 
 #include <QDialog>

@@ -74,7 +74,7 @@ RestoreDialog::RestoreDialog(std::vector<RestoreChoice> choices, const core::jou
   lstSnapshots = new QListWidget(this);
   lstSnapshots->setObjectName(QStringLiteral("lstSnapshots"));
   for (const RestoreChoice& c : choices_) lstSnapshots->addItem(c.caption);
-  build(QStringLiteral("Restore..."));
+  build(QStringLiteral("Restore\u2026"));
   connect(lstSnapshots, &QListWidget::currentRowChanged, this, &RestoreDialog::choose);
   if (choices_.empty())
     lblSummary->setText(QStringLiteral("The record holds no snapshot of this transmitter to go back to."));

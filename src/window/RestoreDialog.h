@@ -1,5 +1,5 @@
 #pragma once
-// "Restore...": the operator chooses a recorded snapshot of the transmitter
+// "Restore…": the operator chooses a recorded snapshot of the transmitter
 // and sees, register by register, what stands in the transmitter beside
 // what the record holds. The same dialog confirms the write once the
 // transmitter's present values have been read.

@@ -239,7 +239,7 @@ class TestWritesE2E : public QObject {
     QVERIFY2(lastBox(s).contains("already holds"), qPrintable(lastBox(s)));
   }
 
-  // "Restore..." on the Calibration Record tab: the snapshots to choose
+  // "Restore…" on the Calibration Record tab: the snapshots to choose
   // from, the side-by-side before and after the present values are read,
   // and a cancel at the last step that writes nothing.
   void restoreThroughTheRecordTab() {

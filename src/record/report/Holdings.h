@@ -1,7 +1,7 @@
 #pragma once
 // What the transmitter holds, as a recorded session tells it: the one
 // answer that the Record tab, the certificate, the CSV, the history and
-// Restore... give.
+// Restore… give.
 //
 // Per register, the latest value known from, in the order they happened:
 //   - a read (Read settings, the reads before a Reset or a Restore);
