@@ -22,10 +22,11 @@ mkdir -p "$DEMO/config" "$DEMO/data"
 if [ -d "$BUILD/demo-data" ] && [ -z "$(ls -A "$DEMO/data")" ]; then
   rmdir "$DEMO/data" && mv "$BUILD/demo-data" "$DEMO/data"
 fi
-# The file dialogs start in the user's documents folder, which the user's
-# own user-dirs.dirs names (it lives beside the settings).
-USER_DIRS=${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs
-[ -f "$USER_DIRS" ] && cp "$USER_DIRS" "$DEMO/config/"
+# The file dialogs start in the documents folder, which user-dirs.dirs
+# beside the settings names: the demo's own, so that its certificates and
+# exports land beside its record and the user's folders stay as they are.
+mkdir -p "$DEMO/documents"
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$DEMO/documents" >"$DEMO/config/user-dirs.dirs"
 echo "demo: settings and record in $DEMO (kept from one demo to the next; remove it to start afresh)" >&2
 
 "$BUILD/sim/vkr-sim" --rig --link-dir "$RUN/ports" --log "$RUN/sim.log" &

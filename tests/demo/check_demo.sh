@@ -3,7 +3,8 @@
 # (the simulator is the real one, its rig window offscreen): both runs get
 # the same settings and record folders, BUILD_DIR/demo/config and data,
 # apart from the user's own; what the first run stored the second finds;
-# the folder is printed at start; a record an earlier demo kept in
+# the folder is printed at start; its file dialogs start in its own
+# BUILD_DIR/demo/documents; a record an earlier demo kept in
 # BUILD_DIR/demo-data moves in.
 #   check_demo.sh DEMO_SH VKR_SIM
 set -euo pipefail
@@ -17,8 +18,8 @@ BUILD=$WORK/build
 mkdir -p "$BUILD/src" "$BUILD/sim" "$BUILD/demo-data/vkr7k4-flowmatch" "$WORK/home/.config"
 ln -s "$SIM" "$BUILD/sim/vkr-sim"
 echo "an earlier demo's record" >"$BUILD/demo-data/vkr7k4-flowmatch/record.sqlite"
-# The user's own folders, which the demo must leave alone but for reading
-# where the documents folder is.
+# The user's own folders, which the demo must leave alone, its documents
+# folder among them.
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
 echo 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$WORK/runtime
@@ -43,7 +44,10 @@ grep -qxF "$WHERE" <<<"$FIRST" || fail "the first demo's folders: $FIRST"
 grep -qxF "$WHERE" <<<"$SECOND" || fail "the second demo's folders: $SECOND"
 grep -qxF "no settings" <<<"$FIRST" || fail "the first demo found settings: $FIRST"
 grep -qxF "MeterSerial=M-0815" <<<"$SECOND" || fail "the second demo lost the first's settings: $SECOND"
-grep -qF 'Dokumente' <<<"$FIRST" || fail "the demo does not know the user's documents folder: $FIRST"
+grep -qF "XDG_DOCUMENTS_DIR=\"$BUILD/demo/documents\"" <<<"$FIRST" ||
+  fail "the demo's file dialogs do not start in its own folder: $FIRST"
+[ -d "$BUILD/demo/documents" ] || fail "the demo's documents folder was not made"
+[ ! -e "$HOME/Dokumente" ] || fail "the demo made the user's documents folder"
 grep -qF "demo: settings and record in $BUILD/demo " "$WORK/first.err" || fail "the folder is not printed: $(cat "$WORK/first.err")"
 grep -qF -- "--record $BUILD/demo/data/vkr7k4-flowmatch/record.sqlite --list-records" "$WORK/first.err" ||
   fail "the command line that lists the demo's sessions is not printed: $(cat "$WORK/first.err")"
