@@ -3,9 +3,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "record/report/PointResults.h"
+#include "record/report/Quantities.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"
 
@@ -13,10 +13,10 @@ namespace window {
 
 namespace {
 
-QString value(double v) { return QString::number(v, 'g', 4); }
-QString dof(double nu) {
-  return std::isinf(nu) || nu > 1e6 ? QStringLiteral("\u221e") : QString::number(std::floor(nu), 'f', 0);
-}
+namespace q = record::report::quantities;
+
+QString value(double v) { return q::budgetFigure(v); }
+QString dof(double nu) { return q::degreesOfFreedom(nu); }
 
 }  // namespace
 
@@ -38,8 +38,8 @@ void BudgetTable::showBudget(const record::report::metrology::Budget& b) {
                     value(c.divisor), QString::number(c.sensitivity), value(c.standard()), dof(c.dof)});
   if (b.combined) rows.push_back({tr("Combined standard uncertainty u_c"), {}, {}, {}, {}, value(*b.combined), dof(*b.dofEff)});
   if (b.expanded)
-    rows.push_back({tr("Expanded uncertainty U = k u_c"), {}, tr("k = %1").arg(*b.k, 0, 'f', 2), {}, {},
-                    value(*b.expanded), {}});
+    rows.push_back({tr("Expanded uncertainty U = k u_c"), {}, tr("k = %1").arg(q::coverageFactor(*b.k)), {}, {},
+                    q::uncertainty(*b.expanded), {}});
   setRowCount(int(rows.size()));
   for (int r = 0; r < int(rows.size()); ++r)
     for (int c = 0; c < 7; ++c) {
@@ -88,9 +88,9 @@ void BudgetPanel::showPoint(const record::store::SessionRecord& session, int row
     QString result;
     if (b->budget.expanded)
       result = tr("U = %1 (k = %2), %3 % of full scale, %4 Y bits.")
-                   .arg(value(*b->budget.expanded))
-                   .arg(*b->budget.k, 0, 'f', 2)
-                   .arg(value(b->expandedPercentFs.value_or(0)))
+                   .arg(q::uncertainty(*b->budget.expanded))
+                   .arg(q::coverageFactor(*b->budget.k))
+                   .arg(q::uncertainty(b->expandedPercentFs.value_or(0)))
                    .arg(value(b->expandedYBits.value_or(0)));
     add(lines(tr("Matched: the flow the reference assigned to the X bits of the run, in %1.").arg(unit(b->budget)),
               result, b->budget.notes),
@@ -103,9 +103,9 @@ void BudgetPanel::showPoint(const record::store::SessionRecord& session, int row
     QString result;
     if (e->expandedFs)
       result = tr("Error %1 % FS, U = %2 % FS (k = %3): %4 against %5 % FS, TUR %6%7.")
-                   .arg(e->errorFs, 0, 'f', 3)
-                   .arg(value(*e->expandedFs))
-                   .arg(*e->budget.k, 0, 'f', 2)
+                   .arg(q::percentFs(e->errorFs))
+                   .arg(q::uncertainty(*e->expandedFs))
+                   .arg(q::coverageFactor(*e->budget.k))
                    .arg(record::report::metrology::conformityText(*e->decision))
                    .arg(value(e->mpe))
                    .arg(e->tur ? QString::number(*e->tur, 'f', 1) : QStringLiteral("\u2014"))

@@ -17,6 +17,7 @@
 #include "record/lab/LabRecord.h"
 #include "record/report/IntervalRecommendation.h"
 #include "record/report/PointResults.h"
+#include "record/report/Quantities.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
@@ -36,7 +37,7 @@ DecisionView verificationText(const record::store::SessionRecord& s, int row, bo
   const record::store::VerificationRun* run = record::report::latestVerification(s, row, asLeft);
   if (!run) return {};
   DecisionView d = decisionView(*run, s.info);
-  d.text = QStringLiteral("%1  %2").arg(QString::number(run->result->errorFs, 'f', 3), d.text);
+  d.text = QStringLiteral("%1  %2").arg(record::report::quantities::percentFs(run->result->errorFs), d.text);
   return d;
 }
 

@@ -18,6 +18,7 @@
 #include "common/Numbers.h"
 #include "record/report/ErrorPlot.h"
 #include "record/report/PointResults.h"
+#include "record/report/Quantities.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Statistics.h"
 #include "record/store/Verification.h"
@@ -55,7 +56,7 @@ class ErrorPlotView final : public QWidget {
 
 QString number(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 15) : QString(); }
 QString error(const record::store::VerificationRun* run) {
-  return run ? QString::number(run->result->errorFs, 'f', 3) : QString();
+  return run ? record::report::quantities::percentFs(run->result->errorFs) : QString();
 }
 
 // A plot with the button that shows it large in a window of its own.
@@ -223,11 +224,11 @@ void RecordWindow::fillTable() {
     QString why;
     if (const record::store::MatchRun* run = p.lastRun) {
       if (run->stats) {
-        cells[AvgFlow] = QString::number(run->stats->mean, 'g', 7);
+        cells[AvgFlow] = record::report::quantities::flow(run->stats->mean, record::report::quantities::flowDecimals(*run));
         if (run->stats->stdDev) cells[StdDev] = QString::number(*run->stats->stdDev, 'g', 4);
       }
       cells[Count] = QString::number(run->readings.size());
-      if (p.lastRunErrorPercentFs) cells[ErrorFs] = QString::asprintf("%+.3f", *p.lastRunErrorPercentFs);
+      if (p.lastRunErrorPercentFs) cells[ErrorFs] = record::report::quantities::percentFs(*p.lastRunErrorPercentFs);
       cells[Result] = RecordTab::resultText(*run);
       if (run->unsteady && run->stats && run->stats->stdError) {
         why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")

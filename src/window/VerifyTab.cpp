@@ -4,13 +4,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "common/AppInfo.h"
 #include "common/SettingsStore.h"
 #include "record/report/VerificationStage.h"
+#include "record/report/Quantities.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
 #include "window/VerificationDecision.h"
@@ -26,8 +26,6 @@ const QString kDefault = QStringLiteral("1.0 %");
 const char* const kPoints[10] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%",
                                  "- 20%", "- 40%", "- 60%", "- 80%", "- 100%"};
 
-QString flowText(double v) { return QString::number(v, 'f', 3); }
-QString errorText(double v) { return QString::number(v, 'f', 3).replace(QRegularExpression(QStringLiteral("^-(0\\.0+)$")), QStringLiteral("\\1")); }
 
 // `widest` is the longest text the label shows.
 QLabel* valueLabel(QWidget* parent, const QString& name, int i, const QString& widest) {
@@ -174,7 +172,10 @@ void VerifyTab::showChange(Field field, int index) {
       break;
     case Field::VerifyIndicated: {
       const QString t = model_->text(field, index);
-      strIndicated[size_t(index)]->setText(t.isEmpty() ? QString() : flowText(t.toDouble()));
+      // To the decimals of the reference's reading beside it.
+      const int decimals = record::report::quantities::flowDecimals({strReference[size_t(index)]->text()});
+      strIndicated[size_t(index)]->setText(t.isEmpty() ? QString()
+                                                       : record::report::quantities::flow(t.toDouble(), decimals));
       break;
     }
     case Field::NegativeCovered:
@@ -220,9 +221,10 @@ void VerifyTab::refresh() {
     if (run) {
       stage = record::report::stageText(record::report::verificationStage(*session, at));
       if (const auto& r = run->result) {
-        reference = flowText(r->referenceMean);
-        indicated = flowText(r->indicatedMean);
-        error = errorText(r->errorFs);
+        const int decimals = record::report::quantities::flowDecimals(*run);
+        reference = record::report::quantities::flow(r->referenceMean, decimals);
+        indicated = record::report::quantities::flow(r->indicatedMean, decimals);
+        error = record::report::quantities::percentFs(r->errorFs);
         const DecisionView d = decisionView(*run, session->info);
         result = d.text;
         why = d.toolTip;

@@ -155,10 +155,10 @@ class TestRecordE2E : public QObject {
     control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
     QCOMPARE(tab.tblSummary->item(0, window::RecordTab::Match)->text(), QStringLiteral("Accepted"));
     const window::RecordWindow& window = *tab.openRecordWindow();
-    QCOMPARE(tableCell(window, 0, window::RecordWindow::AvgFlow), QStringLiteral("300"));
+    QCOMPARE(tableCell(window, 0, window::RecordWindow::AvgFlow), QStringLiteral("300.00"));
     QCOMPARE(tableCell(window, 0, window::RecordWindow::Count), QStringLiteral("5"));
     QCOMPARE(tableCell(window, 0, window::RecordWindow::Result), QStringLiteral("Accepted"));
-    QCOMPARE(tableCell(window, 0, window::RecordWindow::ErrorFs), QStringLiteral("+0.000"));
+    QCOMPARE(tableCell(window, 0, window::RecordWindow::ErrorFs), QStringLiteral("0.000"));
     QCOMPARE(tab.selectedRow(), 0);
     QCOMPARE(series(window.chtRun->chart(), QStringLiteral("Flow"))->count(), 5);
   }

@@ -149,16 +149,18 @@ class TestCertificate : public QObject {
     QVERIFY2(t.contains(QRegularExpression(QStringLiteral("\\+20 %\\s+0\\.480\\s+±0\\.25\\s+FAIL\\s+0\\.010\\s+"
                                                           "±0\\.25\\s+PASS"))),
              qPrintable(t));
-    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("-20 %\\s+-0\\.220\\s+±0\\.25\\s+PASS\\s+—"))),
+    // One word for what no run verified: a stage, or the whole point.
+    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("-20 %\\s+-0\\.220\\s+±0\\.25\\s+PASS\\s+not verified"))),
              qPrintable(t));
-    QCOMPARE(t.count(QStringLiteral("never verified")), 8);
+    QCOMPARE(t.count(QRegularExpression(QStringLiteral("[+-]\\d+ %\\s+not verified"))), 8);
+    QVERIFY(!t.contains(QStringLiteral("never verified")));
     QVERIFY(t.contains(QStringLiteral("through the linearisation table it held")));
     // The error plot's axes and legend, as text.
     for (const char* label : {"Error, % of full scale", "Flow, % of full scale", "±0.25 % permissible"})
       QVERIFY2(t.contains(QString::fromUtf8(label)), label);
 
     const QString none = plain(text(pdf(sample::session(), QPageSize(QPageSize::A4), QStringLiteral("unverified.pdf"))));
-    QCOMPARE(none.count(QStringLiteral("never verified")), 10);
+    QCOMPARE(none.count(QRegularExpression(QStringLiteral("[+-]\\d+ %\\s+not verified"))), 10);
     QVERIFY(none.contains(QStringLiteral("no point verified")));
   }
 

@@ -97,14 +97,16 @@ class TestCertificateStatements : public QObject {
     const QString t = certificate(s, QStringLiteral("verified.pdf"));
     // Two different k on one certificate: each U states its own, and no
     // sentence speaks for the other's.
-    const QStringList expected = {"Statements of conformity", "+1.040", "conditional fail", "+0.000", "PASS",
+    const QStringList expected = {"Statements of conformity", "1.040", "conditional fail", "0.000", "PASS",
                                   "9.8", "see the statements of conformity",
                                   "The reported expanded uncertainty of the +20 % point as matched is the standard "
                                   "uncertainty multiplied by the coverage factor k = 2.14, which for a t-distribution "
                                   "with νeff = 19 effective degrees of freedom",
-                                  "The reported expanded uncertainty of the +20 % point as found is the standard "
-                                  "uncertainty multiplied by the coverage factor k = 2.00, which for a t-distribution "
-                                  "with νeff = ",
+                                  // Both verifications' degrees of freedom lie above the bound shown
+                                  // as "∞": they share one sentence.
+                                  "The reported expanded uncertainty of the +20 % point as found, the +20 % point as "
+                                  "left is the standard uncertainty multiplied by the coverage factor k = 2.00, which "
+                                  "for a normal distribution corresponds",
                                   "Point +20 %, as found: the error (indicated − reference), in ltr/min",
                                   "Point +20 %, as left: the error (indicated − reference), in ltr/min"};
     for (const QString& e : expected) QVERIFY2(t.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + t));

@@ -6,6 +6,7 @@
 
 #include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
+#include "record/store/Statistics.h"
 #include "record/store/Verification.h"
 
 using namespace record::store;
@@ -77,6 +78,20 @@ class TestVerification : public QObject {
     QVERIFY(qAbs(r->pairErrorsFs[2] - 0.4) < 1e-12);
     QVERIFY(qAbs(*r->stdDev - 0.1) < 1e-12);
     QVERIFY(qAbs(*r->stdError - 0.1 / std::sqrt(3.0)) < 1e-12);
+  }
+
+  // Thirty equal pairs (a meter and a transmitter without noise): their
+  // mean, summed and divided, is off each by a last bit, yet they have no
+  // spread at all.
+  void equalPairsHaveNoSpread() {
+    const std::vector<std::pair<double, double>> equal(30, {300.1, 300.3});
+    const auto r = verificationResult(setupAt(0), pairs(equal), core::journal::VerificationEnd::Completed);
+    QVERIFY(r);
+    // Exactly: QCOMPARE would take a last bit's noise for 0.
+    QVERIFY2(*r->stdDev == 0.0 && *r->stdError == 0.0, qPrintable(QString::number(*r->stdDev, 'g', 17)));
+    const auto flows = record::store::flowStatistics(std::vector<double>(30, 300.07));
+    QVERIFY(flows);
+    QVERIFY2(*flows->stdDev == 0.0, qPrintable(QString::number(*flows->stdDev, 'g', 17)));
   }
 
   void decisionAndEdges_data() {

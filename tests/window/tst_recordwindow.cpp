@@ -181,9 +181,9 @@ class TestRecordWindow : public QObject {
     QCOMPARE(cell(0, window::RecordWindow::FoundY), QStringLiteral("6000"));
     QCOMPARE(cell(0, window::RecordWindow::LeftX), QStringLiteral("10001*"));
     QCOMPARE(cell(0, window::RecordWindow::LeftY), QStringLiteral("5000*"));
-    QCOMPARE(cell(0, window::RecordWindow::AvgFlow), QStringLiteral("200"));
+    QCOMPARE(cell(0, window::RecordWindow::AvgFlow), QStringLiteral("200.00"));  // the meter's two decimals
     QCOMPARE(cell(0, window::RecordWindow::Count), QStringLiteral("4"));
-    QCOMPARE(cell(0, window::RecordWindow::ErrorFs), QStringLiteral("+0.000"));
+    QCOMPARE(cell(0, window::RecordWindow::ErrorFs), QStringLiteral("0.000"));
     QCOMPARE(cell(0, window::RecordWindow::Result), QStringLiteral("Accepted"));
     // s = sqrt(122 / 3) = 6.377, s/sqrt(4) = 3.19 > 2.5.
     QCOMPARE(cell(0, window::RecordWindow::StdDev), QStringLiteral("6.377"));
@@ -192,7 +192,7 @@ class TestRecordWindow : public QObject {
     QVERIFY(cell(0, window::RecordWindow::Steadiness).contains(QStringLiteral("3.19 > 2.5")));
     // Row 2 rejected: the table keeps what was read; the error against 600.
     QCOMPARE(cell(2, window::RecordWindow::LeftX), QStringLiteral("3000"));
-    QCOMPARE(cell(2, window::RecordWindow::ErrorFs), QStringLiteral("+5.100"));
+    QCOMPARE(cell(2, window::RecordWindow::ErrorFs), QStringLiteral("5.100"));
     QCOMPARE(cell(2, window::RecordWindow::Result), QStringLiteral("Rejected: window"));
     QCOMPARE(cell(2, window::RecordWindow::Steadiness), QString());
     // Row 9 (- 100%): X in register 57, Y in 62; no run.

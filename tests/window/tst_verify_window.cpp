@@ -41,8 +41,9 @@ class TestVerifyWindow : public QObject {
     QCOMPARE(run.readings[0].reading.yBits, 5200.0);
     QCOMPARE(*run.readings[0].indicated, 307.2);
     QVERIFY(qAbs(run.result->errorFs + 0.32) < 1e-9);
-    QCOMPARE(control<QLabel>(w, "strVerifyReference", 0)->text(), QStringLiteral("312.000"));
-    QCOMPARE(control<QLabel>(w, "strVerifyIndicated", 0)->text(), QStringLiteral("307.200"));
+    // Flows to the meter's decimals: "   0.312" times 1000 has none.
+    QCOMPARE(control<QLabel>(w, "strVerifyReference", 0)->text(), QStringLiteral("312"));
+    QCOMPARE(control<QLabel>(w, "strVerifyIndicated", 0)->text(), QStringLiteral("307"));
     QCOMPARE(control<QLabel>(w, "strVerifyError", 0)->text(), QStringLiteral("-0.320"));
     QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->text(), QStringLiteral("PASS"));
     // The Match Flow tab's row is untouched.

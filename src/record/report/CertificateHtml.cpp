@@ -11,6 +11,7 @@
 #include "record/report/CertificateMarkup.h"
 #include "record/report/CertificatePlot.h"
 #include "record/report/CertificateStatements.h"
+#include "record/report/Quantities.h"
 #include "record/report/PointResults.h"
 #include "record/report/SettingsText.h"
 #include "record/report/VerificationStage.h"
@@ -91,7 +92,7 @@ QString pointRow(const PointResult& p) {
     return QStringLiteral("<tr><td>%1</td><td colspan=\"10\">not matched</td></tr>").arg(point);
   const QString window =
       p.windowLow && p.windowHigh ? number(p.windowLow) + QStringLiteral(" .. ") + number(p.windowHigh) : kMissing;
-  const QString error = p.errorPercentFs ? common::num::FixedAwayFromZero(*p.errorPercentFs, 3) : kMissing;
+  const QString error = p.errorPercentFs ? quantities::percentFs(*p.errorPercentFs) : kMissing;
   QString decision = QStringLiteral("<b>%1</b>").arg(decisionText(p.decision));
   if (p.decision == Decision::Pass && p.unsteady) decision = QStringLiteral("<b>PASS</b> (unsteady)");
   // Accepted, then written over: what it wrote is not what was left.
@@ -99,7 +100,7 @@ QString pointRow(const PointResult& p) {
     decision = QStringLiteral("accepted, then <b>replaced</b> by %1 of %2: not left")
                    .arg(esc(adjustmentText(*p.replacedBy)), utcText(p.replacedBy->start));
   return row({point, number(p.nominal), window, esc(p.tolerance), p.readings ? QString::number(*p.readings) : kMissing,
-              significant(p.mean, 7), significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
+              p.mean ? quantities::flow(*p.mean, p.flowDecimals) : kMissing, significant(p.stdDev, 4), error, written(p.xWritten), written(p.yWritten),
               decision});
 }
 

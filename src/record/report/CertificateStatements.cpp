@@ -6,6 +6,7 @@
 #include "record/report/CertificateMarkup.h"
 #include "record/report/Conformity.h"
 #include "record/report/PointResults.h"
+#include "record/report/Quantities.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"
 
@@ -40,16 +41,10 @@ QStringList referenceMissing(const store::SessionRecord& s) {
 
 QString pointName(int percent) { return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent); }
 
-QString uncertainty(double v) { return metrology::statedUncertainty(v); }
-
-QString factor(double k) { return metrology::statedFactor(k); }
-
-QString dof(double nu) {
-  if (std::isinf(nu) || nu > 1e6) return QStringLiteral("\u221e");
-  return QString::number(std::floor(nu), 'f', 0);
-}
-
-QString value(double v) { return QString::number(v, 'g', 4); }
+using quantities::budgetFigure;
+using quantities::coverageFactor;
+using quantities::degreesOfFreedom;
+using quantities::uncertainty;
 
 // Which Us of a table share a coverage factor and degrees of freedom: one
 // sentence each, naming them, so that no sentence speaks for a k it does
@@ -58,7 +53,7 @@ class Coverages {
  public:
   void add(const QString& what, const Budget& b) {
     if (!b.k || !b.dofEff) return;
-    const QString key = factor(*b.k) + QLatin1Char('/') + dof(*b.dofEff);
+    const QString key = coverageFactor(*b.k) + QLatin1Char('/') + degreesOfFreedom(*b.dofEff);
     for (Entry& e : entries_)
       if (e.key == key) {
         e.what << what;
@@ -70,15 +65,15 @@ class Coverages {
     QStringList out;
     for (const Entry& e : entries_) {
       const QString coverage =
-          std::isinf(e.nu) || e.nu > 1e6
+          std::isinf(e.nu) || e.nu > quantities::kDofBound
               ? QStringLiteral("which for a normal distribution corresponds to a coverage probability of "
                                "approximately 95 %")
               : QStringLiteral("which for a t-distribution with \u03bd<sub>eff</sub> = %1 effective degrees of "
                                "freedom corresponds to a coverage probability of approximately 95 %")
-                    .arg(dof(e.nu));
+                    .arg(degreesOfFreedom(e.nu));
       out << QStringLiteral("The reported expanded uncertainty of %1 is the standard uncertainty multiplied by the "
                             "coverage factor k = %2, %3.")
-                 .arg(e.what.join(QStringLiteral(", ")), factor(e.k), coverage);
+                 .arg(e.what.join(QStringLiteral(", ")), coverageFactor(e.k), coverage);
     }
     return out.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(out.join(QLatin1Char(' ')));
   }
@@ -95,7 +90,7 @@ class Coverages {
 
 // A U with the k and nu_eff it was expanded with, in one cell.
 QString expandedCell(double expanded, const Budget& b) {
-  return QStringLiteral("%1<br/>k = %2, \u03bd<sub>eff</sub> = %3").arg(uncertainty(expanded), factor(*b.k), dof(*b.dofEff));
+  return QStringLiteral("%1<br/>k = %2, \u03bd<sub>eff</sub> = %3").arg(uncertainty(expanded), coverageFactor(*b.k), degreesOfFreedom(*b.dofEff));
 }
 
 QString unitsOf(const store::SessionRecord& s) {
@@ -232,11 +227,12 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
                      : QStringLiteral("none: the point was matched, not verified");
     if (budget.expanded) {
       coverages.add(QStringLiteral("the %1 point as matched").arg(pointName(p.percent)), budget);
-      rows += row({pointName(p.percent), significant(p.mean, 7), y, uncertainty(*budget.expanded),
-                   b->expandedPercentFs ? uncertainty(*b->expandedPercentFs) : kMissing, factor(*budget.k),
-                   dof(*budget.dofEff), conformity});
+      rows += row({pointName(p.percent), p.mean ? quantities::flow(*p.mean, p.flowDecimals) : kMissing, y,
+                   uncertainty(*budget.expanded),
+                   b->expandedPercentFs ? uncertainty(*b->expandedPercentFs) : kMissing,
+                   coverageFactor(*budget.k), degreesOfFreedom(*budget.dofEff), conformity});
     } else {
-      rows += row({pointName(p.percent), significant(p.mean, 7), y, kMissing, kMissing, kMissing, kMissing, conformity});
+      rows += row({pointName(p.percent), p.mean ? quantities::flow(*p.mean, p.flowDecimals) : kMissing, y, kMissing, kMissing, kMissing, kMissing, conformity});
     }
   }
   html += table(rows);
@@ -265,9 +261,9 @@ QString conformity(const store::SessionRecord& s) {
                       QStringLiteral("TUR")},
                      QStringLiteral("th"));
   const auto cells = [&](const std::optional<ErrorStatement>& e, bool verified) -> QStringList {
-    if (!verified) return {QStringLiteral("not verified"), kMissing, kMissing, kMissing};
+    if (!verified) return {quantities::kNotVerified, kMissing, kMissing, kMissing};
     if (!e) return {QStringLiteral("no result"), kMissing, kMissing, kMissing};
-    const QString error = QString::asprintf("%+.3f", e->errorFs);
+    const QString error = quantities::percentFs(e->errorFs);
     if (!e->expandedFs)
       return {error, kMissing,
               e->decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision))
@@ -332,14 +328,14 @@ QString budgetAnnex(const store::SessionRecord& s) {
                         QStringLiteral("u<sub>i</sub>"), QStringLiteral("\u03bd<sub>i</sub>")},
                        QStringLiteral("th"));
     for (const Component& c : budget.components)
-      rows += row({c.name.toHtmlEscaped(), value(c.value), metrology::distributionText(c.distribution),
-                   value(c.divisor), common::num::General(c.sensitivity), value(c.standard()), dof(c.dof)});
+      rows += row({c.name.toHtmlEscaped(), budgetFigure(c.value), metrology::distributionText(c.distribution),
+                   budgetFigure(c.divisor), common::num::General(c.sensitivity), budgetFigure(c.standard()), degreesOfFreedom(c.dof)});
     if (budget.combined)
       rows += row({QStringLiteral("<b>Combined standard uncertainty u<sub>c</sub></b>"), QString(), QString(),
-                   QString(), QString(), value(*budget.combined), dof(*budget.dofEff)});
+                   QString(), QString(), budgetFigure(*budget.combined), degreesOfFreedom(*budget.dofEff)});
     if (budget.expanded)
       rows += row({QStringLiteral("<b>Expanded uncertainty U = k u<sub>c</sub></b>"), QString(),
-                   QStringLiteral("k = %1").arg(factor(*budget.k)), QString(), QString(),
+                   QStringLiteral("k = %1").arg(coverageFactor(*budget.k)), QString(), QString(),
                    QStringLiteral("<b>%1</b>").arg(uncertainty(*budget.expanded)), QString()});
     html += table(rows);
     QStringList notes;

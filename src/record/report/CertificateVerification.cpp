@@ -2,6 +2,7 @@
 
 #include "record/report/CertificateMarkup.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/Quantities.h"
 #include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Verification.h"
@@ -12,15 +13,13 @@ namespace {
 
 using namespace markup;
 
-QString errorText(double e) { return QString::number(e, 'f', 3).replace(QStringLiteral("-0.000"), QStringLiteral("0.000")); }
-
 // Error, permissible error and decision of one run (the statement of
-// conformity's); dashes without one.
+// conformity's); a stage no run verified says so.
 QStringList cells(const store::VerificationRun* run, const store::SessionInfo& info) {
-  if (!run) return {kMissing, kMissing, kMissing};
+  if (!run) return {quantities::kNotVerified, kMissing, kMissing};
   const store::VerificationResult& r = *run->result;
   const std::optional<metrology::Conformity> decision = verificationDecision(*run, info);
-  return {errorText(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe),
+  return {quantities::percentFs(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe),
           decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*decision)) : kMissing};
 }
 
@@ -49,7 +48,7 @@ QString verificationResults(const store::SessionRecord& s) {
     const store::VerificationRun* found = latestVerification(s, r, false);
     const store::VerificationRun* left = latestVerification(s, r, true);
     if (!found && !left) {
-      rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">never verified</td></tr>").arg(point);
+      rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">%2</td></tr>").arg(point, quantities::kNotVerified);
       continue;
     }
     rows += row(QStringList{point} + cells(found, s.info) + cells(left, s.info));

@@ -2,6 +2,7 @@
 
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
+#include "record/report/Quantities.h"
 
 namespace record::report {
 
@@ -62,6 +63,7 @@ void fillFromRun(const store::OperationRecord& op, PointResult& p) {
   if (run.stats && run.stats->count > 0) {
     p.readings = run.stats->count;
     p.mean = run.stats->mean;
+    p.flowDecimals = quantities::flowDecimals(run);
     p.stdDev = run.stats->stdDev;
     p.errorPercentFs = runErrorPercentFs(run);
   }

@@ -56,6 +56,7 @@ struct PointResult {
   QString units;
   std::optional<int> readings;  // N taken
   std::optional<double> mean;
+  int flowDecimals = 3;  // the reference meter's, in the run (quantities::flowDecimals)
   std::optional<double> stdDev;
   std::optional<double> errorPercentFs;  // (mean - nominal) / FS x 100
   std::optional<WrittenValue> xWritten;

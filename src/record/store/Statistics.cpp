@@ -17,8 +17,11 @@ std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows) {
   if (s.count >= 2) {
     // Two passes: the deviations are small against the flow itself, and a
     // one-pass sum of squares would lose them.
+    // Equal readings have no spread, though their mean, rounded, may
+    // differ from each by a last bit.
     double ss = 0;
-    for (double f : flows) ss += (f - s.mean) * (f - s.mean);
+    if (s.min != s.max)
+      for (double f : flows) ss += (f - s.mean) * (f - s.mean);
     s.stdDev = std::sqrt(ss / (s.count - 1));
     s.stdError = *s.stdDev / std::sqrt(static_cast<double>(s.count));
   }

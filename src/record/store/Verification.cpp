@@ -1,5 +1,6 @@
 #include "record/store/Verification.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "link/Indication.h"
@@ -34,8 +35,12 @@ std::optional<VerificationResult> verificationResult(const core::journal::Verifi
   if (r.referenceMean != 0)
     r.errorReading = 100.0 * (r.indicatedMean - r.referenceMean) / std::fabs(r.referenceMean);
   if (r.count >= 2) {
+    // Equal errors have no spread, though their mean, rounded, may differ
+    // from each by a last bit.
+    const auto [low, high] = std::minmax_element(r.pairErrorsFs.begin(), r.pairErrorsFs.end());
     double squares = 0;
-    for (double e : r.pairErrorsFs) squares += (e - r.errorFs) * (e - r.errorFs);
+    if (*low != *high)
+      for (double e : r.pairErrorsFs) squares += (e - r.errorFs) * (e - r.errorFs);
     r.stdDev = std::sqrt(squares / (r.count - 1));
     r.stdError = *r.stdDev / std::sqrt(double(r.count));
   }
