@@ -92,7 +92,7 @@ class TestImpact : public QObject {
 
     const QStringList lines = report::impactLines(impact);
     QVERIFY2(lines.join('\n').contains(QLatin1String("certificates CERT-2")), qPrintable(lines.join('\n')));
-    QVERIFY2(lines.join('\n').contains(QLatin1String("+ 20% as found and as left: error +0.200 -> +0.300 % FS")) &&
+    QVERIFY2(lines.join('\n').contains(QLatin1String("+ 20% as found and as left: error 0.200 -> 0.300 % FS")) &&
                  lines[1].contains(QLatin1String("0 % of reading - 0.5")),
              qPrintable(lines.join('\n')));
     QVERIFY(!lines.join('\n').contains(QLatin1String("CERT-1")));

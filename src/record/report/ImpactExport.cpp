@@ -12,15 +12,17 @@
 #include "common/WholeFile.h"
 #include "record/report/CsvExport.h"
 #include "record/report/RunBudget.h"
+#include "record/report/Quantities.h"
 #include "record/store/Codes.h"
 
 namespace record::report {
 
 namespace {
 
-QString signedFs(double v) { return QStringLiteral("%1%2").arg(v >= 0 ? QStringLiteral("+") : QString()).arg(v, 0, 'f', 3); }
+// As every report shows them (Quantities.h).
+QString signedFs(double v) { return quantities::percentFs(v); }
 
-QString optFs(const std::optional<double>& v) { return v ? QString::number(*v, 'f', 3) : QStringLiteral("-"); }
+QString optFs(const std::optional<double>& v) { return v ? quantities::uncertainty(*v) : QStringLiteral("\u2014"); }
 
 QString decision(const std::optional<metrology::Conformity>& c) {
   return c ? metrology::conformityText(*c) : QStringLiteral("no decision");
