@@ -93,7 +93,9 @@ class TestSerialPty : public QObject {
     t.start();
     QCOMPARE(GetCommsReading(ctx, port, QStringLiteral("T"), 1, 1), comms::kBadCommsReading);
     const qint64 ms = t.elapsed();
-    QVERIFY2(ms >= 2000 && ms < 2500, qPrintable(QString::number(ms)));
+    // Two seconds, and not a second time-out after it (4 s): the rest is the
+    // margin a loaded machine may take to wake.
+    QVERIFY2(ms >= 2000 && ms < 3900, qPrintable(QString::number(ms)));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(pty.readAll(), QByteArray("T"));
   }

@@ -303,16 +303,18 @@ class TstSimPorts : public QObject {
     QVERIFY(reply.size() > 4000);
   }
 
+  // Late by 3 s, once: the next reply comes without it. The bound on that
+  // one leaves a loaded machine a second and more of its own.
   void lateOnce() {
-    sim_->replyLate(Instr::Transmitter, 500);
+    sim_->replyLate(Instr::Transmitter, 3000);
     QElapsedTimer t;
     t.start();
-    QCOMPARE(txExchange("!VE 30\r"), QByteArray("!VE 30\r10000\r"));
-    QVERIFY(t.elapsed() >= 490);
+    QCOMPARE(exchange(tx_, "!VE 30\r", 2, 10000), QByteArray("!VE 30\r10000\r"));
+    QVERIFY(t.elapsed() >= 2990);
     QCOMPARE(sim_->faults(Instr::Transmitter).lateOnceMs, 0);
     t.restart();
     QCOMPARE(txExchange("!VE 06\r"), QByteArray("!VE 06\r1\r"));
-    QVERIFY(t.elapsed() < 450);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
   }
 
   // A late reply that lands after the host gave up still reaches it, as
