@@ -18,6 +18,7 @@
 #include "record/report/IntervalRecommendation.h"
 #include "record/report/PointResults.h"
 #include "record/report/Quantities.h"
+#include "record/report/RunBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
@@ -427,7 +428,9 @@ void RecordTab::showSession(const record::store::SessionRecord& session,
   QStringList state;
   if (session.info.interrupted) state << tr("This session was interrupted.");
   if (session.info.incomplete) state << tr("The record of this session is incomplete.");
-  if (session.info.identity.meterOverdue) state << tr("Reference meter past its calibration due date.");
+  if (record::report::referenceOverdue(session.info))
+    state << tr("Reference meter past its calibration due date: the certificate will be a draft, without the "
+                "traceability statement and without a decision.");
   recordState_ = state;
   showRecordState();
   emit sessionShown();

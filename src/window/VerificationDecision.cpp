@@ -9,15 +9,15 @@ namespace window {
 DecisionView decisionView(const record::store::VerificationRun& run, const record::store::SessionInfo& info) {
   if (!run.result) return {};
   namespace m = record::report::metrology;
-  const std::optional<m::Conformity> c = record::report::verificationDecision(run, info);
-  if (!c)
+  const std::optional<record::report::ErrorStatement> e = record::report::verificationStatement(run, info);
+  if (!e || !e->decision)
     return {QCoreApplication::translate("DecisionView", "no decision"),
-            QCoreApplication::translate("DecisionView",
-                                        "Guarded acceptance decides with the run's expanded uncertainty U, and there "
-                                        "is none: the reference's data is missing (Reference\u2026 on the Calibration "
-                                        "Record tab)."),
+            QCoreApplication::translate("DecisionView", "No decision: %1 (Reference\u2026 and the due date on the "
+                                                        "Calibration Record tab).")
+                .arg(e ? e->noDecision : QString()),
             false};
-  return {m::conformityText(*c), QString(), *c == m::Conformity::Fail || *c == m::Conformity::ConditionalFail};
+  const m::Conformity c = *e->decision;
+  return {m::conformityText(c), QString(), c == m::Conformity::Fail || c == m::Conformity::ConditionalFail};
 }
 
 }  // namespace window

@@ -9,6 +9,7 @@
 
 #include "common/AppInfo.h"
 #include "common/SettingsStore.h"
+#include "record/report/RunBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/report/Quantities.h"
 #include "record/store/Recorder.h"
@@ -65,6 +66,14 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
   note->setObjectName(QStringLiteral("lblVerifyNote"));
   note->setWordWrap(true);
   layout->addWidget(note);
+  // Where the runs are taken: a reference past its due date makes every
+  // result of the session uncertified.
+  lblReferenceOverdue = new QLabel(this);
+  lblReferenceOverdue->setObjectName(QStringLiteral("lblReferenceOverdue"));
+  lblReferenceOverdue->setWordWrap(true);
+  lblReferenceOverdue->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  lblReferenceOverdue->hide();
+  layout->addWidget(lblReferenceOverdue);
 
   auto* choiceRow = new QGridLayout;
   auto* mpeLabel = new QLabel(tr("Permissible Error (FSD)"), this);
@@ -212,6 +221,14 @@ void VerifyTab::refresh() {
                               "in between; U, the run's expanded uncertainty, needs the reference's data.")
                          : tr("Decision rule: simple acceptance (Lab\u2026): a point passes when the magnitude of "
                               "its mean error is at most the permissible error.")));
+  const bool overdue = session && record::report::referenceOverdue(session->info);
+  if (overdue)
+    lblReferenceOverdue->setText(
+        tr("The reference meter %1 is past its calibration due date (%2): this session's certificate will be a "
+           "draft, without the traceability statement and without a decision.")
+            .arg(session->info.identity.meterSerial,
+                 session->info.identity.meterDue ? session->info.identity.meterDue->toString(Qt::ISODate) : QString()));
+  lblReferenceOverdue->setVisible(overdue);
   for (int i = 0; i < 10; ++i) {
     if (i == running) continue;
     std::size_t at = 0;

@@ -64,6 +64,7 @@ class VerifyTab : public QWidget {
   bool restoring_ = false;
   QComboBox* lstPermissibleError = nullptr;
   QLabel* lblChoices = nullptr;
+  QLabel* lblReferenceOverdue = nullptr;
   QLabel* lblVerifyCounter = nullptr;
   QPushButton* btnVerifyAbort = nullptr;
   std::array<QLabel*, 10> lblVerifyPoint{};

@@ -142,6 +142,8 @@ class TestCertificate : public QObject {
     };
     s.operations.insert(s.operations.begin(), {verify(0, 100, 102.4), verify(5, -100, -101.1)});
     s.operations.push_back(verify(0, 100, 100.05));
+    s.info.identity.meterDue = QDate(2027, 6, 1);  // in calibration: the decisions are given
+    s.info.identity.meterOverdue = false;
     // The page sets "fi" as one glyph; its text is the ligature.
     const auto plain = [](QString t) { return t.replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl")); };
     const QString t = plain(text(pdf(s, QPageSize(QPageSize::A4), QStringLiteral("verified.pdf"))));

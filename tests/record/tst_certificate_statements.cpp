@@ -11,6 +11,7 @@
 
 #include "record/report/Certificate.h"
 #include "record/report/CertificateStatements.h"
+#include "record/report/VerificationBudget.h"
 #include "record/store/Verification.h"
 #include "support/SampleRecord.h"
 
@@ -118,6 +119,40 @@ class TestCertificateStatements : public QObject {
     QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));
   }
 
+  // A reference past its due date on the day (due 2026-07-01, calibrated
+  // 2026-06-01, the session on 2026-12-30): the certificate is a draft
+  // naming the reason, states no traceability and no decision under either
+  // rule, and its drift allowance stops at the due date (30 days, not 212).
+  void anOverdueReferenceGivesADraftWithoutDecisions() {
+    SessionRecord s = sample::signedSession();
+    s.info.identity.meterDue = QDate(2026, 7, 1);
+    s.info.identity.meterOverdue = true;
+    s.info.reference.driftPercentPerYear = 0.5;
+    s.operations.insert(s.operations.begin(), sample::verificationThrough(5310, sample::straightTable(), 1.0));
+    for (const DecisionRule rule : {DecisionRule::Guarded, DecisionRule::Simple}) {
+      s.info.lab.rule = rule;
+      const QString t = certificate(s, QStringLiteral("overdue.pdf"));
+      QVERIFY2(t.contains(QStringLiteral("DRAFT \u2014 not valid as a calibration certificate: the reference meter was "
+                                         "past its calibration due date (2026-07-01) on the day of calibration")),
+               qPrintable(t));
+      QVERIFY2(!t.contains(QStringLiteral("traceable to national standards")), qPrintable(t));
+      QVERIFY2(t.contains(QStringLiteral("its traceability is not established")), qPrintable(t));
+      for (const char* decision : {"PASS", "FAIL", "conditional"}) {
+        const QString statements = t.mid(t.indexOf(QStringLiteral("Statements of conformity")));
+        QVERIFY2(!statements.left(statements.indexOf(QStringLiteral("Linearisation table"))).contains(QLatin1String(decision)),
+                 decision);
+      }
+      QVERIFY2(t.contains(QStringLiteral("no decision:")), qPrintable(t));
+    }
+    const auto e = verificationStatement(*s.operations.front().verification, s.info);
+    QVERIFY(e && !e->decision && e->expandedFs);
+    const auto drift = std::find_if(e->budget.components.begin(), e->budget.components.end(),
+                                    [](const auto& c) { return c.name.contains(QStringLiteral("drift")); });
+    QVERIFY(drift != e->budget.components.end());
+    // 0.5 % of the reference's mean 101 a year, over 30 days.
+    QVERIFY2(qAbs(drift->value - 0.005 * 101 * 30 / 365.25) < 1e-9, qPrintable(QString::number(drift->value)));
+  }
+
   // Unapproved and without the reference's data: a draft on every page
   // that says why, with no U, no k and no decision.
   void draftSaysWhatItLacks() {
@@ -131,7 +166,7 @@ class TestCertificateStatements : public QObject {
     QVERIFY2(t.contains(QStringLiteral("the reference's data is missing (certificate number, coverage factor k of "
                                        "its uncertainty)")),
              qPrintable(t));
-    QVERIFY2(t.contains(QStringLiteral("no decision: the reference's data is missing")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("none: the point was matched, not verified")), qPrintable(t));
     QVERIFY2(!t.contains(QStringLiteral("The reported expanded uncertainty")), qPrintable(t));
     QVERIFY2(!t.contains(QStringLiteral("Expanded uncertainty U = k")), qPrintable(t));
     QVERIFY2(t.contains(QStringLiteral("Not approved.")), qPrintable(t));

@@ -139,6 +139,9 @@ record::store::SessionRecord signedSession() {
                 true};
   s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};
   s.info.conditions = {QStringLiteral("Acme Water Ltd"), QStringLiteral("housing dented"), 21.5, 101.3, 45};
+  // In calibration on the day (the sample's own is overdue).
+  s.info.identity.meterDue = QDate(2027, 6, 1);
+  s.info.identity.meterOverdue = false;
   const QDateTime at(QDate(2026, 12, 30), QTime(11, 0), Qt::UTC);
   s.approvals.push_back({Approval::Role::Reviewed, QStringLiteral("Cy Review"), QStringLiteral("cy"), at,
                          record::store::defaultMeaning(Approval::Role::Reviewed)});

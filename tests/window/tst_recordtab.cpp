@@ -73,6 +73,13 @@ class TestRecordTab : public QObject {
     };
     // The point, its last match, its error as found and as left with the
     // decision; a point neither matched nor verified is its name alone.
+    // The meter is past its due date: no decision.
+    QCOMPARE(line(0), (QStringList{"+ 20%", "Accepted, unsteady", "0.480  no decision", "0.010  no decision"}));
+    QVERIFY2(tab.lblRecordState->text().contains(QStringLiteral("past its calibration due date")),
+             qPrintable(tab.lblRecordState->text()));
+    verified.info.identity.meterDue = QDate(2099, 1, 1);
+    verified.info.identity.meterOverdue = false;
+    tab.showSession(verified, {});
     QCOMPARE(line(0), (QStringList{"+ 20%", "Accepted, unsteady", "0.480  FAIL", "0.010  PASS"}));
     QCOMPARE(line(2), (QStringList{"+ 60%", "Rejected: window", "", ""}));
     QCOMPARE(line(9), (QStringList{"- 100%", "", "", ""}));

@@ -254,6 +254,8 @@ class TestRecordWindow : public QObject {
     record::store::SessionRecord s = sample::session();
     s.operations.insert(s.operations.begin(), {sample::verification(0, 100, 102.4, 0.25), sample::verification(5, -100, -101.1, 0.25)});
     s.operations.push_back(sample::verification(0, 100, 100.05, 0.25));
+    s.info.identity.meterDue = QDate(2027, 6, 1);  // in calibration: the decisions are given
+    s.info.identity.meterOverdue = false;
     record::store::SessionSummary earlier;
     earlier.id = 7;
     earlier.serial = s.info.identity.serial;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "record/store/Recorder.h"
@@ -18,7 +19,9 @@ class TestVerifyWindow : public QObject {
   // A meter reading 0.312 with x1000 is a flow of 312 at full scale 1500;
   // X bits 5120 through the default table indicate 307.2, 0.32 % FS low.
   void theRowShowsTheRecordsResult() {
+    QTemporaryDir dir;
     record::store::Recorder recorder;
+    QVERIFY(recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {}));
     WindowHarness h(&recorder);
     window::FrmMain& w = h.start();
     ScriptedTransmitter tx(h.port7K4);
@@ -48,6 +51,20 @@ class TestVerifyWindow : public QObject {
     QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->text(), QStringLiteral("PASS"));
     // The Match Flow tab's row is untouched.
     QCOMPARE(control<QLabel>(w, "strActFlow", 0)->text(), QStringLiteral(" ----------"));
+
+    // A reference meter past its due date is told where the runs are
+    // taken, in red, and its runs get no decision.
+    QLabel* overdue = control<QLabel>(w, "lblReferenceOverdue");
+    QVERIFY(overdue->isHidden());
+    record::store::Identity id;
+    id.meterSerial = QStringLiteral("9M2-7");
+    id.meterDue = QDate(2001, 1, 1);
+    recorder.setIdentity(id);
+    QTRY_VERIFY(!overdue->isHidden());
+    QVERIFY2(overdue->text().contains(QStringLiteral("9M2-7 is past its calibration due date (2001-01-01)")),
+             qPrintable(overdue->text()));
+    QVERIFY(overdue->styleSheet().contains(QStringLiteral("color")));
+    QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->text(), QStringLiteral("no decision"));
   }
 
   void thePermissibleErrorIsKept() {

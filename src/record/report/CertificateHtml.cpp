@@ -13,6 +13,7 @@
 #include "record/report/CertificateStatements.h"
 #include "record/report/Quantities.h"
 #include "record/report/PointResults.h"
+#include "record/report/RunBudget.h"
 #include "record/report/SettingsText.h"
 #include "record/report/VerificationStage.h"
 
@@ -67,8 +68,7 @@ QString instrument(const store::SessionRecord& s, const Lookups& lookups) {
 
 QString reference(const store::SessionRecord& s) {
   const store::Identity& id = s.info.identity;
-  const QDate day = calibrationDate(s.info);
-  const bool overdue = id.meterOverdue || (id.meterDue && id.meterDue->isValid() && *id.meterDue < day);
+  const bool overdue = referenceOverdue(s.info);
   QString status = kMissing;
   if (overdue)
     status = QStringLiteral("<b>OVERDUE on the day of calibration</b>");

@@ -35,6 +35,8 @@ bool approved(const store::SessionRecord& s) {
   return false;
 }
 
+bool referenceOverdue(const store::SessionRecord& s) { return report::referenceOverdue(s.info); }
+
 QStringList referenceMissing(const store::SessionRecord& s) {
   return store::missingReferenceData(s.info.reference, s.info.identity.meterSerial, s.info.identity.meterDue);
 }
@@ -115,6 +117,11 @@ QStringList draftReasons(const store::SessionRecord& s) {
   if (!approved(s)) why << QStringLiteral("it has not been approved since its last operation");
   if (const QStringList ref = referenceMissing(s); !ref.isEmpty())
     why << QStringLiteral("the reference's data is missing (%1)").arg(ref.join(QStringLiteral(", ")));
+  if (referenceOverdue(s.info))
+    why << QStringLiteral(
+               "the reference meter was past its calibration due date (%1) on the day of calibration, so its "
+               "traceability is not established")
+               .arg(markup::date(s.info.identity.meterDue));
   if (const QStringList lab = store::missingLabData(s.info.lab); !lab.isEmpty())
     why << QStringLiteral("the lab's settings lack the %1").arg(lab.join(QStringLiteral(", ")));
   return why;
@@ -183,16 +190,21 @@ QString referenceTraceability(const store::SessionRecord& s) {
                          ? QStringLiteral("No expanded uncertainty and no decision can be given.")
                          : QStringLiteral("No expanded uncertainty can be given; the decisions of simple acceptance "
                                           "rest on the error alone."));
-  else
+  else if (!referenceOverdue(s))
     html += QStringLiteral(
         "<p>The reference is traceable to national standards through its calibration certificate named "
         "above.</p>");
+  if (referenceOverdue(s))
+    html += QStringLiteral(
+                "<p><b>The reference meter was past its calibration due date (%1) on the day of calibration:</b> "
+                "its traceability is not established, no statement of conformity is given, and a drift "
+                "allowance is taken only up to the due date.</p>")
+                .arg(date(s.info.identity.meterDue));
   return html;
 }
 
 QString resultsWithUncertainty(const store::SessionRecord& s) {
   const store::DecisionRule rule = s.info.lab.rule;
-  const bool refMissing = !referenceMissing(s).isEmpty();
   QString units = unitsOf(s);
   QString html = heading(QStringLiteral("Results with their uncertainty"));
   html += QStringLiteral(
@@ -221,10 +233,11 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
     const Budget& budget = b->budget;
     const QString y = p.yWritten ? esc(p.yWritten->value) : kMissing;
     const PointConformity verified = pointConformity(s, r);
-    const QString conformity =
-        verified.asFoundRun || verified.asLeftRun ? QStringLiteral("see the statements of conformity")
-        : refMissing ? QStringLiteral("no decision: the reference's data is missing")
-                     : QStringLiteral("none: the point was matched, not verified");
+    // Matching sets the flow into its window and writes the point: it
+    // says nothing of the transmitter's error, whatever the rule.
+    const QString conformity = verified.asFoundRun || verified.asLeftRun
+                                   ? QStringLiteral("see the statements of conformity")
+                                   : QStringLiteral("none: the point was matched, not verified");
     if (budget.expanded) {
       coverages.add(QStringLiteral("the %1 point as matched").arg(pointName(p.percent)), budget);
       rows += row({pointName(p.percent), p.mean ? quantities::flow(*p.mean, p.flowDecimals) : kMissing, y,
@@ -249,7 +262,6 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
 }
 
 QString conformity(const store::SessionRecord& s) {
-  const bool refMissing = !referenceMissing(s).isEmpty();
   QString html = heading(QStringLiteral("Statements of conformity"));
   html += QStringLiteral(
       "<p>At each point verified, the transmitter's error (indicated \u2212 reference, in % of full scale) as "
@@ -264,16 +276,12 @@ QString conformity(const store::SessionRecord& s) {
     if (!verified) return {quantities::kNotVerified, kMissing, kMissing, kMissing};
     if (!e) return {QStringLiteral("no result"), kMissing, kMissing, kMissing};
     const QString error = quantities::percentFs(e->errorFs);
-    if (!e->expandedFs)
-      return {error, kMissing,
-              e->decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision))
-              : refMissing ? QStringLiteral("no decision: the reference's data is missing")
-                           : kMissing,
-              kMissing};
+    const QString decision = e->decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision))
+                                         : QStringLiteral("no decision: ") + e->noDecision.toHtmlEscaped();
+    if (!e->expandedFs) return {error, kMissing, decision, kMissing};
     QString tur = e->tur ? QString::number(*e->tur, 'f', 1) : kMissing;
     if (e->lowTur) tur = QStringLiteral("<b>%1 (below %2)</b>").arg(tur).arg(metrology::kMinimumTur);
-    return {error, expandedCell(*e->expandedFs, e->budget),
-            QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision)), tur};
+    return {error, expandedCell(*e->expandedFs, e->budget), decision, tur};
   };
   bool any = false;
   Coverages coverages;

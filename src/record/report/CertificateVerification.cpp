@@ -18,9 +18,11 @@ using namespace markup;
 QStringList cells(const store::VerificationRun* run, const store::SessionInfo& info) {
   if (!run) return {quantities::kNotVerified, kMissing, kMissing};
   const store::VerificationResult& r = *run->result;
-  const std::optional<metrology::Conformity> decision = verificationDecision(*run, info);
-  return {quantities::percentFs(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe),
-          decision ? QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*decision)) : kMissing};
+  const std::optional<ErrorStatement> e = verificationStatement(*run, info);
+  QString decision = kMissing;
+  if (e && e->decision) decision = QStringLiteral("<b>%1</b>").arg(metrology::conformityText(*e->decision));
+  else if (e) decision = QStringLiteral("no decision: ") + e->noDecision.toHtmlEscaped();
+  return {quantities::percentFs(r.errorFs), QStringLiteral("\u00b1") + common::num::General(r.mpe), decision};
 }
 
 }  // namespace

@@ -80,6 +80,17 @@ std::optional<double> yearsSince(const std::optional<QDate>& calibrated, const Q
 
 QDate sessionDay(const store::SessionInfo& info) { return info.start.toOffsetFromUtc(info.utcOffsetSeconds).date(); }
 
+bool referenceOverdue(const store::SessionInfo& info) {
+  const std::optional<QDate>& due = info.identity.meterDue;
+  return info.identity.meterOverdue || (due && due->isValid() && *due < sessionDay(info));
+}
+
+std::optional<double> driftYears(const store::SessionInfo& info) {
+  QDate until = sessionDay(info);
+  if (const std::optional<QDate>& due = info.identity.meterDue; due && due->isValid() && *due < until) until = *due;
+  return yearsSince(info.reference.calibrated, until);
+}
+
 namespace {
 
 RunBudgetInputs matchBudgetInputs(const store::MatchRun& run, const store::SessionInfo& info) {
@@ -105,7 +116,8 @@ RunBudgetInputs matchBudgetInputs(const store::MatchRun& run, const store::Sessi
   }
   in.reference = info.reference;
   in.referenceMissing = store::missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
-  in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
+  in.yearsSinceReferenceCalibration = driftYears(info);
+  in.referenceOverdue = referenceOverdue(info);
   return in;
 }
 
@@ -162,12 +174,19 @@ ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, do
   e.mpe = mpe;
   if (e.budget.expanded && fullScale != 0) {
     e.expandedFs = *e.budget.expanded / std::fabs(fullScale) * 100.0;
-    e.decision = metrology::decide(rule, errorFs, *e.expandedFs, mpe);
     e.tur = metrology::testUncertaintyRatio(mpe, *e.expandedFs);
     e.lowTur = e.tur && *e.tur < metrology::kMinimumTur;
-  } else if (rule == store::DecisionRule::Simple) {
-    e.decision = metrology::decide(rule, errorFs, 0, mpe);  // U takes no part in it
   }
+  if (in.referenceOverdue)
+    e.noDecision = QStringLiteral("the reference meter was past its calibration due date on the day");
+  else if (e.expandedFs)
+    e.decision = metrology::decide(rule, errorFs, *e.expandedFs, mpe);
+  else if (rule == store::DecisionRule::Simple)
+    e.decision = metrology::decide(rule, errorFs, 0, mpe);  // U takes no part in it
+  else if (!in.referenceMissing.isEmpty())
+    e.noDecision = QStringLiteral("the reference's data is missing, so there is no U");
+  else
+    e.noDecision = QStringLiteral("there is no U: ") + e.budget.notes.join(QLatin1Char(' '));
   return e;
 }
 

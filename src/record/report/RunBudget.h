@@ -29,7 +29,11 @@ struct RunBudgetInputs {
   std::optional<double> transmitterStep;  // one X bit through the table, flow units
   store::ReferenceData reference;
   QStringList referenceMissing;  // what of the reference's data is missing (no U then)
+  // The drift allowance's years: from its calibration, never past its due
+  // date (driftYears).
   std::optional<double> yearsSinceReferenceCalibration;
+  // Past its due date on the day: no statement of conformity (U is given).
+  bool referenceOverdue = false;
   // The Type A term as it would be for this many readings of the same s
   // (the estimate of the N a target needs); none: the differences' own N.
   std::optional<int> readingsFor;
@@ -48,6 +52,14 @@ std::optional<double> referenceDigit(const std::vector<QString>& fields, bool ti
 // Years from the reference's calibration to the day of the session; none
 // when its calibration date is unknown.
 std::optional<double> yearsSince(const std::optional<QDate>& calibrated, const QDate& day);
+
+// Whether the session's reference meter was past its calibration due date
+// on the day of the session: its traceability is then not established.
+bool referenceOverdue(const store::SessionInfo& info);
+// The years a drift allowance covers: from the reference's calibration to
+// the day of the session, but never past its due date (an allowance is no
+// licence to extrapolate beyond the interval it was given for).
+std::optional<double> driftYears(const store::SessionInfo& info);
 
 // The budget of a match run for the point it writes: the flow the
 // reference assigns to the run's mean X bits, whose Y bits the point
@@ -92,12 +104,16 @@ struct ErrorStatement {
   double mpe = 0;      // % of full scale
   std::optional<double> expandedFs;
   std::optional<metrology::Conformity> decision;
+  // Without a decision: why, in words ("the reference meter was past its
+  // calibration due date on the day").
+  QString noDecision;
   std::optional<double> tur;
   bool lowTur = false;  // TUR below metrology::kMinimumTur
 };
 // The statement of an error against the permissible error under `rule`:
 // under simple acceptance the decision rests on the error alone, and is
-// given also while U is unknown; guarded acceptance needs U.
+// given also while U is unknown; guarded acceptance needs U. A reference
+// past its due date gives no decision under either rule.
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
                               store::DecisionRule rule);
 

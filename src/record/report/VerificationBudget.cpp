@@ -33,7 +33,8 @@ std::optional<ErrorStatement> verificationStatement(const store::VerificationRun
   if (a && b) in.transmitterStep = std::fabs(*b - *a);
   in.reference = info.reference;
   in.referenceMissing = store::missingReferenceData(info.reference, info.identity.meterSerial, info.identity.meterDue);
-  in.yearsSinceReferenceCalibration = yearsSince(info.reference.calibrated, sessionDay(info));
+  in.yearsSinceReferenceCalibration = driftYears(info);
+  in.referenceOverdue = referenceOverdue(info);
   return errorStatement(in, r.errorFs, r.mpe, r.fullScale, info.lab.rule);
 }
 
