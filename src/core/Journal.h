@@ -98,6 +98,9 @@ struct MatchSetup {
   double fullScale = 0;  // Display High
   QString units;         // strDISP_UN
   bool timesThousand = false;
+  // N from a target U: the target, % of full scale; N above is then the
+  // bound the readings may go up to, and the readings taken say how many.
+  std::optional<double> targetUFs = std::nullopt;
 };
 
 struct Reading {

@@ -91,6 +91,7 @@ int PointReadings::fixTheReadings() {
   // With a target the list's largest N bounds the readings; the estimate
   // after the first few fixes how many (estimateTheReadings).
   if (options_.targetUFs && n_ >= 1) n_ = std::max(n_, options_.largestN);
+  bound_ = n_;
   if (n_ < 1) {
     n_ = 0;
     run_.setOutcome(journal::Outcome::Refused);
@@ -100,8 +101,16 @@ int PointReadings::fixTheReadings() {
 
 journal::MatchSetup PointReadings::setup() const {
   const IInputs& in = s_.inputs();
-  return {row_, negative_ ? -CalibrationPercent(row_) : CalibrationPercent(row_), lowerLimit_, upperLimit_, n_,
-          in.toleranceText(), fsStrict_, s_.model().text(Field::DisplayUnit), in.timesThousand()};
+  return {row_,
+          negative_ ? -CalibrationPercent(row_) : CalibrationPercent(row_),
+          lowerLimit_,
+          upperLimit_,
+          n_,
+          in.toleranceText(),
+          fsStrict_,
+          s_.model().text(Field::DisplayUnit),
+          in.timesThousand(),
+          options_.targetUFs};
 }
 
 double PointReadings::shown(const std::optional<Model::Field>& f, double value) {
@@ -243,7 +252,7 @@ PointReadings::Result PointReadings::take(int i) {
     run_.setOutcome(journal::Outcome::Aborted);
     return Result::Aborted;
   }
-  if (options_.targetUFs && i == std::min(options_.firstReadings, n_)) return estimateTheReadings();
+  if (options_.targetUFs && (i == std::min(options_.firstReadings, n_) || i == n_)) return estimateTheReadings(i);
   return Result::Taken;
 }
 
@@ -254,13 +263,19 @@ PointReadings::Result PointReadings::exchangeFailed() {
   return s_.failure() == journal::Outcome::Aborted ? Result::Aborted : Result::Failed;
 }
 
-PointReadings::Result PointReadings::estimateTheReadings() {
+// The U a target asks for is that of every reading taken: the estimate
+// after the first few sets how many to take, and once they are taken it
+// is asked again with all of them; short of the target the readings go on
+// (the estimate renewed) up to the bound, and a run that reaches the bound
+// short of it says so and goes on to its end with what it took.
+PointReadings::Result PointReadings::estimateTheReadings(int taken) {
+  const bool first = taken == std::min(options_.firstReadings, bound_) && taken < n_;
   ReadingsAnswer answer;
   if (const ReadingsEstimator& estimate = s_.readingsEstimator())
-    answer = estimate({setup(), taken_, *options_.targetUFs, n_});
+    answer = estimate({setup(), taken_, *options_.targetUFs, bound_});
   else
     answer.why = QStringLiteral("No record is kept, so no uncertainty budget can be made.");
-  if (!answer.n) {
+  if (first && !answer.n) {
     s_.tell(QStringLiteral("The target expanded uncertainty of %1 % of full scale cannot be reached. %2\n"
                            "The readings stopped here; nothing was written to the transmitter.")
                 .arg(common::num::General(*options_.targetUFs), answer.why),
@@ -269,8 +284,23 @@ PointReadings::Result PointReadings::estimateTheReadings() {
     run_.setOutcome(journal::Outcome::TargetNotReached);
     return Result::Failed;
   }
-  // Never fewer than already taken, never more than the bound.
-  n_ = std::clamp(*answer.n, int(taken_.size()), n_);
+  if (answer.n && *answer.n <= taken) {
+    targetMet_ = true;
+    n_ = taken;
+  } else if (taken >= bound_) {
+    targetMet_ = false;
+    n_ = taken;
+    s_.tell(QStringLiteral("The readings reached the most the list allows, %1, short of the target expanded "
+                           "uncertainty of %2 % of full scale. %3\n"
+                           "The run goes on with these %1 readings; the record and the certificate say that the "
+                           "target was not reached.")
+                .arg(taken)
+                .arg(common::num::General(*options_.targetUFs), answer.why),
+            QStringLiteral("TARGET NOT REACHED"));
+  } else {
+    // Never fewer than one more, never more than the bound.
+    n_ = std::clamp(answer.n.value_or(bound_), taken + 1, bound_);
+  }
   s_.model().setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(taken_.size()).arg(n_));
   return Result::Taken;
 }

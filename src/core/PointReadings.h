@@ -64,9 +64,13 @@ class PointReadings {
 
   int row() const { return row_; }
   bool negative() const { return negative_; }
-  // N: the list's, or with a target the bound until the estimate, then
-  // the estimate.
+  // N: the list's, or with a target the estimate, renewed each time it is
+  // reached until the U of every reading taken meets the target or the
+  // bound is reached.
   int readings() const { return n_; }
+  // With a target: whether the readings met it (none: no target, or not
+  // yet known).
+  std::optional<bool> targetMet() const { return targetMet_; }
   double lowerLimit() const { return lowerLimit_; }
   double upperLimit() const { return upperLimit_; }
 
@@ -78,7 +82,7 @@ class PointReadings {
   double flowOf(const QString& meterField) const;
   Result waitForSteadyFlow();
   Result exchangeFailed();
-  Result estimateTheReadings();
+  Result estimateTheReadings(int taken);
 
   Station& s_;
   Station::Run& run_;
@@ -87,6 +91,8 @@ class PointReadings {
   const Captions captions_;
   double fsLead_ = 0, fsStrict_ = 0, lowerLimit_ = 0, upperLimit_ = 0;
   int n_ = 0;
+  int bound_ = 0;           // with a target, the most readings a run takes
+  std::optional<bool> targetMet_;
   ReadingOptions options_;  // fixed with N
   std::vector<journal::Reading> taken_;
   journal::Reading last_;

@@ -515,6 +515,10 @@ void RecordTab::fillSummary() {
         match += tr(", unsteady");
         why = tr("Accepted while the flow was unsteady: the record's window gives the figures");
       }
+      if (const auto t = record::report::targetOutcome(*run, shown_.info); t && !t->met) {
+        match += tr(", target U not reached");
+        why = record::report::targetText(*t);
+      }
     }
     const DecisionView found = verificationText(shown_, p.row, false);
     const DecisionView left = verificationText(shown_, p.row, true);

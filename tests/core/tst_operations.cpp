@@ -296,20 +296,29 @@ class TestOperations : public QObject {
   }
 
   // N from a target U: after the first five readings the estimate is
-  // asked with them, and the run takes as many as it answers (never fewer
-  // than taken, never more than the list's largest); no answer ends the
-  // run with the reason, nothing written.
+  // asked with them, and again with all the readings each time the N it
+  // gave is reached, until it answers with no more than were taken (the U
+  // of every reading taken meets the target) or the list's largest is
+  // reached, which says so and goes on with those readings. No answer at
+  // the first estimate ends the run with the reason, nothing written.
   void targetChoosesTheReadings_data() {
-    QTest::addColumn<int>("answer");  // -1: cannot be reached
-    QTest::addColumn<int>("taken");
-    QTest::newRow("seven") << 7 << 7;
-    QTest::newRow("fewer than taken") << 3 << 5;
-    QTest::newRow("beyond the largest") << 40 << 12;
-    QTest::newRow("cannot be reached") << -1 << 5;
+    QTest::addColumn<QList<int>>("answers");  // to each question in turn; -1: cannot be reached
+    QTest::addColumn<QList<int>>("askedAt");  // the readings taken at each question
+    QTest::addColumn<QString>("box");         // the box after SET FLOW; "": none
+    QTest::newRow("met with the first five") << QList<int>{5} << QList<int>{5} << QString();
+    QTest::newRow("fewer than taken") << QList<int>{3} << QList<int>{5} << QString();
+    QTest::newRow("seven, then met") << QList<int>{7, 7} << QList<int>{5, 7} << QString();
+    QTest::newRow("seven, short of it: nine") << QList<int>{7, 9, 8} << QList<int>{5, 7, 9} << QString();
+    QTest::newRow("beyond the largest: the bound says so")
+        << QList<int>{40, 40} << QList<int>{5, 12} << QStringLiteral("TARGET NOT REACHED");
+    QTest::newRow("out of reach later: on to the bound")
+        << QList<int>{7, -1, -1} << QList<int>{5, 7, 12} << QStringLiteral("TARGET NOT REACHED");
+    QTest::newRow("cannot be reached") << QList<int>{-1} << QList<int>{5} << QStringLiteral("TARGET NOT REACHABLE!");
   }
   void targetChoosesTheReadings() {
-    QFETCH(int, answer);
-    QFETCH(int, taken);
+    QFETCH(QList<int>, answers);
+    QFETCH(QList<int>, askedAt);
+    QFETCH(QString, box);
     StationRig r;
     ScriptedTransmitter tx(r.port7K4);
     ScriptedMeter meter(r.port9M2);
@@ -322,19 +331,25 @@ class TestOperations : public QObject {
     r.inputs.options.largestN = 12;
     QList<core::ReadingsQuestion> asked;
     r.station.setReadingsEstimator([&](const core::ReadingsQuestion& q) {
+      const int answer = answers.value(int(asked.size()), -1);
       asked << q;
       return answer < 0 ? core::ReadingsAnswer{std::nullopt, QStringLiteral("Too much scatter.")}
                         : core::ReadingsAnswer{answer, QString()};
     });
     core::MatchPoint(r.station, 0);
-    QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked[0].readings.size(), std::size_t(5));
-    QCOMPARE(asked[0].targetFs, 0.25);
-    QCOMPARE(asked[0].largestN, 12);
+    QList<int> at;
+    for (const core::ReadingsQuestion& q : asked) {
+      at << int(q.readings.size());
+      QCOMPARE(q.targetFs, 0.25);
+      QCOMPARE(q.largestN, 12);
+      QCOMPARE(q.setup.targetUFs, std::optional(0.25));
+    }
+    QCOMPARE(at, askedAt);
+    const int taken = askedAt.last();
     QCOMPARE(int(r.journal.readings.size()), taken);
     QCOMPARE(tx.commands.count("!M"), taken);
-    if (answer < 0) {
-      QCOMPARE(r.op.titles(), QStringList({"SET FLOW", "TARGET NOT REACHABLE!"}));
+    QCOMPARE(r.op.titles(), box.isEmpty() ? QStringList{"SET FLOW"} : QStringList({"SET FLOW", box}));
+    if (box == u"TARGET NOT REACHABLE!") {
       QCOMPARE(r.op.messages.last().prompt,
                QStringLiteral("The target expanded uncertainty of 0.25 % of full scale cannot be reached. "
                               "Too much scatter.\nThe readings stopped here; nothing was written to the "
@@ -343,6 +358,11 @@ class TestOperations : public QObject {
       QCOMPARE(r.station.model().text(Field::RowFlow, 0), core::kClearedRow);
       QVERIFY(tx.commands.filter("!SE").isEmpty());
     } else {
+      if (!box.isEmpty())
+        QVERIFY2(r.op.messages.last().prompt.startsWith(QStringLiteral(
+                     "The readings reached the most the list allows, 12, short of the target expanded uncertainty "
+                     "of 0.25 % of full scale.")),
+                 qPrintable(r.op.messages.last().prompt));
       QVERIFY2(r.journal.calls.last().startsWith("outcome Completed "), qPrintable(r.journal.calls.last()));
       QCOMPARE(r.station.model().text(Field::Counter), QStringLiteral("Rdg (%1 of %1) >").arg(taken));
       QVERIFY(tx.commands.contains("!SE 43 10000"));

@@ -4,7 +4,9 @@
 // nothing but readings (and the table's reads when the table is not known)
 // goes to the transmitter.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include "record/report/Holdings.h"
+#include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
@@ -186,6 +189,67 @@ class TestVerifyE2E : public QObject {
     QVERIFY2(statement.startsWith(QStringLiteral(
                  "As found: verified before the session's first adjustment, the zero (ZERO 7K4) at ")),
              qPrintable(statement));
+  }
+
+  // N for a target U on the simulator with a known noise (uniform, 1.2
+  // ltr/min; the reference 0.2 % of reading at k = 2, so about 0.04 % FS
+  // without it): each run either stops once the U of every reading taken
+  // meets the target, or reaches the list's bound (50) and says so, or
+  // says at the first estimate that the target is out of reach. The record
+  // keeps the target and the readings taken.
+  void aTargetUHoldsOrSaysItDidNot_data() {
+    QTest::addColumn<double>("target");
+    QTest::newRow("0.2 % FS") << 0.2;
+    QTest::newRow("0.05 % FS") << 0.05;
+    QTest::newRow("0.043 % FS") << 0.043;
+    QTest::newRow("0.041 % FS") << 0.041;
+  }
+  void aTargetUHoldsOrSaysItDidNot() {
+    QFETCH(double, target);
+    Rig rig(3);
+    QVERIFY(rig.ready);
+    SimStation& s = *rig.s;
+    record::store::Identity id;
+    id.serial = QStringLiteral("7K4-1");
+    id.meterSerial = QStringLiteral("9M2-1");
+    id.meterDue = QDate::currentDate().addYears(1);
+    rig.recorder.setIdentity(id);
+    rig.recorder.setReference({QStringLiteral("C-1"), QDate::currentDate().addMonths(-1), 0.2, 0.0, 2.0, std::nullopt});
+    control<QCheckBox>(*s.w, "chkTargetU")->setChecked(true);
+    control<QDoubleSpinBox>(*s.w, "spnTargetU")->setValue(target);
+    s.sim.setNoise(1.2);
+    s.forget();
+    s.sim.setFlow(nominal(0));
+    control<QPushButton>(*s.w, "btnSet", 0)->click();
+    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    QVERIFY(disk);
+    const record::store::MatchRun& run = *disk->operations.back().match;
+    QCOMPARE(run.setup.targetUFs, std::optional(target));
+    QCOMPARE(run.setup.readings, 50);  // the bound it could go up to
+    const int taken = int(run.readings.size());
+    const QStringList titles = [&] {
+      QStringList t;
+      for (const auto& m : s.messages) t << m.title;
+      return t;
+    }();
+    if (titles.contains(QStringLiteral("TARGET NOT REACHABLE!"))) {
+      QCOMPARE(taken, 5);
+      QVERIFY(!run.stats || run.end->result != core::journal::MatchResult::Accepted);
+      return;
+    }
+    QVERIFY(run.stats);
+    QCOMPARE(run.stats->count, taken);  // the record's N is the readings taken
+    const auto outcome = record::report::targetOutcome(run, disk->info);
+    QVERIFY(outcome && outcome->expandedFs);
+    QCOMPARE(outcome->taken, taken);
+    if (titles.contains(QStringLiteral("TARGET NOT REACHED"))) {
+      QCOMPARE(taken, 50);
+      QVERIFY2(!outcome->met, qPrintable(record::report::targetText(*outcome)));
+    } else {
+      QCOMPARE(titles, QStringList{QStringLiteral("SET FLOW")});
+      QVERIFY2(outcome->met, qPrintable(record::report::targetText(*outcome)));
+      QVERIFY(taken < 50);
+    }
   }
 
   // A table the session does not know is read first, register by register,

@@ -224,13 +224,25 @@ class TestCsvExport : public QObject {
     QCOMPARE(runs[0]["stage"], QStringLiteral("as found"));
     QCOMPARE(runs[0]["result"], QStringLiteral("PASS"));
     QCOMPARE(runs[0]["error_std_dev_pct_fs"].toDouble(), std::sqrt(0.005));
+    // The transmitter's error in a column of its own, the lab's decision
+    // (the sample's meter is past its due date: none) beside PASS by the
+    // error alone, and the readings taken.
+    QCOMPARE(runs[0]["transmitter_error_pct_fs"], runs[0]["error_pct_fs"]);
+    QCOMPARE(runs[0]["lab_decision"], QStringLiteral("no decision"));
+    QCOMPARE(runs[0]["n"], QStringLiteral("2"));
+    QCOMPARE(runs[0]["target_u_pct_fs"], QString());
+    QCOMPARE(runs[1]["n"], QStringLiteral("1"));
     QCOMPARE(runs[1]["result"], QStringLiteral("aborted"));
     QCOMPARE(runs[1]["error_pct_fs"], QString());  // no figure for a run that did not end
+    // Run and point lines keep the set-flow deviation in error_pct_fs, and
+    // have no transmitter's error.
+    for (const auto& l : linesOf(rows, QStringLiteral("run"))) QCOMPARE(l["transmitter_error_pct_fs"], QString());
     const auto pairs = linesOf(rows, QStringLiteral("verification_reading"));
     QCOMPARE(pairs.size(), 3);
     QCOMPARE(pairs[1]["flow"], QStringLiteral("201"));
     QCOMPARE(pairs[1]["indicated_flow"], QStringLiteral("204.8"));
     QCOMPARE(pairs[1]["error_pct_fs"].toDouble(), 0.38);
+    QCOMPARE(pairs[1]["transmitter_error_pct_fs"].toDouble(), 0.38);
     QCOMPARE(pairs[2]["run"], QStringLiteral("2"));
   }
 };

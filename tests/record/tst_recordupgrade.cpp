@@ -189,6 +189,18 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(rec.store().setCertificateDcc(number, QByteArray("<dcc:digitalCalibrationCertificate/>")));
     QCOMPARE(rec.store().certificateDcc(number), std::optional(QByteArray("<dcc:digitalCalibrationCertificate/>")));
     QVERIFY(!rec.store().setCertificateDcc(QStringLiteral("no such number"), QByteArray("<x/>")));
+
+    // What version 10 adds: the target U of a run; the old runs have none.
+    QVERIFY(!run.setup.targetUFs && !settled.setup.targetUFs);
+    core::journal::MatchSetup targeted = point;
+    targeted.targetUFs = 0.05;
+    rec.operationStarted(core::journal::Operation::PointMatch);
+    rec.matchStarted(targeted);
+    rec.readingTaken(timed);
+    rec.matchEnded({core::journal::MatchResult::Failed, {}, {}, {}});
+    rec.operationEnded(core::journal::Outcome::Completed, QString());
+    QCOMPARE(rec.store().loadUid(rec.session().info.uid)->operations.back().match->setup.targetUFs,
+             std::optional(0.05));
     QVERIFY(told.isEmpty());
   }
 

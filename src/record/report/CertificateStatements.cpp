@@ -249,6 +249,13 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
     }
   }
   html += table(rows);
+  QStringList targets;
+  for (const PointResult& p : results)
+    if (const store::OperationRecord* op = p.decision == Decision::Pass ? resultRun(s, p.row) : nullptr)
+      if (const auto t = targetOutcome(*op->match, s.info))
+        targets << QStringLiteral("%1: %2.").arg(pointName(p.percent), targetText(*t).toHtmlEscaped());
+  if (!targets.isEmpty())
+    html += QStringLiteral("<p>Readings taken for a target expanded uncertainty: %1</p>").arg(targets.join(u' '));
   html += coverages.html();
   html += QStringLiteral(
       "<p>Each U is stated with its own coverage factor k and effective degrees of freedom \u03bd<sub>eff</sub>. "

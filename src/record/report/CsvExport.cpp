@@ -6,6 +6,7 @@
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 #include "record/report/PointResults.h"
+#include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
 
 namespace record::report {
@@ -52,6 +53,9 @@ enum Column {
   ErrorStdError,
   PermissibleError,
   Stage,
+  TargetU,
+  TransmitterError,
+  LabDecision,
   ColumnCount
 };
 
@@ -64,6 +68,7 @@ const char* const kHeader[ColumnCount] = {
     "reference_due",  "x_bits_left", "y_bits_left",
     "indicated_flow", "error_pct_reading", "error_std_dev_pct_fs", "error_std_error_pct_fs",
     "permissible_error_pct_fs", "stage",
+    "target_u_pct_fs", "transmitter_error_pct_fs", "lab_decision",
 };
 
 using Line = std::array<QString, ColumnCount>;
@@ -160,13 +165,17 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
     l[WindowLow] = number(v.setup.point.lowerLimit);
     l[WindowHigh] = number(v.setup.point.upperLimit);
     l[Tolerance] = v.setup.point.tolerance;
-    l[N] = QString::number(v.setup.point.readings);
+    l[N] = QString::number(v.readings.size());  // taken: with a target, fewer than its bound
+    l[TargetU] = number(v.setup.point.targetUFs);
     l[PermissibleError] = number(v.setup.mpe);
     l[Stage] = stageText(verificationStage(s, i));
     if (const auto& r = v.result) {
       l[Average] = number(r->referenceMean);
       l[IndicatedFlow] = number(r->indicatedMean);
       l[ErrorFs] = number(r->errorFs);
+      l[TransmitterError] = number(r->errorFs);
+      if (const std::optional<ErrorStatement> e = verificationStatement(v, s.info))
+        l[LabDecision] = e->decision ? metrology::conformityText(*e->decision) : QStringLiteral("no decision");
       l[ErrorReading] = number(r->errorReading);
       l[ErrorStdDev] = number(r->stdDev);
       l[ErrorStdError] = number(r->stdError);
@@ -184,8 +193,10 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
       m[Run] = QString::number(run);
       addReading(m, r);
       m[IndicatedFlow] = number(p.indicated);
-      if (p.indicated && v.setup.point.fullScale != 0)
+      if (p.indicated && v.setup.point.fullScale != 0) {
         m[ErrorFs] = number(100.0 * (*p.indicated - r.flow) / v.setup.point.fullScale);
+        m[TransmitterError] = m[ErrorFs];
+      }
       out.push_back(m);
     }
   }
@@ -203,6 +214,7 @@ void runs(const store::SessionRecord& s, std::vector<Line>& out) {
     l[Run] = QString::number(run);
     l[Time] = iso(op.start);
     addResult(l, r);
+    l[TargetU] = number(op.match->setup.targetUFs);
     out.push_back(l);
   }
 }
@@ -220,6 +232,7 @@ void points(const store::SessionRecord& s, std::vector<Line>& out) {
     };
     l[XLeft] = left(comms::tx::RowXRegister(p.row));
     l[YLeft] = left(comms::tx::RowYRegister(p.row));
+    if (const store::OperationRecord* op = resultRun(s, p.row)) l[TargetU] = number(op->match->setup.targetUFs);
     out.push_back(l);
   }
 }

@@ -11,6 +11,14 @@
 // first, "kind", says which a line is (reading, run, point, verification,
 // its verification_reading pairs, history), and a column that does not
 // apply, or a value the record lacks, is empty.
+//
+// error_pct_fs keeps the meaning it always had on each kind of line: the
+// set-flow deviation (average flow less nominal) on run and point lines,
+// the transmitter's error on verification and verification_reading lines.
+// transmitter_error_pct_fs is the transmitter's error alone, and
+// lab_decision the statement of conformity under the lab's rule (result
+// stays PASS or FAIL by the error alone); target_u_pct_fs is the target U a
+// run's readings were taken for, and n the readings taken.
 
 #include <QByteArray>
 #include <QChar>

@@ -190,6 +190,25 @@ ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, do
   return e;
 }
 
+std::optional<TargetOutcome> targetOutcome(const store::MatchRun& run, const store::SessionInfo& info) {
+  if (!run.setup.targetUFs) return std::nullopt;
+  TargetOutcome t;
+  t.targetFs = *run.setup.targetUFs;
+  t.taken = int(run.readings.size());
+  if (const std::optional<MatchBudget> b = matchRunBudget(run, info)) t.expandedFs = b->expandedPercentFs;
+  t.met = t.expandedFs && *t.expandedFs <= t.targetFs;
+  return t;
+}
+
+QString targetText(const TargetOutcome& t) {
+  const QString u = t.expandedFs ? QStringLiteral("U = %1 % FS").arg(QString::number(*t.expandedFs, 'g', 3))
+                                 : QStringLiteral("no U");
+  return QStringLiteral("N = %1 for a target U of %2 % FS: %3, %4")
+      .arg(t.taken)
+      .arg(QString::number(t.targetFs, 'g', 3), u,
+           t.met ? QStringLiteral("reached") : QStringLiteral("not reached within the most readings the list allows"));
+}
+
 std::optional<MatchBudget> pointBudget(const store::SessionRecord& session, int row) {
   const store::OperationRecord* op = resultRun(session, row);
   if (!op || !op->match) return std::nullopt;

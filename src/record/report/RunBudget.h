@@ -89,6 +89,20 @@ struct ReadingsForTarget {
 ReadingsForTarget readingsForTarget(const store::MatchRun& soFar, const store::SessionInfo& info, double targetFs,
                                     int largestN);
 
+// A run whose readings were taken for a target U: the target, the N taken,
+// the U of every reading taken (none: the budget gives none) and whether
+// it meets the target. None for a run with a chosen N.
+struct TargetOutcome {
+  double targetFs = 0;
+  int taken = 0;
+  std::optional<double> expandedFs;
+  bool met = false;
+};
+std::optional<TargetOutcome> targetOutcome(const store::MatchRun& run, const store::SessionInfo& info);
+// The same in words: "N = 26 for a target U of 0.05 % FS: U = 0.048 % FS,
+// reached", or "... not reached within the most the list allows".
+QString targetText(const TargetOutcome& t);
+
 // The budget of the run a point's result is taken from (see
 // PointResults.h); none for a point never run.
 std::optional<MatchBudget> pointBudget(const store::SessionRecord& session, int row);

@@ -249,10 +249,28 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
                                     q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(),
                                     q.value(7).toString(), optNumber(q.value(8)), optNumber(q.value(9))});
   }
-  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
-    const auto it = runAt.find(runSeq);
-    return it == runAt.end() ? nullptr : &it->second->settling;
-  });
+  return loadSettling(uid,
+                      [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
+                        const auto it = runAt.find(runSeq);
+                        return it == runAt.end() ? nullptr : &it->second->settling;
+                      }) &&
+         loadTargets(uid, [&](qint64 runSeq) -> core::journal::MatchSetup* {
+           const auto it = runAt.find(runSeq);
+           return it == runAt.end() ? nullptr : &it->second->setup;
+         });
+}
+
+bool RecordStore::loadTargets(const QString& uid,
+                              const std::function<core::journal::MatchSetup*(qint64 runSeq)>& setupOf) const {
+  const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT run_seq, target_u_fs FROM run_targets WHERE session_uid = ? ORDER BY seq"));
+  q.addBindValue(uid);
+  if (!run("load run targets", q)) return false;
+  while (q.next())
+    if (core::journal::MatchSetup* into = setupOf(q.value(0).toLongLong())) into->targetUFs = q.value(1).toDouble();
+  return true;
 }
 
 bool RecordStore::loadSettling(const QString& uid,

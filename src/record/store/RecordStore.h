@@ -184,6 +184,9 @@ class RecordStore {
   bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::Reading& reading);
   // A reading taken while run runSeq waited for a steady flow.
   bool addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::SettlingReading& reading);
+  // The target U (% of full scale) the readings of run `runSeq` (a match or
+  // a verification) are taken for.
+  bool addRunTarget(const QString& uid, qint64 seq, qint64 runSeq, double targetUFs);
   bool endRun(const QString& uid, qint64 runSeq, const core::journal::MatchEnd& end,
               const std::optional<FlowStatistics>& stats, bool unsteady);
   bool addTraffic(const TrafficChunk& chunk);
@@ -287,6 +290,9 @@ class RecordStore {
   // passed over).
   bool loadSettling(const QString& uid,
                     const std::function<std::vector<core::journal::SettlingReading>*(qint64 runSeq)>& runOf) const;
+  // The target U of each run into the setup setupOf gives (none: passed over).
+  bool loadTargets(const QString& uid,
+                   const std::function<core::journal::MatchSetup*(qint64 runSeq)>& setupOf) const;
   bool prepareStatements();
   bool run(const char* what, QSqlQuery& q) const;
   // A write: deferred while deferring, else run at once.

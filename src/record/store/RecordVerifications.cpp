@@ -127,10 +127,15 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
                                     optNumber(q.value(7))});
   }
   for (auto& [seq, v] : runAt) v->result = verificationResult(v->setup, v->readings, v->end);
-  return loadSettling(uid, [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
-    const auto it = runAt.find(runSeq);
-    return it == runAt.end() ? nullptr : &it->second->settling;
-  });
+  return loadSettling(uid,
+                      [&](qint64 runSeq) -> std::vector<core::journal::SettlingReading>* {
+                        const auto it = runAt.find(runSeq);
+                        return it == runAt.end() ? nullptr : &it->second->settling;
+                      }) &&
+         loadTargets(uid, [&](qint64 runSeq) -> core::journal::MatchSetup* {
+           const auto it = runAt.find(runSeq);
+           return it == runAt.end() ? nullptr : &it->second->setup.point;
+         });
 }
 
 }  // namespace record::store

@@ -321,6 +321,15 @@ bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runS
   return run("settling reading", sql, qb);
 }
 
+bool RecordStore::addRunTarget(const QString& uid, qint64 seq, qint64 runSeq, double targetUFs) {
+  if (!st_) return false;
+  const QString sql =
+      QStringLiteral("INSERT INTO run_targets (session_uid, seq, run_seq, target_u_fs) VALUES (?, ?, ?, ?)");
+  Binder qb;
+  for (const QVariant& v : {str(uid), QVariant(seq), QVariant(runSeq), QVariant(targetUFs)}) qb.add(v);
+  return run("run target", sql, qb);
+}
+
 bool RecordStore::endRun(const QString& uid, qint64 runSeq, const core::journal::MatchEnd& e,
                          const std::optional<FlowStatistics>& stats, bool unsteady) {
   if (!st_) return false;

@@ -317,6 +317,13 @@ void Recorder::matchStarted(const core::journal::MatchSetup& m) {
   op->match->setup = m;
   runSeq_ = nextSeq();
   write([&] { return store_.beginRun(session_.info.uid, runSeq_, op->id, m); });
+  keepTarget(m);
+}
+
+void Recorder::keepTarget(const core::journal::MatchSetup& m) {
+  if (!m.targetUFs) return;
+  const qint64 seq = nextSeq();
+  write([&] { return store_.addRunTarget(session_.info.uid, seq, runSeq_, *m.targetUFs); });
 }
 
 template <typename F>
@@ -398,6 +405,7 @@ void Recorder::verificationStarted(const core::journal::VerificationSetup& v) {
   op->verification->setup = v;
   runSeq_ = nextSeq();
   write([&] { return store_.beginVerification(session_.info.uid, runSeq_, op->id, v); });
+  keepTarget(v.point);
 }
 
 void Recorder::verificationEnded(core::journal::VerificationEnd end) {

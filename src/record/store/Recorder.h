@@ -115,6 +115,8 @@ class Recorder final : public QObject, public core::journal::IJournal {
  private:
   QDateTime now() const;
   qint64 nextSeq() { return ++seq_; }
+  // The target U of the run just begun, when its readings have one.
+  void keepTarget(const core::journal::MatchSetup& m);
   OperationRecord* currentOperation();
   // Judges one write: on the first failure tells the operator; while the
   // session is not marked incomplete in the store, tries to mark it.
