@@ -212,8 +212,11 @@ bool begin(QSqlDatabase& db, const QDateTime& now, QString* error) {
   Link first;
   first.sealed = sealed;
   if (!append(db, *t, first, error)) return false;
+  // The chain begins in the middle of an upgrade: a table a later version
+  // adds is not there yet, and its rows are linked as they come.
+  const QStringList present = db.tables();
   for (const QString& table : schema::chainedTables())
-    if (!linkRows(db, *t, table, QString(), QString(), sealed, true, error)) return false;
+    if (present.contains(table) && !linkRows(db, *t, table, QString(), QString(), sealed, true, error)) return false;
   return true;
 }
 
