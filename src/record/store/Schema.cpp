@@ -372,6 +372,23 @@ QStringList version9() {
   return {QStringLiteral("ALTER TABLE certificates ADD COLUMN dcc TEXT NOT NULL DEFAULT ''")};
 }
 
+// Version 10: the target U a run's readings were taken for (N from a
+// target), a row of its own beside the run: a column added to a chained
+// table would change the canonical form of every row linked before it.
+QStringList version10() {
+  return {QStringLiteral("CREATE TABLE run_targets (\n"
+                         "  session_uid TEXT NOT NULL,\n"
+                         "  seq INTEGER NOT NULL,\n"
+                         "  run_seq INTEGER NOT NULL,\n"
+                         "  target_u_fs DOUBLE PRECISION NOT NULL,\n" VKR_SYNC_COLUMNS
+                         ",\n"
+                         "  chain_revision INTEGER NOT NULL DEFAULT 0,\n"
+                         "  PRIMARY KEY (session_uid, seq)\n)"),
+          QStringLiteral("CREATE INDEX run_targets_unsent ON run_targets (revision) WHERE sent_revision < revision"),
+          QStringLiteral("CREATE INDEX run_targets_unchained ON run_targets (revision) "
+                         "WHERE chain_revision < revision")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -396,6 +413,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version8();
     case 9:
       return version9();
+    case 10:
+      return version10();
     default:
       return {};
   }
@@ -408,7 +427,8 @@ QStringList tables() {
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
           QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
-          QStringLiteral("verification_readings"), QStringLiteral("settling_readings")};
+          QStringLiteral("verification_readings"), QStringLiteral("settling_readings"),
+          QStringLiteral("run_targets")};
 }
 
 QStringList chainedTables() {
