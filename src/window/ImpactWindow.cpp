@@ -12,6 +12,7 @@
 
 #include "common/Numbers.h"
 #include "record/report/ImpactExport.h"
+#include "record/report/Quantities.h"
 
 namespace window {
 
@@ -21,7 +22,10 @@ QString decision(const std::optional<record::report::metrology::Conformity>& c) 
   return c ? record::report::metrology::conformityText(*c) : ImpactWindow::tr("no decision");
 }
 
-QString figure(const std::optional<double>& v) { return v ? QString::number(*v, 'f', 3) : QStringLiteral("-"); }
+// An error and a U as every report shows them (Quantities.h).
+QString uncertainty(const std::optional<double>& v) {
+  return v ? record::report::quantities::uncertainty(*v) : QStringLiteral("\u2014");
+}
 
 }  // namespace
 
@@ -113,8 +117,10 @@ bool ImpactWindow::showImpact() {
                                p.session->certificates.join(QStringLiteral(", ")),
                                p.label,
                                p.stage,
-                               QStringLiteral("%1 \u2192 %2").arg(p.errorFs, 0, 'f', 3).arg(p.correctedErrorFs, 0, 'f', 3),
-                               QStringLiteral("%1 \u2192 %2").arg(figure(p.expandedFs), figure(p.correctedExpandedFs)),
+                               QStringLiteral("%1 \u2192 %2")
+                                   .arg(record::report::quantities::percentFs(p.errorFs),
+                                        record::report::quantities::percentFs(p.correctedErrorFs)),
+                               QStringLiteral("%1 \u2192 %2").arg(uncertainty(p.expandedFs), uncertainty(p.correctedExpandedFs)),
                                QStringLiteral("%1 \u2192 %2%3")
                                    .arg(decision(p.decision), decision(p.correctedDecision),
                                         p.changed() ? tr("  CHANGED") : QString())};
