@@ -29,6 +29,10 @@ mkdir -p "$DEMO/documents"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$DEMO/documents" >"$DEMO/config/user-dirs.dirs"
 echo "demo: settings and record in $DEMO (kept from one demo to the next; remove it to start afresh)" >&2
 
+# The instruments' links live in a folder of this demo's own (mktemp makes
+# it the user's alone), on pseudo-terminals only their owner may open, and
+# the program opens nothing else: no other COMn, no stored mapping.
+chmod 700 "$RUN"
 "$BUILD/sim/vkr-sim" --rig --link-dir "$RUN/ports" --log "$RUN/sim.log" &
 SIM_PID=$!
 for _ in $(seq 100); do
@@ -41,5 +45,5 @@ echo "demo: VKR7K4 on $RUN/ports/COM1, VKR9M2 on $RUN/ports/COM2 (simulated)" >&
 echo "demo: its sessions: $BUILD/src/vkr7k4-flowmatch --record $DEMO/data/vkr7k4-flowmatch/record.sqlite --list-records" >&2
 echo "demo: its record's chain: $BUILD/src/vkr7k4-flowmatch --record $DEMO/data/vkr7k4-flowmatch/record.sqlite --verify-record" >&2
 export XDG_CONFIG_HOME="$DEMO/config" XDG_DATA_HOME="$DEMO/data"
-export VKR7K4_COM1="$RUN/ports/COM1" VKR7K4_COM2="$RUN/ports/COM2"
+export VKR7K4_COM1="$RUN/ports/COM1" VKR7K4_COM2="$RUN/ports/COM2" VKR7K4_ONLY_NAMED_PORTS=1
 "$BUILD/src/vkr7k4-flowmatch"

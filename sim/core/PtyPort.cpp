@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ bool PtyPort::open(QString* error) {
   }
   makeRaw(slave);
   makeRaw(master);
+  // The device is its owner's alone, not also its terminal group's.
+  ::fchmod(slave, 0600);
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::close(slave);

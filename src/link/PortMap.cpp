@@ -31,9 +31,12 @@ QString StableDevicePath(const QString& device, const QString& folder) {
   return device;
 }
 
+bool OnlyNamedPorts() { return qgetenv(kOnlyNamedPorts) == "1"; }
+
 QString DevicePathForComPort(int n, common::ISettingsStore& settings) {
   const QByteArray env = qgetenv(QStringLiteral("VKR7K4_COM%1").arg(n).toLatin1().constData());
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  if (OnlyNamedPorts()) return QString();
 
   namespace keys = common::keys;
   const QString text = settings.value(keys::kApplication, keys::ports::kGroup, keys::ports::comPort(n), QString());

@@ -12,7 +12,11 @@ namespace comms {
 // VKR7K4_COM<n> from the environment when set; otherwise the per-user
 // setting Ports/COM<n> in `settings` (lets an operator map a USB adapter
 // such as /dev/serial/by-id/...); otherwise the platform's own name for COMn.
+// With VKR7K4_ONLY_NAMED_PORTS=1 (the demo on its own ports) only the
+// environment's names count: "" for a COMn it does not name.
 QString DevicePathForComPort(int n, common::ISettingsStore& settings);
+inline constexpr const char* kOnlyNamedPorts = "VKR7K4_ONLY_NAMED_PORTS";
+bool OnlyNamedPorts();
 
 // The platform's own name: /dev/ttyS<n-1> on Linux, COM<n> on Windows.
 QString DefaultDevicePath(int n);

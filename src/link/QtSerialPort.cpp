@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "common/SettingsStore.h"
+#include "link/PortHolders.h"
 #include "link/PortMap.h"
 
 #if defined(Q_OS_UNIX)
@@ -53,6 +54,12 @@ QtSerialPort::~QtSerialPort() { closeNow(); }
 bool QtSerialPort::fail(const QString& why) {
   error_ = why;
   return false;
+}
+
+QString QtSerialPort::inUse() const {
+  const QString holders = DeviceHolders(path_);
+  return holders.isEmpty() ? QStringLiteral("%1 is in use by another program").arg(path_)
+                           : QStringLiteral("%1 is in use by another program: %2").arg(path_, holders);
 }
 
 bool QtSerialPort::setCommPort(int n) {
@@ -132,6 +139,10 @@ bool QtSerialPort::setPortOpen(bool open) {
   // A device that went away comes back under the stable name it had: the
   // path COMn maps to (/dev/ttyUSB0) may lead to another adapter by then.
   if (!(lost_ && IsStableName(path_, stableNames_))) path_ = StableDevicePath(resolver_(commPort_), stableNames_);
+  if (path_.isEmpty())
+    return fail(QStringLiteral("nothing is named as COM%1 here: this session opens only the ports that its "
+                               "VKR7K4_COM<n> variables name")
+                    .arg(commPort_));
   const QFileInfo info(path_);
 #if !defined(Q_OS_WIN)
   if (!info.exists())
@@ -155,7 +166,7 @@ bool QtSerialPort::setPortOpen(bool open) {
                                    "on Linux membership of the dialout group)")
                         .arg(path_));
 #endif
-      return fail(QStringLiteral("%1 is in use by another program").arg(path_));
+      return fail(inUse());
     }
     if (err == QSerialPort::DeviceNotFoundError)
       return fail(QStringLiteral("%1: no such device (nothing is connected as COM%2)").arg(path_).arg(commPort_));
@@ -166,7 +177,7 @@ bool QtSerialPort::setPortOpen(bool open) {
   // and for every path that leads to the same device.
   if (::flock(int(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
     port_.close();
-    return fail(QStringLiteral("%1 is in use by another program").arg(path_));
+    return fail(inUse());
   }
 #endif
   if (!applyLineSettings()) {

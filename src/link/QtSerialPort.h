@@ -39,6 +39,9 @@ class QtSerialPort final : public ISerialPort {
 
  private:
   bool fail(const QString& why);
+  // Why the device does not open here, naming who holds it where the
+  // system tells.
+  QString inUse() const;
   bool applyLineSettings();
   void closeNow();
   void onError(QSerialPort::SerialPortError error);

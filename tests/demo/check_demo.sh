@@ -2,7 +2,7 @@
 # tools/demo.sh run twice on a build folder whose program is a stand-in
 # (the simulator is the real one, its rig window offscreen): both runs get
 # the same settings and record folders, BUILD_DIR/demo/config and data,
-# apart from the user's own; what the first run stored the second finds;
+# apart from the user's own, and ports of its own; what the first run stored the second finds;
 # the folder is printed at start; its file dialogs start in its own
 # BUILD_DIR/demo/documents; a record an earlier demo kept in
 # BUILD_DIR/demo-data moves in.
@@ -29,6 +29,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 cat >"$BUILD/src/vkr7k4-flowmatch" <<'STUB'
 #!/bin/sh
 [ -e "$VKR7K4_COM1" ] && [ -e "$VKR7K4_COM2" ] || { echo "no ports"; exit 3; }
+echo "ports: only named $VKR7K4_ONLY_NAMED_PORTS, folder $(stat -c %a "$(dirname "$(dirname "$VKR7K4_COM1")")"), devices $(stat -L -c %a "$VKR7K4_COM1") $(stat -L -c %a "$VKR7K4_COM2")"
 echo "config=$XDG_CONFIG_HOME data=$XDG_DATA_HOME"
 cat "$XDG_CONFIG_HOME/7K4 Quernvale.conf" 2>/dev/null || echo "no settings"
 grep -H . "$XDG_CONFIG_HOME/user-dirs.dirs"
@@ -43,6 +44,9 @@ WHERE="config=$BUILD/demo/config data=$BUILD/demo/data"
 grep -qxF "$WHERE" <<<"$FIRST" || fail "the first demo's folders: $FIRST"
 grep -qxF "$WHERE" <<<"$SECOND" || fail "the second demo's folders: $SECOND"
 grep -qxF "no settings" <<<"$FIRST" || fail "the first demo found settings: $FIRST"
+# Its own ports: a private folder of links to devices of the user's alone,
+# and nothing else opened.
+grep -qxF "ports: only named 1, folder 700, devices 600 600" <<<"$FIRST" || fail "the demo's ports are not its own: $FIRST"
 grep -qxF "MeterSerial=M-0815" <<<"$SECOND" || fail "the second demo lost the first's settings: $SECOND"
 grep -qF "XDG_DOCUMENTS_DIR=\"$BUILD/demo/documents\"" <<<"$FIRST" ||
   fail "the demo's file dialogs do not start in its own folder: $FIRST"

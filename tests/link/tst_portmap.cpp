@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -123,6 +124,49 @@ class TestPortMap : public QObject {
     port.setPortOpen(false);
     ::close(slave);
     ::close(master);
+  }
+
+  // A device another process holds (here flock(1), which locks it as this
+  // program does and becomes the command that keeps it) does not open, and
+  // the reason names the process.
+  void aPortInUseNamesItsHolder() {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    const QString device = QString::fromLocal8Bit(name);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), device, QStringLiteral("sleep"), QStringLiteral("30")});
+    QVERIFY(holder.waitForStarted());
+    comms::QtSerialPort port([&](int) { return device; });
+    QTRY_VERIFY_WITH_TIMEOUT(!port.setPortOpen(true) && port.errorString().contains(QLatin1String("in use")), 10000);
+    const QString why = port.errorString();
+    QVERIFY2(why.contains(QStringLiteral("process %1 (sleep)").arg(holder.processId())), qPrintable(why));
+    holder.kill();
+    holder.waitForFinished();
+    const bool reopened = port.setPortOpen(true);
+    QVERIFY2(reopened, qPrintable(port.errorString()));
+    port.setPortOpen(false);
+    ::close(slave);
+    ::close(master);
+  }
+
+  // The demo's sessions open only the ports they are given.
+  void onlyTheNamedPorts() {
+    qputenv(comms::kOnlyNamedPorts, "1");
+    qputenv("VKR7K4_COM1", "/dev/pts/9");
+    qunsetenv("VKR7K4_COM3");
+    QSettings(QSettings::UserScope, common::kApplicationTitle).setValue(QStringLiteral("Ports/COM3"), "/dev/ttyUSB0");
+    common::QSettingsStore settings;
+    QCOMPARE(comms::DevicePathForComPort(1, settings), QStringLiteral("/dev/pts/9"));
+    QCOMPARE(comms::DevicePathForComPort(3, settings), QString());
+    QCOMPARE(comms::DevicePathForComPort(4, settings), QString());
+    comms::QtSerialPort port;
+    QVERIFY(port.setCommPort(3));
+    QVERIFY(!port.setPortOpen(true));
+    QVERIFY2(port.errorString().startsWith(QLatin1String("nothing is named as COM3 here")), qPrintable(port.errorString()));
+    qunsetenv(comms::kOnlyNamedPorts);
+    qunsetenv("VKR7K4_COM1");
+    QCOMPARE(comms::DevicePathForComPort(3, settings), QStringLiteral("/dev/ttyUSB0"));
   }
 
   void theDefaultName() {
