@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "common/AppInfo.h"
+#include "record/lab/LabLogin.h"
 #include "record/store/Recorder.h"
 #include "window/BudgetTable.h"
 #include "window/RecordTab.h"
@@ -63,8 +64,8 @@ void CalibrationDetails::setDialogs(Dialogs d) {
   if (!dialogs_.editConditions)
     dialogs_.editConditions = [this](const record::store::Conditions& c) { return editConditionsDialog(tab_, c); };
   if (!dialogs_.approve)
-    dialogs_.approve = [this](const record::store::Approval& a, const QString& technician) {
-      return approvalDialog(tab_, a, technician);
+    dialogs_.approve = [this](const record::store::Approval& a, const QString& technician, bool withLogin) {
+      return approvalDialog(tab_, a, technician, withLogin);
     };
 }
 
@@ -162,19 +163,45 @@ void CalibrationDetails::approve() {
   record::store::Approval proposed;
   proposed.role = record::store::Approval::Role::Approved;
   proposed.meaning = record::store::defaultMeaning(proposed.role);
-  std::optional<record::store::Approval> a = dialogs_.approve(proposed, technician);
-  if (!a) return;
+  const std::optional<record::lab::LabTarget> target = tab_->labTarget();
+  std::optional<ApprovalEntry> entry = dialogs_.approve(proposed, technician, target.has_value());
+  if (!entry) return;
+  record::store::Approval* a = &entry->approval;
   // The stricter of what the lab asks now and what applied to the session.
   record::store::LabSettings lab = labSettings();
   lab.secondPerson = lab.secondPerson || shown.info.lab.secondPerson;
-  if (a->role == record::store::Approval::Role::Approved) {
+  const bool approval = a->role == record::store::Approval::Role::Approved;
+  if (a->person.simplified().isEmpty()) {
+    tell_(tr("Please type the name of the person who signs."), kTitle);
+    return;
+  }
+  if (target) {
+    // The signer's own login, checked by the server; the password goes no
+    // further than that connection.
+    const record::lab::LoginCheck signer = record::lab::LogInAs(*target, entry->login, entry->password);
+    if (!signer.role) {
+      tell_(tr("The signature was not recorded: the lab database did not let %1 in (%2).").arg(entry->login, signer.why),
+            kTitle);
+      return;
+    }
+    a->authenticatedAs = signer.role;
+    if (approval && lab.secondPerson) {
+      // The technician is who this rig's record goes to the lab database as.
+      const record::lab::LoginCheck rig = record::lab::RecordRole(*target);
+      const QString why = rig.role ? record::store::authenticatedApprovalRefusal(lab, *rig.role, *signer.role)
+                                   : tr("The approval was not recorded: who this rig's record goes to the lab "
+                                        "database as cannot be told (%1), so the second person cannot be checked.")
+                                         .arg(rig.why);
+      if (!why.isEmpty()) {
+        tell_(why, kTitle);
+        return;
+      }
+    }
+  } else if (approval) {
     if (const QString why = record::store::approvalRefusal(lab, technician, a->person); !why.isEmpty()) {
       tell_(why, kTitle);
       return;
     }
-  } else if (a->person.simplified().isEmpty()) {
-    tell_(tr("Please type the name of the person who signs."), kTitle);
-    return;
   }
   a->person = a->person.simplified();
   a->osUser = recorder->session().info.osUser;
@@ -185,9 +212,10 @@ void CalibrationDetails::approve() {
     tell_(tr("The signature was not recorded: %1").arg(why), kTitle);
     return;
   }
-  tell_(tr("%1 by %2 on %3 (UTC), recorded.")
-            .arg(a->role == record::store::Approval::Role::Approved ? tr("Approved") : tr("Reviewed"), a->person,
-                 a->at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+  tell_(tr("%1 by %2 on %3 (UTC), recorded (%4).")
+            .arg(approval ? tr("Approved") : tr("Reviewed"), a->person,
+                 a->at.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                 a->authenticatedAs ? tr("authenticated as %1").arg(*a->authenticatedAs) : tr("not authenticated")),
         kTitle);
   tab_->refresh();
 }

@@ -6,8 +6,11 @@
 // what applies to the session goes into its record: the lab's settings and
 // the data of the reference typed on the tab, as they stand while it runs,
 // and the conditions typed for it. A review or approval is recorded with
-// who, when and what it means, and refused from the technician where the
-// lab asks for a second person. The dialogs are hooks, so that a test can
+// who, when and what it means; with a lab database, after the signer's own
+// login to it succeeded, and with the role it let in ("not authenticated"
+// without one). Where the lab asks for a second person an approval by the
+// technician is refused: with a lab database, by the role this rig's
+// record goes there as; without one, by the name typed. The dialogs are hooks, so that a test can
 // answer them.
 
 #include <QObject>
@@ -34,8 +37,8 @@ class CalibrationDetails : public QObject {
     std::function<std::optional<record::store::LabSettings>(const record::store::LabSettings&)> editLab;
     std::function<std::optional<ReferenceEntry>(const ReferenceEntry&)> editReference;
     std::function<std::optional<record::store::Conditions>(const record::store::Conditions&)> editConditions;
-    std::function<std::optional<record::store::Approval>(const record::store::Approval& proposed,
-                                                         const QString& technician)>
+    std::function<std::optional<ApprovalEntry>(const record::store::Approval& proposed, const QString& technician,
+                                               bool withLogin)>
         approve;
   };
 

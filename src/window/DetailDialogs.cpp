@@ -217,8 +217,8 @@ std::optional<record::store::Conditions> editConditionsDialog(QWidget* parent, c
   return result;
 }
 
-std::optional<record::store::Approval> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
-                                                      const QString& technician) {
+std::optional<ApprovalEntry> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
+                                            const QString& technician, bool withLogin) {
   using record::store::Approval;
   CheckedDialog d(parent, QStringLiteral("Review and approval"), QStringLiteral("dlgApproval"));
   auto* role = new QComboBox(&d.dialog);
@@ -235,17 +235,30 @@ std::optional<record::store::Approval> approvalDialog(QWidget* parent, const rec
   d.form->addRow(QStringLiteral("Signature"), role);
   d.form->addRow(QStringLiteral("Name"), person);
   d.form->addRow(QStringLiteral("Meaning"), meaning);
+  QLineEdit* login = nullptr;
+  QLineEdit* password = nullptr;
+  if (withLogin) {
+    login = field(&d.dialog, "txtApprovalLogin", QString(), 63);
+    password = field(&d.dialog, "txtApprovalPassword", QString(), 256);
+    password->setEchoMode(QLineEdit::Password);
+    d.form->addRow(QStringLiteral("Your lab database login"), login);
+    d.form->addRow(QStringLiteral("Your password"), password);
+  }
   if (!d.run([&] {
-        return person->text().simplified().isEmpty() ? QStringLiteral("Please type the name of the person who signs.")
-                                                      : QString();
+        if (person->text().simplified().isEmpty()) return QStringLiteral("Please type the name of the person who signs.");
+        if (login && (login->text().trimmed().isEmpty() || password->text().isEmpty()))
+          return QStringLiteral("Please type your own login and password for the lab database.");
+        return QString();
       }))
     return std::nullopt;
-  Approval a = proposed;
+  ApprovalEntry e{proposed, login ? login->text().trimmed() : QString(), password ? password->text() : QString()};
+  if (password) password->clear();
+  Approval& a = e.approval;
   a.role = Approval::Role(role->currentData().toInt());
   a.person = person->text().simplified();
   a.meaning = meaning->text().simplified();
   if (a.meaning.isEmpty()) a.meaning = record::store::defaultMeaning(a.role);
-  return a;
+  return e;
 }
 
 }  // namespace window

@@ -38,9 +38,19 @@ std::optional<record::store::Conditions> parseConditions(const ConditionsTexts& 
 std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const record::store::LabSettings& now);
 std::optional<ReferenceEntry> editReferenceDialog(QWidget* parent, const ReferenceEntry& now, const QString& units);
 std::optional<record::store::Conditions> editConditionsDialog(QWidget* parent, const record::store::Conditions& now);
+// A signature as entered: with a lab database, also the signer's own
+// login and password for it, which are checked there and never kept.
+struct ApprovalEntry {
+  record::store::Approval approval;
+  QString login;
+  QString password;
+};
+
 // `proposed` gives the role, person and meaning to start from; `technician`
-// is shown, so the signer sees whose work it is.
-std::optional<record::store::Approval> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
-                                                      const QString& technician);
+// is shown, so the signer sees whose work it is. `withLogin`: the signer's
+// lab-database login and password are asked too (the password in a field
+// that shows no characters).
+std::optional<ApprovalEntry> approvalDialog(QWidget* parent, const record::store::Approval& proposed,
+                                            const QString& technician, bool withLogin);
 
 }  // namespace window

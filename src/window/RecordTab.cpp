@@ -288,6 +288,11 @@ void RecordTab::refresh() {
   if (lab_ && lab_->active() && !serial.isEmpty()) lab_->requestHistory(serial);
 }
 
+std::optional<record::lab::LabTarget> RecordTab::labTarget() const {
+  if (!lab_ || !lab_->active()) return std::nullopt;
+  return lab_->sync()->target();
+}
+
 void RecordTab::setLab(record::lab::LabRecord* lab) {
   if (lab_) disconnect(lab_, nullptr, this, nullptr);
   lab_ = lab;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "record/lab/LabTarget.h"
 #include "record/store/SessionRecord.h"
 
 namespace common {
@@ -53,6 +54,8 @@ class RecordTab : public QWidget {
   // database, and adds the other rigs' sessions to the history; nullptr:
   // neither.
   void setLab(record::lab::LabRecord* lab);
+  // The lab database in use, where a signer logs in; none without one.
+  std::optional<record::lab::LabTarget> labTarget() const;
 
  signals:
   // A session was shown (after each refresh), or its list of earlier

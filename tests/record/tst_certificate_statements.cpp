@@ -69,6 +69,7 @@ class TestCertificateStatements : public QObject {
         "Each U is stated with its own coverage factor k",
         "guarded acceptance after ILAC-G8:2019", "none: the point was matched, not verified",
         "Approved Bob Jones 2026-12-30 11:10", "I authorise the release of this certificate.", "Reviewed", "Cy Review",
+        "Authenticated as", "bob_lab", "not authenticated",
         "The results relate only to the item calibrated.", "End of certificate",
         "Annex: uncertainty budgets", "Repeatability of the pairs", "Type A", "rectangular", "normal",
         "Reference meter, its calibration 0.505 normal 2"};

@@ -223,6 +223,18 @@ class TestRecordChain : public QObject {
     certificate.setValue(QStringLiteral("dcc"), QStringLiteral("<dcc/>"));
     QCOMPARE(chain::canonicalForm(QStringLiteral("certificates"), certificate),
              QByteArray("dcc=\"<dcc/>\"\nnumber=\"SN9-20261231-RIG-1\"\n"));
+    // So is who an approval was authenticated as, while it is NULL.
+    QSqlRecord approval;
+    QSqlField person(QStringLiteral("person"), QMetaType(QMetaType::QString));
+    person.setValue(QStringLiteral("Cy"));
+    approval.append(person);
+    const QByteArray unauthenticated = chain::canonicalForm(QStringLiteral("approvals"), approval);
+    QSqlField as(QStringLiteral("authenticated_as"), QMetaType(QMetaType::QString));
+    approval.append(as);
+    QCOMPARE(chain::canonicalForm(QStringLiteral("approvals"), approval), unauthenticated);
+    approval.setValue(QStringLiteral("authenticated_as"), QStringLiteral("cy_lab"));
+    QCOMPARE(chain::canonicalForm(QStringLiteral("approvals"), approval),
+             QByteArray("authenticated_as=\"cy_lab\"\nperson=\"Cy\"\n"));
   }
 };
 

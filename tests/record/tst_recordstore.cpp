@@ -194,9 +194,9 @@ class TestRecordStore : public QObject {
     rec.setReference(ref);
     const QDateTime at = QDateTime::fromString(QStringLiteral("2026-07-01T10:00:00Z"), Qt::ISODate);
     const Approval reviewed{Approval::Role::Reviewed, QStringLiteral("Bob"), QStringLiteral("bob"), at,
-                            defaultMeaning(Approval::Role::Reviewed)};
+                            defaultMeaning(Approval::Role::Reviewed), {}};
     const Approval approved{Approval::Role::Approved, QStringLiteral("Cy"), QStringLiteral("cy"), at.addSecs(60),
-                            QStringLiteral("Released")};
+                            QStringLiteral("Released"), QStringLiteral("cy_lab")};
     QString why;
     QVERIFY2(rec.addApproval(rec.session().info.uid, reviewed, &why), qPrintable(why));
     QVERIFY2(rec.addApproval(rec.session().info.uid, approved, &why), qPrintable(why));
@@ -216,6 +216,7 @@ class TestRecordStore : public QObject {
       QCOMPARE(back->approvals[i].role, want.role);
       QCOMPARE(back->approvals[i].person, want.person);
       QCOMPARE(back->approvals[i].osUser, want.osUser);
+      QCOMPARE(back->approvals[i].authenticatedAs, want.authenticatedAs);
       QCOMPARE(back->approvals[i].at, want.at);
       QCOMPARE(back->approvals[i].meaning, want.meaning);
     }

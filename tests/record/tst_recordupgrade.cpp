@@ -44,7 +44,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 10);
+    QCOMPARE(rec.store().schemaVersion(), 11);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -84,7 +84,7 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(done->approvals.empty());
     QVERIFY2(rec.store().addApproval(done->info.uid, Approval{Approval::Role::Approved, QStringLiteral("Bob"),
                                                               QStringLiteral("bob"), QDateTime::currentDateTimeUtc(),
-                                                              QStringLiteral("Released")}),
+                                                              QStringLiteral("Released"), {}}),
              qPrintable(rec.store().lastError()));
     QCOMPARE(rec.store().load(h[1].id)->approvals.size(), std::size_t(1));
     // The old rows are all still unsent.

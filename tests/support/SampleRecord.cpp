@@ -144,9 +144,9 @@ record::store::SessionRecord signedSession() {
   s.info.identity.meterOverdue = false;
   const QDateTime at(QDate(2026, 12, 30), QTime(11, 0), Qt::UTC);
   s.approvals.push_back({Approval::Role::Reviewed, QStringLiteral("Cy Review"), QStringLiteral("cy"), at,
-                         record::store::defaultMeaning(Approval::Role::Reviewed)});
+                         record::store::defaultMeaning(Approval::Role::Reviewed), {}});
   s.approvals.push_back({Approval::Role::Approved, QStringLiteral("Bob Jones"), QStringLiteral("bob"), at.addSecs(600),
-                         record::store::defaultMeaning(Approval::Role::Approved)});
+                         record::store::defaultMeaning(Approval::Role::Approved), QStringLiteral("bob_lab")});
   return s;
 }
 

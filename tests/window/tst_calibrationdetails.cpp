@@ -44,6 +44,7 @@ class TestCalibrationDetails : public QObject {
   std::optional<LabSettings> labAnswer_;
   std::optional<Conditions> conditionsAnswer_;
   std::optional<Approval> approvalAnswer_;
+  bool askedLogin_ = false;
   window::ReferenceEntry referenceOffered_;
 
   struct Rig {
@@ -65,7 +66,12 @@ class TestCalibrationDetails : public QObject {
                                                     return t->referenceAnswer_;
                                                   },
                                                   [t](const Conditions&) { return t->conditionsAnswer_; },
-                                                  [t](const Approval&, const QString&) { return t->approvalAnswer_; }});
+                                                  [t](const Approval&, const QString&, bool withLogin) {
+                                                    t->askedLogin_ = withLogin;
+                                                    return t->approvalAnswer_
+                                                               ? std::optional(window::ApprovalEntry{*t->approvalAnswer_, {}, {}})
+                                                               : std::nullopt;
+                                                  }});
     rig.tab->setRecorder(&rig.recorder);
   }
 
@@ -151,15 +157,15 @@ class TestCalibrationDetails : public QObject {
     Rig rig;
     start(rig, this);
     type(rig.tab->txtTechnician, QStringLiteral("Ann Smith"));
-    approvalAnswer_ = Approval{Approval::Role::Approved, QStringLiteral("ann  smith"), {}, {}, QStringLiteral("OK")};
+    approvalAnswer_ = Approval{Approval::Role::Approved, QStringLiteral("ann  smith"), {}, {}, QStringLiteral("OK"), {}};
     rig.details->approve();
     QCOMPARE(told_.size(), qsizetype(1));
     QVERIFY2(told_[0].contains(QStringLiteral("other than the technician")), qPrintable(told_[0]));
     QVERIFY(stored(rig)->approvals.empty());
 
-    approvalAnswer_ = Approval{Approval::Role::Reviewed, QStringLiteral("Ann Smith"), {}, {}, QString()};
+    approvalAnswer_ = Approval{Approval::Role::Reviewed, QStringLiteral("Ann Smith"), {}, {}, QString(), {}};
     rig.details->approve();
-    approvalAnswer_ = Approval{Approval::Role::Approved, QStringLiteral("Bob Jones"), {}, {}, QStringLiteral("Released")};
+    approvalAnswer_ = Approval{Approval::Role::Approved, QStringLiteral("Bob Jones"), {}, {}, QStringLiteral("Released"), {}};
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     rig.details->approve();
     const auto s = stored(rig);
@@ -169,6 +175,10 @@ class TestCalibrationDetails : public QObject {
     QCOMPARE(s->approvals[1].person, QStringLiteral("Bob Jones"));
     QCOMPARE(s->approvals[1].osUser, QStringLiteral("ann"));
     QCOMPARE(s->approvals[1].meaning, QStringLiteral("Released"));
+    // Without a lab database no login is asked, and none is claimed.
+    QVERIFY(!askedLogin_);
+    QCOMPARE(s->approvals[1].authenticatedAs, std::nullopt);
+    QVERIFY2(told_.last().contains(QStringLiteral("not authenticated")), qPrintable(told_.last()));
     QVERIFY(s->approvals[1].at >= before && s->approvals[1].at <= QDateTime::currentDateTimeUtc());
     settings_.values.remove(kApp + QStringLiteral("/Lab/SecondPersonApproval"));
   }

@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
                                     QStringLiteral("R. Patel"),
                                     {},
                                     {},
-                                    record::store::defaultMeaning(record::store::Approval::Role::Reviewed)};
+                                    record::store::defaultMeaning(record::store::Approval::Role::Reviewed), {}};
   details->setDialogs(
       {[](const record::store::LabSettings&) {
          return std::optional(record::store::LabSettings{
@@ -366,7 +366,9 @@ int main(int argc, char** argv) {
          return std::optional(record::store::Conditions{QStringLiteral("Quernvale Water, Works Lane"),
                                                         QStringLiteral("Good; no visible damage"), 20.8, 101.2, 46});
        },
-       [&](const record::store::Approval&, const QString&) { return std::optional(signature); }});
+       [&](const record::store::Approval&, const QString&, bool) {
+         return std::optional(window::ApprovalEntry{signature, {}, {}});
+       }});
   details->editLab();
   details->editReference();
   details->editConditions();
@@ -377,7 +379,7 @@ int main(int argc, char** argv) {
                QStringLiteral("R. Patel"),
                {},
                {},
-               record::store::defaultMeaning(record::store::Approval::Role::Approved)};
+               record::store::defaultMeaning(record::store::Approval::Role::Approved), {}};
   details->approve();
   answerer.stop();
   // +20 % and +40 %, each as found and as left.

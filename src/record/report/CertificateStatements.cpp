@@ -317,14 +317,14 @@ QString signatures(const store::SessionRecord& s) {
   QString html = heading(QStringLiteral("Review and approval"));
   if (s.approvals.empty()) return html + QStringLiteral("<p><b>Not reviewed and not approved.</b></p>");
   QString rows = row({QStringLiteral("Signature"), QStringLiteral("Name"), QStringLiteral("Date and time (UTC)"),
-                      QStringLiteral("Meaning"), QStringLiteral("Entered by")},
+                      QStringLiteral("Meaning"), QStringLiteral("Authenticated as")},
                      QStringLiteral("th"));
   for (const store::Approval& a : s.approvals) {
     QString role =
         a.role == store::Approval::Role::Approved ? QStringLiteral("<b>Approved</b>") : QStringLiteral("Reviewed");
     if (!approvalCurrent(s, a)) role += QStringLiteral(" (before later operations: no longer valid)");
     rows += row({role, esc(a.person), esc(a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))), esc(a.meaning),
-                 esc(a.osUser)});
+                 a.authenticatedAs ? esc(*a.authenticatedAs) : QStringLiteral("not authenticated")});
   }
   html += table(rows);
   if (!approved(s)) html += QStringLiteral("<p><b>Not approved.</b></p>");

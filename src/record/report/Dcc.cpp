@@ -271,9 +271,13 @@ void responsiblePersons(Writer& w, const store::SessionRecord& s) {
     if (a.role == store::Approval::Role::Approved && approvalCurrent(s, a)) signer = &a;
   for (const store::Approval& a : s.approvals) {
     const bool approval = a.role == store::Approval::Role::Approved;
-    QString said = QStringLiteral("%1 at %2 UTC: %3. Entered by the computer's user %4; not authenticated.")
+    const QString who = a.authenticatedAs
+                            ? QStringLiteral("authenticated as the lab database's role %1").arg(*a.authenticatedAs)
+                            : QStringLiteral("not authenticated");
+    QString said = QStringLiteral("%1 at %2 UTC: %3. Entered by the computer's user %4; %5.")
                        .arg(approval ? QStringLiteral("Approved") : QStringLiteral("Reviewed"),
-                            a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")), withoutStop(a.meaning), a.osUser);
+                            a.at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")), withoutStop(a.meaning), a.osUser,
+                            who);
     if (!approvalCurrent(s, a)) said += QStringLiteral(" Given before later operations: no longer valid.");
     person(w, a.person, approval ? QStringLiteral("approver") : QStringLiteral("reviewer"), said, &a == signer);
   }

@@ -122,4 +122,13 @@ QString approvalRefusal(const LabSettings& lab, const QString& technician, const
   return QString();
 }
 
+QString authenticatedApprovalRefusal(const LabSettings& lab, const QString& technicianRole,
+                                     const QString& approverRole) {
+  if (!lab.secondPerson || technicianRole != approverRole) return QString();
+  return QStringLiteral(
+             "The lab's settings ask for approval by a person other than the technician: %1 is the lab database "
+             "role this rig's record is kept under. Please have a second person approve with their own login.")
+      .arg(approverRole);
+}
+
 }  // namespace record::store

@@ -82,6 +82,9 @@ struct Approval {
   QString osUser;   // the computer's user who entered it
   QDateTime at;     // UTC
   QString meaning;  // what the signature means
+  // The lab database's role the signer logged in as, with their own login
+  // and password; none: not authenticated (no lab database).
+  std::optional<QString> authenticatedAs;
 };
 
 QString roleKey(Approval::Role);  // "reviewed", "approved"
@@ -91,5 +94,9 @@ QString defaultMeaning(Approval::Role);
 // Why `person` may not approve a session done by `technician`
 // under `lab`; empty when they may.
 QString approvalRefusal(const LabSettings& lab, const QString& technician, const QString& person);
+// The same for authenticated identities: the lab database's role of the
+// technician (the one the rig's record goes there as) and of the approver.
+QString authenticatedApprovalRefusal(const LabSettings& lab, const QString& technicianRole,
+                                     const QString& approverRole);
 
 }  // namespace record::store

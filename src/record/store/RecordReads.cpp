@@ -183,7 +183,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
   if (!loadRuns(uid, rec, opAt) || !loadVerifications(uid, rec, opAt)) return std::nullopt;
-  if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning FROM approvals "
+  if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning, authenticated_as FROM approvals "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
   while (s.next()) {
@@ -193,6 +193,7 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     a.osUser = s.value(2).toString();
     a.at = codes::timeFrom(s.value(3).toString());
     a.meaning = s.value(4).toString();
+    if (!s.value(5).isNull()) a.authenticatedAs = s.value(5).toString();
     rec.approvals.push_back(a);
   }
   return rec;

@@ -169,14 +169,15 @@ bool RecordStore::addApproval(const QString& uid, const Approval& a) {
   QSqlQuery q(db);
   // One statement: the number and the row together, in one transaction.
   q.prepare(QStringLiteral(
-      "INSERT INTO approvals (session_uid, seq, role, person, os_user, at_utc, meaning) "
+      "INSERT INTO approvals (session_uid, seq, role, person, os_user, at_utc, meaning, authenticated_as) "
       "SELECT s.uid, (SELECT COALESCE(MAX(a.seq), 0) + 1 FROM approvals a WHERE a.session_uid = s.uid), "
-      "?, ?, ?, ?, ? FROM sessions s WHERE s.uid = ?"));
+      "?, ?, ?, ?, ?, ? FROM sessions s WHERE s.uid = ?"));
   q.addBindValue(roleKey(a.role));
   q.addBindValue(str(a.person));
   q.addBindValue(str(a.osUser));
   q.addBindValue(str(codes::time(a.at)));
   q.addBindValue(str(a.meaning));
+  q.addBindValue(text(a.authenticatedAs));
   q.addBindValue(str(uid));
   if (!run("add approval", q)) return false;
   if (q.numRowsAffected() == 1) return sealSession(uid, QDateTime::currentDateTimeUtc());

@@ -389,6 +389,10 @@ QStringList version10() {
                          "WHERE chain_revision < revision")};
 }
 
+// Version 11: who a review or approval was authenticated as: the lab
+// database's role the signer logged in as (NULL: not authenticated).
+QStringList version11() { return {QStringLiteral("ALTER TABLE approvals ADD COLUMN authenticated_as TEXT")}; }
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -415,6 +419,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version9();
     case 10:
       return version10();
+    case 11:
+      return version11();
     default:
       return {};
   }
