@@ -138,9 +138,16 @@ class TestPortMap : public QObject {
     holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), device, QStringLiteral("sleep"), QStringLiteral("30")});
     QVERIFY(holder.waitForStarted());
     comms::QtSerialPort port([&](int) { return device; });
-    QTRY_VERIFY_WITH_TIMEOUT(!port.setPortOpen(true) && port.errorString().contains(QLatin1String("in use")), 10000);
+    // Until flock(1) holds the lock the port opens; it is closed again.
+    const auto heldElsewhere = [&] {
+      if (!port.setPortOpen(true)) return port.errorString().contains(QLatin1String("in use"));
+      port.setPortOpen(false);
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(heldElsewhere(), 10000);
     const QString why = port.errorString();
-    QVERIFY2(why.contains(QStringLiteral("process %1 (sleep)").arg(holder.processId())), qPrintable(why));
+    // Named flock or, once it ran its command, sleep.
+    QVERIFY2(why.contains(QStringLiteral("process %1 (").arg(holder.processId())), qPrintable(why));
     holder.kill();
     holder.waitForFinished();
     const bool reopened = port.setPortOpen(true);
