@@ -2,10 +2,10 @@
 # tools/demo.sh run twice on a build folder whose program is a stand-in
 # (the simulator is the real one, its rig window offscreen): both runs get
 # the same settings and record folders, BUILD_DIR/demo/config and data,
-# apart from the user's own, and ports of its own; what the first run stored the second finds;
-# the folder is printed at start; its file dialogs start in its own
-# BUILD_DIR/demo/documents; a record an earlier demo kept in
-# BUILD_DIR/demo-data moves in.
+# apart from the user's own, and ports of its own; what the first run
+# stored the second finds; the folder is printed at start; its file dialogs
+# start in its own BUILD_DIR/demo/documents; a record an earlier demo kept
+# in BUILD_DIR/demo-data moves in.
 #   check_demo.sh DEMO_SH VKR_SIM
 set -euo pipefail
 DEMO_SH=${1:?usage: check_demo.sh DEMO_SH VKR_SIM}
