@@ -88,8 +88,12 @@ struct ReadBack {
   std::optional<QString> held;  // what the transmitter holds; nullopt: no answer
 };
 
+// The zero, the flow at rest, verified like a point (its "row" on the
+// Verify tab): percent 0, the flow window 0 +/- the tolerance.
+inline constexpr int kZeroRow = 10;
+
 struct MatchSetup {
-  int row = 0;            // 0..9
+  int row = 0;            // 0..9; kZeroRow for a verification of the zero
   int percent = 0;        // 20..100, negative rows negative
   double lowerLimit = 0;  // the flow window as shown in the prompt
   double upperLimit = 0;

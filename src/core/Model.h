@@ -12,6 +12,8 @@
 #include <array>
 #include <vector>
 
+#include "core/Journal.h"
+
 namespace core {
 
 // What a match row's three value captions show when it holds no match.
@@ -42,8 +44,8 @@ class Model : public QObject {
     PresetPanel,      // the preset panel enabled
     VerifyCounter,    // "Rdg (i of N) >" of a verification
     VerifyRun,        // index: the row being verified, or -1 once it ended
-    VerifyFlow,       // index 0..9: the latest reference reading, as a match row's flow
-    VerifyIndicated,  // index 0..9: the flow the transmitter indicates for it
+    VerifyFlow,       // index 0..9, 10 the zero: the latest reference reading, as a match row's flow
+    VerifyIndicated,  // index 0..9, 10 the zero: the flow the transmitter indicates for it
   };
   Q_ENUM(Field)
 
@@ -92,7 +94,7 @@ class Model : public QObject {
   std::array<QString, 20> table_;
   std::array<QString, 10> flow_, y_, x_;
   QString verifyCounter_;
-  std::array<QString, 10> verifyFlow_, verifyIndicated_;
+  std::array<QString, journal::kZeroRow + 1> verifyFlow_, verifyIndicated_;
   int readProgress_ = 0, presetProgress_ = 0, resetProgress_ = 0;
   int matchRow_ = -1;
   Settling settling_;

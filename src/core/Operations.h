@@ -30,8 +30,8 @@ void ResetLinearTable(Station& station);
 void Zero(Station& station);
 // SET of match row `row`, 0..9 (core/PointMatch.cpp).
 void MatchPoint(Station& station, int row);
-// VERIFY of row `row`, 0..9: the point's readings, nothing written
-// (core/PointVerify.cpp).
+// VERIFY of row `row`, 0..9, or of the zero (journal::kZeroRow): the
+// point's readings, nothing written (core/PointVerify.cpp).
 void VerifyPoint(Station& station, int row);
 // Restore: see core/Restore.h.
 // ABORT: the running match ends after its current reading.

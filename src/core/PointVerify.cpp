@@ -1,5 +1,6 @@
-// Verifying one calibration point: the transmitter's error measured with
-// nothing written to it.
+// Verifying one calibration point, or the zero (the flow at rest, before
+// ZERO 7K4 changes it): the transmitter's error measured with nothing
+// written to it.
 //
 //   1 refused before anything is sent without a full scale, readings, a
 //     tolerance or a permissible error
@@ -114,7 +115,7 @@ void VerifyRun::read() {
 }  // namespace
 
 void VerifyPoint(Station& s, int row) {
-  if (row < 0 || row > 9) return;
+  if (row < 0 || row > journal::kZeroRow) return;
   Station::Run run(s, journal::Operation::Verify);
   if (!run || !SameTransmitter(s, run)) return;
   VerifyRun verify(s, run, row);

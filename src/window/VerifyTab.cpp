@@ -24,8 +24,8 @@ using Field = core::Model::Field;
 
 const QString kDefault = QStringLiteral("1.0 %");
 
-const char* const kPoints[10] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%",
-                                 "- 20%", "- 40%", "- 60%", "- 80%", "- 100%"};
+const char* const kPoints[11] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%", "- 20%",
+                                 "- 40%", "- 60%", "- 80%", "- 100%", "Zero"};
 
 
 // `widest` is the longest text the label shows.
@@ -107,7 +107,7 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
     h->setAlignment(Qt::AlignCenter);
     grid->addWidget(h, 0, c);
   }
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kRows; ++i) {
     lblVerifyPoint[size_t(i)] = new QLabel(QString::fromLatin1(kPoints[i]), this);
     lblVerifyPoint[size_t(i)]->setObjectName(QStringLiteral("lblVerifyPoint_%1").arg(i));
     auto* b = btnVerify[size_t(i)] = new QPushButton(tr("VERIFY"), this);
@@ -124,7 +124,9 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
     strStage[size_t(i)]->setAlignment(Qt::AlignCenter);
     QWidget* cells[] = {lblVerifyPoint[size_t(i)], b, strReference[size_t(i)], strIndicated[size_t(i)],
                         strError[size_t(i)], strResult[size_t(i)], strStage[size_t(i)]};
-    for (int c = 0; c < 7; ++c) grid->addWidget(cells[c], i + 1, c);
+    // The zero first: it is verified before ZERO 7K4, the points after it.
+    const int gridRow = i == core::journal::kZeroRow ? 1 : i + 2;
+    for (int c = 0; c < 7; ++c) grid->addWidget(cells[c], gridRow, c);
   }
   layout->addLayout(grid);
 
@@ -229,7 +231,7 @@ void VerifyTab::refresh() {
             .arg(session->info.identity.meterSerial,
                  session->info.identity.meterDue ? session->info.identity.meterDue->toString(Qt::ISODate) : QString()));
   lblReferenceOverdue->setVisible(overdue);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kRows; ++i) {
     if (i == running) continue;
     std::size_t at = 0;
     const record::store::VerificationRun* run = session ? record::report::latestVerificationOfRow(*session, i, &at) : nullptr;

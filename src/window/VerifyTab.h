@@ -1,6 +1,7 @@
 #pragma once
 // The "Verify" tab: the transmitter's error at each point, measured without
-// writing anything. Ten rows like the Match Flow tab's, each with its VERIFY
+// writing anything. Ten rows like the Match Flow tab's and, above them, the
+// zero (the flow at rest, to verify before ZERO 7K4), each with its VERIFY
 // button, the latest run's reference mean, indicated mean, error in % of
 // full scale, result against the permissible error, and whether it is as
 // found, intermediate or as left. While a run reads, its row shows the
@@ -67,9 +68,11 @@ class VerifyTab : public QWidget {
   QLabel* lblReferenceOverdue = nullptr;
   QLabel* lblVerifyCounter = nullptr;
   QPushButton* btnVerifyAbort = nullptr;
-  std::array<QLabel*, 10> lblVerifyPoint{};
-  std::array<QPushButton*, 10> btnVerify{};
-  std::array<QLabel*, 10> strReference{}, strIndicated{}, strError{}, strResult{}, strStage{};
+  // The ten points and, as index 10 (core::journal::kZeroRow), the zero.
+  static constexpr int kRows = 11;
+  std::array<QLabel*, kRows> lblVerifyPoint{};
+  std::array<QPushButton*, kRows> btnVerify{};
+  std::array<QLabel*, kRows> strReference{}, strIndicated{}, strError{}, strResult{}, strStage{};
 };
 
 }  // namespace window

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "record/report/CertificateStatements.h"
 #include "record/report/Holdings.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationBudget.h"
@@ -165,6 +166,17 @@ class TestVerifyE2E : public QObject {
     Rig rig(3, false);
     QVERIFY(rig.s && rig.s->started);
     SimStation& s = *rig.s;
+    const auto verifyZero = [&] {
+      s.forget();
+      s.sim.setFlow(0);
+      control<QPushButton>(*s.w, "btnVerify", core::journal::kZeroRow)->click();
+      return rig.last().result ? rig.last().result->errorFs : 99.0;
+    };
+    // The zero the transmitter arrived with: its 37 bits of offset through
+    // the default table are 2.22 ltr/min, 0.148 % of full scale.
+    const double zeroReceived = verifyZero();
+    QVERIFY2(qAbs(zeroReceived - 0.148) <= 0.005, qPrintable(QString::number(zeroReceived)));
+    QCOMPARE(rig.last().setup.point.percent, 0);
     rig.verify(0);
     const double received = rig.last().result->errorFs;
     QCOMPARE(rig.cell("strVerifyStage", 0), QStringLiteral("as found and as left"));
@@ -175,6 +187,7 @@ class TestVerifyE2E : public QObject {
     control<QPushButton>(*s.w, "btnSet", 0)->click();
     rig.verify(0);
     QCOMPARE(rig.cell("strVerifyStage", 0), QStringLiteral("as left"));
+    QVERIFY(qAbs(verifyZero()) <= kResolutionFs);  // zeroed: as left
     // By hand: X = 25000 * 0.2 * (1 + 0.03 * 0.8) + 37 = 5157 through the
     // default table is 309.42 ltr/min, 0.628 % of full scale high; 0.480
     // of it is the bow, 0.148 the zero offset.
@@ -185,6 +198,13 @@ class TestVerifyE2E : public QObject {
     QVERIFY(p.asFoundRun && p.asLeftRun && p.asFoundRun != p.asLeftRun);
     QCOMPARE(p.asFoundRun->result->errorFs, received);
     QVERIFY(qAbs(p.asLeftRun->result->errorFs) <= kResolutionFs);
+    // The zero deviation as found is the one before ZERO 7K4, stated like
+    // any point's.
+    const record::report::PointConformity zero = record::report::pointConformity(*disk, core::journal::kZeroRow);
+    QVERIFY(zero.asFoundRun && zero.asLeftRun && zero.asFoundRun != zero.asLeftRun);
+    QCOMPARE(zero.asFoundRun->result->errorFs, zeroReceived);
+    const QString html = record::report::certificate::conformity(*disk);
+    QVERIFY2(html.contains(QStringLiteral("<td>zero</td>")), qPrintable(html));
     const QString statement = record::report::asFoundStatement(*disk);
     QVERIFY2(statement.startsWith(QStringLiteral(
                  "As found: verified before the session's first adjustment, the zero (ZERO 7K4) at ")),

@@ -286,7 +286,7 @@ class TestRecordWindow : public QObject {
     QCOMPARE(d.asFound.size(), std::size_t(2));
     QCOMPARE(d.asFound[0], QPointF(-20, -0.22));  // ordered by flow
     QCOMPARE(d.asLeft.size(), std::size_t(1));
-    QCOMPARE(d.mpe, std::optional(0.25));
+    QCOMPARE(d.limits, (std::vector<QPointF>{{-20, 0.25}, {20, 0.25}}));  // each point's own
     QVERIFY(!rw->pltErrors->grab().isNull());
 
     // The run plot of +20 %: its readings, the nominal flow and the mean.

@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
                          control<QLabel>(w, "strVerifyResult", row)->text() == QStringLiteral("FAIL"),
                      QStringLiteral("row %1 was not verified").arg(row));
   };
-  if (!verify(0) || !verify(1)) return fail(run.error);
+  if (!verify(core::journal::kZeroRow) || !verify(0) || !verify(1)) return fail(run.error);
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
   control<QPushButton>(w, "btnZero7K4")->click();
   if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);

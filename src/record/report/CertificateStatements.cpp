@@ -42,6 +42,7 @@ QStringList referenceMissing(const store::SessionRecord& s) {
 }
 
 QString pointName(int percent) { return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent); }
+QString rowName(int row) { return row == core::journal::kZeroRow ? QStringLiteral("zero") : pointName(rowPercent(row)); }
 
 using quantities::budgetFigure;
 using quantities::coverageFactor;
@@ -292,11 +293,11 @@ QString conformity(const store::SessionRecord& s) {
   };
   bool any = false;
   Coverages coverages;
-  for (int r = 0; r < 10; ++r) {
+  for (const int r : kVerifiedRows) {
     const PointConformity p = pointConformity(s, r);
     if (!p.asFoundRun && !p.asLeftRun) continue;
     any = true;
-    const QString name = pointName(rowPercent(r));
+    const QString name = rowName(r);
     const bool same = p.asFoundRun == p.asLeftRun;
     if (p.asFound && p.asFound->expandedFs)
       coverages.add(QStringLiteral("the %1 point %2").arg(name, same ? QStringLiteral("as found and as left")
@@ -305,7 +306,7 @@ QString conformity(const store::SessionRecord& s) {
     if (p.asLeft && p.asLeft->expandedFs && !same)
       coverages.add(QStringLiteral("the %1 point as left").arg(name), p.asLeft->budget);
     const store::VerificationRun* run = p.asLeftRun ? p.asLeftRun : p.asFoundRun;
-    QStringList line{pointName(rowPercent(r)), common::num::General(run->setup.mpe)};
+    QStringList line{name, common::num::General(run->setup.mpe)};
     line << cells(p.asFound, p.asFoundRun != nullptr) << cells(p.asLeft, p.asLeftRun != nullptr);
     rows += row(line);
   }

@@ -2,6 +2,7 @@
 
 #include "record/report/CertificateMarkup.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/PointResults.h"
 #include "record/report/Quantities.h"
 #include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
@@ -33,7 +34,7 @@ QString verificationResults(const store::SessionRecord& s) {
       "<p>The VKR7K4 has no output reading of its own: its indicated flow is computed from its measurement (the X "
       "bits of \"!M\") through the linearisation table it held at the time (registers 43 to 62), and compared with "
       "the reference meter's flow, reading by reading. Error = indicated \u2212 reference, the mean of the readings, "
-      "in % of full scale. <i>As found</i>: verified before the session's first adjustment (a zero, a write of the "
+      "in % of full scale; at the zero (the flow at rest) the zero deviation. <i>As found</i>: verified before the session's first adjustment (a zero, a write of the "
       "table or of a setting, a preset, a reset or a restore: anything sent that changes what the transmitter "
       "indicates); <i>as left</i>: after the last one; <i>intermediate</i>: in between, not stated here. The "
       "decision against the permissible error (MPE) is the statement of conformity's, under the decision rule "
@@ -44,13 +45,16 @@ QString verificationResults(const store::SessionRecord& s) {
                       QStringLiteral("Decision"), QStringLiteral("As left<br/>error % FS"), QStringLiteral("MPE % FS"),
                       QStringLiteral("Decision")},
                      QStringLiteral("th"));
-  for (int r = 0; r < 10; ++r) {
-    const int percent = r < 5 ? 20 * (r + 1) : -20 * (r - 4);
-    const QString point = (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
+  for (const int r : kVerifiedRows) {
+    const int percent = rowPercent(r);
+    const QString point = r == core::journal::kZeroRow ? QStringLiteral("zero")
+                          : (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
     const store::VerificationRun* found = latestVerification(s, r, false);
     const store::VerificationRun* left = latestVerification(s, r, true);
     if (!found && !left) {
-      rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">%2</td></tr>").arg(point, quantities::kNotVerified);
+      // The zero is verified by choice: left out when it was not.
+      if (r != core::journal::kZeroRow)
+        rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">%2</td></tr>").arg(point, quantities::kNotVerified);
       continue;
     }
     rows += row(QStringList{point} + cells(found, s.info) + cells(left, s.info));

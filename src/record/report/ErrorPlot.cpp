@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "common/Numbers.h"
+#include "record/report/PointResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
@@ -19,12 +20,13 @@ namespace record::report {
 namespace {
 
 // The rows from -100 % to +100 %: the plot's order along its axis.
-constexpr int kRowsByFlow[10] = {9, 8, 7, 6, 5, 0, 1, 2, 3, 4};
+constexpr int kRowsByFlow[11] = {9, 8, 7, 6, 5, core::journal::kZeroRow, 0, 1, 2, 3, 4};
 
 // The half-height of the error axis: the largest error or permissible
 // error, a little beyond, up to a step of the axis.
 double errorReach(const ErrorPlotData& d, double* step) {
-  double reach = d.mpe ? *d.mpe * 1.5 : 0.5;
+  double reach = 0.5;
+  for (const QPointF& l : d.limits) reach = std::max(reach, l.y() * 1.5);
   for (const auto* pts : {&d.asFound, &d.asLeft})
     for (const QPointF& p : *pts) reach = std::max(reach, std::abs(p.y()) * 1.1);
   const double raw = reach / 4;
@@ -57,15 +59,17 @@ void drawSeries(QPainter& p, const std::vector<QPointF>& pts, const std::functio
 ErrorPlotData errorPlotData(const store::SessionRecord& session) {
   ErrorPlotData d;
   for (int row : kRowsByFlow) {
-    const int percent = row < 5 ? 20 * (row + 1) : -20 * (row - 4);
+    const int percent = rowPercent(row);
+    std::optional<double> mpe;
     if (const store::VerificationRun* f = latestVerification(session, row, false)) {
       d.asFound.emplace_back(percent, f->result->errorFs);
-      d.mpe = f->result->mpe;
+      mpe = f->result->mpe;
     }
     if (const store::VerificationRun* l = latestVerification(session, row, true)) {
       d.asLeft.emplace_back(percent, l->result->errorFs);
-      d.mpe = l->result->mpe;
+      mpe = l->result->mpe;
     }
+    if (mpe) d.limits.emplace_back(percent, *mpe);
   }
   return d;
 }
@@ -83,13 +87,14 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
     return QPointF(area.center().x() + v.x() / 110.0 * area.width() / 2,
                    area.center().y() - v.y() / reach * area.height() / 2);
   };
-  // The band of the permissible error.
-  if (d.mpe) {
-    const QRectF band(map({-110, *d.mpe}), map({110, -*d.mpe}));
-    p.fillRect(band, QColor(200, 230, 200));
+  // The band of each point's permissible error, over the half-steps on
+  // either side of it (the points are 20 % apart).
+  for (const QPointF& l : d.limits) {
+    const double x0 = l.x() - 10, x1 = l.x() + 10;
+    p.fillRect(QRectF(map({x0, l.y()}), map({x1, -l.y()})), QColor(200, 230, 200));
     p.setPen(QPen(QColor(60, 140, 60), unit * 0.6, Qt::DashLine));
-    p.drawLine(map({-110, *d.mpe}), map({110, *d.mpe}));
-    p.drawLine(map({-110, -*d.mpe}), map({110, -*d.mpe}));
+    p.drawLine(map({x0, l.y()}), map({x1, l.y()}));
+    p.drawLine(map({x0, -l.y()}), map({x1, -l.y()}));
   }
   p.setPen(QPen(Qt::black, unit * 0.5));
   p.setBrush(Qt::NoBrush);
@@ -136,7 +141,14 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
   };
   legend(found, QStringLiteral("As found"), true);
   legend(left, QStringLiteral("As left"), true);
-  if (d.mpe) legend(QPen(), QStringLiteral("\u00b1%1 % permissible").arg(common::num::General(*d.mpe)), false);
+  if (!d.limits.empty()) {
+    const bool one = std::all_of(d.limits.begin(), d.limits.end(),
+                                 [&](const QPointF& l) { return l.y() == d.limits.front().y(); });
+    legend(QPen(),
+           one ? QStringLiteral("\u00b1%1 % permissible").arg(common::num::General(d.limits.front().y()))
+               : QStringLiteral("each point's permissible"),
+           false);
+  }
   if (d.asFound.empty() && d.asLeft.empty())
     p.drawText(area, Qt::AlignCenter, QStringLiteral("no point verified"));
   p.restore();

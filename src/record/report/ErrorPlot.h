@@ -1,7 +1,7 @@
 #pragma once
 // The error plot of a session: the transmitter's error at each verified
 // point, in % of full scale against the point's flow in % of full scale, as
-// found and as left, over the band of the permissible error. Drawn with a
+// found and as left, over the band of each point's permissible error. Drawn with a
 // plain painter, so that the record's window and the certificate (as
 // vectors in a PDF) show the same picture.
 
@@ -24,11 +24,13 @@ namespace record::report {
 struct ErrorPlotData {
   std::vector<QPointF> asFound;  // (point %, error % FS), by point from -100 % to +100 %
   std::vector<QPointF> asLeft;
-  std::optional<double> mpe;     // % FS; the band is drawn when known
+  // (point %, its permissible error % FS) of each verified point, as its
+  // latest run was judged: the band is drawn point by point.
+  std::vector<QPointF> limits;
 };
 
-// The latest as-found and as-left result of each point; the permissible
-// error of the latest of them.
+// The latest as-found and as-left result of each point, the zero at 0 %;
+// each point's permissible error, that of its latest run.
 ErrorPlotData errorPlotData(const store::SessionRecord& session);
 
 // Draws the plot into `area`; `unit` is the size of one typographic point

@@ -121,7 +121,7 @@ const store::OperationRecord* resultRun(const store::SessionRecord& session, int
   return chosenRun(session, row, runs);
 }
 
-int rowPercent(int row) { return comms::tx::RowPercent(row); }
+int rowPercent(int row) { return row == core::journal::kZeroRow ? 0 : comms::tx::RowPercent(row); }
 
 bool wroteRegister(const store::OperationRecord& op, int reg) {
   if (op.written && op.written->value(reg)) return true;
