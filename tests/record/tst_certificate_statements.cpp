@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "record/report/Certificate.h"
+#include "record/report/CertificateNumbers.h"
 #include "record/report/CertificateStatements.h"
 #include "record/report/VerificationBudget.h"
 #include "record/store/Verification.h"
@@ -118,6 +119,25 @@ class TestCertificateStatements : public QObject {
     // The simple rule decides on |e| alone.
     s.info.lab.rule = record::store::DecisionRule::Simple;
     QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));
+  }
+
+  // A transmitter found in tolerance and left alone: verified, nothing
+  // matched or written, certified with its errors, U and decisions.
+  void aVerificationOnlySessionIsCertifiable() {
+    SessionRecord s = sample::signedSession();
+    s.operations.erase(std::remove_if(s.operations.begin(), s.operations.end(),
+                                      [](const OperationRecord& op) { return !op.commands.empty() || op.match; }),
+                       s.operations.end());
+    s.operations.push_back(sample::verificationThrough(5010, sample::straightTable(), 1.0));
+    QVERIFY(!whyNotCertifiable(s));
+    const QString t = certificate(s, QStringLiteral("verified-only.pdf"));
+    QVERIFY2(t.contains(QStringLiteral("No adjustment was made in this session: as found equals as left.")),
+             qPrintable(t));
+    const QString statements = t.mid(t.indexOf(QStringLiteral("Statements of conformity")));
+    QVERIFY2(statements.contains(QStringLiteral("PASS")), qPrintable(statements));
+    QVERIFY(!t.contains(QStringLiteral("DRAFT")));
+    s.operations.pop_back();
+    QVERIFY(whyNotCertifiable(s));  // nothing verified or matched
   }
 
   // A reference past its due date on the day (due 2026-07-01, calibrated

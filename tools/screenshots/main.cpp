@@ -382,13 +382,14 @@ int main(int argc, char** argv) {
                record::store::defaultMeaning(record::store::Approval::Role::Approved), {}};
   details->approve();
   answerer.stop();
-  // +20 % and +40 %, each as found and as left.
+  // The zero as found, +20 % and +40 % each as found and as left.
   int verifications = 0;
   for (const record::store::OperationRecord& op : recorder.session().operations)
     if (op.verification && op.verification->result) ++verifications;
   if (!run.expect({QStringLiteral("CALIBRATION RECORD"), QStringLiteral("CALIBRATION RECORD")},
                   QStringLiteral("review and approval")) ||
-      !run.check(verifications == 4, QStringLiteral("the +20 % and +40 % points were not verified twice each")) ||
+      !run.check(verifications == 5,
+                 QStringLiteral("the zero and the +20 % and +40 % points were not verified as they should be")) ||
       !run.check(recorder.session().approvals.size() == 2 && recorder.session().info.reference.k,
                  QStringLiteral("the review, the approval or the reference's data did not reach the record")))
     return fail(run.error);

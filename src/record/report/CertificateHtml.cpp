@@ -118,7 +118,7 @@ QString points(const store::SessionRecord& s) {
       row({QStringLiteral("Point"), QStringLiteral("Nominal"), QStringLiteral("Flow window"), QStringLiteral("Tol."),
            QStringLiteral("N"), QStringLiteral("Average"), QStringLiteral("s"),
            QStringLiteral("Set-flow deviation, % FS"),
-           QStringLiteral("X bits"), QStringLiteral("Y bits"), QStringLiteral("Decision")},
+           QStringLiteral("X bits"), QStringLiteral("Y bits"), QStringLiteral("In window")},
           QStringLiteral("th"));
   for (const PointResult& p : results) rows += pointRow(p);
   return html + table(rows);

@@ -62,15 +62,21 @@ std::optional<QString> whyNotCertifiable(const store::SessionRecord& session) {
   QStringList missing;
   if (session.info.identity.serial.trimmed().isEmpty())
     missing << QStringLiteral("it has no serial number (type the transmitter's serial on the Calibration Record tab)");
+  // A transmitter found in tolerance and left alone is certified on its
+  // verifications alone.
   bool finished = false;
-  for (const store::OperationRecord& op : session.operations)
+  for (const store::OperationRecord& op : session.operations) {
+    if (op.verification && op.verification->result) finished = true;
     if (op.match && op.match->end)
       finished = finished || op.match->end->result == core::journal::MatchResult::Accepted ||
                  op.match->end->result == core::journal::MatchResult::RejectedOutsideWindow ||
                  op.match->end->result == core::journal::MatchResult::RejectedWrongSign ||
                  op.match->end->result == core::journal::MatchResult::RefusedCrossing ||
                  op.match->end->result == core::journal::MatchResult::RefusedUnconfirmed;
-  if (!finished) missing << QStringLiteral("it has no finished point run (match a point first)");
+  }
+  if (!finished)
+    missing << QStringLiteral(
+        "it has no finished point run and no completed verification (match or verify a point first)");
   if (missing.isEmpty()) return std::nullopt;
   return QStringLiteral("session %1 cannot be certified: %2").arg(session.info.id).arg(missing.join(QStringLiteral("; ")));
 }

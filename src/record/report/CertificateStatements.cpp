@@ -209,9 +209,11 @@ QString resultsWithUncertainty(const store::SessionRecord& s) {
   QString units = unitsOf(s);
   QString html = heading(QStringLiteral("Results with their uncertainty"));
   html += QStringLiteral(
-      "<p>The decision of each point above (PASS, FAIL) is the match's: PASS where the average flow lay in the "
-      "point's flow window and the point was written. It is no statement of conformity; statements of "
-      "conformity follow the decision rule below.</p>");
+      "<p>The last column of the results above, <i>In window</i> (PASS, FAIL), says whether the match's average "
+      "flow lay in the "
+      "point's flow window, and so whether the point was written: it decides the setting of the flow, not the "
+      "transmitter's error, and is no statement of conformity; the statements of conformity follow the decision "
+      "rule below.</p>");
   html += QStringLiteral(
               "<p>For each point matched: the flow the reference assigned to the X bits written (the mean of "
               "its readings, in %1), the Y bits written for it, and the expanded uncertainty U of that flow; "

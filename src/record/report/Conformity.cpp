@@ -15,7 +15,8 @@ QString ruleStatement(store::DecisionRule r) {
         "Decision rule: guarded acceptance after ILAC-G8:2019 with a guard band w equal to the expanded "
         "uncertainty U. A point passes when |error| + U does not exceed the permissible error, and fails when "
         "|error| - U exceeds it; in between it is a conditional pass (|error| within the permissible error) "
-        "or a conditional fail (|error| beyond it).");
+        "or a conditional fail (|error| beyond it). These four outcomes are ILAC-G8:2019's non-binary statement "
+        "of conformity with a guard band.");
   return QStringLiteral(
       "Decision rule: simple acceptance after ILAC-G8:2019 (shared risk, no guard band). A point passes when "
       "|error| does not exceed the permissible error and fails otherwise; the expanded uncertainty U is stated "
