@@ -122,6 +122,14 @@ std::optional<record::store::Conditions> parseConditions(const ConditionsTexts& 
     return fail(QStringLiteral("The ambient pressure is not a pressure above 0 in kPa (\".\" as the decimal point)."));
   if (!number(t.humidity, c.humidityPercent) || (c.humidityPercent && (*c.humidityPercent < 0 || *c.humidityPercent > 100)))
     return fail(QStringLiteral("The relative humidity is not a number from 0 to 100 % (\".\" as the decimal point)."));
+  if (const QString r = t.received.trimmed(); !r.isEmpty()) {
+    const QDate d = QDate::fromString(r, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) return fail(QStringLiteral("The date of receipt is not a date: write it as yyyy-mm-dd."));
+    c.received = d;
+  }
+  c.contact = t.contact.trimmed();
+  c.deviations = t.deviations.trimmed();
+  c.mpeSource = t.mpeSource;
   if (why) why->clear();
   return c;
 }
@@ -205,11 +213,24 @@ std::optional<record::store::Conditions> editConditionsDialog(QWidget* parent, c
   d.form->addRow(QStringLiteral("Ambient temperature, \u00b0C"), temperature);
   d.form->addRow(QStringLiteral("Ambient pressure, kPa"), pressure);
   d.form->addRow(QStringLiteral("Relative humidity, %"), humidity);
+  auto* received = field(&d.dialog, "txtReceivedDate", now.received ? now.received->toString(Qt::ISODate) : QString(), 10);
+  auto* contact = field(&d.dialog, "txtCustomerContact", now.contact);
+  auto* deviations = field(&d.dialog, "txtMethodDeviations", now.deviations, 512);
+  auto* source = new QComboBox(&d.dialog);
+  source->setObjectName(QStringLiteral("cboMpeSource"));
+  for (const auto s : {record::store::MpeSource::Lab, record::store::MpeSource::Customer})
+    source->addItem(record::store::mpeSourceText(s), int(s));
+  source->setCurrentIndex(source->findData(int(now.mpeSource)));
+  d.form->addRow(QStringLiteral("Date of receipt (yyyy-mm-dd)"), received);
+  d.form->addRow(QStringLiteral("Customer's contact"), contact);
+  d.form->addRow(QStringLiteral("Deviations from the method"), deviations);
+  d.form->addRow(QStringLiteral("Permissible error from"), source);
   std::optional<record::store::Conditions> result;
   if (!d.run([&] {
         QString why;
         result = parseConditions({customer->text(), receipt->text(), temperature->text(), pressure->text(),
-                                  humidity->text()},
+                                  humidity->text(), received->text(), contact->text(), deviations->text(),
+                                  record::store::MpeSource(source->currentData().toInt())},
                                  &why);
         return why;
       }))

@@ -29,6 +29,8 @@ struct ReferenceTexts {
 };
 struct ConditionsTexts {
   QString customer, receipt, temperature, pressure, humidity;
+  QString received = QString(), contact = QString(), deviations = QString();
+  record::store::MpeSource mpeSource = record::store::MpeSource::Lab;
 };
 
 // Parses and checks the texts; `why` names the first field at fault.

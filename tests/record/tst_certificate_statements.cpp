@@ -57,10 +57,16 @@ class TestCertificateStatements : public QObject {
   //   nu_eff = 2 (0.09444 / 0.03054)^2 = 19.1 -> 19, k = t(19) = 2.14;
   //   U = 2.14 x 0.3073 = 0.658 -> 0.66 ltr/min (rounded up), 0.1316 % FS -> 0.14.
   void approvedCertificateStatesEverything() {
-    const QString t = certificate(sample::signedSession(), QStringLiteral("approved.pdf"));
+    SessionRecord signedOff = sample::signedSession();
+    signedOff.info.conditions.received = QDate(2026, 12, 28);
+    signedOff.info.conditions.contact = QStringLiteral("J. Smith, +44 1234 567890");
+    signedOff.info.conditions.mpeSource = MpeSource::Customer;
+    const QString t = certificate(signedOff, QStringLiteral("approved.pdf"));
     const QStringList expected = {
         "Quernvale Flow Laboratory", "1 Weir Road", "Quernvale QV1 2AB",
-        "Customer Acme Water Ltd", "housing dented", "FP-7 Flow transmitter calibration, revision C",
+        "Customer Acme Water Ltd", "housing dented", "Customer's contact J. Smith, +44 1234 567890",
+        "Date of receipt of the item 2026-12-28", "Deviations from the method none recorded",
+        "The permissible error is the customer's specification.", "FP-7 Flow transmitter calibration, revision C",
         "21.5 °C", "101.3 kPa", "45 %",
         "DKD-K-12345/2026", "2026-06-01", "0.5 % of reading + 0 ltr/min", "k = 2",
         "0.66", "0.14", "2.14",

@@ -44,7 +44,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 11);
+    QCOMPARE(rec.store().schemaVersion(), 12);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
@@ -189,6 +189,19 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(rec.store().setCertificateDcc(number, QByteArray("<dcc:digitalCalibrationCertificate/>")));
     QCOMPARE(rec.store().certificateDcc(number), std::optional(QByteArray("<dcc:digitalCalibrationCertificate/>")));
     QVERIFY(!rec.store().setCertificateDcc(QStringLiteral("no such number"), QByteArray("<x/>")));
+
+    // What version 12 adds: the details of the conditions, as they last
+    // stood; a session without them has the lab's permissible error.
+    QCOMPARE(rec.session().info.conditions.mpeSource, MpeSource::Lab);
+    Conditions details = rec.session().info.conditions;
+    details.received = QDate(2026, 12, 28);
+    details.contact = QStringLiteral("J. Smith");
+    details.deviations = QStringLiteral("one point at 45 % for want of flow");
+    details.mpeSource = MpeSource::Customer;
+    rec.setConditions(details);
+    details.contact = QStringLiteral("J. Smith, ext. 12");
+    rec.setConditions(details);
+    QCOMPARE(rec.store().loadUid(rec.session().info.uid)->info.conditions, details);
 
     // What version 10 adds: the target U of a run; the old runs have none.
     QVERIFY(!run.setup.targetUFs && !settled.setup.targetUFs);

@@ -154,8 +154,12 @@ QString customerAndConditions(const store::SessionRecord& s) {
   if (!lab.revision.isEmpty()) method += QStringLiteral(", revision ") + lab.revision.toHtmlEscaped();
   QString html = heading(QStringLiteral("Customer, method and conditions"));
   html += table(row({QStringLiteral("<b>Customer</b>"), esc(c.customer)}) +
+                row({QStringLiteral("<b>Customer's contact</b>"), esc(c.contact)}) +
+                row({QStringLiteral("<b>Date of receipt of the item</b>"), date(c.received)}) +
                 row({QStringLiteral("<b>Condition of the item on receipt</b>"), esc(c.receipt)}) +
                 row({QStringLiteral("<b>Method</b>"), method}) +
+                row({QStringLiteral("<b>Deviations from the method</b>"),
+                     c.deviations.isEmpty() ? QStringLiteral("none recorded") : esc(c.deviations)}) +
                 row({QStringLiteral("<b>Place of calibration</b>"),
                      QStringLiteral("%1, on the rig %2").arg(esc(lab.name), esc(s.info.host))}) +
                 row({QStringLiteral("<b>Ambient temperature</b>"), optionalNumber(c.temperatureC, QStringLiteral("\u00b0C"))}) +
@@ -277,6 +281,8 @@ QString conformity(const store::SessionRecord& s) {
       "<p>At each point verified, the transmitter's error (indicated \u2212 reference, in % of full scale) as "
       "found and as left, its expanded uncertainty U, the decision under the rule stated above against the "
       "permissible error (MPE), and the test uncertainty ratio TUR = MPE / U.</p>");
+  html += QStringLiteral("<p>The permissible error is %1.</p>")
+              .arg(store::mpeSourceText(s.info.conditions.mpeSource).toHtmlEscaped());
   QString rows = row({QStringLiteral("Point"), QStringLiteral("MPE %FS"), QStringLiteral("As found error"),
                       QStringLiteral("U"), QStringLiteral("Decision"), QStringLiteral("TUR"),
                       QStringLiteral("As left error"), QStringLiteral("U"), QStringLiteral("Decision"),

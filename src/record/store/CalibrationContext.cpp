@@ -95,6 +95,21 @@ QStringList missingLabData(const LabSettings& l) {
   return missing;
 }
 
+QString mpeSourceKey(MpeSource s) {
+  return s == MpeSource::Customer ? QStringLiteral("customer") : QStringLiteral("lab");
+}
+
+std::optional<MpeSource> mpeSourceFrom(const QString& key) {
+  if (key == QLatin1String("lab")) return MpeSource::Lab;
+  if (key == QLatin1String("customer")) return MpeSource::Customer;
+  return std::nullopt;
+}
+
+QString mpeSourceText(MpeSource s) {
+  return s == MpeSource::Customer ? QStringLiteral("the customer's specification")
+                                  : QStringLiteral("the lab's setting");
+}
+
 QString roleKey(Approval::Role r) {
   return r == Approval::Role::Reviewed ? QStringLiteral("reviewed") : QStringLiteral("approved");
 }

@@ -64,6 +64,12 @@ std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& lab);
 // What of the lab a certificate needs and lacks, in words.
 QStringList missingLabData(const LabSettings& lab);
 
+// Where the permissible error a session verified against comes from.
+enum class MpeSource { Lab, Customer };
+QString mpeSourceKey(MpeSource);  // "lab", "customer": as the record keeps it
+std::optional<MpeSource> mpeSourceFrom(const QString&);
+QString mpeSourceText(MpeSource);  // "the lab's setting", "the customer's specification"
+
 // The session's own conditions, typed on the Record tab.
 struct Conditions {
   QString customer;
@@ -71,7 +77,18 @@ struct Conditions {
   std::optional<double> temperatureC;   // ambient, as measured
   std::optional<double> pressureKPa;
   std::optional<double> humidityPercent;  // relative humidity
+  // What else a report states after ISO/IEC 17025 7.8.2.1: the date the
+  // item was received, the customer's contact, any deviation from the
+  // method (empty: none recorded), and whose the permissible error is.
+  std::optional<QDate> received = std::nullopt;
+  QString contact = QString();
+  QString deviations = QString();
+  MpeSource mpeSource = MpeSource::Lab;
   bool operator==(const Conditions&) const = default;
+  // Whether the fields kept beside the session's row differ.
+  bool sameDetails(const Conditions& o) const {
+    return received == o.received && contact == o.contact && deviations == o.deviations && mpeSource == o.mpeSource;
+  }
 };
 
 // A signature on the record: who, when, in which role, meaning what.

@@ -182,7 +182,8 @@ std::optional<SessionRecord> RecordStore::loadUid(const QString& uid) const {
     if (full && !rec.asFound) rec.asFound = snap;
     rec.asLeft = rec.asLeft ? mergedSnapshot(*rec.asLeft, snap) : snap;
   }
-  if (!loadRuns(uid, rec, opAt) || !loadVerifications(uid, rec, opAt)) return std::nullopt;
+  if (!loadRuns(uid, rec, opAt) || !loadVerifications(uid, rec, opAt) || !loadDetails(uid, rec.info.conditions))
+    return std::nullopt;
   if (!select(s, QStringLiteral("SELECT role, person, os_user, at_utc, meaning, authenticated_as FROM approvals "
                                 "WHERE session_uid = ? ORDER BY seq")))
     return std::nullopt;
@@ -259,6 +260,24 @@ bool RecordStore::loadRuns(const QString& uid, SessionRecord& rec, const std::ma
            const auto it = runAt.find(runSeq);
            return it == runAt.end() ? nullptr : &it->second->setup;
          });
+}
+
+bool RecordStore::loadDetails(const QString& uid, Conditions& c) const {
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT received, contact, deviations, mpe_source FROM session_details "
+                           "WHERE session_uid = ? ORDER BY seq DESC LIMIT 1"));
+  q.addBindValue(uid);
+  if (!run("load session details", q)) return false;
+  if (!q.next()) return true;
+  if (const auto d = optText(q.value(0))) {
+    const QDate date = QDate::fromString(*d, Qt::ISODate);
+    if (date.isValid()) c.received = date;
+  }
+  c.contact = q.value(1).toString();
+  c.deviations = q.value(2).toString();
+  c.mpeSource = mpeSourceFrom(q.value(3).toString()).value_or(MpeSource::Lab);
+  return true;
 }
 
 bool RecordStore::loadTargets(const QString& uid,

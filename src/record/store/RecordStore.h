@@ -184,6 +184,9 @@ class RecordStore {
   bool addReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::Reading& reading);
   // A reading taken while run runSeq waited for a steady flow.
   bool addSettlingReading(const QString& uid, qint64 seq, qint64 runSeq, const core::journal::SettlingReading& reading);
+  // The session's details of its conditions (received, contact,
+  // deviations, whose MPE) as they now stand.
+  bool addSessionDetails(const QString& uid, qint64 seq, const Conditions& c);
   // The target U (% of full scale) the readings of run `runSeq` (a match or
   // a verification) are taken for.
   bool addRunTarget(const QString& uid, qint64 seq, qint64 runSeq, double targetUFs);
@@ -290,6 +293,8 @@ class RecordStore {
   // passed over).
   bool loadSettling(const QString& uid,
                     const std::function<std::vector<core::journal::SettlingReading>*(qint64 runSeq)>& runOf) const;
+  // The latest details of the session's conditions into `c`.
+  bool loadDetails(const QString& uid, Conditions& c) const;
   // The target U of each run into the setup setupOf gives (none: passed over).
   bool loadTargets(const QString& uid,
                    const std::function<core::journal::MatchSetup*(qint64 runSeq)>& setupOf) const;

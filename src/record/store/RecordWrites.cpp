@@ -322,6 +322,19 @@ bool RecordStore::addSettlingReading(const QString& uid, qint64 seq, qint64 runS
   return run("settling reading", sql, qb);
 }
 
+bool RecordStore::addSessionDetails(const QString& uid, qint64 seq, const Conditions& c) {
+  if (!st_) return false;
+  const QString sql = QStringLiteral(
+      "INSERT INTO session_details (session_uid, seq, received, contact, deviations, mpe_source) "
+      "VALUES (?, ?, ?, ?, ?, ?)");
+  Binder qb;
+  for (const QVariant& v : {str(uid), QVariant(seq),
+                            text(c.received ? std::optional(c.received->toString(Qt::ISODate)) : std::nullopt),
+                            str(c.contact), str(c.deviations), str(mpeSourceKey(c.mpeSource))})
+    qb.add(v);
+  return run("session details", sql, qb);
+}
+
 bool RecordStore::addRunTarget(const QString& uid, qint64 seq, qint64 runSeq, double targetUFs) {
   if (!st_) return false;
   const QString sql =

@@ -202,7 +202,12 @@ void Recorder::contextChanged() {
 
 void Recorder::setConditions(const Conditions& conditions) {
   if (session_.info.conditions == conditions) return;
+  const bool details = !session_.info.conditions.sameDetails(conditions);
   session_.info.conditions = conditions;
+  if (details) {
+    const qint64 seq = nextSeq();
+    write([&] { return store_.addSessionDetails(session_.info.uid, seq, conditions); });
+  }
   contextChanged();
 }
 

@@ -393,6 +393,26 @@ QStringList version10() {
 // database's role the signer logged in as (NULL: not authenticated).
 QStringList version11() { return {QStringLiteral("ALTER TABLE approvals ADD COLUMN authenticated_as TEXT")}; }
 
+// Version 12: what a report states beside the session's own row after
+// ISO/IEC 17025 7.8.2.1, a row each time it changes (the latest holds),
+// in a table of its own for the same reason as version 10's.
+QStringList version12() {
+  return {QStringLiteral("CREATE TABLE session_details (\n"
+                         "  session_uid TEXT NOT NULL,\n"
+                         "  seq INTEGER NOT NULL,\n"
+                         "  received TEXT,\n"
+                         "  contact TEXT NOT NULL,\n"
+                         "  deviations TEXT NOT NULL,\n"
+                         "  mpe_source TEXT NOT NULL,\n" VKR_SYNC_COLUMNS
+                         ",\n"
+                         "  chain_revision INTEGER NOT NULL DEFAULT 0,\n"
+                         "  PRIMARY KEY (session_uid, seq)\n)"),
+          QStringLiteral("CREATE INDEX session_details_unsent ON session_details (revision) "
+                         "WHERE sent_revision < revision"),
+          QStringLiteral("CREATE INDEX session_details_unchained ON session_details (revision) "
+                         "WHERE chain_revision < revision")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -421,6 +441,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version10();
     case 11:
       return version11();
+    case 12:
+      return version12();
     default:
       return {};
   }
@@ -434,7 +456,7 @@ QStringList tables() {
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
           QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
           QStringLiteral("verification_readings"), QStringLiteral("settling_readings"),
-          QStringLiteral("run_targets")};
+          QStringLiteral("run_targets"), QStringLiteral("session_details")};
 }
 
 QStringList chainedTables() {
