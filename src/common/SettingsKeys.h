@@ -71,6 +71,7 @@ inline const QString kProcedure = QStringLiteral("Procedure");
 inline const QString kRevision = QStringLiteral("ProcedureRevision");
 inline const QString kRule = QStringLiteral("DecisionRule");
 inline const QString kSecondPerson = QStringLiteral("SecondPersonApproval");  // "true" or "false"
+inline const QString kCountry = QStringLiteral("Country");  // ISO 3166-1 alpha-2: "GB"
 }  // namespace lab
 
 // Each reference meter's own calibration, a subgroup per serial. Numbers

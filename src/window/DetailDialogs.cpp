@@ -142,6 +142,8 @@ std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const r
   address->setFixedHeight(address->fontMetrics().height() * 4);
   auto* procedure = field(&d.dialog, "txtProcedure", now.procedure);
   auto* revision = field(&d.dialog, "txtProcedureRevision", now.revision, 32);
+  auto* country = field(&d.dialog, "txtLabCountry", now.country, 2);
+  country->setPlaceholderText(QStringLiteral("GB"));
   auto* rule = new QComboBox(&d.dialog);
   rule->setObjectName(QStringLiteral("cboDecisionRule"));
   for (auto r : {record::store::DecisionRule::Simple, record::store::DecisionRule::Guarded})
@@ -152,11 +154,17 @@ std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const r
   second->setChecked(now.secondPerson);
   d.form->addRow(QStringLiteral("Laboratory"), name);
   d.form->addRow(QStringLiteral("Address"), address);
+  d.form->addRow(QStringLiteral("Country (ISO 3166-1)"), country);
   d.form->addRow(QStringLiteral("Procedure"), procedure);
   d.form->addRow(QStringLiteral("Revision"), revision);
   d.form->addRow(QStringLiteral("Decision rule"), rule);
   d.form->addRow(QString(), second);
-  if (!d.run([] { return QString(); })) return std::nullopt;
+  if (!d.run([country] {
+        return country->text().trimmed().isEmpty() || record::store::countryCode(country->text())
+                   ? QString()
+                   : QStringLiteral("The country is not a code of two letters after ISO 3166-1, such as GB or DE.");
+      }))
+    return std::nullopt;
   record::store::LabSettings l;
   l.name = name->text().trimmed();
   l.address = address->toPlainText().trimmed();
@@ -164,6 +172,7 @@ std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const r
   l.revision = revision->text().trimmed();
   l.rule = record::store::DecisionRule(rule->currentData().toInt());
   l.secondPerson = second->isChecked();
+  l.country = record::store::countryCode(country->text()).value_or(QString());
   return l;
 }
 

@@ -43,6 +43,7 @@ namespace {
 // match left, 101.0, error 0: a pass).
 SessionRecord verifiedSession() {
   SessionRecord s = sample::signedSession();
+  s.info.lab.country = QStringLiteral("GB");
   s.info.identity.meterDue = QDate(2027, 6, 1);
   s.info.identity.meterOverdue = false;
   QStringList left = sample::straightTable();
@@ -242,6 +243,10 @@ class TestDcc : public QObject {
     QCOMPARE(replaced, replaces);
     QVERIFY(xml.contains("<dcc:uniqueIdentifier>SN4711-20261231-RIG_2-2</dcc:uniqueIdentifier>"));
     QVERIFY(xml.contains("<si:unit>\\litre\\per\\minute</si:unit>"));
+    // The lab's country, where its settings give one; "ZZ" (none given) else.
+    QVERIFY(xml.contains(session.info.lab.country.isEmpty()
+                             ? QByteArray("<dcc:countryCodeISO3166_1>ZZ</dcc:countryCodeISO3166_1>")
+                             : "<dcc:countryCodeISO3166_1>" + session.info.lab.country.toLatin1() + "</dcc:countryCodeISO3166_1>"));
     QVERIFY(!xml.contains('\a'));
   }
 
@@ -349,7 +354,7 @@ class TestDcc : public QObject {
     id.meterDue = QDate::currentDate().addYears(1);
     rec.setIdentity(id);
     rec.setLab({QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("1 Weir Road"),
-                QStringLiteral("FP-7"), QStringLiteral("C"), DecisionRule::Simple, false});
+                QStringLiteral("FP-7"), QStringLiteral("C"), DecisionRule::Simple, false, QStringLiteral("GB")});
     rec.setReference({QStringLiteral("DKD-K-12345/2026"), QDate::currentDate().addMonths(-2), 0.5, 0, 2, std::nullopt});
     std::vector<int> table(20);
     for (int i = 0; i < 20; ++i) table[size_t(i)] = 1000 * (i + 1);
@@ -409,7 +414,7 @@ class TestDcc : public QObject {
     // DCC, and the operator is told why; --export-dcc's path refuses it
     // before a number is issued.
     rec.setLab({QStringLiteral("Quernvale Flow Laboratory"), QString(), QStringLiteral("FP-7"), QStringLiteral("C"),
-                DecisionRule::Simple, false});
+                DecisionRule::Simple, false, QStringLiteral("GB")});
     const ExportResult draft = save();
     QVERIFY2(draft.ok, qPrintable(draft.error));
     QVERIFY(QFile::exists(draft.pdfPath));

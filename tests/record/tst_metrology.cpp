@@ -380,10 +380,17 @@ class TestMetrology : public QObject {
     QVERIFY(!bad.k && !bad.percentOfReading);
 
     LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"), QStringLiteral("FP-7"),
-                    QStringLiteral("C"), DecisionRule::Guarded, true};
+                    QStringLiteral("C"), DecisionRule::Guarded, true, QStringLiteral("GB")};
     std::map<QString, QString> labKept;
     for (const auto& [k, v] : labToKeys(lab)) labKept[k] = v;
     QCOMPARE(labFromKeys([&](const QString& k) { return labKept[k]; }), lab);
+    // A country is two letters of ISO 3166-1, whatever their case; anything
+    // else reads as none given.
+    for (const auto& [typed, code] : std::vector<std::pair<const char*, const char*>>{
+             {" de ", "DE"}, {"GBR", ""}, {"G1", ""}, {"", ""}, {"\u00c4\u00d6", ""}}) {
+      labKept[common::keys::lab::kCountry] = QString::fromUtf8(typed);
+      QCOMPARE(labFromKeys([&](const QString& k) { return labKept[k]; }).country, QString::fromLatin1(code));
+    }
     QCOMPARE(labFromKeys([](const QString&) { return QString(); }), LabSettings{});
 
     QVERIFY(usableReferenceSerial(QStringLiteral("9M2-7")));

@@ -220,6 +220,11 @@ class TestRecordChain : public QObject {
     dcc.setValue(QString(""));
     certificate.append(dcc);
     QCOMPARE(chain::canonicalForm(QStringLiteral("certificates"), certificate), before);
+    QSqlRecord session;
+    QSqlField country(QStringLiteral("lab_country"), QMetaType(QMetaType::QString));
+    country.setValue(QString(""));
+    session.append(country);
+    QCOMPARE(chain::canonicalForm(QStringLiteral("sessions"), session), QByteArray());
     certificate.setValue(QStringLiteral("dcc"), QStringLiteral("<dcc/>"));
     QCOMPARE(chain::canonicalForm(QStringLiteral("certificates"), certificate),
              QByteArray("dcc=\"<dcc/>\"\nnumber=\"SN9-20261231-RIG-1\"\n"));

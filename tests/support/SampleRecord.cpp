@@ -136,7 +136,8 @@ record::store::SessionRecord signedSession() {
                 QStringLiteral("FP-7 Flow transmitter calibration"),
                 QStringLiteral("C"),
                 record::store::DecisionRule::Guarded,
-                true};
+                true,
+                QString()};
   s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};
   s.info.conditions = {QStringLiteral("Acme Water Ltd"), QStringLiteral("housing dented"), 21.5, 101.3, 45};
   // In calibration on the day (the sample's own is overdue).

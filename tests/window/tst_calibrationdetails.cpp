@@ -133,11 +133,13 @@ class TestCalibrationDetails : public QObject {
     start(rig, this);
     labAnswer_ =
         LabSettings{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road\nQuernvale"), QStringLiteral("FP-7"),
-                    QStringLiteral("C"),        record::store::DecisionRule::Guarded,     true};
+                    QStringLiteral("C"),        record::store::DecisionRule::Guarded,     true,
+                    QStringLiteral("GB")};
     rig.details->editLab();
     QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/DecisionRule")), QStringLiteral("guarded"));
     QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/SecondPersonApproval")), QStringLiteral("true"));
     QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/Name")), QStringLiteral("Flow Lab"));
+    QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/Country")), QStringLiteral("GB"));
     QCOMPARE(stored(rig)->info.lab, *labAnswer_);
     conditionsAnswer_ = Conditions{QStringLiteral("Acme Water"), QStringLiteral("as new"), 21.5, 101.3, 45};
     rig.details->editConditions();

@@ -28,8 +28,7 @@ namespace {
 const QString kDcc = QStringLiteral("https://ptb.de/dcc");
 const QString kSi = QStringLiteral("https://ptb.de/si");
 const QString kLanguage = QStringLiteral("en");
-// ISO 3166-1's code for a country not given: the record does not keep the
-// lab's country.
+// ISO 3166-1's code for a country not given (the lab's settings name none).
 const QString kUnknownCountry = QStringLiteral("ZZ");
 
 // An expanded uncertainty as si:expandedUnc states it.
@@ -203,7 +202,7 @@ void software(Writer& w, const CertificateIssue& issue) {
 
 void coreData(Writer& w, const store::SessionRecord& s, const CertificateIssue& issue) {
   w.start(QStringLiteral("coreData"));
-  w.element(QStringLiteral("countryCodeISO3166_1"), kUnknownCountry);
+  w.element(QStringLiteral("countryCodeISO3166_1"), s.info.lab.country.isEmpty() ? kUnknownCountry : s.info.lab.country);
   w.element(QStringLiteral("usedLangCodeISO639_1"), kLanguage);
   w.element(QStringLiteral("mandatoryLangCodeISO639_1"), kLanguage);
   w.element(QStringLiteral("uniqueIdentifier"), issue.number);
@@ -245,7 +244,10 @@ void laboratory(Writer& w, const store::SessionRecord& s) {
   w.start(QStringLiteral("calibrationLaboratory"));
   w.start(QStringLiteral("contact"));
   w.text(QStringLiteral("name"), s.info.lab.name);
-  w.location(s.info.lab.address.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
+  w.start(QStringLiteral("location"));
+  if (!s.info.lab.country.isEmpty()) w.element(QStringLiteral("countryCode"), s.info.lab.country);
+  w.text(QStringLiteral("further"), s.info.lab.address.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
+  w.end();
   w.end();
   w.end();
 }

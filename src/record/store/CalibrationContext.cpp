@@ -1,5 +1,6 @@
 #include "record/store/CalibrationContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace record::store {
@@ -76,7 +77,15 @@ LabSettings labFromKeys(const std::function<QString(const QString&)>& get) {
   l.rule = ruleFromKey(get(kRule)).value_or(DecisionRule::Simple);
   const QString second = get(kSecondPerson).trimmed().toLower();
   l.secondPerson = second == QLatin1String("true") || second == QLatin1String("1");
+  l.country = countryCode(get(kCountry)).value_or(QString());
   return l;
+}
+
+std::optional<QString> countryCode(const QString& text) {
+  const QString code = text.trimmed().toUpper();
+  if (code.size() != 2 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+    return std::nullopt;
+  return code;
 }
 
 std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& l) {
@@ -84,7 +93,8 @@ std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& l) {
   return {
       {kName, l.name},           {kAddress, l.address},
       {kProcedure, l.procedure}, {kRevision, l.revision},
-      {kRule, ruleKey(l.rule)},  {kSecondPerson, l.secondPerson ? QStringLiteral("true") : QStringLiteral("false")}};
+      {kRule, ruleKey(l.rule)},  {kSecondPerson, l.secondPerson ? QStringLiteral("true") : QStringLiteral("false")},
+      {kCountry, l.country}};
 }
 
 QStringList missingLabData(const LabSettings& l) {

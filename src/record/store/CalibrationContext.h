@@ -56,8 +56,13 @@ struct LabSettings {
   QString revision;
   DecisionRule rule = DecisionRule::Simple;
   bool secondPerson = false;  // approval must be by someone other than the technician
+  QString country;            // where it is: ISO 3166-1 alpha-2 ("GB"); "" when not given
   bool operator==(const LabSettings&) const = default;
 };
+
+// A country as ISO 3166-1 alpha-2 writes it ("GB" of " gb "); none for a
+// text that is not two letters.
+std::optional<QString> countryCode(const QString& text);
 
 LabSettings labFromKeys(const std::function<QString(const QString&)>& get);
 std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& lab);

@@ -26,9 +26,10 @@ bool leftOut(const QString& table, const QString& column) {
 }
 
 // A column added after the chain began, while it holds the value it was
-// added with: left out, so that the links made before it stay true.
+// added with (''): left out, so that the links made before it stay true.
 bool addedAndEmpty(const QString& table, const QString& column, const QVariant& v) {
   return (table == QLatin1String("certificates") && column == QLatin1String("dcc") && v.toString().isEmpty()) ||
+         (table == QLatin1String("sessions") && column == QLatin1String("lab_country") && v.toString().isEmpty()) ||
          (table == QLatin1String("approvals") && column == QLatin1String("authenticated_as") && v.isNull());
 }
 

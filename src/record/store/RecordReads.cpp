@@ -65,6 +65,7 @@ SessionInfo sessionFrom(const QSqlQuery& q) {
   l.revision = v("procedure_revision").toString();
   l.rule = ruleFromKey(v("decision_rule").toString()).value_or(DecisionRule::Simple);
   l.secondPerson = v("second_person").toInt() != 0;
+  l.country = v("lab_country").toString();
   ReferenceData& ref = s.reference;
   ref.certificate = v("ref_certificate").toString();
   if (const auto cal = optText(v("ref_calibrated"))) {

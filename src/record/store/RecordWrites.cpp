@@ -145,7 +145,7 @@ bool RecordStore::updateContext(const QString& uid, const SessionInfo& info) {
   q.prepare(
       QStringLiteral("UPDATE sessions SET customer = ?, receipt_condition = ?, ambient_temperature = ?, "
                      "ambient_pressure = ?, ambient_humidity = ?, lab_name = ?, lab_address = ?, procedure_name = ?, "
-                     "procedure_revision = ?, decision_rule = ?, second_person = ?, ref_certificate = ?, "
+                     "procedure_revision = ?, decision_rule = ?, second_person = ?, lab_country = ?, ref_certificate = ?, "
                      "ref_calibrated = ?, ref_u_percent = ?, ref_u_offset = ?, ref_k = ?, ref_drift_per_year = ?, "
                      "revision = revision + 1 WHERE uid = ?"));
   const Conditions& c = info.conditions;
@@ -156,6 +156,7 @@ bool RecordStore::updateContext(const QString& uid, const SessionInfo& info) {
   for (const QString& v : {l.name, l.address, l.procedure, l.revision}) q.addBindValue(str(v));
   q.addBindValue(ruleKey(l.rule));
   q.addBindValue(l.secondPerson ? 1 : 0);
+  q.addBindValue(str(l.country));
   const ReferenceData& r = info.reference;
   q.addBindValue(str(r.certificate));
   q.addBindValue(text(r.calibrated ? std::optional(r.calibrated->toString(Qt::ISODate)) : std::nullopt));

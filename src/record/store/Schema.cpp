@@ -413,6 +413,13 @@ QStringList version12() {
                          "WHERE chain_revision < revision")};
 }
 
+// Version 13: the lab's country, as its settings gave it (ISO 3166-1
+// alpha-2), kept with each session; '' for none. The chain leaves it out
+// while it is '' (RecordChain.h).
+QStringList version13() {
+  return {QStringLiteral("ALTER TABLE sessions ADD COLUMN lab_country TEXT NOT NULL DEFAULT ''")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -443,6 +450,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version11();
     case 12:
       return version12();
+    case 13:
+      return version13();
     default:
       return {};
   }
