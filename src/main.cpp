@@ -2,13 +2,9 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 #include "cli/CommandLine.h"
 #include "common/AppInfo.h"
+#include "common/OsUser.h"
 #include "common/TerminationSignals.h"
 #include "common/Version.h"
 #include "core/Station.h"
@@ -26,25 +22,11 @@
 #include "window/RecordTab.h"
 #include "common/SettingsStore.h"
 
-namespace {
-
-QString operatingSystemUser() {
-  for (const char* name : {"USER", "USERNAME", "LOGNAME"})
-    if (const QString user = qEnvironmentVariable(name); !user.isEmpty()) return user;
-#ifdef Q_OS_UNIX
-  // A service or a sudo shell may set none of them.
-  if (const passwd* pw = getpwuid(geteuid())) return QString::fromLocal8Bit(pw->pw_name);
-#endif
-  return QString();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Set before either path: the record's folder is named after them.
   QCoreApplication::setApplicationName(QStringLiteral("vkr7k4-flowmatch"));
   QCoreApplication::setApplicationVersion(
-      QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor));
+      common::versionText());
   if (const std::optional<int> status = cli::run(argc, argv)) return *status;
 
   QApplication app(argc, argv);
@@ -63,7 +45,7 @@ int main(int argc, char** argv) {
   record::store::Recorder recorder;
   record::store::SessionInfo session;
   session.host = QSysInfo::machineHostName();
-  session.osUser = operatingSystemUser();
+  session.osUser = common::operatingSystemUser();
   session.version = QApplication::applicationVersion();
   recorder.beginSession(QString(), session);
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                                                                   : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vkr-sim"));
   QCoreApplication::setApplicationVersion(
-      QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor));
+      common::versionText());
 
   QCommandLineParser p;
   p.setApplicationDescription(

@@ -10,6 +10,7 @@
 #include "common/Version.h"
 #include "record/report/CertificatePlot.h"
 #include "record/report/ErrorPlot.h"
+#include "record/report/PagedDocument.h"
 #include "record/report/CertificateStatements.h"
 #include "record/report/SettingsText.h"
 
@@ -42,7 +43,7 @@ void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, 
 
 CertificateIssue issueByThisProgram(const QString& number, const QDate& issued) {
   return {number, issued, QStringLiteral("Vkr7K4 Flow Matching Utility"),
-          QStringLiteral("%1.%2").arg(common::kVersionMajor).arg(common::kVersionMinor), QString()};
+          common::versionText(), QString()};
 }
 
 QPageSize defaultPaper() {
@@ -62,25 +63,10 @@ bool renderCertificate(QPagedPaintDevice& device, const store::SessionRecord& se
   ErrorPlotObject errors(errorPlotData(session));
   errors.install(doc);
 
-  // The footer gets a band of its own at the foot of every page.
-  const QRectF page(0, 0, device.width(), device.height());
-  const double footer = device.logicalDpiY() * 0.35;
-  const QSizeF body(page.width(), page.height() - footer);
-  doc.setPageSize(body);
-  const int pages = doc.pageCount();
   const bool draft = !draftReasons(session).isEmpty();
-
-  QPainter painter;
-  if (!painter.begin(&device)) return false;
-  for (int i = 0; i < pages; ++i) {
-    if (i > 0 && !device.newPage()) return false;
-    painter.save();
-    painter.translate(0, -i * body.height());
-    doc.drawContents(&painter, QRectF(QPointF(0, i * body.height()), body));
-    painter.restore();
-    drawFooter(painter, page, issue, i + 1, pages, draft);
-  }
-  return painter.end();
+  return paintPages(device, doc, [&](QPainter& painter, const QRectF& page, int number, int pages) {
+    drawFooter(painter, page, issue, number, pages, draft);
+  });
 }
 
 bool writeCertificatePdf(QIODevice& out, const store::SessionRecord& session, const CertificateIssue& issue,
