@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The guides' pictures: the real window, driven through the work order
 # against the simulated instruments, on a virtual X display of its own; and
-# the pages of the certificate of the session it recorded, made by the
-# program's own command line and rendered by pdftoppm.
+# the pages of the certificate of the session it recorded and the first page
+# of the qualification's report, made by the program's own command line and
+# rendered by pdftoppm.
 #   tools/screenshots.sh BUILD_DIR [--out DIR] [--pacing] [--offscreen]
 # Writes docs/screenshots/*.png unless --out says otherwise. --offscreen uses
 # Qt's offscreen platform instead of Xvfb (what the test suite does).
@@ -62,6 +63,12 @@ if [ -n "$ID" ]; then
 else
   echo "screenshots: the session left no calibration record; no certificate picture" >&2
 fi
+
+# The first page of the operational qualification's report, from the build.
+"$PROGRAM" --qualify --output "$RUN/qualification.pdf" --paper A4 >/dev/null ||
+  echo "screenshots: the qualification did not pass; its report is pictured as it stands" >&2
+[ -f "$RUN/qualification.pdf" ] &&
+  pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$RUN/qualification.pdf" "$RUN/pictures/qualification-report"
 
 mkdir -p "$OUT"
 # Only the pixels go into the repository: no time stamps, so that pictures

@@ -21,6 +21,7 @@ struct Verb {
   bool draws;  // needs Qt's drawing (fonts, PDF): a GUI application, offscreen
   int (*run)(const QCommandLineParser&, const QString&);
   const char* options;  // the options of kModifiers it takes, blank-separated
+  bool hidden = false;  // the program's own, not offered in --help
 };
 
 const Verb kVerbs[] = {
@@ -58,6 +59,13 @@ const Verb kVerbs[] = {
      "A calibration interval for transmitter SERIAL from the record's as-found history: the drift of each point's "
      "as-found error, and the interval test of RP-1's method A3 over every transmitter of the record.",
      false, interval, "record target confidence"},
+    {"qualify", nullptr,
+     "Run the operational qualification: check the installation, then every operation on the simulator vkr-sim "
+     "(started on private pseudo-terminals) through the program's serial ports, record and reports, and write the "
+     "report as a PDF to --output. Exit 0 only when every check passed.",
+     true, qualify, "output paper"},
+    // The program a qualification kills in the middle of a match.
+    {"qualify-child", "RECORD", "", false, qualifyChild, "", true},
 };
 
 // The options that qualify a verb.
@@ -68,11 +76,12 @@ struct Modifier {
 };
 
 const Modifier kModifiers[] = {
-    {"output", "FILE", "The file an export writes (replaced only once complete)."},
+    {"output", "FILE", "The file an export or the qualification's report writes (replaced only once complete)."},
     {"record", "FILE", "The calibration record to read (default: the program's own, in the data folder)."},
     {"serial", "S", "With --list-records: only the sessions of the transmitter with serial number S."},
     {"separator", "SEP", "With --export-csv: the field separator, \",\" (the default) or \";\"."},
-    {"paper", "SIZE", "With --export-certificate or --export-dcc: A4 or Letter (default: as the locale measures)."},
+    {"paper", "SIZE",
+     "With --export-certificate, --export-dcc or --qualify: A4 or Letter (default: as the locale measures)."},
     {"since", "DATE", "With --impact: the reference's last good calibration, yyyy-mm-dd."},
     {"correction-percent", "A",
      "With --impact: the reference's as-found correction, A % of reading (added to its readings; default 0)."},
@@ -89,10 +98,14 @@ void configure(QCommandLineParser& parser) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // "-platform" stays Qt's
   parser.addHelpOption();
   parser.addVersionOption();
-  for (const Verb& v : kVerbs)
-    parser.addOption(v.valueName ? QCommandLineOption(QString::fromLatin1(v.name), QString::fromUtf8(v.description),
-                                                      QString::fromLatin1(v.valueName))
-                                 : QCommandLineOption(QString::fromLatin1(v.name), QString::fromUtf8(v.description)));
+  for (const Verb& v : kVerbs) {
+    QCommandLineOption option = v.valueName ? QCommandLineOption(QString::fromLatin1(v.name),
+                                                                 QString::fromUtf8(v.description),
+                                                                 QString::fromLatin1(v.valueName))
+                                            : QCommandLineOption(QString::fromLatin1(v.name), QString::fromUtf8(v.description));
+    if (v.hidden) option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
   for (const Modifier& m : kModifiers)
     parser.addOption(QCommandLineOption(QString::fromLatin1(m.name), QString::fromUtf8(m.description),
                                         QString::fromLatin1(m.valueName)));
@@ -133,7 +146,8 @@ std::optional<QString> foreignOption(const QCommandLineParser& parser, const Ver
 
 QString verbList() {
   QStringList names;
-  for (const Verb& v : kVerbs) names << QStringLiteral("--") + QLatin1String(v.name);
+  for (const Verb& v : kVerbs)
+    if (!v.hidden) names << QStringLiteral("--") + QLatin1String(v.name);
   return names.join(QStringLiteral(", "));
 }
 

@@ -90,6 +90,16 @@ std::optional<record::store::SessionRecord> loadSession(const record::store::Rec
   return session;
 }
 
+std::optional<QPageSize> paperSize(const QCommandLineParser& parser) {
+  if (!parser.isSet(QStringLiteral("paper"))) return record::report::defaultPaper();
+  const QString name = parser.value(QStringLiteral("paper")).toLower();
+  if (name != QLatin1String("a4") && name != QLatin1String("letter")) {
+    complain(QStringLiteral("--paper takes A4 or Letter"));
+    return std::nullopt;
+  }
+  return QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
+}
+
 std::optional<QString> outputPath(const QCommandLineParser& parser) {
   const QString path = parser.value(QStringLiteral("output"));
   if (path.isEmpty()) {
@@ -219,15 +229,9 @@ std::optional<QString> unwritable(const QString& path) {
 // The certificate of a session ID, or a reprint of an issued number, as
 // `save` writes it.
 int exportIssued(const QCommandLineParser& parser, const QString& id, SaveIssued save) {
-  QPageSize paper = record::report::defaultPaper();
-  if (parser.isSet(QStringLiteral("paper"))) {
-    const QString name = parser.value(QStringLiteral("paper")).toLower();
-    if (name != QLatin1String("a4") && name != QLatin1String("letter")) {
-      complain(QStringLiteral("--paper takes A4 or Letter"));
-      return kUsage;
-    }
-    paper = QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
-  }
+  const std::optional<QPageSize> chosen = paperSize(parser);
+  if (!chosen) return kUsage;
+  const QPageSize paper = *chosen;
   // A certificate number in place of an ID: that certificate, reprinted,
   // while its session is as it was when it was issued.
   bool isId = false;

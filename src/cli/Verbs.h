@@ -5,6 +5,7 @@
 // returns the exit status.
 
 #include <QCommandLineParser>
+#include <QPageSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -41,5 +42,10 @@ int labSetup(const QCommandLineParser& parser, const QString& value);
 int verifyRecord(const QCommandLineParser& parser, const QString& value);
 int impact(const QCommandLineParser& parser, const QString& serial);
 int interval(const QCommandLineParser& parser, const QString& serial);
+// The operational qualification (Qualify.cpp), and the program it kills.
+int qualify(const QCommandLineParser& parser, const QString&);
+int qualifyChild(const QCommandLineParser& parser, const QString& record);
+// --paper's choice, or a complaint.
+std::optional<QPageSize> paperSize(const QCommandLineParser& parser);
 
 }  // namespace cli

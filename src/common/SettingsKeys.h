@@ -62,6 +62,13 @@ inline const QString kTarget = QStringLiteral("TargetU");
 inline const QString kTargetFs = QStringLiteral("TargetUFs");
 }  // namespace readings
 
+// The lab's own requirement IDs in the qualification's matrix: a key per
+// check ID, its value the IDs that check covers, separated by commas or
+// blanks ("OQ-05=URS-12, URS-14"). Read only.
+namespace qualification {
+inline const QString kGroup = QStringLiteral("Qualification");
+}  // namespace qualification
+
 // The laboratory, as it provisions it.
 namespace lab {
 inline const QString kGroup = QStringLiteral("Lab");

@@ -87,6 +87,22 @@ if readelf -d "$ROOT/usr/bin/vkr7k4-flowmatch" "$ROOT/usr/bin/vkr-sim" | grep -E
   fail "installed binaries carry a run path"
 fi
 
+# The qualification from the installed paths: every check passes, the
+# installed files' hashes included; a file changed after installing fails
+# exactly that check, and the exit status says so.
+QUALIFIED=$(timeout 240 "$ROOT/usr/bin/vkr7k4-flowmatch" --qualify --output "$WORK/oq.pdf" 2>&1) ||
+  fail "the installed program does not qualify: $QUALIFIED"
+grep -q '^IQ-02  PASS' <<<"$QUALIFIED" || fail "the installed files were not checked: $QUALIFIED"
+DESKTOP="$ROOT/usr/share/applications/vkr7k4-flowmatch.desktop"
+cp "$DESKTOP" "$WORK/desktop.kept"
+echo "# changed after installing" >>"$DESKTOP"
+if CHANGED=$(timeout 240 "$ROOT/usr/bin/vkr7k4-flowmatch" --qualify --output "$WORK/oq-changed.pdf" 2>&1); then
+  fail "a changed installed file passed the qualification: $CHANGED"
+fi
+[ "$(grep -c '^[IO]Q-[0-9]*  FAIL' <<<"$CHANGED")" = 1 ] && grep -q '^IQ-02  FAIL.*vkr7k4-flowmatch.desktop differs' <<<"$CHANGED" ||
+  fail "a changed installed file did not fail IQ-02 alone: $CHANGED"
+cp "$WORK/desktop.kept" "$DESKTOP"
+
 run_logged "$WORK/desktop.log" desktop-file-validate "$ROOT/usr/share/applications/vkr7k4-flowmatch.desktop"
 run_logged "$WORK/appstream.log" appstreamcli validate --no-net --explain \
   "$ROOT/usr/share/metainfo/com.quernvale.vkr7k4_flowmatch.metainfo.xml"

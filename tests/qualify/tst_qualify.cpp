@@ -1,0 +1,115 @@
+// The qualification: on the build it passes, and writes a report that lists
+// every check with its requirement; on a faulty simulator exactly the checks
+// that cover the fault fail, and the exit status says so.
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "qualify/CheckList.h"
+#include "qualify/Qualification.h"
+#include "qualify/Report.h"
+
+namespace {
+
+QStringList failing(const qualify::Qualification& q) {
+  QStringList ids;
+  for (const qualify::Result& r : q.results)
+    if (r.observed.verdict == qualify::Verdict::Fail) ids << QString::fromLatin1(r.check->id);
+  return ids;
+}
+
+QString observations(const qualify::Qualification& q) {
+  QString out;
+  for (const qualify::Result& r : q.results)
+    out += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(r.check->id), qualify::verdictText(r.observed.verdict),
+                                             r.observed.text);
+  return out;
+}
+
+}  // namespace
+
+class TstQualify : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The program itself, as the lab runs it: every check passes on the
+  // build (the installation's files do not apply to a build tree), the
+  // report lists each check with its requirement and the lab's own IDs.
+  void passesOnTheBuild() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The lab's IDs, provisioned as a file (QtTest points QSettings of its
+    // own process elsewhere; the program reads the real place).
+    {
+      QFile conf(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/7K4 Quernvale.conf"));
+      QVERIFY(conf.open(QIODevice::WriteOnly));
+      conf.write("[Qualification]\nOQ-05=URS-12, URS-14\nOQ-14=URS-20 <b>bold</b>\n");
+    }
+    const QString pdf = dir.filePath(QStringLiteral("oq.pdf"));
+    QProcess p;
+    p.start(QStringLiteral(VKR_PROGRAM), {QStringLiteral("--qualify"), QStringLiteral("--output"), pdf});
+    QVERIFY(p.waitForFinished(240000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString t = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const qualify::Check& c : qualify::checkList()) {
+      // In the matrix, ID beside requirement, and in its own block.
+      const QString id = QString::fromLatin1(c.id), req = QString::fromLatin1(c.requirement);
+      QVERIFY2(t.contains(id + QLatin1Char(' ') + req), qPrintable(id + QStringLiteral(" in the matrix: ") + t));
+      QVERIFY2(t.count(id) >= 2 && t.count(req) >= 2, qPrintable(id));
+    }
+    for (const char* expected : {"EVERY CHECK PASSED", "URS-12, URS-14", "URS-20", "Review and approval",
+                                 "Reviewed by", "Approved by", "check list OQ-1"})
+      QVERIFY2(t.contains(QLatin1String(expected)), qPrintable(QLatin1String(expected) + QStringLiteral(" in ") + t.left(3000)));
+    // An ID the lab mistyped is named, not printed as one.
+    QVERIFY2(t.contains(QStringLiteral("OQ-14: \"<b>bold</b>\" is no requirement ID")), qPrintable(t));
+  }
+
+  // A simulator with a fault: the checks that cover it fail, the others
+  // pass, and the exit status is 1.
+  void faultsFailTheirChecks_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("fail");
+    // Writes answered but not kept: each check whose writes change what the
+    // transmitter holds, and the as-left error that rests on them.
+    QTest::newRow("a write not kept") << QStringList{QStringLiteral("nostore on")}
+                                      << QStringList{QStringLiteral("OQ-03"), QStringLiteral("OQ-05"),
+                                                     QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
+                                                     QStringLiteral("OQ-08"), QStringLiteral("OQ-09")};
+    // Every reply of the meter after the 2 s limit: each check that takes
+    // a reading, and what rests on the matched point.
+    QTest::newRow("a reply late") << QStringList{QStringLiteral("delay 9m2 2300")}
+                                  << QStringList{QStringLiteral("OQ-02"), QStringLiteral("OQ-05"),
+                                                 QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
+                                                 QStringLiteral("OQ-08"), QStringLiteral("OQ-10"),
+                                                 QStringLiteral("OQ-14")};
+  }
+  void faultsFailTheirChecks() {
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, fail);
+    qualify::QualificationOptions options;
+    options.rig.program = QStringLiteral(VKR_PROGRAM);
+    options.rig.simulator = qEnvironmentVariable("VKR_SIM");
+    options.rig.faults = faults;
+    const qualify::Qualification q = qualify::qualify(options);
+    QCOMPARE(q.results.size(), qualify::checkList().size());
+    QVERIFY2(failing(q) == fail, qPrintable(observations(q)));
+    QCOMPARE(qualify::exitStatus(q), 1);
+  }
+};
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  TstQualify t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_qualify.moc"
