@@ -63,7 +63,7 @@ const Verb kVerbs[] = {
      "Run the operational qualification: check the installation, then every operation on the simulator vkr-sim "
      "(started on private pseudo-terminals) through the program's serial ports, record and reports, and write the "
      "report as a PDF to --output. Exit 0 only when every check passed.",
-     true, qualify, "output paper"},
+     true, qualify, "output paper instruments"},
     // The program a qualification kills in the middle of a match.
     {"qualify-child", "RECORD", "", false, qualifyChild, "", true},
 };
@@ -71,7 +71,7 @@ const Verb kVerbs[] = {
 // The options that qualify a verb.
 struct Modifier {
   const char* name;
-  const char* valueName;
+  const char* valueName;  // nullptr: a flag
   const char* description;
 };
 
@@ -88,6 +88,9 @@ const Modifier kModifiers[] = {
     {"correction-offset", "B", "With --impact: the rest of that correction, B in flow units (default 0)."},
     {"target", "R", "With --interval: the reliability target, 0 < R < 1 (default 0.95)."},
     {"confidence", "C", "With --interval: the confidence of the interval test, 0 < C < 1 (default 0.95)."},
+    {"instruments", nullptr,
+     "With --qualify: also a read-only check on the lab's own instruments (on the ports the window last chose): "
+     "the settings read and one verification, the flow set when the terminal asks; nothing but reads is sent."},
 };
 
 void configure(QCommandLineParser& parser) {
@@ -107,8 +110,9 @@ void configure(QCommandLineParser& parser) {
     parser.addOption(option);
   }
   for (const Modifier& m : kModifiers)
-    parser.addOption(QCommandLineOption(QString::fromLatin1(m.name), QString::fromUtf8(m.description),
-                                        QString::fromLatin1(m.valueName)));
+    parser.addOption(m.valueName ? QCommandLineOption(QString::fromLatin1(m.name), QString::fromUtf8(m.description),
+                                                      QString::fromLatin1(m.valueName))
+                                 : QCommandLineOption(QString::fromLatin1(m.name), QString::fromUtf8(m.description)));
 }
 
 std::vector<const Verb*> chosenVerbs(const QCommandLineParser& parser) {

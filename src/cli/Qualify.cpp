@@ -24,7 +24,8 @@ int qualify(const QCommandLineParser& parser, const QString&) {
   qualify::QualificationOptions options;
   options.rig.program = QCoreApplication::applicationFilePath();
   options.rig.simulator = qualify::simulatorBeside(options.rig.program);
-  options.settings = &settings;
+  options.rig.settings = &settings;
+  options.rig.labInstruments = parser.isSet(QStringLiteral("instruments"));
   options.progress = [](const qualify::Result& r) {
     std::printf("%s  %-4s  %s\n", r.check->id, qPrintable(qualify::verdictText(r.observed.verdict)),
                 r.observed.text.toLocal8Bit().constData());

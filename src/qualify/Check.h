@@ -25,7 +25,7 @@ struct Observed {
 enum class Part {
   Installation,       // the installed files and libraries
   SimulatedRig,       // the operations on the simulator, through the real serial path
-  RealInstruments,    // read only, on the lab's own instruments (asked for)
+  RealInstruments,    // read only, on the lab's own instruments (only when asked for)
 };
 
 struct Check {

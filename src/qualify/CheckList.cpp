@@ -129,6 +129,19 @@ const std::vector<Check>& checkList() {
        "The session is marked interrupted and keeps readings 1 to n without a gap, n the readings asked or one "
        "fewer.",
        Part::SimulatedRig, killDuringMatch},
+      {"RI-01", "REQ-READ",
+       "Click Get 7K4 Settings: 30 registers are read; then the tab shows the gain, the DP range, the display range "
+       "and units, and the linearisation table.",
+       "Get 7K4 Settings on the lab's own transmitter, on the ports the window last chose, through a port that lets "
+       "out nothing but reads.",
+       "No message; the 30 registers read; nothing but \"!VE\" sent.", Part::RealInstruments, readLabInstruments},
+      {"RI-02", "REQ-VERIFY-FOUND",
+       "Verify measures how wrong the transmitter is, and writes nothing to it.",
+       "VERIFY + 20% over 10 readings on the lab's rig, the flow set by whoever runs the qualification when the "
+       "terminal asks for it.",
+       "SET FLOW asked; the verification completes; nothing but \"T\" and \"!M\" sent; the transmitter's error "
+       "stated.",
+       Part::RealInstruments, verifyLabInstruments},
   };
   return checks;
 }

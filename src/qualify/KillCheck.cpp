@@ -32,7 +32,7 @@ int runKilledMatch(const QString& recordPath) {
   ScriptedTechnician technician;
   FixedInputs inputs;
   inputs.readings = kKillReadings;
-  Program program(QString(), QString(), recordPath, technician, inputs);
+  Program program(ProgramPorts{}, recordPath, technician, inputs);
   if (!program.ready()) {
     std::fprintf(stderr, "%s\n", qPrintable(program.why()));
     return 1;

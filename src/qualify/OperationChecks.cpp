@@ -6,6 +6,7 @@
 #include "core/Operations.h"
 #include "core/Restore.h"
 #include "core/Station.h"
+#include "link/TransmitterCommands.h"
 #include "qualify/Rig.h"
 #include "qualify/RigChecks.h"
 #include "qualify/Steps.h"
@@ -47,9 +48,8 @@ std::optional<QStringList> simTable(Rig& rig) {
 QStringList defaultTable() {
   QStringList values;
   for (int reg : tableRegisters()) {
-    // 5000, 10000 ... 25000 at 20 % ... 100 %, every X equal to its Y, in
-    // each of the four runs of five registers.
-    values << QString::number(5000 * ((reg - 43) % 5 + 1));
+    // Each of the four runs of five registers: 5000 ... 25000.
+    values << QString::number(comms::tx::DefaultTableValue((reg - comms::tx::kRegTableFirst) % comms::tx::kTablePoints));
   }
   return values;
 }

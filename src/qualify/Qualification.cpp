@@ -30,11 +30,12 @@ Qualification qualify(const QualificationOptions& options) {
                        QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture());
   q.ranBy = common::operatingSystemUser();
   q.start = QDateTime::currentDateTimeUtc();
-  const LabRequirements lab = labRequirements(options.settings, checkList());
+  const LabRequirements lab = labRequirements(options.rig.settings, checkList());
   q.labNotes = lab.notes;
 
   Rig rig(options.rig);
   for (const Check& check : checkList()) {
+    if (check.part == Part::RealInstruments && !options.rig.labInstruments) continue;
     Result r;
     r.check = &check;
     r.labRequirements = lab.ids.value(QString::fromLatin1(check.id));

@@ -11,16 +11,11 @@
 #include "qualify/Check.h"
 #include "qualify/Rig.h"
 
-namespace common {
-class ISettingsStore;
-}
-
 namespace qualify {
 
 struct QualificationOptions {
+  // Its settings also give the lab's requirement IDs (group Qualification).
   RigOptions rig;
-  // The lab's requirement IDs are read from here (group Qualification).
-  common::ISettingsStore* settings = nullptr;
   // Told each result as it comes.
   std::function<void(const Result&)> progress;
 };

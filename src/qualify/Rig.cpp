@@ -3,13 +3,18 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 
+#include <cstdio>
+
 #include "common/Numbers.h"
 #include "common/OsUser.h"
+#include "common/SettingsKeys.h"
+#include "common/SettingsStore.h"
 #include "core/Station.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficLog.h"
 #include "link/TrafficTap.h"
+#include "qualify/ReadOnlyPort.h"
 #include "record/report/ReadingsTarget.h"
 #include "record/store/Recorder.h"
 #include "record/store/TrafficRecord.h"
@@ -27,18 +32,45 @@ QStringList ScriptedTechnician::texts(qsizetype from) const {
   return out;
 }
 
-Program::Program(const QString& transmitter, const QString& meter, const QString& recordPath, core::IOperator& op,
-                 core::IInputs& inputs) {
+bool TerminalTechnician::show(const core::Message& message) {
+  shown << message;
+  std::printf("\n%s: %s\n", qPrintable(message.title), message.prompt.toLocal8Bit().constData());
+  if (message.buttons == core::Buttons::Ok) {
+    std::fflush(stdout);
+    return true;
+  }
+  std::printf("Press Enter for OK once it is done, or type q and Enter for Cancel: ");
+  std::fflush(stdout);
+  char line[256];
+  return std::fgets(line, sizeof line, stdin) && line[0] != 'q' && line[0] != 'Q';
+}
+
+QStringList TerminalTechnician::texts(qsizetype from) const {
+  QStringList out;
+  for (qsizetype i = from; i < shown.size(); ++i) out << shown[i].title + QStringLiteral(": ") + shown[i].prompt;
+  return out;
+}
+
+Program::Program(const ProgramPorts& ports, const QString& recordPath, core::IOperator& op, core::IInputs& inputs)
+    : ports_(ports) {
   clock_ = std::make_unique<comms::EventLoopClock>();
   const auto resolver = [](const QString& path) -> comms::QtSerialPort::PathResolver {
     if (path.isEmpty()) return {};
     return [path](int) { return path; };
   };
-  port7K4_ = std::make_unique<comms::QtSerialPort>(resolver(transmitter));
-  port9M2_ = std::make_unique<comms::QtSerialPort>(resolver(meter));
+  port7K4_ = std::make_unique<comms::QtSerialPort>(resolver(ports.transmitter));
+  port9M2_ = std::make_unique<comms::QtSerialPort>(resolver(ports.meter));
+  comms::ISerialPort* line7K4 = port7K4_.get();
+  comms::ISerialPort* line9M2 = port9M2_.get();
+  if (ports.readOnly) {
+    guard7K4_ = std::make_unique<ReadOnlyPort>(*port7K4_);
+    guard9M2_ = std::make_unique<ReadOnlyPort>(*port9M2_);
+    line7K4 = guard7K4_.get();
+    line9M2 = guard9M2_.get();
+  }
   traffic_ = std::make_unique<comms::traffic::TrafficLog>(*clock_);
-  tap7K4_ = std::make_unique<comms::TrafficTap>(*port7K4_, *traffic_, comms::traffic::Line::Transmitter);
-  tap9M2_ = std::make_unique<comms::TrafficTap>(*port9M2_, *traffic_, comms::traffic::Line::Meter);
+  tap7K4_ = std::make_unique<comms::TrafficTap>(*line7K4, *traffic_, comms::traffic::Line::Transmitter);
+  tap9M2_ = std::make_unique<comms::TrafficTap>(*line9M2, *traffic_, comms::traffic::Line::Meter);
   recorder_ = std::make_unique<record::store::Recorder>();
   // A message of the record is a fault of the record: the operator sees it.
   recorder_->setNotifier([&op](const QString& text, const QString& title) { op.show({text, title, core::Buttons::Ok, QString()}); });
@@ -56,7 +88,7 @@ Program::Program(const QString& transmitter, const QString& meter, const QString
   station_->setJournal(recorder_.get());
   station_->setReadingsEstimator(record::report::budgetEstimator(*recorder_));
   if (!openPorts(&why_)) return;
-  recorder_->setPorts(1, port7K4_->devicePath(), 2, port9M2_->devicePath());
+  recorder_->setPorts(ports.com7K4, port7K4_->devicePath(), ports.com9M2, port9M2_->devicePath());
   ready_ = true;
 }
 
@@ -68,6 +100,8 @@ Program::~Program() {
   sessionTraffic_.reset();
   tap7K4_.reset();
   tap9M2_.reset();
+  guard7K4_.reset();
+  guard9M2_.reset();
   port7K4_.reset();
   port9M2_.reset();
 }
@@ -94,7 +128,8 @@ bool Program::openPorts(QString* why) {
     int com;
     const char* line;
   };
-  for (const Setup& s : {Setup{port7K4_.get(), 1, "2400,N,8,1"}, Setup{port9M2_.get(), 2, "9600,N,8,1"}}) {
+  for (const Setup& s : {Setup{port7K4_.get(), ports_.com7K4, "2400,N,8,1"},
+                         Setup{port9M2_.get(), ports_.com9M2, "9600,N,8,1"}}) {
     const bool ok = s.port->setCommPort(s.com) && s.port->setSettings(QString::fromLatin1(s.line)) &&
                     s.port->setInputLen(1) && s.port->setRThreshold(0) && s.port->setPortOpen(true);
     if (!ok) {
@@ -104,6 +139,13 @@ bool Program::openPorts(QString* why) {
     }
   }
   return true;
+}
+
+QStringList Program::refused() const {
+  QStringList all;
+  for (const ReadOnlyPort* g : {guard7K4_.get(), guard9M2_.get()})
+    if (g) all << g->refused;
+  return all;
 }
 
 Rig::Rig(RigOptions options) : options_(std::move(options)) {
@@ -116,10 +158,12 @@ Rig::Rig(RigOptions options) : options_(std::move(options)) {
     why_ = QStringLiteral("the simulator refused the faults to inject: %1").arg(sim_.lastError());
     return;
   }
-  program_ = std::make_unique<Program>(sim_.transmitterPath(), sim_.meterPath(), recordPath(), technician_, inputs_);
+  program_ = std::make_unique<Program>(ProgramPorts{sim_.transmitterPath(), sim_.meterPath()}, recordPath(), technician_,
+                                       inputs_);
 }
 
 Rig::~Rig() {
+  lab_.reset();
   // The ports before the simulator whose links they hold.
   program_.reset();
   sim_.stop();
@@ -130,6 +174,25 @@ bool Rig::setFaults(const QStringList& extra) {
   for (const QString& fault : extra + options_.faults)
     if (!sim_.command(fault)) return false;
   return true;
+}
+
+Program* Rig::labInstruments() {
+  if (lab_) return lab_.get();
+  // The ports the window last chose, "1".."8"; COM1 and COM2 without a choice.
+  const auto stored = [this](const QString& key, int fallback) {
+    if (!options_.settings) return fallback;
+    bool ok = false;
+    const int n = options_.settings
+                      ->value(common::keys::kApplication, common::keys::startup::kGroup, key, QString::number(fallback))
+                      .toInt(&ok);
+    return ok && n >= 1 && n <= 8 ? n : fallback;
+  };
+  ProgramPorts ports;
+  ports.com7K4 = stored(common::keys::startup::kComm7K4, 1);
+  ports.com9M2 = stored(common::keys::startup::kComm9M2, 2);
+  ports.readOnly = true;
+  lab_ = std::make_unique<Program>(ports, file(QStringLiteral("instruments.sqlite")), labTechnician_, labInputs_);
+  return lab_.get();
 }
 
 bool Rig::setFlow(double flow) {

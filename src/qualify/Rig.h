@@ -32,6 +32,9 @@ namespace record::store {
 class Recorder;
 class SessionTraffic;
 }  // namespace record::store
+namespace common {
+class ISettingsStore;
+}
 
 namespace qualify {
 
@@ -43,6 +46,10 @@ struct RigOptions {
   // up and again after each check that clears its faults. For tests of the
   // qualification itself; the command line never sets them.
   QStringList faults;
+  // Also the read-only checks on the lab's own instruments, on the ports
+  // the window last chose (read from here, never written).
+  bool labInstruments = false;
+  common::ISettingsStore* settings = nullptr;
 };
 
 // The operator: answers OK to everything and keeps what it was shown.
@@ -51,6 +58,16 @@ class ScriptedTechnician final : public core::IOperator {
   bool show(const core::Message& message) override;
   QList<core::Message> shown;
   // "title: prompt" of each message shown from `from` on.
+  QStringList texts(qsizetype from = 0) const;
+};
+
+// The operator at the lab's own rig: each message on standard output, and
+// where OK or Cancel is asked (SET FLOW), a line on standard input: Enter
+// for OK, "q" (or the end of the input) for Cancel.
+class TerminalTechnician final : public core::IOperator {
+ public:
+  bool show(const core::Message& message) override;
+  QList<core::Message> shown;
   QStringList texts(qsizetype from = 0) const;
 };
 
@@ -82,14 +99,23 @@ class FixedInputs final : public core::IInputs {
   int readings = 10;  // N of a match and a verification
 };
 
+class ReadOnlyPort;
+
+// The ports a Program opens.
+struct ProgramPorts {
+  // The devices; empty: COMn found as the program finds it (VKR7K4_COM<n>,
+  // the Ports settings, the platform's name).
+  QString transmitter, meter;
+  int com7K4 = 1, com9M2 = 2;
+  // Only reads reach the wire (ReadOnlyPort.h).
+  bool readOnly = false;
+};
+
 // The program's own wiring (as main.cpp builds it) on two ports: the Qt
 // serial ports, the traffic log and its taps, the record, the station.
 class Program {
  public:
-  // `transmitter`, `meter`: the devices; empty: COM1 and COM2 found as the
-  // program finds them (VKR7K4_COM<n>, the Ports settings, the platform's).
-  Program(const QString& transmitter, const QString& meter, const QString& recordPath, core::IOperator& op,
-          core::IInputs& inputs);
+  Program(const ProgramPorts& ports, const QString& recordPath, core::IOperator& op, core::IInputs& inputs);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -106,12 +132,16 @@ class Program {
   // again as the program opens them at its start.
   void releasePorts();
   bool openPorts(QString* why = nullptr);
+  // What a read-only port refused to send, both lines.
+  QStringList refused() const;
 
  private:
+  ProgramPorts ports_;
   bool ready_ = false;
   QString why_;
   std::unique_ptr<comms::EventLoopClock> clock_;
   std::unique_ptr<comms::QtSerialPort> port7K4_, port9M2_;
+  std::unique_ptr<ReadOnlyPort> guard7K4_, guard9M2_;
   std::unique_ptr<comms::traffic::TrafficLog> traffic_;
   std::unique_ptr<comms::TrafficTap> tap7K4_, tap9M2_;
   std::unique_ptr<record::store::Recorder> recorder_;
@@ -148,6 +178,10 @@ class Rig {
   // The flow the rig is set to, in the transmitter's display units.
   bool setFlow(double flow);
 
+  // The lab's own instruments, read only, made at the first call.
+  Program* labInstruments();
+  TerminalTechnician& labTechnician() { return labTechnician_; }
+
  private:
   RigOptions options_;
   QTemporaryDir dir_;
@@ -156,6 +190,9 @@ class Rig {
   ScriptedTechnician technician_;
   FixedInputs inputs_;
   std::unique_ptr<Program> program_;
+  TerminalTechnician labTechnician_;
+  FixedInputs labInputs_;
+  std::unique_ptr<Program> lab_;
 };
 
 }  // namespace qualify

@@ -32,4 +32,8 @@ Observed certificate(Rig& rig);
 Observed recordOnDisk(Rig& rig);
 Observed killDuringMatch(Rig& rig);
 
+// The lab's own instruments, read only (InstrumentChecks.cpp).
+Observed readLabInstruments(Rig& rig);
+Observed verifyLabInstruments(Rig& rig);
+
 }  // namespace qualify

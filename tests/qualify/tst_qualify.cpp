@@ -11,6 +11,7 @@
 #include "qualify/CheckList.h"
 #include "qualify/Qualification.h"
 #include "qualify/Report.h"
+#include "qualify/SimulatorProcess.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class TstQualify : public QObject {
     QVERIFY(text.waitForFinished(30000));
     const QString t = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     for (const qualify::Check& c : qualify::checkList()) {
+      if (c.part == qualify::Part::RealInstruments) continue;  // not asked for
       // In the matrix, ID beside requirement, and in its own block.
       const QString id = QString::fromLatin1(c.id), req = QString::fromLatin1(c.requirement);
       QVERIFY2(t.contains(id + QLatin1Char(' ') + req), qPrintable(id + QStringLiteral(" in the matrix: ") + t));
@@ -71,6 +73,43 @@ class TstQualify : public QObject {
       QVERIFY2(t.contains(QLatin1String(expected)), qPrintable(QLatin1String(expected) + QStringLiteral(" in ") + t.left(3000)));
     // An ID the lab mistyped is named, not printed as one.
     QVERIFY2(t.contains(QStringLiteral("OQ-14: \"<b>bold</b>\" is no requirement ID")), qPrintable(t));
+  }
+
+  // Asked for, the lab's own instruments are read and verified through a
+  // port that lets out nothing but reads (here a second simulator on the
+  // COM ports as the program maps them), the flow set when the terminal
+  // asks; the report says they were real and read only.
+  void readOnlyOnTheLabsInstruments() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qualify::SimulatorProcess lab;
+    QString why;
+    QVERIFY2(lab.start(qEnvironmentVariable("VKR_SIM"), dir.filePath(QStringLiteral("lab")), &why), qPrintable(why));
+    QVERIFY(lab.command(QStringLiteral("flow 300")));
+    const QString pdf = dir.filePath(QStringLiteral("oq.pdf"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VKR7K4_COM1"), lab.transmitterPath());
+    env.insert(QStringLiteral("VKR7K4_COM2"), lab.meterPath());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VKR_PROGRAM),
+            {QStringLiteral("--qualify"), QStringLiteral("--instruments"), QStringLiteral("--output"), pdf});
+    p.write("\n");  // the flow is set: OK
+    QVERIFY(p.waitForFinished(240000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+    QVERIFY2(out.contains(QStringLiteral("RI-01  PASS")) && out.contains(QStringLiteral("RI-02  PASS")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("SET FLOW: Please set a flow between 285 ltr/min  and  315 ltr/min")),
+             qPrintable(out));
+    const QByteArray tx = lab.received(true);
+    QVERIFY(tx.contains("!VE 43\r") && tx.contains("!M\r"));
+    for (const char* write : {"!SE", "!SU", "!SC", "!Z"}) QVERIFY2(!tx.contains(write), write);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString t = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(t.contains(QStringLiteral("On the lab's own instruments: read only")) && t.contains(QStringLiteral("RI-02")),
+             qPrintable(t));
   }
 
   // A simulator with a fault: the checks that cover it fail, the others
@@ -100,7 +139,7 @@ class TstQualify : public QObject {
     options.rig.simulator = qEnvironmentVariable("VKR_SIM");
     options.rig.faults = faults;
     const qualify::Qualification q = qualify::qualify(options);
-    QCOMPARE(q.results.size(), qualify::checkList().size());
+    QCOMPARE(q.results.size(), qualify::checkList().size() - 2);  // not on the lab's instruments
     QVERIFY2(failing(q) == fail, qPrintable(observations(q)));
     QCOMPARE(qualify::exitStatus(q), 1);
   }

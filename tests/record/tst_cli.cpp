@@ -162,7 +162,7 @@ class TestCli : public QObject {
     // must be told before any.
     QTest::newRow("output without a verb") << QStringList{"--output", out + "/x.csv"} << "good" << 2
                                            << "--output belongs to --export-certificate, --export-dcc, --export-csv, "
-                                              "--export-traffic or --impact; give the verb";
+                                              "--export-traffic, --impact or --qualify; give the verb";
     QTest::newRow("serial without a verb") << QStringList{"--serial", "SN4711"} << "good" << 2 << "--serial";
     QTest::newRow("unknown option alone") << QStringList{"--bogus"} << "good" << 2 << "bogus";
     // An option of another verb is a mistake, named with the verb it is for.
@@ -170,11 +170,20 @@ class TestCli : public QObject {
                                            << "--separator belongs to --export-csv, not to --list-records";
     QTest::newRow("csv with a paper") << QStringList{"--export-csv", "3", "--output", out + "/p.csv", "--paper", "A4"}
                                       << "good" << 2
-                                      << "--paper belongs to --export-certificate or --export-dcc, not to --export-csv";
+                                      << "--paper belongs to --export-certificate, --export-dcc or --qualify, not to "
+                                         "--export-csv";
     QTest::newRow("list with an output")
         << QStringList{"--list-records", "--output", out + "/l.txt"} << "good" << 2
-        << "--output belongs to --export-certificate, --export-dcc, --export-csv, --export-traffic or --impact, not to "
-           "--list-records";
+        << "--output belongs to --export-certificate, --export-dcc, --export-csv, --export-traffic, --impact or "
+           "--qualify, not to --list-records";
+    // The qualification takes its own options only; it runs on a record of
+    // its own.
+    QTest::newRow("qualify with a record")
+        << QStringList{"--qualify", "--output", out + "/q.pdf", "--record", data_ + storeFile_} << "good" << 2
+        << "not to --qualify";
+    QTest::newRow("instruments without the qualification")
+        << QStringList{"--list-records", "--instruments"} << "good" << 2
+        << "--instruments belongs to --qualify, not to --list-records";
     QTest::newRow("traffic with a serial")
         << QStringList{"--export-traffic", "3", "--output", out + "/t.jsonl", "--serial", "SN4711"} << "good" << 2
         << "--serial belongs to --list-records, not to --export-traffic";
