@@ -129,6 +129,13 @@ const std::vector<Check>& checkList() {
        "The session is marked interrupted and keeps readings 1 to n without a gap, n the readings asked or one "
        "fewer.",
        Part::SimulatedRig, killDuringMatch},
+      {"OQ-15", "REQ-CHAIN",
+       "Every row the record keeps carries a hash chained to the one before it; --verify-record walks the chain and "
+       "names the first row that was changed, inserted or deleted.",
+       "Walk the chain of the session's record as --verify-record does; then edit a reading's flow in a copy of the "
+       "record, as sqlite3 could, and walk the copy's.",
+       "The session's chain is whole; in the copy the edited reading is named.",
+       Part::SimulatedRig, recordChain},
       {"RI-01", "REQ-READ",
        "Click Get 7K4 Settings: 30 registers are read; then the tab shows the gain, the DP range, the display range "
        "and units, and the linearisation table.",

@@ -3,13 +3,18 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSysInfo>
+#include <QUuid>
 
 #include "qualify/Rig.h"
 #include "qualify/RigChecks.h"
 #include "qualify/Steps.h"
 #include "record/report/Certificate.h"
 #include "record/report/Exports.h"
+#include "record/store/RecordChain.h"
 #include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
 #include "record/store/TrafficRecord.h"
@@ -95,6 +100,76 @@ Observed recordOnDisk(Rig& rig) {
                                               .arg(kept->operations.size())
                                               .arg(readings)
                                               .arg(traffic->size())
+                                        : problems.join(QStringLiteral("; ")));
+}
+
+namespace {
+
+// A walk of the record's chain as --verify-record makes it: the findings,
+// the clock's steps back left aside.
+QStringList chainChanges(const QString& path, const QString& where, QString* lines) {
+  record::store::RecordStore disk;
+  const record::store::OpenStatus status = disk.open(path, record::store::RecordStore::Access::ReadOnly);
+  if (!status.usable()) return {QStringLiteral("the record cannot be read: %1").arg(status.error)};
+  const record::store::chain::ChainReport report = disk.verifyChain();
+  *lines = record::store::chain::describe(report, where).join(QStringLiteral("; "));
+  QStringList changes;
+  if (!report.error.isEmpty()) changes << report.error;
+  if (!report.chained) changes << QStringLiteral("the record is not chained");
+  for (const record::store::chain::Finding& f : report.findings)
+    if (f.kind != record::store::chain::Finding::Kind::ClockBack) changes << f.text;
+  return changes;
+}
+
+// Changes a reading's flow in a copy of the record, as someone with sqlite3
+// could; "" when done, else why not.
+QString editBehindTheBack(const QString& record, const QString& copy) {
+  const QString name = QStringLiteral("qualify-edit-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QString why;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(record);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QSqlQuery q(db);
+    if (!db.open() || !q.exec(QStringLiteral("VACUUM INTO '%1'").arg(QString(copy).replace(QLatin1Char('\''), QStringLiteral("''"))))) {
+      why = QStringLiteral("the record could not be copied: %1").arg(q.lastError().text());
+    } else {
+      db.close();
+      db.setConnectOptions();
+      db.setDatabaseName(copy);
+      QSqlQuery edit(db);
+      if (!db.open() || !edit.exec(QStringLiteral("UPDATE readings SET flow = flow + 1 WHERE rowid = "
+                                                  "(SELECT min(rowid) FROM readings)")) ||
+          edit.numRowsAffected() != 1)
+        why = QStringLiteral("the copy could not be edited: %1").arg(edit.lastError().text());
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return why;
+}
+
+}  // namespace
+
+Observed recordChain(Rig& rig) {
+  rig.program().settle();
+  QStringList problems;
+  QString lines;
+  if (const QStringList changes = chainChanges(rig.recordPath(), QStringLiteral("the session's record"), &lines); !changes.isEmpty())
+    problems << QStringLiteral("the session's own record: %1").arg(changes.join(QStringLiteral("; ")));
+  const QString whole = lines;
+  // The same walk finds an edit made behind the program's back.
+  const QString copy = rig.file(QStringLiteral("edited.sqlite"));
+  QString found;
+  if (const QString why = editBehindTheBack(rig.recordPath(), copy); !why.isEmpty()) {
+    problems << why;
+  } else {
+    const QStringList changes = chainChanges(copy, QStringLiteral("the edited copy"), &found);
+    if (changes.isEmpty() || !found.contains(QLatin1String("readings")))
+      problems << QStringLiteral("a reading edited in a copy was not found: %1").arg(found.left(300));
+  }
+  return judged(problems.isEmpty(), problems.isEmpty()
+                                        ? QStringLiteral("%1; %2")
+                                              .arg(whole.left(300), found.left(300))
                                         : problems.join(QStringLiteral("; ")));
 }
 

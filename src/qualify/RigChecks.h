@@ -31,6 +31,7 @@ Observed babblingMeter(Rig& rig);
 Observed certificate(Rig& rig);
 Observed recordOnDisk(Rig& rig);
 Observed killDuringMatch(Rig& rig);
+Observed recordChain(Rig& rig);
 
 // The lab's own instruments, read only (InstrumentChecks.cpp).
 Observed readLabInstruments(Rig& rig);
