@@ -11,6 +11,7 @@
 #include "qualify/RigChecks.h"
 #include "qualify/Steps.h"
 #include "record/report/VerificationStage.h"
+#include "record/store/Codes.h"
 #include "record/store/Recorder.h"
 
 namespace qualify {
@@ -54,32 +55,11 @@ QStringList defaultTable() {
   return values;
 }
 
+// The outcome as the record codes it ("silent_meter").
 QString outcomeText(const record::store::OperationRecord* op) {
   if (!op) return QStringLiteral("not recorded");
   if (!op->outcome) return QStringLiteral("recorded without an end");
-  switch (*op->outcome) {
-    case Outcome::Completed:
-      return QStringLiteral("completed");
-    case Outcome::Refused:
-      return QStringLiteral("refused");
-    case Outcome::SilentTransmitter:
-      return QStringLiteral("stopped: the transmitter silent");
-    case Outcome::SilentMeter:
-      return QStringLiteral("stopped: the meter silent");
-    case Outcome::BadReply:
-      return QStringLiteral("stopped: a reply that could not be used");
-    case Outcome::Aborted:
-      return QStringLiteral("aborted");
-    case Outcome::Rejected:
-      return QStringLiteral("rejected");
-    case Outcome::WriteNotKept:
-      return QStringLiteral("a write not kept");
-    case Outcome::NotSteady:
-      return QStringLiteral("not steady");
-    case Outcome::TargetNotReached:
-      return QStringLiteral("target not reached");
-  }
-  return QString();
+  return QStringLiteral("recorded as ") + record::store::codes::outcome(*op->outcome);
 }
 
 bool completed(const record::store::OperationRecord* op) { return op && op->outcome == Outcome::Completed; }
@@ -109,7 +89,7 @@ Verified verifyPoint(Rig& rig, bool asLeft, double within) {
   if (tx != QByteArray("!M\r").repeated(n))
     v.problems << QStringLiteral("the transmitter received %1").arg(wireText(tx).left(300));
   if (!completed(op) || !op->verification || !op->verification->result) {
-    v.problems << QStringLiteral("the record holds no completed verification (%1)").arg(outcomeText(op));
+    v.problems << QStringLiteral("no completed verification: %1").arg(outcomeText(op));
     return v;
   }
   const record::store::VerificationResult& r = *op->verification->result;
@@ -160,7 +140,7 @@ Observed readSettings(Rig& rig) {
   if (high != u"1500" || unit != u"ltr/min")
     problems << QStringLiteral("Display High shows \"%1\" \"%2\"").arg(high, unit);
   if (!completed(op) || !op->fullRead || op->reads.size() != 30) {
-    problems << QStringLiteral("the record holds %1 (%2 registers)").arg(outcomeText(op)).arg(op ? op->reads.size() : 0);
+    problems << QStringLiteral("the read %1 (%2 registers)").arg(outcomeText(op)).arg(op ? op->reads.size() : 0);
   } else {
     QStringList differing;
     for (const auto& read : op->reads)
@@ -191,7 +171,7 @@ Observed preset(Rig& rig) {
   if (!shown.isEmpty()) problems << QStringLiteral("shown: %1").arg(listed(shown));
   const std::optional<QString> held = rig.sim().reg(8);
   if (held != u"12000") problems << QStringLiteral("the transmitter holds %1 in register 08").arg(held.value_or("nothing"));
-  if (!completed(op)) problems << QStringLiteral("the record: %1").arg(outcomeText(op));
+  if (!completed(op)) problems << QStringLiteral("the operation %1").arg(outcomeText(op));
   if (op) {
     if (const QString p = readBackProblem(*op, 10); !p.isEmpty()) problems << p;
   }
@@ -218,7 +198,7 @@ Observed zero(Rig& rig) {
   if (tx != "!Z\r") problems << QStringLiteral("the transmitter received %1").arg(wireText(tx));
   const QString offsetBefore = before ? before->value(0) : QString(), offsetAfter = after ? after->value(0) : QString();
   if (offsetAfter != u"offset 0") problems << QStringLiteral("the simulator's %1 after").arg(offsetAfter);
-  if (!completed(op)) problems << QStringLiteral("the record: %1").arg(outcomeText(op));
+  if (!completed(op)) problems << QStringLiteral("the operation %1").arg(outcomeText(op));
   return fromProblems(problems, QStringLiteral("DEVICE ZEROED; %1 before, %2 after").arg(offsetBefore, offsetAfter));
 }
 
@@ -248,7 +228,7 @@ Observed matchPoint(Rig& rig) {
     problems << QStringLiteral("the transmitter holds %1 in 43, 48, 53, 58").arg(held.join(QStringLiteral(", ")));
   const bool accepted = op && op->match && op->match->end &&
                         op->match->end->result == core::journal::MatchResult::Accepted;
-  if (!completed(op) || !accepted) problems << QStringLiteral("the record: %1, not accepted").arg(outcomeText(op));
+  if (!completed(op) || !accepted) problems << QStringLiteral("the operation %1, the run not accepted").arg(outcomeText(op));
   if (op && op->match && int(op->match->readings.size()) != n)
     problems << QStringLiteral("%1 readings recorded instead of %2").arg(op->match->readings.size()).arg(n);
   if (op) {
@@ -278,7 +258,7 @@ Observed resetTable(Rig& rig) {
   if (shown.size() != 1 || !shown.constFirst().startsWith(QLatin1String("CONFIRM!: ")))
     problems << QStringLiteral("shown: %1").arg(listed(shown));
   if (simTable(rig) != defaults) problems << QStringLiteral("the transmitter does not hold the default table");
-  if (!completed(op)) problems << QStringLiteral("the record: %1").arg(outcomeText(op));
+  if (!completed(op)) problems << QStringLiteral("the operation %1").arg(outcomeText(op));
   if (op) {
     if (const QString p = readBackProblem(*op, 20); !p.isEmpty()) problems << p;
     QStringList kept;
@@ -318,7 +298,7 @@ Observed restoreTable(Rig& rig) {
                                .arg(differing);
   if (shown != QStringList{restored}) problems << QStringLiteral("shown: %1").arg(listed(shown));
   if (simTable(rig) != want) problems << QStringLiteral("the transmitter does not hold the recorded table");
-  if (!completed(op)) problems << QStringLiteral("the record: %1").arg(outcomeText(op));
+  if (!completed(op)) problems << QStringLiteral("the operation %1").arg(outcomeText(op));
   if (op) {
     if (const QString p = readBackProblem(*op, differing); !p.isEmpty()) problems << p;
   }

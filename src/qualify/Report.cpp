@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include "common/HiddenCharacters.h"
 #include "common/WholeFile.h"
 #include "record/report/PagedDocument.h"
 
@@ -14,7 +15,9 @@ namespace qualify {
 
 namespace {
 
-QString esc(const QString& s) { return s.toHtmlEscaped(); }
+// A control or direction character (an instrument's junk in an observation)
+// prints as its code, so that the page and its text layer say the same.
+QString esc(const QString& s) { return common::text::withVisibleCodes(s, true).toHtmlEscaped(); }
 QString esc(const char* s) { return QString::fromUtf8(s).toHtmlEscaped(); }
 
 QString verdictCell(Verdict v) {
