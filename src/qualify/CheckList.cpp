@@ -136,6 +136,14 @@ const std::vector<Check>& checkList() {
        "record, as sqlite3 could, and walk the copy's.",
        "The session's chain is whole; in the copy the edited reading is named.",
        Part::SimulatedRig, recordChain},
+      {"OQ-16", "REQ-DCC",
+       "Beside every certificate that is no draft the program writes its DCC: an XML file after the PTB's schema DCC "
+       "3.3.0, made from the same view of the session as the PDF.",
+       "Give the session a laboratory, its reference's data and an approval, as a lab would; save the certificate "
+       "and its DCC side by side; read the DCC back.",
+       "<number>.pdf and <number>.xml under a new number that replaces the draft's; the DCC well-formed, of schema "
+       "3.3.0, identified by that number, with the PDF beside it embedded byte for byte.",
+       Part::SimulatedRig, certificateAndDcc},
       {"RI-01", "REQ-READ",
        "Click Get 7K4 Settings: 30 registers are read; then the tab shows the gain, the DP range, the display range "
        "and units, and the linearisation table.",

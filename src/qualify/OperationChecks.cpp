@@ -2,6 +2,8 @@
 // station as its button runs it, judged by what the technician was shown,
 // what the instruments received and hold, and what the record kept.
 
+#include <cmath>
+
 #include "common/Numbers.h"
 #include "core/Operations.h"
 #include "core/Restore.h"

@@ -50,6 +50,9 @@ struct RigOptions {
   // the window last chose (read from here, never written).
   bool labInstruments = false;
   common::ISettingsStore* settings = nullptr;
+  // A folder where checks leave a copy of what they made (the DCC), for the
+  // tests of the qualification to validate; none when empty.
+  QString evidence;
 };
 
 // The operator: answers OK to everything and keeps what it was shown.

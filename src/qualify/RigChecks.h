@@ -32,6 +32,7 @@ Observed certificate(Rig& rig);
 Observed recordOnDisk(Rig& rig);
 Observed killDuringMatch(Rig& rig);
 Observed recordChain(Rig& rig);
+Observed certificateAndDcc(Rig& rig);
 
 // The lab's own instruments, read only (InstrumentChecks.cpp).
 Observed readLabInstruments(Rig& rig);

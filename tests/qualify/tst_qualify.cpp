@@ -12,6 +12,7 @@
 #include "qualify/Qualification.h"
 #include "qualify/Report.h"
 #include "qualify/SimulatorProcess.h"
+#include "support/DccSchema.h"
 
 namespace {
 
@@ -112,6 +113,20 @@ class TstQualify : public QObject {
              qPrintable(t));
   }
 
+  // The DCC the qualification made is valid against the PTB's schema.
+  void itsDccIsValid() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qualify::QualificationOptions options;
+    options.rig.program = QStringLiteral(VKR_PROGRAM);
+    options.rig.simulator = qEnvironmentVariable("VKR_SIM");
+    options.rig.evidence = dir.path();
+    const qualify::Qualification q = qualify::qualify(options);
+    QVERIFY2(failing(q).isEmpty(), qPrintable(observations(q)));
+    const QString errors = dccSchemaErrors(dir.filePath(QStringLiteral("dcc.xml")));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+  }
+
   // A simulator with a fault: the checks that cover it fail, the others
   // pass, and the exit status is 1.
   void faultsFailTheirChecks_data() {
@@ -124,12 +139,13 @@ class TstQualify : public QObject {
                                                      QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
                                                      QStringLiteral("OQ-08"), QStringLiteral("OQ-09")};
     // Every reply of the meter after the 2 s limit: each check that takes
-    // a reading, and what rests on the matched point.
+    // a reading, and what rests on the matched point (the certificate and
+    // its DCC need a finished run).
     QTest::newRow("a reply late") << QStringList{QStringLiteral("delay 9m2 2300")}
                                   << QStringList{QStringLiteral("OQ-02"), QStringLiteral("OQ-05"),
                                                  QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
                                                  QStringLiteral("OQ-08"), QStringLiteral("OQ-10"),
-                                                 QStringLiteral("OQ-14")};
+                                                 QStringLiteral("OQ-14"), QStringLiteral("OQ-16")};
   }
   void faultsFailTheirChecks() {
     QFETCH(QStringList, faults);
@@ -140,7 +156,7 @@ class TstQualify : public QObject {
     options.rig.faults = faults;
     const qualify::Qualification q = qualify::qualify(options);
     QCOMPARE(q.results.size(), qualify::checkList().size() - 2);  // not on the lab's instruments
-    QVERIFY2(failing(q) == fail, qPrintable(observations(q)));
+    QVERIFY2(failing(q) == fail, qPrintable(failing(q).join(QLatin1Char(' ')) + QLatin1Char('\n') + observations(q)));
     QCOMPARE(qualify::exitStatus(q), 1);
   }
 };
