@@ -139,6 +139,20 @@ struct MatchEnd {
   QString averageX;
 };
 
+// A verification that is one step of a series (core/VerifySeries.cpp): the
+// zero before the first point and after the last, and between them the
+// points in the order of the sequence, each approached from below (on the
+// way up) or from above (on the way down).
+enum class Approach { Zero, FromBelow, FromAbove };
+struct SeriesStep {
+  int series = 0;  // the series' number in the session, from 1
+  int pass = 0;    // which pass of the sequence, 1..; 0 for the zero
+  Approach approach = Approach::FromBelow;
+  int step = 0;   // 1..steps
+  int steps = 0;  // of the whole series, the zeros included
+  bool operator==(const SeriesStep&) const = default;
+};
+
 // A verification of one point: the readings of a match, nothing written.
 struct VerificationSetup {
   MatchSetup point;          // the point, its flow window and N, as for a match
@@ -149,6 +163,7 @@ struct VerificationSetup {
   // any of it because the session did not know it.
   std::array<std::optional<QString>, 20> table;
   bool tableRead = false;
+  std::optional<SeriesStep> series;  // none: a verification on its own
 };
 
 // How a verification's readings ended.

@@ -46,6 +46,8 @@ const QString* Model::slot(Field field, int index) const {
       return at(verifyFlow_);
     case Field::VerifyIndicated:
       return at(verifyIndicated_);
+    case Field::SeriesProgress:
+      return &seriesProgress_;
     default:
       return nullptr;
   }

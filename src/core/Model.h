@@ -46,6 +46,7 @@ class Model : public QObject {
     VerifyRun,        // index: the row being verified, or -1 once it ended
     VerifyFlow,       // index 0..9, 10 the zero: the latest reference reading, as a match row's flow
     VerifyIndicated,  // index 0..9, 10 the zero: the flow the transmitter indicates for it
+    SeriesProgress,   // where a verification series stands, in words
   };
   Q_ENUM(Field)
 
@@ -95,6 +96,7 @@ class Model : public QObject {
   std::array<QString, 10> flow_, y_, x_;
   QString verifyCounter_;
   std::array<QString, journal::kZeroRow + 1> verifyFlow_, verifyIndicated_;
+  QString seriesProgress_;
   int readProgress_ = 0, presetProgress_ = 0, resetProgress_ = 0;
   int matchRow_ = -1;
   Settling settling_;

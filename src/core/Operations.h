@@ -30,9 +30,14 @@ void ResetLinearTable(Station& station);
 void Zero(Station& station);
 // SET of match row `row`, 0..9 (core/PointMatch.cpp).
 void MatchPoint(Station& station, int row);
-// VERIFY of row `row`, 0..9, or of the zero (journal::kZeroRow): the
-// point's readings, nothing written (core/PointVerify.cpp).
-void VerifyPoint(Station& station, int row);
+// VERIFY of row `row`, 0..9, or the zero (journal::kZeroRow): the point's readings,
+// nothing written (core/PointVerify.cpp). As a step of a series, `step`
+// says which and `lead` heads the prompt. True when its readings completed.
+bool VerifyPoint(Station& station, int row, const std::optional<journal::SeriesStep>& step = std::nullopt,
+                 const QString& lead = QString());
+// A verification series (core/SeriesPlan.h, core/VerifySeries.cpp).
+struct SeriesPlan;
+void VerifySeries(Station& station, const SeriesPlan& plan);
 // Restore: see core/Restore.h.
 // ABORT: the running match ends after its current reading.
 void Abort(Station& station);

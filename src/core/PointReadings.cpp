@@ -67,7 +67,7 @@ bool PointReadings::refusedBeforeThePrompt(const QString& title, const QString& 
   return true;
 }
 
-bool PointReadings::operatorSetsTheFlow() {
+bool PointReadings::operatorSetsTheFlow(const QString& lead) {
   const int p = CalibrationPercent(row_);
   const double t = common::num::LeadingNumber(s_.inputs().toleranceText().left(3));
   lowerLimit_ = (p / 100.0) * fsLead_ - fsStrict_ * (t / 100.0);
@@ -78,8 +78,9 @@ bool PointReadings::operatorSetsTheFlow() {
   }
   const QString units = s_.model().text(Field::DisplayUnit);
   const bool go =
-      s_.ask(QStringLiteral("Please set a flow between ") + common::num::General(lowerLimit_) + QLatin1Char(' ') +
-                 units + QStringLiteral("  and  ") + common::num::General(upperLimit_) + QLatin1Char(' ') + units,
+      s_.ask((lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n")) + QStringLiteral("Please set a flow between ") +
+                 common::num::General(lowerLimit_) + QLatin1Char(' ') + units + QStringLiteral("  and  ") +
+                 common::num::General(upperLimit_) + QLatin1Char(' ') + units,
              QStringLiteral("SET FLOW"));
   if (!go) run_.setOutcome(journal::Outcome::Refused);
   return go;

@@ -19,6 +19,7 @@ namespace core {
 // Row i: 0..4 are +20..+100 %, 5..9 are -20..-100 %; journal::kZeroRow is
 // the zero (0 %), which only a verification has.
 inline constexpr int kFirstNegativeRow = 5;
+using journal::kZeroRow;
 inline bool IsNegativeRow(int row) { return row >= kFirstNegativeRow && row < journal::kZeroRow; }
 inline int CalibrationPercent(int row) {
   return row == journal::kZeroRow ? 0 : IsNegativeRow(row) ? 20 * (row - 4) : 20 * (row + 1);
@@ -43,8 +44,9 @@ class PointReadings {
   // ("matching").
   bool refusedBeforeThePrompt(const QString& title, const QString& doing);
   // The point's flow window; "SET FLOW" asks the operator to set the flow
-  // into it. False when the operator did not confirm.
-  bool operatorSetsTheFlow();
+  // into it, after `lead` (a series' step and its approach) when given.
+  // False when the operator did not confirm.
+  bool operatorSetsTheFlow(const QString& lead = QString());
   // N, fixed here; a later change of the list does not reach this run. 0
   // when the choice vanished while the prompt was shown.
   int fixTheReadings();

@@ -36,13 +36,16 @@ const QString kCannotVerify = QStringLiteral("CANNOT VERIFY!");
 
 class VerifyRun {
  public:
-  VerifyRun(Station& s, Station::Run& run, int row)
-      : s_(s), run_(run), row_(row), point_(s, run, row, {Field::VerifyCounter, Field::VerifyFlow, {}, {}}) {}
+  VerifyRun(Station& s, Station::Run& run, int row, const std::optional<journal::SeriesStep>& step)
+      : s_(s), run_(run), row_(row), point_(s, run, row, {Field::VerifyCounter, Field::VerifyFlow, {}, {}}) {
+    setup_.series = step;
+  }
 
   bool refused();
   bool tableRefused();
-  bool operatorSetsTheFlow() { return point_.operatorSetsTheFlow(); }
-  void read();
+  bool operatorSetsTheFlow(const QString& lead) { return point_.operatorSetsTheFlow(lead); }
+  // True when every reading came.
+  bool read();
 
  private:
   Station& s_;
@@ -89,13 +92,13 @@ bool VerifyRun::tableRefused() {
 }
 
 // Steps 4 and 5.
-void VerifyRun::read() {
+bool VerifyRun::read() {
   Model& m = s_.model();
   m.setText(Field::VerifyFlow, QString(), row_);
   m.setText(Field::VerifyIndicated, QString(), row_);
   m.showVerifyRun(row_);
   const int n = point_.fixTheReadings();
-  if (n < 1) return;  // the choice vanished while the prompt was shown
+  if (n < 1) return false;  // the choice vanished while the prompt was shown
   setup_.point = point_.setup();
   s_.journal().verificationStarted(setup_);
   VerificationEnd end = VerificationEnd::Completed;
@@ -110,22 +113,25 @@ void VerifyRun::read() {
     if (r == PointReadings::Result::Failed) end = VerificationEnd::Failed;
   }
   s_.journal().verificationEnded(end);
+  return end == VerificationEnd::Completed;
 }
 
 }  // namespace
 
-void VerifyPoint(Station& s, int row) {
-  if (row < 0 || row > journal::kZeroRow) return;
+bool VerifyPoint(Station& s, int row, const std::optional<journal::SeriesStep>& step, const QString& lead) {
+  if (row < 0 || row > kZeroRow) return false;
   Station::Run run(s, journal::Operation::Verify);
-  if (!run || !SameTransmitter(s, run)) return;
-  VerifyRun verify(s, run, row);
-  if (!verify.refused() && !verify.tableRefused() && verify.operatorSetsTheFlow()) {
-    verify.read();
+  if (!run || !SameTransmitter(s, run)) return false;
+  VerifyRun verify(s, run, row, step);
+  bool completed = false;
+  if (!verify.refused() && !verify.tableRefused() && verify.operatorSetsTheFlow(lead)) {
+    completed = verify.read();
     // An ABORT pressed during an exchange that then failed belonged to
     // this run.
     s.takeAbort();
   }
   s.model().showVerifyRun(-1);
+  return completed;
 }
 
 }  // namespace core

@@ -122,6 +122,8 @@ class Station {
   InstrumentChecks& checks() { return checks_; }
 
   bool busy() const { return running_; }
+  // The number of a new verification series in the session, from 1.
+  int nextSeries() { return ++series_; }
   bool closing() const { return closing_; }
   // The window closes: a waiting exchange ends at once and nothing more is
   // sent or shown.
@@ -193,6 +195,7 @@ class Station {
   bool junkOnTransmitter_ = false;
   bool junkOnMeter_ = false;
   bool running_ = false;
+  int series_ = 0;
   bool closing_ = false;
   bool abortRequested_ = false;
   QString lastReply_;

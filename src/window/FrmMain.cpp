@@ -15,6 +15,7 @@
 #include "common/SettingsStore.h"
 #include "common/Version.h"
 #include "core/Operations.h"
+#include "core/SeriesPlan.h"
 #include "core/PortReturn.h"
 #include "core/SameInstrument.h"
 #include "link/PortMap.h"
@@ -133,6 +134,7 @@ void FrmMain::connectHandlers() {
   connect(matchTab, &MatchTab::setClicked, this, &FrmMain::btnSet_Click);
   connect(btnRestore, &QPushButton::clicked, this, [this] { btnRestore_Click(); });
   connect(verifyTab, &VerifyTab::verifyClicked, this, &FrmMain::btnVerify_Click);
+  connect(verifyTab, &VerifyTab::seriesClicked, this, [this] { core::VerifySeries(station_, verifyTab->seriesPlan()); });
   connect(verifyTab, &VerifyTab::abortClicked, this, &FrmMain::btnAbort_Click);
   connect(commTab, &CommTab::portClicked, this,
           [this](Instrument instrument) { instrument == Instrument::Transmitter ? Comm7K4_Click() : Comm9M2_Click(); });

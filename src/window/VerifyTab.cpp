@@ -1,9 +1,11 @@
 #include "window/VerifyTab.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -130,6 +132,49 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
   }
   layout->addLayout(grid);
 
+  // A series: the zero, the points up (and down) in passes, the zero again.
+  auto* seriesRow = new QHBoxLayout;
+  lstSeriesSide = new QComboBox(this);
+  lstSeriesSide->setObjectName(QStringLiteral("lstSeriesSide"));
+  lstSeriesSide->addItems({tr("+ side"), tr("- side")});
+  lstSeriesSide->setAccessibleName(tr("Series side"));
+  seriesRow->addWidget(new QLabel(tr("Series:"), this));
+  seriesRow->addWidget(lstSeriesSide);
+  for (int k = 0; k < 5; ++k) {
+    auto* c = chkSeriesPoint[size_t(k)] = new QCheckBox(QStringLiteral("%1").arg(20 * (k + 1)), this);
+    c->setObjectName(QStringLiteral("chkSeriesPoint_%1").arg(k));
+    c->setAccessibleName(tr("Series point %1 %").arg(20 * (k + 1)));
+    c->setChecked(true);
+    seriesRow->addWidget(c);
+  }
+  lstSeriesSequence = new QComboBox(this);
+  lstSeriesSequence->setObjectName(QStringLiteral("lstSeriesSequence"));
+  for (core::SeriesSequence q : {core::SeriesSequence::Up, core::SeriesSequence::UpDown, core::SeriesSequence::UpDownUp})
+    lstSeriesSequence->addItem(core::SequenceText(q), int(q));
+  lstSeriesSequence->setCurrentIndex(1);
+  lstSeriesSequence->setAccessibleName(tr("Series sequence"));
+  seriesRow->addStretch(1);
+  layout->addLayout(seriesRow);
+  seriesRow = new QHBoxLayout;
+  seriesRow->addWidget(lstSeriesSequence);
+  spnSeriesCount = new QSpinBox(this);
+  spnSeriesCount->setObjectName(QStringLiteral("spnSeriesCount"));
+  spnSeriesCount->setRange(1, 5);
+  spnSeriesCount->setValue(1);
+  spnSeriesCount->setSuffix(tr(" x"));
+  spnSeriesCount->setAccessibleName(tr("Number of series"));
+  seriesRow->addWidget(spnSeriesCount);
+  btnVerifySeries = new QPushButton(tr("VERIFY SERIES"), this);
+  btnVerifySeries->setObjectName(QStringLiteral("btnVerifySeries"));
+  connect(btnVerifySeries, &QPushButton::clicked, this, &VerifyTab::seriesClicked);
+  seriesRow->addWidget(btnVerifySeries);
+  seriesRow->addStretch(1);
+  layout->addLayout(seriesRow);
+  lblSeriesProgress = new QLabel(this);
+  lblSeriesProgress->setObjectName(QStringLiteral("lblSeriesProgress"));
+  lblSeriesProgress->setWordWrap(true);
+  layout->addWidget(lblSeriesProgress);
+
   auto* runRow = new QHBoxLayout;
   lblVerifyCounter = new QLabel(this);
   lblVerifyCounter->setObjectName(QStringLiteral("lblVerifyCounter"));
@@ -166,6 +211,16 @@ void VerifyTab::setRecorder(record::store::Recorder* recorder) {
   refresh();
 }
 
+core::SeriesPlan VerifyTab::seriesPlan() const {
+  core::SeriesPlan plan;
+  const int first = lstSeriesSide->currentIndex() == 1 ? core::kFirstNegativeRow : 0;
+  for (int k = 0; k < 5; ++k)
+    if (chkSeriesPoint[size_t(k)]->isChecked()) plan.rows.push_back(first + k);
+  plan.sequence = core::SeriesSequence(lstSeriesSequence->currentData().toInt());
+  plan.count = spnSeriesCount->value();
+  return plan;
+}
+
 int VerifyTab::permissibleErrorRow() const { return lstPermissibleError->currentIndex(); }
 QString VerifyTab::permissibleErrorText() const { return lstPermissibleError->currentText(); }
 
@@ -179,19 +234,25 @@ void VerifyTab::showChange(Field field, int index) {
       showRun(index);
       break;
     case Field::VerifyFlow:
-      strReference[size_t(index)]->setText(model_->text(field, index).trimmed());
+      if (index >= 0 && index < kRows) strReference[size_t(index)]->setText(model_->text(field, index).trimmed());
       break;
     case Field::VerifyIndicated: {
       const QString t = model_->text(field, index);
       // To the decimals of the reference's reading beside it.
+      if (index < 0 || index >= kRows) break;
       const int decimals = record::report::quantities::flowDecimals({strReference[size_t(index)]->text()});
       strIndicated[size_t(index)]->setText(t.isEmpty() ? QString()
                                                        : record::report::quantities::flow(t.toDouble(), decimals));
       break;
     }
+    case Field::SeriesProgress:
+      lblSeriesProgress->setText(model_->text(field));
+      break;
     case Field::NegativeCovered:
       // On the LHZ scale the flow has no negative side.
       for (int i = 5; i < 10; ++i) btnVerify[size_t(i)]->setEnabled(!model_->flag(field));
+      if (model_->flag(field)) lstSeriesSide->setCurrentIndex(0);
+      lstSeriesSide->setEnabled(!model_->flag(field));
       break;
     default:
       break;
@@ -201,7 +262,7 @@ void VerifyTab::showChange(Field field, int index) {
 void VerifyTab::showRun(int row) {
   lblVerifyCounter->setVisible(row >= 0);
   btnVerifyAbort->setVisible(row >= 0);
-  if (row < 0) {
+  if (row < 0 || row >= kRows) {
     refresh();
     return;
   }

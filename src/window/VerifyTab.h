@@ -13,13 +13,17 @@
 #include <functional>
 
 #include "core/Model.h"
+#include "core/PointReadings.h"
+#include "core/SeriesPlan.h"
 
 namespace common {
 class ISettingsStore;
 }  // namespace common
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 
 namespace record::store {
 class Recorder;
@@ -48,8 +52,13 @@ class VerifyTab : public QWidget {
   // The entries of the permissible error's list, in % of full scale.
   static QStringList permissibleErrors();
 
+  // The series as planned on the tab: the points ticked on the side
+  // chosen, the sequence and how many passes.
+  core::SeriesPlan seriesPlan() const;
+
  signals:
   void verifyClicked(int row);
+  void seriesClicked();
   void abortClicked();
 
  protected:
@@ -73,6 +82,12 @@ class VerifyTab : public QWidget {
   std::array<QLabel*, kRows> lblVerifyPoint{};
   std::array<QPushButton*, kRows> btnVerify{};
   std::array<QLabel*, kRows> strReference{}, strIndicated{}, strError{}, strResult{}, strStage{};
+  QComboBox* lstSeriesSide = nullptr;
+  std::array<QCheckBox*, 5> chkSeriesPoint{};
+  QComboBox* lstSeriesSequence = nullptr;
+  QSpinBox* spnSeriesCount = nullptr;
+  QPushButton* btnVerifySeries = nullptr;
+  QLabel* lblSeriesProgress = nullptr;
 };
 
 }  // namespace window

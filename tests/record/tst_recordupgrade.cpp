@@ -44,7 +44,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 13);
+    QCOMPARE(rec.store().schemaVersion(), 14);
 
     const auto h = rec.store().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));

@@ -53,6 +53,12 @@ constexpr std::array<std::pair<MatchResult, const char*>, 7> kResults{{
     {MatchResult::RefusedUnconfirmed, "refused_unconfirmed"},
 }};
 
+constexpr std::array<std::pair<core::journal::Approach, const char*>, 3> kApproaches{{
+    {core::journal::Approach::Zero, "zero"},
+    {core::journal::Approach::FromBelow, "below"},
+    {core::journal::Approach::FromAbove, "above"},
+}};
+
 template <typename E, std::size_t N>
 QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value) {
   for (const auto& [v, name] : table)
@@ -78,6 +84,8 @@ std::optional<MatchResult> matchResultFrom(const QString& s) { return valueOf(kR
 
 QString verificationEnd(core::journal::VerificationEnd e) { return nameOf(kVerificationEnds, e); }
 std::optional<core::journal::VerificationEnd> verificationEndFrom(const QString& s) { return valueOf(kVerificationEnds, s); }
+QString approach(core::journal::Approach a) { return nameOf(kApproaches, a); }
+std::optional<core::journal::Approach> approachFrom(const QString& s) { return valueOf(kApproaches, s); }
 
 QString time(const QDateTime& t) {
   // Every reading's row carries one: made by hand for the years four digits

@@ -18,6 +18,8 @@ QString matchResult(core::journal::MatchResult);
 std::optional<core::journal::MatchResult> matchResultFrom(const QString&);
 QString verificationEnd(core::journal::VerificationEnd);
 std::optional<core::journal::VerificationEnd> verificationEndFrom(const QString&);
+QString approach(core::journal::Approach);  // "zero", "below", "above"
+std::optional<core::journal::Approach> approachFrom(const QString&);
 
 // Times as ISO 8601 UTC with milliseconds ("2026-12-31T09:30:00.123Z").
 QString time(const QDateTime&);

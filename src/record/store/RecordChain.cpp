@@ -28,9 +28,14 @@ bool leftOut(const QString& table, const QString& column) {
 // A column added after the chain began, while it holds the value it was
 // added with (''): left out, so that the links made before it stay true.
 bool addedAndEmpty(const QString& table, const QString& column, const QVariant& v) {
-  return (table == QLatin1String("certificates") && column == QLatin1String("dcc") && v.toString().isEmpty()) ||
-         (table == QLatin1String("sessions") && column == QLatin1String("lab_country") && v.toString().isEmpty()) ||
-         (table == QLatin1String("approvals") && column == QLatin1String("authenticated_as") && v.isNull());
+  if (table == QLatin1String("certificates") && column == QLatin1String("dcc")) return v.toString().isEmpty();
+  if (table == QLatin1String("sessions") && column == QLatin1String("lab_country")) return v.toString().isEmpty();
+  if (table == QLatin1String("approvals") && column == QLatin1String("authenticated_as")) return v.isNull();
+  // A verification's place in a series (version 14): NULL for one on its own.
+  static const QStringList series = {QStringLiteral("series"), QStringLiteral("series_pass"),
+                                     QStringLiteral("approach"), QStringLiteral("series_step"),
+                                     QStringLiteral("series_steps")};
+  return table == QLatin1String("verification_runs") && v.isNull() && series.contains(column);
 }
 
 QString quoted(QString text) {

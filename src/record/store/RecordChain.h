@@ -10,7 +10,8 @@
 // store's own bookkeeping, which a lab database keeps in its own way) are
 // left out, and so is a column added after the chain began while it holds
 // the value it was added with (certificates.dcc and sessions.lab_country
-// while '', approvals.authenticated_as while NULL), so that the links made
+// while '', approvals.authenticated_as while NULL, the series' columns of
+// verification_runs while NULL), so that the links made
 // before it stay true. A value is `null`, an integer in decimal, a floating-point number
 // as C's "%.17g" writes it, or a text in double quotes with \ " and the
 // control characters LF, CR and TAB escaped by a backslash (\\ \" \n \r \t)

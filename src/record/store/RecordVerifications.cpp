@@ -39,14 +39,22 @@ bool RecordStore::beginVerification(const QString& uid, qint64 seq, qint64 opSeq
   if (!st_) return false;
   const QString sql = QStringLiteral(
       "INSERT INTO verification_runs (session_uid, seq, op_seq, row_index, percent, lower_limit, upper_limit, "
-      "readings, tolerance, full_scale, units, times_thousand, permissible_error, mpe, table_json, table_read) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "readings, tolerance, full_scale, units, times_thousand, permissible_error, mpe, table_json, table_read, "
+      "series, series_pass, approach, series_step, series_steps) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   Binder qb;
   for (const QVariant& x : {str(uid), QVariant(seq), QVariant(opSeq)}) qb.add(x);
   bindPoint(qb, v.point);
   for (const QVariant& x : {str(v.permissibleError), QVariant(v.mpe), str(tableJson(v.table)),
                             QVariant(v.tableRead ? 1 : 0)})
     qb.add(x);
+  const QVariant none(QMetaType(QMetaType::Int));
+  const std::optional<core::journal::SeriesStep>& step = v.series;
+  qb.add(step ? QVariant(step->series) : none);
+  qb.add(step ? QVariant(step->pass) : none);
+  qb.add(step ? QVariant(codes::approach(step->approach)) : QVariant(QMetaType(QMetaType::QString)));
+  qb.add(step ? QVariant(step->step) : none);
+  qb.add(step ? QVariant(step->steps) : none);
   return run("begin verification", sql, qb);
 }
 
@@ -93,8 +101,8 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
   q.setForwardOnly(true);
   q.prepare(QStringLiteral(
       "SELECT seq, op_seq, row_index, percent, lower_limit, upper_limit, readings, tolerance, full_scale, units, "
-      "times_thousand, permissible_error, mpe, table_json, table_read, result FROM verification_runs "
-      "WHERE session_uid = ? ORDER BY seq"));
+      "times_thousand, permissible_error, mpe, table_json, table_read, result, series, series_pass, approach, "
+      "series_step, series_steps FROM verification_runs WHERE session_uid = ? ORDER BY seq"));
   q.addBindValue(uid);
   if (!run("load verifications", q)) return false;
   std::map<qint64, VerificationRun*> runAt;
@@ -108,6 +116,10 @@ bool RecordStore::loadVerifications(const QString& uid, SessionRecord& rec,
     v.setup.table = tableFromJson(q.value(13).toString());
     v.setup.tableRead = q.value(14).toInt() != 0;
     if (!q.value(15).isNull()) v.end = codes::verificationEndFrom(q.value(15).toString());
+    if (const std::optional<core::journal::Approach> a = codes::approachFrom(q.value(18).toString());
+        a && !q.value(16).isNull())
+      v.setup.series = core::journal::SeriesStep{q.value(16).toInt(), q.value(17).toInt(), *a, q.value(19).toInt(),
+                                                 q.value(20).toInt()};
     auto& op = rec.operations[it->second];
     op.verification = std::move(v);
     runAt[q.value(0).toLongLong()] = &*op.verification;

@@ -420,6 +420,18 @@ QStringList version13() {
   return {QStringLiteral("ALTER TABLE sessions ADD COLUMN lab_country TEXT NOT NULL DEFAULT ''")};
 }
 
+// Version 14: a verification that is a step of a series: the series'
+// number in the session, the pass of its sequence (0 for the zero), the
+// approach ('zero', 'below', 'above'), the step and the series' steps; all
+// NULL for a verification on its own.
+QStringList version14() {
+  QStringList s;
+  for (const char* c : {"series INTEGER", "series_pass INTEGER", "approach TEXT", "series_step INTEGER",
+                        "series_steps INTEGER"})
+    s << QStringLiteral("ALTER TABLE verification_runs ADD COLUMN %1").arg(QLatin1String(c));
+  return s;
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -452,6 +464,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version12();
     case 13:
       return version13();
+    case 14:
+      return version14();
     default:
       return {};
   }
