@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 
 #include "common/Numbers.h"
+#include "record/report/CertificateSeries.h"
 #include "record/report/ErrorPlot.h"
 #include "record/report/PointResults.h"
 #include "record/report/Quantities.h"
+#include "record/report/SeriesResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Statistics.h"
 #include "record/store/Verification.h"
@@ -124,6 +126,14 @@ RecordWindow::RecordWindow(RecordTab& tab, QWidget* parent) : QWidget(parent, Qt
   note->setWordWrap(true);
   errorColumn->addWidget(note);
   errorColumn->addWidget(pltErrors, 1);
+  tblSeries = new QTableWidget(0, 9, plots);
+  tblSeries->setObjectName(QStringLiteral("tblWindowSeries"));
+  tblSeries->verticalHeader()->hide();
+  tblSeries->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tblSeries->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tblSeries->setAccessibleName(tr("Verification series"));
+  tblSeries->hide();  // until a series finished
+  errorColumn->addWidget(tblSeries);
   grid->addLayout(errorColumn, 2, 0, 1, 2);
   grid->setRowStretch(0, 1);
   grid->setRowStretch(2, 1);
@@ -201,9 +211,31 @@ void RecordWindow::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) lstHistory->setCurrentRow(-1);  // closed, not minimised
 }
 
+void RecordWindow::fillSeries() {
+  const std::vector<record::report::SessionSeries> all = record::report::sessionSeries(tab_.shownSession());
+  const record::report::SessionSeries* found = record::report::latestSeries(all, false);
+  const record::report::SessionSeries* left = record::report::latestSeries(all, true);
+  std::vector<QStringList> rows;
+  QStringList head;
+  for (const auto* s : {found, left == found ? nullptr : left}) {
+    if (!s) continue;
+    std::vector<QStringList> texts = record::report::seriesRows(*s);
+    head = QStringList{tr("Stage")} + texts.front();
+    const QString stage = record::report::stageText(s->stage);
+    for (std::size_t i = 1; i < texts.size(); ++i) rows.push_back(QStringList{stage} + texts[i]);
+  }
+  tblSeries->setVisible(!rows.empty());
+  tblSeries->setRowCount(int(rows.size()));
+  if (!head.isEmpty()) tblSeries->setHorizontalHeaderLabels(head);
+  for (int r = 0; r < int(rows.size()); ++r)
+    for (int c = 0; c < int(rows[size_t(r)].size()) && c < tblSeries->columnCount(); ++c)
+      tblSeries->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
+}
+
 void RecordWindow::refresh() {
   stale_ = false;
   fillTable();
+  fillSeries();
   static_cast<ErrorPlotView*>(pltErrors)->show(record::report::errorPlotData(tab_.shownSession()));
   showRow(tab_.selectedRow());
 }

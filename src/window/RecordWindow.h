@@ -45,6 +45,9 @@ class RecordWindow : public QWidget {
   QChartView* chtRun = nullptr;
   QChartView* chtCurve = nullptr;
   QWidget* pltErrors = nullptr;
+  // The latest finished verification series as found and as left: each
+  // point's figures, U and decision, and the zero (the certificate's table).
+  QTableWidget* tblSeries = nullptr;
   // The earlier sessions of the serial shown, newest first, filled by the
   // tab (an item's Qt::UserRole holds the store's id of a session of this
   // computer); double-clicking one opens it.
@@ -60,6 +63,7 @@ class RecordWindow : public QWidget {
 
  private:
   void fillTable();
+  void fillSeries();
   void showRow(int row);
   int shownRow() const;
   void openRunWindow();

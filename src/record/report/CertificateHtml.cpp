@@ -7,6 +7,7 @@
 #include "common/Numbers.h"
 #include "link/RegisterTable.h"
 #include "record/report/Certificate.h"
+#include "record/report/CertificateSeries.h"
 #include "record/report/CertificateVerification.h"
 #include "record/report/CertificateMarkup.h"
 #include "record/report/CertificatePlot.h"
@@ -220,7 +221,7 @@ QString certificateHtml(const store::SessionRecord& s, const CertificateIssue& i
   return QStringLiteral("<html><body style=\"font-size: 9pt;\">") + certificate::laboratory(s) + title(s, issue) +
          certificate::draftBanner(s) + certificate::customerAndConditions(s) + instrument(s, lookups) + reference(s) +
          certificate::referenceTraceability(s) + points(s) + certificate::resultsWithUncertainty(s) +
-         certificate::conformity(s) + restores(s) + certificate::verificationResults(s) + linearisation(s, lookups) +
+         certificate::conformity(s) + restores(s) + certificate::verificationResults(s) + certificate::seriesResults(s) + linearisation(s, lookups) +
          signOff(s, issue) +
          certificate::signatures(s) + notes(s) +
          certificate::budgetAnnex(s) + certificate::closing() + QStringLiteral("</body></html>");

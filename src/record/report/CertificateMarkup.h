@@ -41,6 +41,11 @@ inline QString table(const QString& rows, const QString& width = QStringLiteral(
       .arg(width, rows);
 }
 
+// "+20 %", "-40 %", "0 %".
+inline QString pointName(int percent) {
+  return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
+}
+
 inline QString heading(const QString& text) { return QStringLiteral("<h3>%1</h3>").arg(text); }
 
 inline QString date(const std::optional<QDate>& d) {

@@ -41,7 +41,6 @@ QStringList referenceMissing(const store::SessionRecord& s) {
   return store::missingReferenceData(s.info.reference, s.info.identity.meterSerial, s.info.identity.meterDue);
 }
 
-QString pointName(int percent) { return (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent); }
 QString rowName(int row) { return row == core::journal::kZeroRow ? QStringLiteral("zero") : pointName(rowPercent(row)); }
 
 using quantities::budgetFigure;

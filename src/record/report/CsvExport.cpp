@@ -7,7 +7,9 @@
 #include "record/report/Holdings.h"
 #include "record/report/PointResults.h"
 #include "record/report/VerificationBudget.h"
+#include "record/report/SeriesResults.h"
 #include "record/report/VerificationStage.h"
+#include "record/store/Codes.h"
 
 namespace record::report {
 
@@ -56,6 +58,18 @@ enum Column {
   TargetU,
   TransmitterError,
   LabDecision,
+  Series,
+  Approach,
+  SeriesPass,
+  ErrorUp,
+  ErrorDown,
+  Hysteresis,
+  Repeatability,
+  SeriesError,
+  SeriesU,
+  SeriesK,
+  SeriesDecision,
+  SeriesFinished,
   ColumnCount
 };
 
@@ -69,6 +83,9 @@ const char* const kHeader[ColumnCount] = {
     "indicated_flow", "error_pct_reading", "error_std_dev_pct_fs", "error_std_error_pct_fs",
     "permissible_error_pct_fs", "stage",
     "target_u_pct_fs", "transmitter_error_pct_fs", "lab_decision",
+    "series", "approach", "series_pass", "error_up_pct_fs", "error_down_pct_fs", "hysteresis_pct_fs",
+    "repeatability_pct_fs", "series_error_pct_fs", "series_u_pct_fs", "series_k", "series_decision",
+    "series_finished",
 };
 
 using Line = std::array<QString, ColumnCount>;
@@ -160,6 +177,12 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
     ++run;
     Line l = sessionLine(QStringLiteral("verification"), s);
     addRow(l, v.setup.point.row);
+    l[Percent] = QString::number(v.setup.point.percent);  // the zero's row too
+    if (const auto& step = v.setup.series) {
+      l[Series] = QString::number(step->series);
+      l[Approach] = store::codes::approach(step->approach);
+      l[SeriesPass] = QString::number(step->pass);
+    }
     l[Run] = QString::number(run);
     l[Nominal] = number(v.setup.point.percent / 100.0 * v.setup.point.fullScale);
     l[WindowLow] = number(v.setup.point.lowerLimit);
@@ -198,6 +221,48 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
         m[TransmitterError] = m[ErrorFs];
       }
       out.push_back(m);
+    }
+  }
+}
+
+// Each series: a line for each point's figures, U and decision, and the
+// zero before and after and its drift (approach "before", "after",
+// "drift").
+void series(const store::SessionRecord& s, std::vector<Line>& out) {
+  for (const SessionSeries& ser : sessionSeries(s)) {
+    const auto line = [&](const QString& kind) {
+      Line l = sessionLine(kind, s);
+      l[Series] = QString::number(ser.number);
+      l[Stage] = stageText(ser.stage);
+      l[SeriesFinished] = ser.finished ? QStringLiteral("1") : QStringLiteral("0");
+      return l;
+    };
+    for (const SeriesPoint& p : ser.points) {
+      Line l = line(QStringLiteral("series"));
+      addRow(l, p.row);
+      l[ErrorUp] = number(p.figures.up);
+      l[ErrorDown] = number(p.figures.down);
+      l[Hysteresis] = number(p.figures.hysteresis);
+      l[Repeatability] = number(p.figures.repeatability);
+      l[SeriesError] = number(p.figures.meanError);
+      if (const std::optional<ErrorStatement>& e = p.statement) {
+        l[PermissibleError] = number(e->mpe);
+        l[SeriesU] = number(e->expandedFs);
+        l[SeriesK] = number(e->budget.k);
+        if (e->decision) l[SeriesDecision] = metrology::conformityText(*e->decision);
+      }
+      out.push_back(l);
+    }
+    const struct {
+      const char* name;
+      std::optional<double> value;
+    } zeros[] = {{"before", ser.zero.before}, {"after", ser.zero.after}, {"drift", ser.zero.drift}};
+    for (const auto& z : zeros) {
+      Line l = line(QStringLiteral("series_zero"));
+      l[Percent] = QStringLiteral("0");
+      l[Approach] = QLatin1String(z.name);
+      l[SeriesError] = number(z.value);
+      out.push_back(l);
     }
   }
 }
@@ -277,6 +342,7 @@ QByteArray sessionCsv(const store::SessionRecord& session, const std::vector<His
   runs(session, lines);
   points(session, lines);
   verifications(session, lines);
+  series(session, lines);
   history(entries, lines);
   QString text;
   for (const Line& l : lines) {

@@ -11,6 +11,7 @@
 
 #include "common/Numbers.h"
 #include "record/report/PointResults.h"
+#include "record/report/SeriesResults.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"
@@ -27,7 +28,7 @@ constexpr int kRowsByFlow[11] = {9, 8, 7, 6, 5, core::journal::kZeroRow, 0, 1, 2
 double errorReach(const ErrorPlotData& d, double* step) {
   double reach = 0.5;
   for (const QPointF& l : d.limits) reach = std::max(reach, l.y() * 1.5);
-  for (const auto* pts : {&d.asFound, &d.asLeft})
+  for (const auto* pts : {&d.asFound, &d.asLeft, &d.seriesUp, &d.seriesDown})
     for (const QPointF& p : *pts) reach = std::max(reach, std::abs(p.y()) * 1.1);
   const double raw = reach / 4;
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -70,6 +71,17 @@ ErrorPlotData errorPlotData(const store::SessionRecord& session) {
       mpe = l->result->mpe;
     }
     if (mpe) d.limits.emplace_back(percent, *mpe);
+  }
+  const std::vector<SessionSeries> series = sessionSeries(session);
+  const SessionSeries* latest = latestSeries(series, true);
+  if (!latest) latest = latestSeries(series, false);
+  if (latest) {
+    std::vector<SeriesPoint> byFlow = latest->points;
+    std::sort(byFlow.begin(), byFlow.end(), [](const SeriesPoint& a, const SeriesPoint& b) { return a.percent < b.percent; });
+    for (const SeriesPoint& p : byFlow) {
+      if (p.figures.up) d.seriesUp.emplace_back(p.percent, *p.figures.up);
+      if (p.figures.down) d.seriesDown.emplace_back(p.percent, *p.figures.down);
+    }
   }
   return d;
 }
@@ -123,6 +135,10 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
 
   const QPen found(QColor(200, 80, 0), unit * 0.9, Qt::DashLine);
   const QPen left(Qt::black, unit * 1.0);
+  const QPen up(QColor(0, 90, 200), unit * 0.8, Qt::DotLine);
+  const QPen down(QColor(150, 0, 150), unit * 0.8, Qt::DashDotLine);
+  drawSeries(p, d.seriesUp, map, up, false, unit);
+  drawSeries(p, d.seriesDown, map, down, true, unit);
   drawSeries(p, d.asFound, map, found, false, unit);
   drawSeries(p, d.asLeft, map, left, true, unit);
 
@@ -141,6 +157,8 @@ void drawErrorPlot(QPainter& p, const QRectF& rect, const ErrorPlotData& d, doub
   };
   legend(found, QStringLiteral("As found"), true);
   legend(left, QStringLiteral("As left"), true);
+  if (!d.seriesUp.empty()) legend(up, QStringLiteral("Series, up"), true);
+  if (!d.seriesDown.empty()) legend(down, QStringLiteral("Series, down"), true);
   if (!d.limits.empty()) {
     const bool one = std::all_of(d.limits.begin(), d.limits.end(),
                                  [&](const QPointF& l) { return l.y() == d.limits.front().y(); });

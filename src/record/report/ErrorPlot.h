@@ -27,10 +27,15 @@ struct ErrorPlotData {
   // (point %, its permissible error % FS) of each verified point, as its
   // latest run was judged: the band is drawn point by point.
   std::vector<QPointF> limits;
+  // The latest finished verification series' mean errors of each approach
+  // (as left when there is one, else as found): its up and down branches.
+  std::vector<QPointF> seriesUp;
+  std::vector<QPointF> seriesDown;
 };
 
 // The latest as-found and as-left result of each point, the zero at 0 %;
-// each point's permissible error, that of its latest run.
+// each point's permissible error, that of its latest run; the branches of
+// the latest series.
 ErrorPlotData errorPlotData(const store::SessionRecord& session);
 
 // Draws the plot into `area`; `unit` is the size of one typographic point
