@@ -1,14 +1,22 @@
 #include "core/Settling.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "common/Numbers.h"
 
 namespace core {
 
+namespace {
+// The zero's window lies across 0 (-t .. +t of full scale): judged on the
+// flow itself, not on its magnitude as a side's window is.
+bool acrossZero(const SettlingLimits& l) { return (l.lower < 0) != (l.upper < 0) && l.lower != 0 && l.upper != 0; }
+}  // namespace
+
 SettlingJudge::SettlingJudge(const SettlingLimits& limits) : limits_(limits) {
-  const double width = std::fabs(std::fabs(limits.upper) - std::fabs(limits.lower));
+  const double width = acrossZero(limits) ? std::fabs(limits.upper - limits.lower)
+                                          : std::fabs(std::fabs(limits.upper) - std::fabs(limits.lower));
   state_.sdLimit = limits.sdFraction * width;
   state_.driftLimit = limits.driftFraction * width;
 }
@@ -36,7 +44,8 @@ SettlingState SettlingJudge::add(double seconds, double flow) {
   state_.sd = window_.size() > 1 ? std::sqrt(sff / (n - 1)) : 0;
   state_.drift = stt > 0 ? stf / stt * m : 0;
   const double a = std::fabs(mf);
-  state_.inside = std::fabs(limits_.lower) <= a && a <= std::fabs(limits_.upper);
+  state_.inside = acrossZero(limits_) ? std::min(limits_.lower, limits_.upper) <= mf && mf <= std::max(limits_.lower, limits_.upper)
+                                      : std::fabs(limits_.lower) <= a && a <= std::fabs(limits_.upper);
   state_.steady = state_.covered && state_.count >= 3 && state_.inside && state_.sd <= state_.sdLimit &&
                   std::fabs(state_.drift) <= state_.driftLimit;
   return state_;

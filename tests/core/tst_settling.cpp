@@ -69,6 +69,18 @@ class TestSettling : public QObject {
     QVERIFY(judge.state().inside && judge.state().steady);
     QCOMPARE(judge.state().driftLimit, 1.0);
   }
+
+  // The zero's window lies across 0: the flow itself must be inside it,
+  // either side of 0, and the limits are fractions of its whole width.
+  void zeroWindow() {
+    SettlingJudge judge({-15, 15, 1, 0.1, 0.1});
+    for (double t = 0; t <= 1.0; t += 0.25) judge.add(t, t < 0.6 ? -0.4 : 0.4);
+    QVERIFY(judge.state().inside && judge.state().steady);
+    QCOMPARE(judge.state().sdLimit, 3.0);
+    SettlingJudge off({-15, 15, 1, 0.1, 0.1});
+    for (double t = 0; t <= 1.0; t += 0.25) off.add(t, -20);
+    QVERIFY(!off.state().inside && !off.state().steady);
+  }
 };
 
 QTEST_MAIN(TestSettling)
