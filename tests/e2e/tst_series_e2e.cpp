@@ -137,20 +137,22 @@ class TestSeriesE2E : public QObject {
     const QString csv = QString::fromUtf8(record::report::sessionCsv(*disk, {}, QLatin1Char(',')));
     QCOMPARE(csv.count(QStringLiteral("\r\nseries,")), 5);
     QCOMPARE(csv.count(QStringLiteral("\r\nseries_zero,")), 3);
-    // The certificate states the series' table, the session's only one as
-    // found and as left (nothing was written).
+    // The certificate states the series' table: as left, after the zero.
     const QString html = record::report::certificateHtml(*disk, record::report::issueByThisProgram("T-1"), {});
     QVERIFY(html.contains("Verification series: hysteresis, repeatability and the zero"));
-    QVERIFY(html.contains("As found and as left</b>: series 1, 3 pass(es), 32 steps."));
+    QVERIFY(html.contains("As left</b>: series 1, 3 pass(es), 32 steps."));
     for (const char* row : {"+20 %", "+100 %", "Zero before", "Zero after", "Zero drift"})
       QVERIFY2(html.contains(QStringLiteral("<td>%1</td>").arg(QLatin1String(row))), row);
+    // Its budgets in the annex, with the series' terms.
+    QCOMPARE(html.count("series 1 (as left): the mean error of its approaches"), 5);
+    QVERIFY(html.contains("<td>Hysteresis (half of down \u2212 up)</td>"));
     // The record's window shows the same table, and the plot both branches.
     window::RecordTab& tab = *control<window::RecordTab>(*s.w, "recordTab");
     tab.refresh();
     window::RecordWindow& rw = *tab.openRecordWindow();
     QVERIFY(rw.tblSeries->isVisible());
     QCOMPARE(rw.tblSeries->rowCount(), 8);  // five points and the zero's three rows
-    QCOMPARE(rw.tblSeries->item(0, 0)->text(), QStringLiteral("as found and as left"));
+    QCOMPARE(rw.tblSeries->item(0, 0)->text(), QStringLiteral("as left"));
     QCOMPARE(rw.tblSeries->item(0, 1)->text(), QStringLiteral("+20 %"));
     QCOMPARE(rw.tblSeries->item(0, 4)->text(), QString::number(*series.points[0].figures.hysteresis, 'f', 3));
     const record::report::ErrorPlotData plot = record::report::errorPlotData(*disk);

@@ -5,8 +5,10 @@
 #include <QtTest>
 #include <cmath>
 
+#include "record/report/CertificateSeries.h"
 #include "record/report/SeriesBudget.h"
 #include "record/report/SeriesFigures.h"
+#include "record/report/SeriesResults.h"
 
 using namespace record::report;
 using namespace record::report::metrology;
@@ -85,6 +87,17 @@ class TstSeries : public QObject {
     QCOMPARE(s->decision, std::optional(Conformity::Pass));
     QCOMPARE(QString::number(*s->tur, 'f', 2), QStringLiteral("2.10"));
     QVERIFY(s->lowTur);
+    // The table as the certificate and the record's window print it: U
+    // rounded up to two figures, with its k.
+    SessionSeries series;
+    series.points.push_back({1, 40, f, s});
+    series.zero = z;
+    const std::vector<QStringList> rows = seriesRows(series);
+    QCOMPARE(rows.size(), std::size_t(5));
+    QCOMPARE(rows[1], (QStringList{"+40 %", "0.130", "0.330", "0.200", "0.040", "0.230", "0.24 (2.00)", "PASS"}));
+    QCOMPARE(rows[2].mid(0, 1) + rows[2].mid(5, 1), (QStringList{"Zero before", "0.010"}));
+    QCOMPARE(rows[3].mid(0, 1) + rows[3].mid(5, 1), (QStringList{"Zero after", "0.050"}));
+    QCOMPARE(rows[4].mid(0, 1) + rows[4].mid(5, 1), (QStringList{"Zero drift", "0.040"}));
     // Simple acceptance decides on the mean error alone.
     QCOMPARE(seriesStatement({single(0.12)}, f, z, 100, 0.2, DecisionRule::Simple)->decision,
              std::optional(Conformity::Fail));

@@ -8,6 +8,7 @@
 #include "record/report/PointResults.h"
 #include "record/report/Quantities.h"
 #include "record/report/RunBudget.h"
+#include "record/report/SeriesResults.h"
 #include "record/report/VerificationBudget.h"
 
 namespace record::report {
@@ -381,6 +382,19 @@ QString budgetAnnex(const store::SessionRecord& s) {
               .arg(point, p.asFoundRun == p.asLeftRun ? QStringLiteral("as found and as left") : QStringLiteral("as left"),
                    units),
           p.asLeft->budget);
+  }
+  const std::vector<SessionSeries> series = sessionSeries(s);
+  const SessionSeries* seriesFound = latestSeries(series, false);
+  const SessionSeries* seriesLeft = latestSeries(series, true);
+  for (const SessionSeries* ser : {seriesFound, seriesLeft == seriesFound ? nullptr : seriesLeft}) {
+    if (!ser) continue;
+    for (const SeriesPoint& p : ser->points)
+      if (p.statement)
+        add(QStringLiteral("Point %1, series %2 (%3): the mean error of its approaches, in %4")
+                .arg(pointName(p.percent))
+                .arg(ser->number)
+                .arg(stageText(ser->stage), units),
+            p.statement->budget);
   }
   if (!any) html += QStringLiteral("<p>No point was written or verified: there is no budget.</p>");
   html += QStringLiteral(
