@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "core/Inputs.h"
 #include "core/Operations.h"
 #include "core/Operator.h"
+#include "core/SeriesPlan.h"
 #include "core/Station.h"
 #include "sim/core/Meter.h"
 #include "sim/core/Simulator.h"
@@ -181,6 +183,67 @@ double perReading(Bed& b, bool together, int n) {
   return double(rs.front().time.msecsTo(rs.back().time)) / 1000.0 / (n - 1);
 }
 
+// A verification series of the five positive points, up and down once,
+// the zero before and after, each step waiting for a steady flow: at each
+// "SET FLOW" the operator turns the valve to the point (past it first, on
+// the side the prompt says), and the rig settles there with its time
+// constant from where its flow stood.
+struct SeriesTime {
+  double seconds = 0;  // from the series' start to its end
+  int steps = 0;
+  int readings = 0;    // counted, over the steps
+  double wireS = 0;    // their wire bound
+  double settleS = 0;  // the rig's: each step's flow inside its window, then steady for the observation time
+  bool finished = false;
+};
+
+SeriesTime seriesTime(Bed& b, int n, double wireOfAReading) {
+  sim::Rig& rig = b.sim.rig();
+  rig.setTimeConstant(0);
+  rig.setDrift(0);
+  rig.setNoise(kNoise);
+  b.sim.setFlow(0);
+  rig.setTimeConstant(kSettleS);
+  b.inputs.n = n;
+  b.inputs.options = {};
+  b.inputs.options.waitSteady = true;
+  b.inputs.options.observationSeconds = 2;
+  SeriesTime r;
+  double standing = 0;
+  b.op.onShow = [&](const core::Message& m) {
+    if (m.title != QLatin1String("SET FLOW")) return;
+    static const QRegularExpression point(QStringLiteral(": \\+(\\d+) %, approached from (below|above)"));
+    const auto found = point.match(m.prompt);
+    const double nominal = found.hasMatch() ? found.captured(1).toDouble() / 100 * kFullScale : 0;
+    b.sim.setFlow(nominal + (found.captured(2) == u"below" ? -0.1 : 0.1) * kFullScale);
+    b.sim.setFlow(nominal);
+    // Inside the window (1.0 % of full scale either side) after
+    // tau ln(step / half-width), then steady over the observation time.
+    const double step = std::abs(nominal - standing), halfWidth = 0.01 * kFullScale;
+    r.settleS += (step > halfWidth ? kSettleS * std::log(step / halfWidth) : 0) + b.inputs.options.observationSeconds;
+    standing = nominal;
+  };
+  const std::size_t before = b.recorder.session().operations.size();
+  QElapsedTimer t;
+  t.start();
+  core::VerifySeries(b.station, {{0, 1, 2, 3, 4}, core::SeriesSequence::UpDown, 1});
+  r.seconds = double(t.nsecsElapsed()) / 1e9;
+  b.op.onShow = {};
+  b.inputs.n = kHabitN;
+  b.inputs.options = {};
+  const auto& ops = b.recorder.session().operations;
+  int completed = 0;
+  for (std::size_t i = before; i < ops.size(); ++i) {
+    if (!ops[i].verification || !ops[i].verification->setup.series) continue;
+    ++r.steps;
+    r.readings += int(ops[i].verification->readings.size());
+    completed += ops[i].verification->result ? 1 : 0;
+    r.finished = completed == ops[i].verification->setup.series->steps;
+  }
+  r.wireS = r.readings * wireOfAReading;
+  return r;
+}
+
 QString row(const QString& name, const ToAccepted& r) {
   return QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
       .arg(name)
@@ -240,5 +303,24 @@ QString readingOptionsReport(bool quick) {
              .arg((meterWire + txWire) * 1000, 0, 'f', 1)
              .arg(both * 1000, 0, 'f', 1)
              .arg(std::max(meterWire, txWire) * 1000, 0, 'f', 1);
+
+  const int seriesN = quick ? 3 : 10;
+  const SeriesTime series = seriesTime(b, seriesN, meterWire + txWire);
+  out += QStringLiteral(
+             "\nverification series: +20 % to +100 % up and down once, the zero before and after (%1 steps, %2), %3 "
+             "readings a step with the wait for a steady flow (observation 2 s, time constant %4 s): %5 s; the "
+             "bound %6 s = its %7 readings' wire time %8 s + the rig's settling %9 s (each step's flow into its "
+             "window from the last point, tau ln(step / half-width), then steady for the observation time); ratio "
+             "%10\n")
+             .arg(series.steps)
+             .arg(series.finished ? QStringLiteral("finished") : QStringLiteral("NOT finished"))
+             .arg(seriesN)
+             .arg(kSettleS)
+             .arg(series.seconds, 0, 'f', 1)
+             .arg(series.wireS + series.settleS, 0, 'f', 1)
+             .arg(series.readings)
+             .arg(series.wireS, 0, 'f', 1)
+             .arg(series.settleS, 0, 'f', 1)
+             .arg(series.wireS + series.settleS > 0 ? series.seconds / (series.wireS + series.settleS) : 0, 0, 'f', 2);
   return out;
 }
