@@ -192,6 +192,63 @@ class TestRecordChain : public QObject {
     QCOMPARE(kinds(verified(path)), QStringLiteral("changed"));
   }
 
+  // A chained record from before the series' columns of a verification:
+  // the columns, NULL, are no part of its rows' canonical form, so the walk
+  // finds nothing changed after the upgrade, and a change after it is found.
+  void verificationFromBeforeTheSeries() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, SessionInfo{}));
+      rec.operationStarted(core::journal::Operation::Verify);
+      core::journal::VerificationSetup v;
+      v.point = journalscript::setupRow0(2);
+      v.permissibleError = QStringLiteral("1.0 %");
+      v.mpe = 1.0;
+      rec.verificationStarted(v);
+      for (int i = 1; i <= 2; ++i)
+        rec.readingTaken({i, QDateTime::currentDateTimeUtc(), QStringLiteral("  200.00"), 200, 5000, 5000,
+                          QStringLiteral("XBITS READING:  5000"), {}, {}});
+      rec.verificationEnded(core::journal::VerificationEnd::Completed);
+      rec.operationEnded(core::journal::Outcome::Completed, QString());
+      rec.endSession();
+    }
+    {
+      // The record as version 13 made it, chained then.
+      const SqlPeek peek(path);
+      QSqlDatabase db = peek.db();
+      QSqlQuery q(db);
+      for (const char* c : {"series", "series_pass", "approach", "series_step", "series_steps"})
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE verification_runs DROP COLUMN %1").arg(QLatin1String(c))));
+      QVERIFY(q.exec(QStringLiteral("UPDATE schema_info SET version = 13")));
+      QVERIFY(q.exec(QStringLiteral("DELETE FROM record_chain")));
+      QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%chain_revision%'")));
+      QStringList tables;
+      while (q.next()) tables << q.value(0).toString();
+      for (const QString& t : tables) QVERIFY(q.exec(QStringLiteral("UPDATE %1 SET chain_revision = 0").arg(t)));
+      QString why;
+      QVERIFY(db.transaction());
+      QVERIFY2(chain::begin(db, QDateTime::currentDateTimeUtc(), &why), qPrintable(why));
+      QVERIFY(db.commit());
+    }
+    QCOMPARE(kinds(verified(path)), QString());  // read only: an upgraded copy
+    {
+      RecordStore store;
+      QVERIFY(store.open(path, RecordStore::Access::Existing).usable());
+      QCOMPARE(store.schemaVersion(), 14);
+    }
+    QCOMPARE(kinds(verified(path)), QString());
+    {
+      const SqlPeek peek(path);
+      QSqlQuery q(peek.db());
+      QVERIFY(q.exec(QStringLiteral("SELECT revision FROM verification_runs")) && q.next());
+      QCOMPARE(q.value(0).toInt(), 2);  // written and ended: the upgrade changed no row
+      QVERIFY(q.exec(QStringLiteral("UPDATE verification_runs SET mpe = 5")));
+    }
+    QCOMPARE(kinds(verified(path)), QStringLiteral("changed"));
+  }
+
   // The canonical form is stated in RecordChain.h; this is its letter.
   void canonicalForm() {
     QSqlRecord row;
