@@ -31,15 +31,15 @@ const Verb kVerbs[] = {
      "Write the calibration certificate of session ID as a PDF to --output: a reprint under the same number while "
      "the session is unchanged, else a new number that replaces the last. ID may also be a certificate number, "
      "to reprint that certificate.",
-     true, exportCertificate, "record output paper"},
+     true, exportCertificate, "record output paper replace"},
     {"export-dcc", "ID",
      "Write the Digital Calibration Certificate (DCC XML, with the PDF inside) of session ID to --output, under the "
      "same number as --export-certificate gives; ID may also be a certificate number. A draft has none.",
-     true, exportDcc, "record output paper"},
+     true, exportDcc, "record output paper replace"},
     {"export-csv", "ID", "Write the readings, point results and the serial's history of session ID as CSV to --output.",
-     false, exportCsv, "record output separator"},
+     false, exportCsv, "record output separator replace"},
     {"export-traffic", "ID", "Write the serial traffic of session ID to --output, for vkr-sim --replay.", false,
-     exportTraffic, "record output"},
+     exportTraffic, "record output replace"},
     {"lab-setup", nullptr,
      "Make the tables of the lab database named by VKR7K4_RECORD_DB (or the setting Record/Database), or bring them "
      "to this version, logged in as its owner; say whether the connection is encrypted. Once per lab, and after an "
@@ -76,7 +76,10 @@ struct Modifier {
 };
 
 const Modifier kModifiers[] = {
-    {"output", "FILE", "The file an export or the qualification's report writes (replaced only once complete)."},
+    {"output", "FILE",
+     "The file an export or the qualification's report writes (replaced only once complete); its folder must "
+     "exist, and \"..\" is taken as the system takes it, after a symbolic link."},
+    {"replace", nullptr, "With an export: an --output file that is read-only is replaced too."},
     {"record", "FILE", "The calibration record to read (default: the program's own, in the data folder)."},
     {"serial", "S", "With --list-records: only the sessions of the transmitter with serial number S."},
     {"separator", "SEP", "With --export-csv: the field separator, \",\" (the default) or \";\"."},

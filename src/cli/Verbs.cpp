@@ -100,6 +100,11 @@ std::optional<QPageSize> paperSize(const QCommandLineParser& parser) {
   return QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
 }
 
+// How an export writes its --output file.
+common::WriteOptions how(const QCommandLineParser& parser) {
+  return {.replaceReadOnly = parser.isSet(QStringLiteral("replace")), .group = {}};
+}
+
 std::optional<QString> outputPath(const QCommandLineParser& parser) {
   const QString path = parser.value(QStringLiteral("output"));
   if (path.isEmpty()) {
@@ -163,7 +168,8 @@ namespace {
 
 // What a certificate verb writes: the PDF, or the DCC.
 using SaveIssued = record::report::ExportResult (*)(record::store::RecordStore&, const record::store::SessionRecord&,
-                                                    const QString&, const QPageSize&, const QString&);
+                                                    const QString&, const QPageSize&, const QString&,
+                                                    const common::WriteOptions&);
 
 int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper,
                        SaveIssued save) {
@@ -194,7 +200,7 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
                           : QString()));
     return kFailed;
   }
-  const record::report::ExportResult result = save(*store, *session, *path, paper, QString());
+  const record::report::ExportResult result = save(*store, *session, *path, paper, QString(), how(parser));
   if (!result.ok) {
     complain(result.error);
     return kFailed;
@@ -256,7 +262,8 @@ int exportIssued(const QCommandLineParser& parser, const QString& id, SaveIssued
                               : record::store::RecordStore::Access::ReadOnly,
                        [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
-                         const record::report::ExportResult result = save(store, session, path, paper, QString());
+                         const record::report::ExportResult result =
+                             save(store, session, path, paper, QString(), how(parser));
                          if (!result.ok) return result.error;
                          print(result.number + QLatin1Char('\n'));
                          return std::nullopt;
@@ -284,7 +291,7 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
                        [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
                          const record::report::ExportResult result =
-                             record::report::saveCsv(store, session, path, separator.at(0));
+                             record::report::saveCsv(store, session, path, separator.at(0), how(parser));
                          if (!result.ok) return result.error;
                          return std::nullopt;
                        });
@@ -292,10 +299,11 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
 
 int exportTraffic(const QCommandLineParser& parser, const QString& id) {
   return exportSession(parser, id, record::store::RecordStore::Access::ReadOnly,
-                       [](record::store::RecordStore& store, const record::store::SessionRecord& session,
+                       [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                           const QString& path) -> std::optional<QString> {
                          QString why;
-                         if (!record::report::exportTraffic(store, session.info.id, path, &why)) return why;
+                         if (!record::report::exportTraffic(store, session.info.id, path, &why, how(parser)))
+                           return why;
                          return std::nullopt;
                        });
 }

@@ -1,5 +1,6 @@
 #include "common/SettingsStore.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ void QSettingsStore::save(const QString& app, const QString& section, const QStr
   QSettings store(QSettings::UserScope, app);
   store.setValue(section + QLatin1Char('/') + key, value);
   store.sync();
+  // The operator's choices and the lab's details are the owner's alone,
+  // whatever the umask.
+  QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace common

@@ -6,6 +6,13 @@
 // target. On any failure the temporary is removed and the target is as it
 // was. A target that exists and is not a regular file (a device, a folder,
 // a pipe) is refused; a symbolic link is followed to the file it names.
+//
+// The path is resolved as the system resolves it, not as text: its folder
+// must exist ("out/nosuch/../x.csv" is refused), and ".." after a symbolic
+// link leads out of the folder the link names. A new file is the owner's
+// alone (0600, or 0640 for a group given), whatever the umask; an existing
+// one keeps its permissions, and one that is read-only is refused unless
+// replacing it was asked for.
 
 #include <QByteArray>
 #include <QString>
@@ -19,9 +26,18 @@ namespace common {
 // stays as it was) and becomes the result.
 using BeforeReplace = std::function<std::optional<QString>()>;
 
+struct WriteOptions {
+  bool replaceReadOnly = false;  // the one who asked for the file said to replace it
+  QString group;                 // a new file may be read by this group ("": by no one else)
+};
+
 // Replaces `path` with `bytes`. nullopt when done; else why not, for the
 // operator ("No space left on device"), or what `beforeReplace` returned.
 std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& bytes,
-                                        const BeforeReplace& beforeReplace = {});
+                                        const BeforeReplace& beforeReplace = {}, const WriteOptions& options = {});
+
+// The file `path` names, its folder resolved through the file system; or
+// why it names none (a folder that does not exist, a name that is a folder).
+std::optional<QString> resolveOutputPath(const QString& path, QString* resolved);
 
 }  // namespace common

@@ -150,8 +150,9 @@ bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>
   return parser.finish(error);
 }
 
-bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error) {
-  if (const std::optional<QString> why = common::replaceFileWhole(path, toFileText(header, entries))) {
+bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error,
+               const common::WriteOptions& how) {
+  if (const std::optional<QString> why = common::replaceFileWhole(path, toFileText(header, entries), {}, how)) {
     *error = QStringLiteral("cannot write %1: %2").arg(path, *why);
     return false;
   }

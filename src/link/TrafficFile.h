@@ -14,6 +14,7 @@
 // them as Latin-1 for reading and is ignored when read back. Unknown keys are
 // ignored, so that later versions may add some.
 
+#include "common/WholeFile.h"
 #include <QString>
 #include <vector>
 
@@ -38,7 +39,8 @@ QByteArray toFileText(const FileHeader& header, const std::vector<Entry>& entrie
 // False with the reason (naming the line) when the text is not such a file.
 bool fromFileText(const QByteArray& text, FileHeader* header, std::vector<Entry>* entries, QString* error);
 
-bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error);
+bool writeFile(const QString& path, const FileHeader& header, const std::vector<Entry>& entries, QString* error,
+               const common::WriteOptions& how = {});
 // Reads the file a line at a time (a pipe or a device too), never the whole
 // of it at once.
 bool readFile(const QString& path, FileHeader* header, std::vector<Entry>* entries, QString* error);

@@ -151,7 +151,9 @@ void CertificateButtons::exportCsv() {
   if (separator != u',' && separator != u';') separator = QLatin1Char(',');
   separator_ = separator;
   // The same export as the command line's --export-csv.
-  const record::report::ExportResult result = record::report::saveCsv(*store, *session, path, separator);
+  // The save dialog asked before an existing file is replaced.
+  const record::report::ExportResult result =
+      record::report::saveCsv(*store, *session, path, separator, {.replaceReadOnly = true, .group = {}});
   if (result.ok)
     tell_(tr("The session's CSV table was saved as %1").arg(QDir::toNativeSeparators(path)), kCsvTitle);
   else

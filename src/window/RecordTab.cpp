@@ -436,6 +436,10 @@ void RecordTab::showSession(const record::store::SessionRecord& session,
   if (record::report::referenceOverdue(session.info))
     state << tr("Reference meter past its calibration due date: the certificate will be a draft, without the "
                 "traceability statement and without a decision.");
+  if (recorder_ && session.info.uid == recorder_->session().info.uid && !recorder_->tightened().isEmpty())
+    state << tr("The calibration record could be read by other accounts on this computer; it is now yours alone "
+                "(%1).")
+                 .arg(QDir::toNativeSeparators(recorder_->tightened().join(QStringLiteral(", "))));
   recordState_ = state;
   showRecordState();
   emit sessionShown();

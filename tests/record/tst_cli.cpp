@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <map>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "record/store/RecordStore.h"
@@ -334,6 +335,71 @@ class TestCli : public QObject {
     } else {
       QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
+  }
+
+  // --output resolved as the shell and the kernel resolve it, for each
+  // export: a folder on the way must exist; ".." after a link leads out of
+  // the folder the link names; a read-only file is replaced only with
+  // --replace. What is written is the owner's alone under umask 022.
+  void outputPathsAsTheSystemResolvesThem_data() {
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("output");   // under the test's folder
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("written");  // where the file lands; "" refused
+    QTest::addColumn<QString>("says");
+    for (const char* verb : {"--export-csv", "--export-certificate"}) {
+      const QString v = QString::fromLatin1(verb);
+      const auto name = [&](const char* what) { return qPrintable(v.mid(9) + QStringLiteral(": ") + QLatin1String(what)); };
+      QTest::newRow(name("a new file")) << v << "out/new.file" << false << "out/new.file" << "";
+      QTest::newRow(name("through a missing folder"))
+          << v << "out/nosuch/../x.file" << false << "" << "the folder " ;
+      QTest::newRow(name(".. after a link")) << v << "out/lnk/../x.file" << false << "elsewhere/x.file" << "";
+      QTest::newRow(name("a read-only file")) << v << "out/ro.file" << false << "" << "is read-only";
+      QTest::newRow(name("a read-only file, --replace")) << v << "out/ro.file" << true << "out/ro.file" << "";
+    }
+  }
+  void outputPathsAsTheSystemResolvesThem() {
+    QFETCH(QString, verb);
+    QFETCH(QString, output);
+    QFETCH(bool, replace);
+    QFETCH(QString, written);
+    QFETCH(QString, says);
+    QTemporaryDir place;
+    const QString root = place.path() + u'/';
+    QVERIFY(QDir().mkpath(root + QStringLiteral("out")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("elsewhere/deep")));
+    QVERIFY(QFile::link(root + QStringLiteral("elsewhere/deep"), root + QStringLiteral("out/lnk")));
+    const QByteArray old = "the file as it was\n";
+    {
+      QFile ro(root + QStringLiteral("out/ro.file"));
+      QVERIFY(ro.open(QIODevice::WriteOnly) && ro.write(old) == old.size());
+    }
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("out/ro.file"),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    QStringList args{verb, QStringLiteral("3"), QStringLiteral("--output"), root + output};
+    if (replace) args << QStringLiteral("--replace");
+    const Result r = program(args, data_);
+    if (written.isEmpty()) {
+      QVERIFY2(r.status == 1, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+      QVERIFY2(r.err.contains(says), qPrintable(r.err));
+      QVERIFY(!QFileInfo::exists(root + QStringLiteral("out/x.file")));
+      QFile ro(root + QStringLiteral("out/ro.file"));
+      QVERIFY(ro.open(QIODevice::ReadOnly));
+      QCOMPARE(ro.readAll(), old);
+      return;
+    }
+    QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QFile f(root + written);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
+    QVERIFY(f.readAll() != old);
+    if (written != QLatin1String("out/x.file")) QVERIFY(!QFileInfo::exists(root + QStringLiteral("out/x.file")));
+    // A new file is the owner's alone; one replaced keeps its mode.
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QCOMPARE(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             replace ? readOnly : own);
   }
 
   // A display that is named but not there: Qt finds that out as the window

@@ -94,21 +94,21 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
 }
 
 ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                             const QPageSize& paper, const QString& host) {
+                             const QPageSize& paper, const QString& host, const common::WriteOptions& how) {
   return issueCertificate(
       store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
         const std::optional<Documents> made = documents(session, issue, paper);
         if (!made) return cannotMake(session);
         std::optional<QString> numberFailed;
         const std::optional<QString> failed = common::replaceFileWhole(
-            path, made->pdf, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); });
+            path, made->pdf, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); }, how);
         if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
         return std::nullopt;
       });
 }
 
 ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                     const QPageSize& paper, const QString& host) {
+                     const QPageSize& paper, const QString& host, const common::WriteOptions& how) {
   if (const std::optional<QString> why = whyNoDcc(session)) {
     ExportResult refused;
     refused.error = *why;
@@ -120,7 +120,7 @@ ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& sess
         if (!made) return cannotMake(session);
         std::optional<QString> numberFailed;
         const std::optional<QString> failed = common::replaceFileWhole(
-            path, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); });
+            path, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); }, how);
         if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
         return std::nullopt;
       });
@@ -180,10 +180,10 @@ std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const
 }
 
 ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                     QChar separator) {
+                     QChar separator, const common::WriteOptions& how) {
   ExportResult result;
   if (const std::optional<QString> why =
-          common::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator)))
+          common::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator), {}, how))
     result.error = cannotWrite(path, *why);
   else
     result.ok = true;

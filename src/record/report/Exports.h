@@ -4,6 +4,7 @@
 // all: into a temporary beside it, renamed over the target only once
 // complete, so a full disk never leaves half a certificate.
 
+#include "common/WholeFile.h"
 #include <QPageSize>
 #include <QString>
 #include <functional>
@@ -52,14 +53,17 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
 
 // The certificate as a PDF file, under issueCertificate()'s rules; a new
 // number keeps its DCC in the record.
+// `how`: as common::replaceFileWhole takes it (the file's folder must exist,
+// a read-only file is replaced only when that is asked for).
 ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                             const QPageSize& paper, const QString& host = QString());
+                             const QPageSize& paper, const QString& host = QString(),
+                             const common::WriteOptions& how = {});
 
 // The certificate's DCC (record/report/Dcc.h) as an XML file, under
 // issueCertificate()'s rules. A draft is refused before any number is
 // issued.
 ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                     const QPageSize& paper, const QString& host = QString());
+                     const QPageSize& paper, const QString& host = QString(), const common::WriteOptions& how = {});
 
 // The certificate and its DCC side by side in `folder`, each named by the
 // number: <number>.pdf and <number>.xml; a draft writes the PDF alone (and
@@ -76,6 +80,6 @@ QByteArray dccOf(const store::SessionRecord& session, const CertificateIssue& is
 std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session);
 
 ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                     QChar separator = QLatin1Char(','));
+                     QChar separator = QLatin1Char(','), const common::WriteOptions& how = {});
 
 }  // namespace record::report

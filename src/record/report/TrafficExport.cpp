@@ -6,7 +6,8 @@
 
 namespace record::report {
 
-bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QString& output, QString* error) {
+bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QString& output, QString* error,
+                   const common::WriteOptions& how) {
   const std::optional<store::SessionRecord> session = store.load(sessionId);
   if (!session) {
     *error = QStringLiteral("there is no session %1 in the record %2").arg(sessionId).arg(store.path());
@@ -18,7 +19,7 @@ bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QStr
     *error = QStringLiteral("session %1 has no traffic recorded").arg(sessionId);
     return false;
   }
-  return comms::traffic::writeFile(output, {session->info.uid, session->info.version, 0}, *entries, error);
+  return comms::traffic::writeFile(output, {session->info.uid, session->info.version, 0}, *entries, error, how);
 }
 
 }  // namespace record::report

@@ -1,5 +1,7 @@
 #include "record/store/RecordStore.h"
 
+#include "record/store/PrivateFiles.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -100,11 +102,17 @@ OpenStatus RecordStore::open(const QString& path, Access access) {
     status.error = QStringLiteral("there is no calibration record at %1").arg(QDir::toNativeSeparators(path));
     return status;
   }
+  const bool folderExisted = QFileInfo(info.absolutePath()).isDir();
   if (!QDir().mkpath(info.absolutePath())) {
     status.error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
     return status;
   }
   const bool existed = info.exists() && info.size() > 0;
+  if (access == Access::Own) {
+    status.tightened = KeepPrivate(path);
+    // A folder this open made was never anyone else's.
+    if (!folderExisted) status.tightened.removeAll(info.absolutePath());
+  }
   Opened opened = hasForeignHeader(path) ? Opened::Damaged : openConnection(access);
   if (opened == Opened::Damaged && access != Access::Own) {
     status.result = OpenStatus::Result::Damaged;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -47,6 +48,7 @@ struct OpenStatus {
   Result result = Result::Failed;
   QString error;       // why, when Failed or TooNew
   QString movedAside;  // where the damaged file went, when Recovered
+  QStringList tightened;  // the record's folder and files that others could read, theirs no more
   bool usable() const { return result == Result::Opened || result == Result::Created || result == Result::Recovered; }
 };
 

@@ -36,6 +36,7 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
 
   const QString file = path.isEmpty() ? RecordStore::defaultPath() : path;
   const OpenStatus status = store_.open(file);
+  tightened_ = status.tightened;
   if (status.result == OpenStatus::Result::Recovered)
     tell(tr("The calibration record %1 was damaged. It is kept unchanged as\n%2\nand a new record has been started.")
              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(status.movedAside)));

@@ -73,6 +73,9 @@ class Recorder final : public QObject, public core::journal::IJournal {
 
   // The session as recorded so far.
   const SessionRecord& session() const { return session_; }
+  // The record's folder and files that others could read at this
+  // session's start, and that were made its owner's alone then.
+  const QStringList& tightened() const { return tightened_; }
   // The store, every operation that has ended in it: one whose end is
   // still due is finished first.
   RecordStore& store() {
@@ -166,6 +169,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   bool failureTold_ = false;
   bool incompleteStored_ = false;
   bool logLossTold_ = false;
+  QStringList tightened_;
   qint64 seq_ = 0;
   std::vector<std::pair<qint64, std::size_t>> opStack_;  // seq, index in session_.operations
   std::set<qint64> unbegun_;  // operations whose first row was not kept

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include "record/store/PrivateFiles.h"
+
 namespace record::store {
 
 namespace {
@@ -27,6 +29,8 @@ bool SessionLock::take(const QString& recordPath, const QString& uid) {
   // Held for the whole session, however long: never stale while this runs.
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return false;
+  MakePrivate(QFileInfo(path).absolutePath());
+  MakePrivate(path);
   lock_ = std::move(lock);
   return true;
 }
