@@ -5,7 +5,10 @@
 // be had again, while recording goes on.
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +48,43 @@ LabTarget targetOf(const QString& uri) {
   const auto parsed = parseLabUri(uri);
   return parsed.target.value_or(LabTarget{});
 }
+
+// The line to the server through a relay the test holds: it forwards both
+// ways until stalled, then takes nothing more from either side (a line cut,
+// a server stopped: what was sent stays unanswered, though the computer
+// here still acknowledges it); resumed, it forwards new connections again.
+class Relay : public QObject {
+ public:
+  explicit Relay(quint16 serverPort) : serverPort_(serverPort) {
+    listener_.listen(QHostAddress::LocalHost);
+    connect(&listener_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* client = listener_.nextPendingConnection()) {
+        auto* server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress::LocalHost, serverPort_);
+        const auto pass = [this](QTcpSocket* from, QTcpSocket* to) {
+          if (!stalled_ && to->state() == QAbstractSocket::ConnectedState) to->write(from->readAll());
+        };
+        connect(client, &QTcpSocket::readyRead, this, [=] { pass(client, server); });
+        connect(server, &QTcpSocket::connected, this, [=] { pass(client, server); });
+        connect(server, &QTcpSocket::readyRead, this, [=] { pass(server, client); });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+      }
+    });
+  }
+  quint16 port() const { return listener_.serverPort(); }
+  void stall() { stalled_ = true; }
+  void resume() {
+    stalled_ = false;
+    // What was held on the stalled connections is dropped with them.
+    for (QTcpSocket* s : listener_.findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) s->abort();
+  }
+
+ private:
+  QTcpServer listener_;
+  quint16 serverPort_;
+  bool stalled_ = false;
+};
 
 // count(*) of a table in the local file, through a connection of its own.
 int localCount(const QString& path, const QString& table, const QString& where = QString()) {
@@ -557,6 +597,62 @@ class TestLabSync : public QObject {
       rec.endSession();
     }
     QVERIFY(!server.value(QStringLiteral("SELECT ended_utc FROM sessions")).isNull());
+  }
+
+  // The line to the server stops carrying anything in the middle of a
+  // session: the send under way is cut off once it has had no answer for
+  // the time allowed, the server is told as not reached (once), the count
+  // is what waits here, and once the line is back every row is on the
+  // server once.
+  void lineLostIsToldAndCounted() {
+    // A server of its own, on TCP as well: the relay stands on that line.
+    PgServer server(PgServerOptions{.tcp = true, .bare = false});
+    QVERIFY2(server.ok(), qPrintable(server.skipReason + server.error));
+    {
+      QFile hba(server.dataDir() + QStringLiteral("/pg_hba.conf"));
+      QVERIFY(hba.open(QIODevice::Append));
+      hba.write("host all all 127.0.0.1/32 scram-sha-256\n");
+    }
+    QVERIFY(server.stop() && server.start());
+    QVERIFY(server.makeSchema().isEmpty());
+    const QByteArray passFile = qgetenv("PGPASSFILE");
+    const auto restore = qScopeGuard([passFile] { qputenv("PGPASSFILE", passFile); });
+    qputenv("PGPASSFILE", QFile::encodeName(server.passFile()));
+    Relay relay(quint16(server.port()));
+    QVERIFY(relay.port() > 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    Recorder rec;
+    QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+    LabTarget target = targetOf(server.uri());
+    target.host = QStringLiteral("127.0.0.1");
+    target.port = relay.port();
+    target.connectTimeoutSeconds = 2;
+    LabSync::Options options{50, 200};
+    options.answerLimitMs = 1500;
+    LabSync sync(path, target, options);
+    QSignalSpy told(&sync, &LabSync::problem);
+    match(rec, 3);
+    sync.syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(sync.status().state == LabStatus::State::UpToDate && sync.status().waiting == 0, 20000);
+
+    relay.stall();
+    match(rec, 4);
+    sync.syncNow();
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 60000);
+    QVERIFY2(told.at(0).at(0).toString().contains(QStringLiteral("cannot be reached")),
+             qPrintable(told.at(0).at(0).toString()));
+    int unsent = 0;
+    for (const QString& t : schema::tables()) unsent += localCount(path, t, QStringLiteral("WHERE sent_revision < revision"));
+    QVERIFY(unsent > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(sync.status().state == LabStatus::State::Waiting && sync.status().waiting == unsent, 20000);
+
+    relay.resume();
+    sync.syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(sync.status().state == LabStatus::State::UpToDate && sync.status().waiting == 0, 60000);
+    QCOMPARE(sameRows(server, path), QString());
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM readings_rev")).toInt(), 7);
+    QCOMPARE(told.count(), 1);
   }
 
   // The server stopped in the middle of a session and started again:

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -9,11 +10,28 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <libpq-fe.h>
+
 #include "record/lab/LabSchema.h"
 #include "record/store/LogFile.h"
 #include "record/store/Schema.h"
 
 namespace record::lab {
+
+namespace {
+
+// The socket of an open QPSQL connection; -1 when it has none.
+int socketOf(const QSqlDatabase& db) {
+  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+  // Qt names the type by libpq's struct.
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    return -1;
+  PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+  return conn ? PQsocket(conn) : -1;
+}
+
+}  // namespace
+
 
 namespace {
 
@@ -85,8 +103,12 @@ std::optional<QDateTime> utc(const QVariant& v) {
 
 }  // namespace
 
-LabLink::LabLink(const QString& localPath, const LabTarget& target)
-    : localPath_(localPath), target_(target), local_(uniqueName("local")), lab_(uniqueName("server")) {}
+LabLink::LabLink(const QString& localPath, const LabTarget& target, std::shared_ptr<LineCutter> cutter)
+    : localPath_(localPath),
+      target_(target),
+      local_(uniqueName("local")),
+      lab_(uniqueName("server")),
+      cutter_(std::move(cutter)) {}
 
 LabLink::~LabLink() {
   for (const QString& name : {local_, lab_}) {
@@ -160,6 +182,7 @@ void LabLink::failFromLab(const QSqlError& error) {
 
 void LabLink::dropLab() {
   schemaChecked_ = false;
+  if (cutter_) cutter_->set(-1);  // before the socket closes
   if (QSqlDatabase::contains(lab_)) QSqlDatabase::database(lab_, false).close();
 }
 
@@ -191,6 +214,7 @@ bool LabLink::connectLab() {
       fail(loginKind(text), text);
       return false;
     }
+    if (cutter_) cutter_->set(socketOf(db));
   }
   const lab::SchemaCheck check = lab::ensureSchema(db);
   switch (check.result) {
@@ -323,6 +347,7 @@ bool LabLink::sendWaiting(int* sent) {
         if (sent) *sent = count;
         return false;
       }
+      if (progress_) progress_();
     }
   }
   if (sent) *sent = count;

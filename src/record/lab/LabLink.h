@@ -23,11 +23,14 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "record/lab/LabTarget.h"
+#include "record/lab/LineCutter.h"
 #include "record/store/LogFile.h"
 #include "record/store/SessionRecord.h"
 
@@ -53,7 +56,9 @@ struct LabProblem {
 
 class LabLink {
  public:
-  LabLink(const QString& localPath, const LabTarget& target);
+  // `cutter`: where the connection's socket is kept for whoever watches
+  // the link (none: no one).
+  LabLink(const QString& localPath, const LabTarget& target, std::shared_ptr<LineCutter> cutter = {});
   ~LabLink();
   LabLink(const LabLink&) = delete;
   LabLink& operator=(const LabLink&) = delete;
@@ -64,6 +69,8 @@ class LabLink {
   // Sends every unsent row. True when nothing waits any more; else
   // problem() says why, and the connection is dropped for the next try.
   bool sendWaiting(int* sent = nullptr);
+  // Called after each batch the server committed, while more may follow.
+  void setProgress(std::function<void()> progress) { progress_ = std::move(progress); }
   LabProblem problem() const { return problem_; }
   // Rows set aside because the server refused them, and the latest reason.
   int setAside();
@@ -95,6 +102,8 @@ class LabLink {
   bool schemaChecked_ = false;
   LabProblem problem_;
   store::LogFile localLog_;
+  std::shared_ptr<LineCutter> cutter_;
+  std::function<void()> progress_;
 };
 
 }  // namespace record::lab

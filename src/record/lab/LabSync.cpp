@@ -1,6 +1,7 @@
 #include "record/lab/LabSync.h"
 
 #include <QThread>
+#include <QTimer>
 
 #include "record/lab/LabWorker.h"
 
@@ -15,7 +16,12 @@ LabSync::LabSync(const QString& localPath, const LabTarget& target, Options opti
   qRegisterMetaType<std::vector<record::store::SessionSummary>>();
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("lab database"));
-  worker_ = new LabWorker(localPath, target, options);
+  cutter_ = std::make_shared<LineCutter>();
+  worker_ = new LabWorker(localPath, target, options, cutter_);
+  watch_ = new QTimer(this);
+  watch_->setSingleShot(true);
+  watch_->setInterval(options.answerLimitMs);
+  connect(watch_, &QTimer::timeout, this, [this] { cutter_->cut(); });
   worker_->moveToThread(thread_);
   connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   connect(worker_, &LabWorker::statusChanged, this, &LabSync::take);
@@ -52,6 +58,11 @@ void LabSync::requestHistory(const QString& serial) {
 }
 
 void LabSync::take(const LabStatus& status) {
+  // Each batch committed starts the watch again; any other state ends it.
+  if (status.state == LabStatus::State::Sending)
+    watch_->start();
+  else
+    watch_->stop();
   status_ = status;
   emit statusChanged(status);
 }

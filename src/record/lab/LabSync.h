@@ -6,10 +6,13 @@
 // operation; when the server cannot be had, the rows wait in the local
 // store and are tried again after 1, 2, 4 ... seconds (at most a minute),
 // until they are in. Each outage is told once (problem()); the status says
-// how many rows wait.
+// how many rows wait here. A send the server does not answer within
+// Options::answerLimitMs is cut off from this thread (LineCutter), so that
+// a line gone or a server stopped is told as such within that time.
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "record/lab/LabLink.h"
@@ -17,6 +20,7 @@
 #include "record/store/SessionRecord.h"
 
 class QThread;
+class QTimer;
 
 namespace record::lab {
 
@@ -39,6 +43,9 @@ class LabSync : public QObject {
   struct Options {
     int firstRetryMs = 1000;
     int maxRetryMs = 60000;
+    // A send with no answer from the server for this long is cut off and
+    // the line reported lost (see kAnswerLimitMs).
+    int answerLimitMs = kAnswerLimitMs;
   };
   LabSync(const QString& localPath, const LabTarget& target, QObject* parent = nullptr);
   LabSync(const QString& localPath, const LabTarget& target, Options options, QObject* parent = nullptr);
@@ -72,6 +79,8 @@ class LabSync : public QObject {
   QThread* thread_ = nullptr;
   LabWorker* worker_ = nullptr;
   int asked_ = 0;
+  std::shared_ptr<LineCutter> cutter_;
+  QTimer* watch_ = nullptr;  // runs while a send waits for the server
 };
 
 }  // namespace record::lab

@@ -154,7 +154,9 @@ void LabTarget::applyTo(QSqlDatabase& db) const {
   if (!user.isEmpty()) db.setUserName(user);
   QStringList options{QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
                       QStringLiteral("application_name=vkr7k4-flowmatch"), QStringLiteral("keepalives_idle=20"),
-                      QStringLiteral("keepalives_interval=5"), QStringLiteral("keepalives_count=3")};
+                      QStringLiteral("keepalives_interval=5"), QStringLiteral("keepalives_count=3"),
+                      QStringLiteral("tcp_user_timeout=%1").arg(kTcpUserTimeoutMs),
+                      QStringLiteral("options=-cstatement_timeout=%1").arg(kStatementTimeoutMs)};
   if (!sslmode.isEmpty()) options << QStringLiteral("sslmode=") + sslmode;
   if (!service.isEmpty()) options << QStringLiteral("service=") + service;
   db.setConnectOptions(options.join(QLatin1Char(';')));

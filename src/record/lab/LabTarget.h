@@ -15,6 +15,17 @@ class QSqlDatabase;
 
 namespace record::lab {
 
+// A line to the server that stops carrying the link's data is found lost
+// within these (documented for the lab's administrator): the kernel gives
+// up on data the server has not acknowledged after kTcpUserTimeoutMs (TCP
+// user time-out; keepalives find an idle line lost after 35 s), the server
+// ends a statement that runs longer than kStatementTimeoutMs, and the link
+// cuts off an exchange that has had no answer for kAnswerLimitMs (a server
+// that is stopped, whose computer still acknowledges every packet).
+inline constexpr int kTcpUserTimeoutMs = 15000;
+inline constexpr int kStatementTimeoutMs = 15000;
+inline constexpr int kAnswerLimitMs = 20000;
+
 struct LabTarget {
   QString host;      // a host name or address, or a socket folder (starts with '/'); "": libpq's default
   int port = -1;     // -1: libpq's default

@@ -2,14 +2,22 @@
 
 namespace record::lab {
 
-LabWorker::LabWorker(const QString& localPath, const LabTarget& target, LabSync::Options options)
-    : localPath_(localPath), target_(target), options_(options), nextRetryMs_(options.firstRetryMs) {}
+LabWorker::LabWorker(const QString& localPath, const LabTarget& target, LabSync::Options options,
+                     std::shared_ptr<LineCutter> cutter)
+    : localPath_(localPath),
+      target_(target),
+      options_(options),
+      cutter_(std::move(cutter)),
+      nextRetryMs_(options.firstRetryMs) {}
 
 LabWorker::~LabWorker() = default;
 
 LabLink& LabWorker::link() {
   if (!link_) {
-    link_ = std::make_unique<LabLink>(localPath_, target_);
+    link_ = std::make_unique<LabLink>(localPath_, target_, cutter_);
+    // The count after each batch the server committed: what waits here,
+    // and a sign to the watch that the line still answers.
+    link_->setProgress([this] { emit statusChanged(status(LabStatus::State::Sending, link_->waiting(), {})); });
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, [this] { sync(ask_); });

@@ -14,7 +14,8 @@ namespace record::lab {
 class LabWorker : public QObject {
   Q_OBJECT
  public:
-  LabWorker(const QString& localPath, const LabTarget& target, LabSync::Options options);
+  LabWorker(const QString& localPath, const LabTarget& target, LabSync::Options options,
+            std::shared_ptr<LineCutter> cutter);
   ~LabWorker() override;
 
  public slots:
@@ -35,6 +36,7 @@ class LabWorker : public QObject {
   LabTarget target_;
   LabSync::Options options_;
   std::unique_ptr<LabLink> link_;  // made in the worker's thread, which its connections belong to
+  std::shared_ptr<LineCutter> cutter_;
   QTimer* retry_ = nullptr;
   int nextRetryMs_ = 0;
   bool told_ = false;  // the current outage was told
