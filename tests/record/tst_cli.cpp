@@ -349,13 +349,13 @@ class TestCli : public QObject {
     QTest::addColumn<QString>("says");
     for (const char* verb : {"--export-csv", "--export-certificate"}) {
       const QString v = QString::fromLatin1(verb);
-      const auto name = [&](const char* what) { return qPrintable(v.mid(9) + QStringLiteral(": ") + QLatin1String(what)); };
-      QTest::newRow(name("a new file")) << v << "out/new.file" << false << "out/new.file" << "";
-      QTest::newRow(name("through a missing folder"))
+      const auto name = [&](const char* what) { return (v.mid(9) + QStringLiteral(": ") + QLatin1String(what)).toUtf8(); };
+      QTest::newRow(name("a new file").constData()) << v << "out/new.file" << false << "out/new.file" << "";
+      QTest::newRow(name("through a missing folder").constData())
           << v << "out/nosuch/../x.file" << false << "" << "the folder " ;
-      QTest::newRow(name(".. after a link")) << v << "out/lnk/../x.file" << false << "elsewhere/x.file" << "";
-      QTest::newRow(name("a read-only file")) << v << "out/ro.file" << false << "" << "is read-only";
-      QTest::newRow(name("a read-only file, --replace")) << v << "out/ro.file" << true << "out/ro.file" << "";
+      QTest::newRow(name(".. after a link").constData()) << v << "out/lnk/../x.file" << false << "elsewhere/x.file" << "";
+      QTest::newRow(name("a read-only file").constData()) << v << "out/ro.file" << false << "" << "is read-only";
+      QTest::newRow(name("a read-only file, --replace").constData()) << v << "out/ro.file" << true << "out/ro.file" << "";
     }
   }
   void outputPathsAsTheSystemResolvesThem() {

@@ -20,6 +20,9 @@ bool tighten(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   struct stat st {};
   if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  // A shared folder (the sticky bit: /tmp) or one of another account is
+  // never changed: a record put there is the one who put it there's affair.
+  if ((st.st_mode & S_ISVTX) || st.st_uid != ::geteuid()) return false;
   const mode_t own = S_ISDIR(st.st_mode) ? 0700 : 0600;
   const bool others = (st.st_mode & 077) != 0;
   if ((st.st_mode & 07777) != own) ::chmod(native.constData(), own);
