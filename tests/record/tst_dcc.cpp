@@ -69,6 +69,10 @@ SessionRecord restoredSession() {
   restore.readBacks.push_back({{43, QStringLiteral("5120"), QStringLiteral("5120")}, 0});
   s.operations.insert(s.operations.end() - 1, restore);
   s.info.conditions.customer = QStringLiteral("Acme\u0007 Water Ltd");
+  s.info.conditions.received = QDate(2026, 12, 28);
+  s.info.conditions.contact = QStringLiteral("J. Smith, +44 1632 960123");
+  s.info.conditions.deviations = QStringLiteral("Points verified at 25 % instead of 20 %.");
+  s.info.conditions.mpeSource = MpeSource::Customer;
   return s;
 }
 
@@ -248,6 +252,15 @@ class TestDcc : public QObject {
                              ? QByteArray("<dcc:countryCodeISO3166_1>ZZ</dcc:countryCodeISO3166_1>")
                              : "<dcc:countryCodeISO3166_1>" + session.info.lab.country.toLatin1() + "</dcc:countryCodeISO3166_1>"));
     QVERIFY(!xml.contains('\a'));
+    // What the certificate states of receipt, contact, deviations and whose
+    // permissible error: the same facts, or that none was recorded.
+    const SessionRecord& c = session;
+    QCOMPARE(xml.contains("<dcc:receiptDate>2026-12-28</dcc:receiptDate>"), c.info.conditions.received.has_value());
+    QVERIFY(xml.contains(c.info.conditions.contact.isEmpty() ? QByteArray("No contact recorded.")
+                                                             : "Contact: " + c.info.conditions.contact.toUtf8()));
+    QVERIFY(xml.contains(c.info.conditions.deviations.isEmpty() ? QByteArray("None recorded.")
+                                                                : c.info.conditions.deviations.toUtf8()));
+    QVERIFY(xml.contains("judged against is " + mpeSourceText(c.info.conditions.mpeSource).toUtf8()));
   }
 
   // The numbers of every point and stage are the CSV's, to the digit; the

@@ -211,6 +211,8 @@ void coreData(Writer& w, const store::SessionRecord& s, const CertificateIssue& 
                    QStringLiteral("Session in the calibration record"));
   w.identification(QStringLiteral("calibrationLaboratory"), s.info.identity.workOrder, QStringLiteral("Work order"));
   w.end();
+  if (const std::optional<QDate>& received = s.info.conditions.received; received && received->isValid())
+    w.element(QStringLiteral("receiptDate"), received->toString(Qt::ISODate));
   w.element(QStringLiteral("beginPerformanceDate"), sessionDay(s.info).toString(Qt::ISODate));
   w.element(QStringLiteral("endPerformanceDate"), lastDay(s).toString(Qt::ISODate));
   w.element(QStringLiteral("performanceLocation"), QStringLiteral("laboratory"));
@@ -290,7 +292,8 @@ void customer(Writer& w, const store::SessionRecord& s) {
   w.start(QStringLiteral("customer"));
   w.text(QStringLiteral("name"),
          clean(s.info.conditions.customer).isEmpty() ? QStringLiteral("not recorded") : s.info.conditions.customer);
-  w.location(QStringLiteral("The record keeps the customer's name only."));
+  const QString contact = clean(s.info.conditions.contact);
+  w.location(contact.isEmpty() ? QStringLiteral("No contact recorded.") : QStringLiteral("Contact: %1").arg(contact));
   w.end();
 }
 
@@ -301,10 +304,16 @@ void statements(Writer& w, const store::SessionRecord& s) {
                   .arg(metrology::ruleStatement(s.info.lab.rule))
                   .arg(metrology::kMinimumTur));
   w.statement(QStringLiteral("Uncertainty"), QStringLiteral("JCGM 100:2008"),
-              QStringLiteral("The reported expanded uncertainty is the standard uncertainty multiplied by the coverage "
-                             "factor k, which for a normal distribution corresponds to a coverage probability of "
-                             "approximately 95 %. k comes from Student's t for the effective degrees of freedom "
-                             "(Welch\u2013Satterthwaite) and a coverage probability of 95.45 %."));
+              QStringLiteral("Each reported expanded uncertainty is the standard uncertainty multiplied by its own "
+                             "coverage factor k, stated with it: k comes from Student's t for that result's effective "
+                             "degrees of freedom (Welch\u2013Satterthwaite) and a coverage probability of 95.45 %, "
+                             "so that the interval corresponds to a coverage probability of approximately 95 %."));
+  w.statement(QStringLiteral("Permissible error"), QString(),
+              QStringLiteral("The permissible error each verified point is judged against is %1.")
+                  .arg(store::mpeSourceText(s.info.conditions.mpeSource)));
+  const QString deviations = clean(s.info.conditions.deviations);
+  w.statement(QStringLiteral("Deviations from the method"), QString(),
+              deviations.isEmpty() ? QStringLiteral("None recorded.") : deviations);
   w.statement(QStringLiteral("Traceability"), QString(),
               QStringLiteral("The reference is traceable to national standards through its calibration certificate %1.")
                   .arg(s.info.reference.certificate),
