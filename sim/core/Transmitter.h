@@ -37,7 +37,7 @@ struct Curve {
   double gainNegative = 0.985;
   double offset = 0.0;  // % of full scale, added before the zero offset
   // A dead or disconnected pressure cell: these X bits whatever the flow.
-  std::optional<int> stuck;
+  std::optional<int> stuck = std::nullopt;
   bool operator==(const Curve&) const = default;
 };
 

@@ -117,8 +117,8 @@ struct Reading {
   QString transmitterReply;  // the "!M" reply line
   // When each reply's last CR was taken, in ms from the reading's first
   // request; with both asked at once their difference is the pair's skew.
-  std::optional<double> meterReplyMs;
-  std::optional<double> transmitterReplyMs;
+  std::optional<double> meterReplyMs = std::nullopt;
+  std::optional<double> transmitterReplyMs = std::nullopt;
 };
 
 // A reading of the meter alone while the program waits for a steady flow

@@ -24,7 +24,7 @@ struct CommsContext {
   // Told of a line that did not complete in time and held bytes neither
   // instrument sends (an instrument that babbles): what else waits there
   // is junk too.
-  std::function<void(ISerialPort& port)> junkArrived;
+  std::function<void(ISerialPort& port)> junkArrived = nullptr;
 };
 
 // Writes `command` to `port` unchanged, collects `lineCount` lines each ended

@@ -106,7 +106,7 @@ struct Approval {
   QString meaning;  // what the signature means
   // The lab database's role the signer logged in as, with their own login
   // and password; none: not authenticated (no lab database).
-  std::optional<QString> authenticatedAs;
+  std::optional<QString> authenticatedAs = std::nullopt;
 };
 
 QString roleKey(Approval::Role);  // "reviewed", "approved"
