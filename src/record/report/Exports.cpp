@@ -93,18 +93,30 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
   return result;
 }
 
-ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                             const QPageSize& paper, const QString& host, const common::WriteOptions& how) {
+namespace {
+
+// Issues the session's number (or reprints it) and writes one of its
+// documents to `path`; the number is kept only once the file is whole.
+ExportResult saveDocument(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+                          const QPageSize& paper, const QString& host, const common::WriteOptions& how,
+                          QByteArray Documents::*which) {
   return issueCertificate(
       store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
         const std::optional<Documents> made = documents(session, issue, paper);
         if (!made) return cannotMake(session);
         std::optional<QString> numberFailed;
         const std::optional<QString> failed = common::replaceFileWhole(
-            path, made->pdf, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); }, how);
+            path, (*made).*which, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); }, how);
         if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
         return std::nullopt;
       });
+}
+
+}  // namespace
+
+ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+                             const QPageSize& paper, const QString& host, const common::WriteOptions& how) {
+  return saveDocument(store, session, path, paper, host, how, &Documents::pdf);
 }
 
 ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
@@ -114,16 +126,7 @@ ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& sess
     refused.error = *why;
     return refused;
   }
-  return issueCertificate(
-      store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
-        const std::optional<Documents> made = documents(session, issue, paper);
-        if (!made) return cannotMake(session);
-        std::optional<QString> numberFailed;
-        const std::optional<QString> failed = common::replaceFileWhole(
-            path, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); }, how);
-        if (failed) return numberFailed ? *numberFailed : cannotWrite(path, *failed);
-        return std::nullopt;
-      });
+  return saveDocument(store, session, path, paper, host, how, &Documents::dcc);
 }
 
 ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
