@@ -66,7 +66,7 @@ class TestCertificateStatements : public QObject {
         "Quernvale Flow Laboratory", "1 Weir Road", "Quernvale QV1 2AB",
         "Customer Acme Water Ltd", "housing dented", "Customer's contact J. Smith, +44 1234 567890",
         "Date of receipt of the item 2026-12-28", "Deviations from the method none recorded",
-        "The permissible error is the customer's specification.", "FP-7 Flow transmitter calibration, revision C",
+        "The permissible error is the customer's requirement.", "FP-7 Flow transmitter calibration, revision C",
         "21.5 °C", "101.3 kPa", "45 %",
         "DKD-K-12345/2026", "2026-06-01", "0.5 % of reading + 0 ltr/min", "k = 2",
         "0.66", "0.14", "2.14",

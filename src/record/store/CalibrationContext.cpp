@@ -116,7 +116,7 @@ std::optional<MpeSource> mpeSourceFrom(const QString& key) {
 }
 
 QString mpeSourceText(MpeSource s) {
-  return s == MpeSource::Customer ? QStringLiteral("the customer's specification")
+  return s == MpeSource::Customer ? QStringLiteral("the customer's requirement")
                                   : QStringLiteral("the lab's setting");
 }
 

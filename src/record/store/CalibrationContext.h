@@ -73,7 +73,7 @@ QStringList missingLabData(const LabSettings& lab);
 enum class MpeSource { Lab, Customer };
 QString mpeSourceKey(MpeSource);  // "lab", "customer": as the record keeps it
 std::optional<MpeSource> mpeSourceFrom(const QString&);
-QString mpeSourceText(MpeSource);  // "the lab's setting", "the customer's specification"
+QString mpeSourceText(MpeSource);  // "the lab's setting", "the customer's requirement"
 
 // The session's own conditions, typed on the Record tab.
 struct Conditions {
