@@ -19,7 +19,7 @@
 #include "record/store/TrafficRecord.h"
 #include "window/Binding.h"
 #include "window/FrmMain.h"
-#include "window/RecordTab.h"
+#include "window/record/RecordTab.h"
 #include "common/SettingsStore.h"
 
 int main(int argc, char** argv) {

@@ -72,7 +72,7 @@
 #include "window/Binding.h"
 #include "window/FrmMain.h"
 #include "common/SettingsStore.h"
-#include "window/TrafficWindow.h"
+#include "window/traffic/TrafficWindow.h"
 
 namespace {
 

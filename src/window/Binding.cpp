@@ -1,10 +1,10 @@
 #include "window/Binding.h"
 
-#include "window/CommTab.h"
-#include "window/MatchTab.h"
-#include "window/ReadingOptions.h"
-#include "window/SettingsTab.h"
-#include "window/VerifyTab.h"
+#include "window/tabs/CommTab.h"
+#include "window/tabs/MatchTab.h"
+#include "window/dialogs/ReadingOptions.h"
+#include "window/tabs/SettingsTab.h"
+#include "window/tabs/VerifyTab.h"
 
 namespace window {
 

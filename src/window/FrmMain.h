@@ -10,7 +10,7 @@
 #include "core/Operator.h"
 #include "core/Station.h"
 #include "link/GetCommsReading.h"
-#include "window/CommTab.h"
+#include "window/tabs/CommTab.h"
 
 class QComboBox;
 class QDialog;

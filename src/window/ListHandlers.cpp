@@ -6,7 +6,7 @@
 #include "core/Station.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
-#include "window/MatchTab.h"
+#include "window/tabs/MatchTab.h"
 
 namespace window {
 

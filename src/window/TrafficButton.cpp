@@ -7,8 +7,8 @@
 
 #include "record/store/Recorder.h"
 #include "record/store/TrafficRecord.h"
-#include "window/RecordTab.h"
-#include "window/TrafficWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/traffic/TrafficWindow.h"
 
 namespace window {
 

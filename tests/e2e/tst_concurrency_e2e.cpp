@@ -18,7 +18,7 @@
 
 #include "support/Controls.h"
 #include "support/SimStation.h"
-#include "window/CertificateButtons.h"
+#include "window/record/CertificateButtons.h"
 
 using sim::Instr;
 using namespace box;

@@ -20,8 +20,8 @@
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 using core::journal::Operation;
 using core::journal::Outcome;

@@ -18,8 +18,8 @@
 #include "record/report/ErrorPlot.h"
 #include "record/report/SeriesResults.h"
 #include "record/store/Recorder.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
 

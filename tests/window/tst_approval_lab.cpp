@@ -14,8 +14,8 @@
 #include "record/store/Recorder.h"
 #include "support/MemorySettingsStore.h"
 #include "support/PgServer.h"
-#include "window/CalibrationDetails.h"
-#include "window/RecordTab.h"
+#include "window/record/CalibrationDetails.h"
+#include "window/record/RecordTab.h"
 
 using namespace record::store;
 

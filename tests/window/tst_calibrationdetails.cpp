@@ -15,12 +15,12 @@
 
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
-#include "window/BudgetTable.h"
+#include "window/record/BudgetTable.h"
 #include "support/MemorySettingsStore.h"
-#include "window/CalibrationDetails.h"
-#include "window/DetailDialogs.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/CalibrationDetails.h"
+#include "window/dialogs/DetailDialogs.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 using namespace record::store;
 

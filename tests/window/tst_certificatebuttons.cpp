@@ -23,8 +23,8 @@
 #include "support/JournalScript.h"
 #include "support/SqlPeek.h"
 #include "support/WindowHarness.h"
-#include "window/CertificateButtons.h"
-#include "window/RecordTab.h"
+#include "window/record/CertificateButtons.h"
+#include "window/record/RecordTab.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
-#include "window/HistoryXBits.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/HistoryXBits.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 using namespace record::store;
 

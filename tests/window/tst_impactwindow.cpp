@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "support/SampleRecord.h"
-#include "window/ImpactWindow.h"
+#include "window/dialogs/ImpactWindow.h"
 
 using namespace record;
 

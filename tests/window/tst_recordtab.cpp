@@ -18,8 +18,8 @@
 #include "support/MemorySettingsStore.h"
 #include "support/JournalScript.h"
 #include "support/SampleRecord.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 using namespace record::store;
 

@@ -16,9 +16,9 @@
 #include "support/JournalScript.h"
 #include "support/MemorySettingsStore.h"
 #include "support/PgServer.h"
-#include "window/HistoryXBits.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/HistoryXBits.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 using namespace record::store;
 using namespace record::lab;

@@ -27,8 +27,8 @@
 #include "support/MemorySettingsStore.h"
 #include "support/SampleRecord.h"
 #include "support/WindowHarness.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "isolation/PrivateFolders.h"
 #include "support/Controls.h"
 #include "support/WindowHarness.h"
-#include "window/InstructionTexts.h"
+#include "window/tabs/InstructionTexts.h"
 
 namespace {
 const QString kError = QStringLiteral("One or more of the COMM ports selected appear to be invalid");

@@ -20,10 +20,10 @@
 #include "record/store/TrafficRecord.h"
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
-#include "window/TrafficModel.h"
-#include "window/TrafficWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
+#include "window/traffic/TrafficModel.h"
+#include "window/traffic/TrafficWindow.h"
 
 using namespace comms::traffic;
 

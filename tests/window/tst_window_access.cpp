@@ -13,8 +13,8 @@
 
 #include "support/Controls.h"
 #include "support/WindowHarness.h"
-#include "window/InstructionPanel.h"
-#include "window/InstructionTexts.h"
+#include "window/shared/InstructionPanel.h"
+#include "window/tabs/InstructionTexts.h"
 
 namespace {
 QString accessibleName(QWidget* w) {

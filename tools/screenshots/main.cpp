@@ -47,11 +47,11 @@
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "window/Binding.h"
-#include "window/CalibrationDetails.h"
+#include "window/record/CalibrationDetails.h"
 #include "window/FrmMain.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
-#include "window/TrafficWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
+#include "window/traffic/TrafficWindow.h"
 
 using sim::Instr;
 using sim::Simulator;

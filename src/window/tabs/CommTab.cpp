@@ -1,4 +1,4 @@
-#include "window/CommTab.h"
+#include "window/tabs/CommTab.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "link/PortMap.h"
-#include "window/FormControls.h"
-#include "window/InstructionTexts.h"
+#include "window/shared/FormControls.h"
+#include "window/tabs/InstructionTexts.h"
 
 namespace window {
 

@@ -1,4 +1,4 @@
-#include "window/ValueLabel.h"
+#include "window/shared/ValueLabel.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "window/RecordCharts.h"
+#include "window/record/RecordCharts.h"
 
 #include <QAreaSeries>
 #include <QChart>

@@ -1,4 +1,4 @@
-#include "window/SettingsTab.h"
+#include "window/tabs/SettingsTab.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "window/FormControls.h"
+#include "window/shared/FormControls.h"
 
 namespace window {
 

@@ -1,4 +1,4 @@
-#include "window/HistoryXBits.h"
+#include "window/record/HistoryXBits.h"
 
 #include <QListWidget>
 #include <map>
@@ -6,8 +6,8 @@
 #include "record/report/Exports.h"
 #include "record/report/PointResults.h"
 #include "record/store/Recorder.h"
-#include "window/RecordTab.h"
-#include "window/RecordWindow.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 namespace window {
 

@@ -1,4 +1,4 @@
-#include "window/TrafficModel.h"
+#include "window/traffic/TrafficModel.h"
 
 #include <QColor>
 #include <QDateTime>

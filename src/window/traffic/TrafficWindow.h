@@ -5,7 +5,7 @@
 // "Save as text". It follows the program's log live while an operation runs,
 // or shows a session read back from the record. Following, it takes what the
 // log added since its last look, a few times a second, and appends it to its
-// rows (window/TrafficModel.h): an update costs what it adds.
+// rows (window/traffic/TrafficModel.h): an update costs what it adds.
 
 #include <QWidget>
 #include <functional>

@@ -3,7 +3,7 @@
 // line for each of the ten points (its last match and its error as found and
 // as left), and the buttons that work on the session. All the figures, the
 // plots and the earlier sessions of the same transmitter are in the record's
-// own window (window/RecordWindow.h), made with the tab. It shows what the
+// own window (window/record/RecordWindow.h), made with the tab. It shows what the
 // recorder holds and never talks to the instruments.
 
 #include <QPointer>
@@ -84,7 +84,7 @@ class RecordTab : public QWidget {
   ImpactWindow* openImpact();
 
   // The record in a window of its own, resizable, following the tab
-  // (window/RecordWindow.h): made with the tab, hidden until opened.
+  // (window/record/RecordWindow.h): made with the tab, hidden until opened.
   RecordWindow* recordWindow() const { return recordWindow_; }
   RecordWindow* openRecordWindow();
 

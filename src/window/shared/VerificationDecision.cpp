@@ -1,4 +1,4 @@
-#include "window/VerificationDecision.h"
+#include "window/shared/VerificationDecision.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "window/FormControls.h"
+#include "window/shared/FormControls.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -11,8 +11,8 @@
 #include <QVariant>
 #include <algorithm>
 
-#include "window/InstructionPanel.h"
-#include "window/ValueLabel.h"
+#include "window/shared/InstructionPanel.h"
+#include "window/shared/ValueLabel.h"
 
 namespace window::form {
 

@@ -1,4 +1,4 @@
-#include "window/SettlingView.h"
+#include "window/tabs/SettlingView.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "window/RestoreDialog.h"
+#include "window/dialogs/RestoreDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "window/RecordWindow.h"
+#include "window/record/RecordWindow.h"
 
 #include <QChart>
 #include <QChartView>
@@ -24,10 +24,10 @@
 #include "record/report/VerificationStage.h"
 #include "record/store/Statistics.h"
 #include "record/store/Verification.h"
-#include "window/BudgetTable.h"
-#include "window/RecordCharts.h"
-#include "window/RecordTab.h"
-#include "window/VerificationDecision.h"
+#include "window/record/BudgetTable.h"
+#include "window/record/RecordCharts.h"
+#include "window/record/RecordTab.h"
+#include "window/shared/VerificationDecision.h"
 
 namespace window {
 

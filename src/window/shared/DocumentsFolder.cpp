@@ -1,4 +1,4 @@
-#include "window/DocumentsFolder.h"
+#include "window/shared/DocumentsFolder.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "window/CalibrationDetails.h"
+#include "window/record/CalibrationDetails.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -7,8 +7,8 @@
 #include "common/AppInfo.h"
 #include "record/lab/LabLogin.h"
 #include "record/store/Recorder.h"
-#include "window/BudgetTable.h"
-#include "window/RecordTab.h"
+#include "window/record/BudgetTable.h"
+#include "window/record/RecordTab.h"
 #include "common/SettingsStore.h"
 
 namespace window {

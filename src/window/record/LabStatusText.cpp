@@ -1,4 +1,4 @@
-#include "window/LabStatusText.h"
+#include "window/record/LabStatusText.h"
 
 #include <QDir>
 

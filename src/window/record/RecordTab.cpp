@@ -1,4 +1,4 @@
-#include "window/RecordTab.h"
+#include "window/record/RecordTab.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -22,11 +22,11 @@
 #include "record/report/VerificationStage.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
-#include "window/ImpactWindow.h"
-#include "window/LabStatusText.h"
-#include "window/RecordWindow.h"
-#include "window/VerificationDecision.h"
-#include "window/WrappingToolTip.h"
+#include "window/dialogs/ImpactWindow.h"
+#include "window/record/LabStatusText.h"
+#include "window/record/RecordWindow.h"
+#include "window/shared/VerificationDecision.h"
+#include "window/shared/WrappingToolTip.h"
 
 namespace window {
 

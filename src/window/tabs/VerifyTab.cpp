@@ -1,4 +1,4 @@
-#include "window/VerifyTab.h"
+#include "window/tabs/VerifyTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +16,7 @@
 #include "record/report/Quantities.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
-#include "window/VerificationDecision.h"
+#include "window/shared/VerificationDecision.h"
 
 namespace window {
 

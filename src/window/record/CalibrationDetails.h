@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "record/store/CalibrationContext.h"
-#include "window/DetailDialogs.h"
+#include "window/dialogs/DetailDialogs.h"
 
 namespace common {
 class ISettingsStore;

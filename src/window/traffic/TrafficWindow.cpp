@@ -1,4 +1,4 @@
-#include "window/TrafficWindow.h"
+#include "window/traffic/TrafficWindow.h"
 
 #include "common/WholeFile.h"
 
@@ -26,8 +26,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "window/DocumentsFolder.h"
-#include "window/TrafficModel.h"
+#include "window/shared/DocumentsFolder.h"
+#include "window/traffic/TrafficModel.h"
 
 namespace window {
 

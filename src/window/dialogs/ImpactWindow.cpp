@@ -1,4 +1,4 @@
-#include "window/ImpactWindow.h"
+#include "window/dialogs/ImpactWindow.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "window/MatchTab.h"
+#include "window/tabs/MatchTab.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "window/FormControls.h"
-#include "window/InstructionTexts.h"
-#include "window/ValueLabel.h"
+#include "window/shared/FormControls.h"
+#include "window/tabs/InstructionTexts.h"
+#include "window/shared/ValueLabel.h"
 
 namespace window {
 

@@ -1,4 +1,4 @@
-#include "window/DetailDialogs.h"
+#include "window/dialogs/DetailDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

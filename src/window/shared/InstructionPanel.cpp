@@ -1,4 +1,4 @@
-#include "window/InstructionPanel.h"
+#include "window/shared/InstructionPanel.h"
 
 #include <QPainter>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "window/BudgetTable.h"
+#include "window/record/BudgetTable.h"
 
 #include <QHeaderView>
 #include <QLabel>

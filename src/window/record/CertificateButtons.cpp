@@ -1,4 +1,4 @@
-#include "window/CertificateButtons.h"
+#include "window/record/CertificateButtons.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,8 +12,8 @@
 #include "record/report/Exports.h"
 #include "record/store/Recorder.h"
 #include "record/store/RecordStore.h"
-#include "window/DocumentsFolder.h"
-#include "window/RecordTab.h"
+#include "window/shared/DocumentsFolder.h"
+#include "window/record/RecordTab.h"
 
 namespace window {
 

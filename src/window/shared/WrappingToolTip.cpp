@@ -1,4 +1,4 @@
-#include "window/WrappingToolTip.h"
+#include "window/shared/WrappingToolTip.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

@@ -1,4 +1,4 @@
-#include "window/ReadingOptions.h"
+#include "window/dialogs/ReadingOptions.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/SettingsStore.h"
-#include "window/RecordTab.h"
+#include "window/record/RecordTab.h"
 
 namespace window {
 
