@@ -52,7 +52,8 @@ bool CheckedWrites::writeEach(const QList<Write>& writes) {
 
 void CheckedWrites::saveAndCommit(const std::function<void(int)>& after) {
   int k = 0;
-  for (const QString& command : {comms::tx::SaveCommand(), comms::tx::CommitCommand()}) {
+  const QString commands[kSaveAndCommitCommands] = {comms::tx::SaveCommand(), comms::tx::CommitCommand()};
+  for (const QString& command : commands) {
     if (!answered(s_.send(command))) run_.exchangeFailed();
     if (after) after(k++);
   }

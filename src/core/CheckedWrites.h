@@ -45,6 +45,7 @@ class CheckedWrites {
   // "!SU", then "!SC" even when the first was not answered; `after(k)`
   // follows the first (k 0) and the second (k 1).
   void saveAndCommit(const std::function<void(int k)>& after = {});
+  static constexpr int kSaveAndCommitCommands = 2;
 
   struct Check {
     int reg = 0;

@@ -26,6 +26,11 @@ journal::Outcome ReadSettingsSteps(Station& station, SettingsRead what);
 void Preset(Station& station);
 // Reset Linear Table: the default table (core/ResetLinearTable.cpp).
 void ResetLinearTable(Station& station);
+// How far the progress of each of these three counts: the last step its
+// plan shows (the 7K4 Settings tab's bars).
+extern const int kReadSettingsSteps;
+extern const int kPresetSteps;
+extern const int kResetTableSteps;
 // ZERO 7K4 (core/Zero.cpp).
 void Zero(Station& station);
 // SET of match row `row`, 0..9 (core/PointMatch.cpp).

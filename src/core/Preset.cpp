@@ -184,9 +184,13 @@ const QList<int> kPresetRegisters = {
     comms::tx::kRegDisplayHigh, comms::tx::kRegDisplayDecimals, comms::tx::kRegDisplayUnit, comms::tx::kRegGain,
     comms::tx::kRegPresetFlagA, comms::tx::kRegPresetFlagB};
 
+// The progress once each write is answered (the last two writes share a
+// step), then a step each for the save and the commit.
+constexpr int kProgressAfter[Writes::kCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10};
+constexpr int kWritesSteps = kProgressAfter[Writes::kCount - 1];
+
 // Step 2: false when a write went unanswered or an input vanished.
 bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const QString& count) {
-  const int progressAfter[Writes::kCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10};
   Writes writes(s, count);
   const auto next = [&](int step) {
     const auto command = writes.command(step);
@@ -199,10 +203,12 @@ bool writeTheSettings(Station& s, Station::Run& run, CheckedWrites& group, const
     return command;
   };
   return group.writeEach(Writes::kCount, next,
-                         [&](int step) { s.model().setValue(Field::PresetProgress, progressAfter[step]); });
+                         [&](int step) { s.model().setValue(Field::PresetProgress, kProgressAfter[step]); });
 }
 
 }  // namespace
+
+const int kPresetSteps = kWritesSteps + CheckedWrites::kSaveAndCommitCommands;
 
 void Preset(Station& s) {
   Station::Run run(s, journal::Operation::Preset);
@@ -224,7 +230,7 @@ void Preset(Station& s) {
   if (writeTheSettings(s, run, group, count)) {
     // Both go out even when the first is not answered: the registers are
     // already written and committing is what keeps them.
-    group.saveAndCommit([&m](int k) { m.setValue(Field::PresetProgress, 11 + k); });
+    group.saveAndCommit([&m](int k) { m.setValue(Field::PresetProgress, kWritesSteps + 1 + k); });
     m.setValue(Field::PresetProgress, 0);
     group.check();
 

@@ -25,6 +25,17 @@ namespace {
 
 using Field = Model::Field;
 
+// The progress: a step for each of the eight registers before the table
+// (the display unit shares the display high's), one for each of the table's,
+// and the last for the range model.
+constexpr int kStepsBeforeTable = 8;
+
+}  // namespace
+
+const int kReadSettingsSteps = kStepsBeforeTable + comms::tx::kTableSize + 1;
+
+namespace {
+
 // One run of the sequence. Each step returns false when the run ends there.
 class Reader {
  public:
@@ -171,7 +182,7 @@ bool Reader::displayUnit() {
 
 bool Reader::table() {
   for (int i = 0; i < comms::tx::kTableSize; ++i) {
-    m_.setValue(Field::ReadProgress, 9 + i);
+    m_.setValue(Field::ReadProgress, kStepsBeforeTable + 1 + i);
     const auto value = read(comms::tx::TableRegister(i), [](double v) { return common::num::General(v); });
     if (!value) return false;
     m_.setText(Field::Table, value->shown, i);
@@ -184,7 +195,7 @@ bool Reader::table() {
 bool Reader::presetInputs() {
   const auto count = read(comms::tx::kRegRangeConstants);
   if (!count) return false;
-  m_.setValue(Field::ReadProgress, 29);
+  m_.setValue(Field::ReadProgress, kReadSettingsSteps);
   IInputs& in = s_.inputs();
   const double range = comms::tx::Scaled(count->value, d_);
   if (const std::optional<int> row = comms::tx::IdentifyRangeModel(range)) in.setModelRow(*row);

@@ -16,6 +16,10 @@
 #include "link/RegisterTable.h"
 
 namespace core {
+
+// A step a write: four registers a point.
+const int kResetTableSteps = 4 * comms::tx::kTablePoints;
+
 namespace {
 
 using Field = Model::Field;
@@ -40,7 +44,7 @@ bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
     return std::optional<CheckedWrites::Write>(
         {reg(i), QString::number(value(i)), comms::tx::DefaultTableWrite(reg(i), value(i))});
   };
-  return group.writeEach(4 * comms::tx::kTablePoints, next, [&](int i) {
+  return group.writeEach(kResetTableSteps, next, [&](int i) {
     s.model().setText(Field::Table, QString::number(value(i)), comms::tx::TableIndex(reg(i)));
   });
 }

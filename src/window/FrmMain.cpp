@@ -14,26 +14,24 @@
 #include "common/Numbers.h"
 #include "common/SettingsStore.h"
 #include "common/Version.h"
+#include "core/InstrumentPorts.h"
 #include "core/Operations.h"
 #include "core/SeriesPlan.h"
-#include "core/PortReturn.h"
-#include "core/SameInstrument.h"
-#include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "record/store/Recorder.h"
 #include "window/Binding.h"
+#include "window/ShownChanges.h"
+#include "window/dialogs/ReadingOptions.h"
 #include "window/record/CalibrationDetails.h"
 #include "window/record/CertificateButtons.h"
-#include "window/shared/FormControls.h"
 #include "window/record/HistoryXBits.h"
-#include "window/tabs/MatchTab.h"
-#include "window/dialogs/ReadingOptions.h"
 #include "window/record/RecordTab.h"
+#include "window/shared/FormControls.h"
+#include "window/tabs/MatchTab.h"
 #include "window/tabs/SettingsTab.h"
 #include "window/tabs/SettlingView.h"
-#include "window/ShownChanges.h"
-#include "window/traffic/TrafficWindow.h"
 #include "window/tabs/VerifyTab.h"
+#include "window/traffic/TrafficWindow.h"
 
 namespace window {
 
@@ -63,8 +61,6 @@ void keepLinesWhole(QMessageBox& box, const QString& text) {
 
 FrmMain::FrmMain(const Parts& parts, QWidget* parent)
     : QWidget(parent),
-      MSComm7K4(&parts.station.transmitter()),
-      MSComm9M2(&parts.station.meter()),
       settings(&parts.settings),
       station_(parts.station),
       binding_(parts.binding),
@@ -111,8 +107,8 @@ FrmMain::FrmMain(const Parts& parts, QWidget* parent)
 
   binding_.attach({[this](const core::Message& m) { return MsgBox(m.prompt, m.buttons, m.title, m.detail); }, commTab,
                    settingsTab, matchTab, verifyTab, readingOptions});
-  watchPortReturn(Instrument::Transmitter);
-  watchPortReturn(Instrument::Meter);
+  ports_ = new core::InstrumentPorts(station_, parts.settings, this);
+  showPortReturns();
   bindToTheModel();
   if (recorder_)
     recorder_->setNotifier([this](const QString& text, const QString& title) { MsgBox(text, MsgButtons::Ok, title); });
@@ -162,31 +158,20 @@ void FrmMain::setLab(record::lab::LabRecord* lab) { recordTab->setLab(lab); }
 
 void FrmMain::notePorts() {
   if (!recorder_) return;
-  const auto path = [this](comms::ISerialPort* port) {
-    const QString opened = port->devicePath();
-    if (!opened.isEmpty() || port->CommPort() <= 0) return opened;
-    return settings ? comms::DevicePathForComPort(port->CommPort(), *settings)
-                    : comms::DefaultDevicePath(port->CommPort());
-  };
-  recorder_->setPorts(MSComm7K4->CommPort(), path(MSComm7K4), MSComm9M2->CommPort(), path(MSComm9M2));
+  recorder_->setPorts(ports_->port(Instrument::Transmitter).CommPort(), ports_->devicePath(Instrument::Transmitter),
+                      ports_->port(Instrument::Meter).CommPort(), ports_->devicePath(Instrument::Meter));
 }
 
-void FrmMain::watchPortReturn(Instrument instrument) {
-  comms::ISerialPort* port = &this->port(instrument);
-  auto* watch = new core::PortReturn(*port, [this] { return operationRunning(); }, this);
-  const auto com = [port] { return QStringLiteral("COM%1").arg(port->CommPort()); };
-  connect(watch, &core::PortReturn::lost, this,
-          [this, instrument, com](const QString& why) { commTab->showPortLost(instrument, com(), why); });
-  connect(watch, &core::PortReturn::back, this, [this, port, com, instrument](bool reopened) {
-    commTab->showPortOpen(instrument, com(), port->devicePath(), reopened);
-    if (!reopened) return;
-    // Another instrument may be on it now: what this session read of the
-    // one before is compared before it is taken for it.
-    if (instrument == Instrument::Transmitter)
-      core::TransmitterPortReopened(station());
-    else
-      core::MeterPortReopened(station());
-    notePorts();
+void FrmMain::showPortReturns() {
+  const auto com = [this](Instrument instrument) {
+    return QStringLiteral("COM%1").arg(ports_->port(instrument).CommPort());
+  };
+  connect(ports_, &core::InstrumentPorts::lost, this, [this, com](Instrument instrument, const QString& why) {
+    commTab->showPortLost(instrument, com(instrument), why);
+  });
+  connect(ports_, &core::InstrumentPorts::back, this, [this, com](Instrument instrument, bool reopened) {
+    commTab->showPortOpen(instrument, com(instrument), ports_->port(instrument).devicePath(), reopened);
+    if (reopened) notePorts();
   });
 }
 
@@ -291,30 +276,21 @@ void FrmMain::Form_Load() {
   startupStep(restoreChoice([this](int row) { return matchTab->chooseReadingsRow(row); },
                             common::keys::startup::kAverages, QStringLiteral("29"), false));
 
-  settingsTab->setBarRange(SettingsTab::Bar::Preset, 0, 12);
-  settingsTab->setBarRange(SettingsTab::Bar::Get, 0, 29);
-  settingsTab->setBarRange(SettingsTab::Bar::Reset, 0, 20);
+  settingsTab->setBarRange(SettingsTab::Bar::Preset, 0, core::kPresetSteps);
+  settingsTab->setBarRange(SettingsTab::Bar::Get, 0, core::kReadSettingsSteps);
+  settingsTab->setBarRange(SettingsTab::Bar::Reset, 0, core::kResetTableSteps);
 
-  struct PortSetup {
-    Instrument instrument;
-    const char* lineSettings;
-  };
-  const PortSetup setups[2] = {{Instrument::Transmitter, "2400,N,8,1"}, {Instrument::Meter, "9600,N,8,1"}};
+  const Instrument instruments[2] = {Instrument::Transmitter, Instrument::Meter};
   // Each step is judged on its own; the port's reason goes behind the message.
-  const auto portStep = [this](comms::ISerialPort& port, bool ok) {
-    startupStep(ok, ok ? QString() : port.errorString());
-  };
-  for (const PortSetup& s : setups) {
-    comms::ISerialPort& p = port(s.instrument);
-    portStep(p, p.setCommPort(commTab->portRow(s.instrument) + 1));
-    portStep(p, p.setSettings(QString::fromLatin1(s.lineSettings)));
-    portStep(p, p.setInputLen(1));
-    portStep(p, p.setRThreshold(0));
-  }
-  for (const PortSetup& s : setups) {
-    comms::ISerialPort& p = port(s.instrument);
-    portStep(p, p.setPortOpen(true));
-    if (p.PortOpen()) commTab->showPortOpen(s.instrument, QStringLiteral("COM%1").arg(p.CommPort()), p.devicePath(), false);
+  const auto portStep = [this](const core::InstrumentPorts::Step& step) { startupStep(step.ok, step.why); };
+  for (const Instrument instrument : instruments)
+    for (const core::InstrumentPorts::Step& step : ports_->setUp(instrument, commTab->portRow(instrument) + 1))
+      portStep(step);
+  for (const Instrument instrument : instruments) {
+    portStep(ports_->open(instrument));
+    const comms::ISerialPort& p = ports_->port(instrument);
+    if (p.PortOpen())
+      commTab->showPortOpen(instrument, QStringLiteral("COM%1").arg(p.CommPort()), p.devicePath(), false);
   }
 
   blnInitialising = false;

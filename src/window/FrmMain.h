@@ -138,10 +138,8 @@ class FrmMain : public QWidget {
   void bindToTheModel();
   // The ports each instrument is on now, for the record.
   void notePorts();
-  void watchPortReturn(Instrument instrument);
-  comms::ISerialPort& port(Instrument instrument) const {
-    return instrument == Instrument::Transmitter ? *MSComm7K4 : *MSComm9M2;
-  }
+  // A port that went away and came back, on the COMM Settings tab.
+  void showPortReturns();
 
   void InitLookupTables();
   bool restoreChoice(const std::function<bool(int)>& select, const QString& key, const QString& defaultValue,
@@ -152,8 +150,6 @@ class FrmMain : public QWidget {
   void saveRow(int row, const QString& key);
 
   bool blnInitialising = false;
-  comms::ISerialPort* MSComm7K4 = nullptr;
-  comms::ISerialPort* MSComm9M2 = nullptr;
   common::ISettingsStore* settings = nullptr;
 
   // The tab control (objectName SSTab1) and what it composes.
@@ -171,6 +167,7 @@ class FrmMain : public QWidget {
 
   core::Station& station_;
   Binding& binding_;
+  core::InstrumentPorts* ports_ = nullptr;  // the instruments' ports, as the operator runs them
   record::store::Recorder* recorder_ = nullptr;
   MessageSeam messageSeam_;
   DialogSeam dialogSeam_;

@@ -2,34 +2,28 @@
 // and the match's tolerance and number of readings.
 
 #include "common/SettingsStore.h"
-#include "core/SameInstrument.h"
-#include "core/Station.h"
+#include "core/InstrumentPorts.h"
 #include "link/SerialPort.h"
 #include "window/FrmMain.h"
 #include "window/tabs/MatchTab.h"
 
 namespace window {
 
-// Moves one instrument to the port chosen in its list. Only the port's own
-// answer to "are you open?" counts: the close, renumber and open may each
-// fail (a missing device, one the other instrument holds), and the choice is
-// kept only when the port did open on it.
+// Moves one instrument to the port chosen in its list (core/InstrumentPorts.h);
+// the choice is kept only when the port did open on it.
 void FrmMain::choosePort(Instrument instrument, const QString& key) {
   if (blnInitialising) return;
-  comms::ISerialPort& port = this->port(instrument);
-  if (operationRunning()) {
-    // An exchange may be waiting on this port; closing it under the running
-    // operation is refused, and the list goes back to the port in use.
+  const int n = commTab->portRow(instrument) + 1;
+  const core::InstrumentPorts::Choice choice = ports_->choose(instrument, n);
+  comms::ISerialPort& port = ports_->port(instrument);
+  if (choice == core::InstrumentPorts::Choice::Refused) {
+    // The list goes back to the port in use.
     commTab->showPortRow(instrument, port.CommPort() - 1);
     return;
   }
-  const int n = commTab->portRow(instrument) + 1;
   // Chosen by the operator: whatever the port's state said is over.
   commTab->clearPortState(instrument);
-  port.setPortOpen(false);
-  port.setCommPort(n);
-  port.setPortOpen(true);
-  if (port.PortOpen()) {
+  if (choice == core::InstrumentPorts::Choice::Opened) {
     settings->save(common::keys::kApplication, common::keys::startup::kGroup, key, QString::number(n));
     commTab->showPortOpen(instrument, QStringLiteral("COM%1").arg(n), port.devicePath(), false);
     notePorts();
@@ -46,17 +40,9 @@ void FrmMain::saveRow(int row, const QString& key) {
 
 // The lists' handlers.
 
-void FrmMain::Comm7K4_Click() {
-  // What this session read may belong to another transmitter than the one
-  // on the port now: it is compared before the next operation.
-  if (!blnInitialising && !operationRunning()) core::TransmitterPortReopened(station());
-  choosePort(Instrument::Transmitter, common::keys::startup::kComm7K4);
-}
+void FrmMain::Comm7K4_Click() { choosePort(Instrument::Transmitter, common::keys::startup::kComm7K4); }
 
-void FrmMain::Comm9M2_Click() {
-  if (!blnInitialising && !operationRunning()) core::MeterPortReopened(station());
-  choosePort(Instrument::Meter, common::keys::startup::kComm9M2);
-}
+void FrmMain::Comm9M2_Click() { choosePort(Instrument::Meter, common::keys::startup::kComm9M2); }
 
 void FrmMain::lstFlowTol_Click() { saveRow(matchTab->toleranceRow(), common::keys::startup::kFlowTol); }
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "core/InstrumentPorts.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -14,7 +16,7 @@ namespace window {
 class CommTab final : public QWidget {
   Q_OBJECT
  public:
-  enum class Instrument { Transmitter, Meter };
+  using Instrument = core::Instrument;
 
   explicit CommTab(QWidget* parent = nullptr);
 
