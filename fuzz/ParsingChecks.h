@@ -23,7 +23,7 @@
 #include "common/Numbers.h"
 #include "link/CommsClock.h"
 #include "link/GetCommsReading.h"
-#include "link/ReferenceReading.h"
+#include "link/MeterReply.h"
 #include "link/SerialPort.h"
 #include "link/TransmitterCommands.h"
 

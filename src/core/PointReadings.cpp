@@ -5,9 +5,9 @@
 
 #include "common/Numbers.h"
 #include "core/Inputs.h"
-#include "core/MeterReading.h"
+#include "core/ReferenceReading.h"
 #include "core/Settling.h"
-#include "link/ReferenceReading.h"
+#include "link/MeterReply.h"
 #include "link/TransmitterCommands.h"
 
 namespace core {

@@ -1,6 +1,6 @@
 #include "qualify/ReadOnlyPort.h"
 
-#include "link/ReferenceReading.h"
+#include "link/MeterReply.h"
 #include "link/TransmitterCommands.h"
 
 namespace qualify {

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "common/Numbers.h"
-#include "core/MeterReading.h"
-#include "link/ReferenceReading.h"
+#include "core/ReferenceReading.h"
+#include "link/MeterReply.h"
 #include "support/StationRig.h"
 #include "support/Texts.h"
 

@@ -1,8 +1,8 @@
-#include "core/MeterReading.h"
+#include "core/ReferenceReading.h"
 
 #include "core/SameInstrument.h"
 #include "core/Station.h"
-#include "link/ReferenceReading.h"
+#include "link/MeterReply.h"
 #include "link/TransmitterCommands.h"
 
 namespace core {

@@ -1,4 +1,4 @@
-#include "link/ReferenceReading.h"
+#include "link/MeterReply.h"
 
 namespace comms::meter {
 
