@@ -237,7 +237,8 @@ class Driver {
       say(QStringLiteral("ok"));
     } else if (verb == QLatin1String("silent")) {
       measure([this] {
-        w_->GetCommsReading(w_->station().transmitter(), comms::tx::ReadCommand(comms::tx::kRegGain), 2, 2);
+        core::Station& station = w_->station();
+        station.exchange(station.transmitter(), comms::tx::ReadCommand(comms::tx::kRegGain), 2, 2);
       });
     } else {
       say(QStringLiteral("error\tunknown request ") + line);

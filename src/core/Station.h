@@ -68,8 +68,6 @@ class Station {
   // title defaults to the application's. Once closing, nothing is shown.
   void tell(const QString& prompt, const QString& title = QString(), const QString& detail = QString());
   bool ask(const QString& prompt, const QString& title = QString());
-  // The prompt of the last message shown since the operation began.
-  const QString& lastMessage() const { return lastMessage_; }
 
   // One exchange on one port (see link/GetCommsReading.h). A failed one
   // leaves the reason for the journal in failure().
@@ -182,7 +180,7 @@ class Station {
   journal::NullJournal nullJournal_;
   journal::IJournal* journal_ = &nullJournal_;
   comms::CommsContext comms_;
-  QString lastMessage_;
+  QString lastMessage_;  // shown since the operation began, for the journal
   journal::TransmitterSnapshot known_;
   MatchedPoints matched_;
   InstrumentChecks checks_;

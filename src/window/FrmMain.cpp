@@ -209,11 +209,6 @@ bool FrmMain::runDialog(QDialog& dialog) {
   return dialogSeam_ ? dialogSeam_(dialog) : dialog.exec() == QDialog::Accepted;
 }
 
-QString FrmMain::GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount,
-                                 qint16 wantedLine) {
-  return station_.exchange(port, command, lineCount, wantedLine);
-}
-
 void FrmMain::btnGet7K4_Click() { core::ReadSettings(station_); }
 void FrmMain::btnPreset7K4_Click() { core::Preset(station_); }
 void FrmMain::btnResetLin_Click() { core::ResetLinearTable(station_); }

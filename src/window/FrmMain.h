@@ -9,17 +9,12 @@
 
 #include "core/Operator.h"
 #include "core/Station.h"
-#include "link/GetCommsReading.h"
 #include "window/tabs/CommTab.h"
 
 class QComboBox;
 class QDialog;
 class QPushButton;
 class QTabWidget;
-
-namespace comms {
-class ISerialPort;
-}  // namespace comms
 
 namespace common {
 class ISettingsStore;
@@ -88,9 +83,6 @@ class FrmMain : public QWidget {
   bool runDialog(QDialog& dialog);
   using DialogSeam = std::function<bool(QDialog&)>;
   void setDialogSeam(DialogSeam seam) { dialogSeam_ = std::move(seam); }
-
-  // One exchange on one port (see link/GetCommsReading.h).
-  QString GetCommsReading(comms::ISerialPort& port, const QString& command, qint16 lineCount, qint16 wantedLine);
 
   // The station the window shows and drives.
   core::Station& station() { return station_; }

@@ -108,9 +108,10 @@ class TestFaultsTimingE2E : public QObject {
     }
     QTRY_VERIFY_WITH_TIMEOUT(s.port7K4.charactersWaiting() > 0, 3000);
     // It starts the next call's first line (the call writes nothing).
-    QCOMPARE(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1), command.chopped(1));
+    core::Station& station = s.w->station();
+    QCOMPARE(station.exchange(station.transmitter(), QString(), 1, 1), command.chopped(1));
     for (int line = 2; line <= lines; ++line)
-      QVERIFY(s.w->GetCommsReading(s.w->station().transmitter(), QString(), 1, 1) != comms::kBadCommsReading);
+      QVERIFY(station.exchange(station.transmitter(), QString(), 1, 1) != comms::kBadCommsReading);
     QCOMPARE(s.sim.received(T), PathPrefix(CleanPath(op, T), at + 1));
 
     // With the late reply taken, the operation runs clean again.

@@ -57,12 +57,6 @@ class CalibrationDetails : public QObject {
   // The selected point's uncertainty budget, in a window of its own.
   QWidget* openBudget();
 
-  QPushButton* labButton() const { return lab_; }
-  QPushButton* referenceButton() const { return reference_; }
-  QPushButton* conditionsButton() const { return conditions_; }
-  QPushButton* approveButton() const { return approve_; }
-  QPushButton* budgetButton() const { return budget_; }
-
  private:
   // The lab's settings and the typed reference's data into the session
   // the tab follows (when it follows one).
