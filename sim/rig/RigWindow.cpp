@@ -181,17 +181,28 @@ QWidget* RigWindow::buildSettings() {
   grid->addWidget(new QLabel(QStringLiteral("Zero offset")), row, 0);
   grid->addWidget(zero_, row, 1);
   ++row;
-  // The raw response (see Curve): what the table has to take out.
+  // The raw response (see Curve): what the table has to take out; and the
+  // cell (see Cell): what a series of rising and falling points finds.
   const Curve c = sim_.curve();
+  const Cell cell = sim_.cell();
   const struct {
     QDoubleSpinBox** box;
     const char* name;
     const char* caption;
     double value, low, high, step;
-  } parts[] = {{&bow_, "curveBow", "Response: bow", c.bow, -0.5, 0.5, 0.005},
-               {&gainPositive_, "curveGainPositive", "Response: gain, + side", c.gainPositive, 0.5, 1.5, 0.005},
-               {&gainNegative_, "curveGainNegative", "Response: gain, - side", c.gainNegative, 0.5, 1.5, 0.005},
-               {&offset_, "curveOffset", "Response: offset, % FS", c.offset, -10, 10, 0.05}};
+    void (RigWindow::*changed)();
+  } parts[] = {
+      {&bow_, "curveBow", "Response: bow", c.bow, -0.5, 0.5, 0.005, &RigWindow::setCurve},
+      {&gainPositive_, "curveGainPositive", "Response: gain, + side", c.gainPositive, 0.5, 1.5, 0.005,
+       &RigWindow::setCurve},
+      {&gainNegative_, "curveGainNegative", "Response: gain, - side", c.gainNegative, 0.5, 1.5, 0.005,
+       &RigWindow::setCurve},
+      {&offset_, "curveOffset", "Response: offset, % FS", c.offset, -10, 10, 0.05, &RigWindow::setCurve},
+      {&hysteresis_, "cellHysteresis", "Cell: hysteresis, % FS", cell.hysteresis, -10, 10, 0.01, &RigWindow::setCell},
+      {&repeatability_, "cellRepeatability", "Cell: repeatability, % FS", cell.repeatability, 0, 10, 0.01,
+       &RigWindow::setCell},
+      {&zeroDrift_, "cellZeroDrift", "Cell: zero drift, % FS/min", cell.zeroDrift, -10, 10, 0.001,
+       &RigWindow::setCell}};
   for (const auto& part : parts) {
     auto* box = *part.box = new QDoubleSpinBox;
     box->setObjectName(QLatin1String(part.name));
@@ -199,30 +210,7 @@ QWidget* RigWindow::buildSettings() {
     box->setRange(part.low, part.high);
     box->setSingleStep(part.step);
     box->setValue(part.value);
-    connect(box, &QDoubleSpinBox::valueChanged, this, &RigWindow::setCurve);
-    grid->addWidget(new QLabel(QLatin1String(part.caption)), row, 0);
-    grid->addWidget(box, row, 1);
-    ++row;
-  }
-  // The cell (see Cell): what a series of rising and falling points finds.
-  const Cell cell = sim_.cell();
-  const struct {
-    QDoubleSpinBox** box;
-    const char* name;
-    const char* caption;
-    double value, low, high, step;
-  } cellParts[] = {
-      {&hysteresis_, "cellHysteresis", "Cell: hysteresis, % FS", cell.hysteresis, -10, 10, 0.01},
-      {&repeatability_, "cellRepeatability", "Cell: repeatability, % FS", cell.repeatability, 0, 10, 0.01},
-      {&zeroDrift_, "cellZeroDrift", "Cell: zero drift, % FS/min", cell.zeroDrift, -10, 10, 0.001}};
-  for (const auto& part : cellParts) {
-    auto* box = *part.box = new QDoubleSpinBox;
-    box->setObjectName(QLatin1String(part.name));
-    box->setDecimals(3);
-    box->setRange(part.low, part.high);
-    box->setSingleStep(part.step);
-    box->setValue(part.value);
-    connect(box, &QDoubleSpinBox::valueChanged, this, &RigWindow::setCell);
+    connect(box, &QDoubleSpinBox::valueChanged, this, part.changed);
     grid->addWidget(new QLabel(QLatin1String(part.caption)), row, 0);
     grid->addWidget(box, row, 1);
     ++row;
