@@ -91,10 +91,10 @@ class TestAsLeftE2E : public QObject {
     // Restore the table as found.
     s.w->setDialogSeam([&](QDialog& d) {
       auto& dialog = static_cast<window::RestoreDialog&>(d);
-      if (dialog.lstSnapshots)
-        for (int i = 0; i < dialog.lstSnapshots->count(); ++i)
-          if (dialog.lstSnapshots->item(i)->text().startsWith(QStringLiteral("As found, this session")))
-            dialog.choose(i);
+      // Only the choosing dialog has the list.
+      if (const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lstSnapshots")))
+        for (int i = 0; i < list->count(); ++i)
+          if (list->item(i)->text().startsWith(QStringLiteral("As found, this session"))) dialog.choose(i);
       return true;
     });
     control<QPushButton>(*s.w, "btnRestore")->click();
@@ -116,8 +116,9 @@ class TestAsLeftE2E : public QObject {
     window::RecordTab tab(&settings);
     tab.showSession(*session, {});
     const window::RecordWindow& window = *tab.openRecordWindow();
-    QCOMPARE(window.tblPoints->item(0, window::RecordWindow::LeftX)->text(), rig.value(43));
-    QCOMPARE(window.tblPoints->item(0, window::RecordWindow::LeftY)->text(), rig.value(48));
+    auto* tblWindowPoints = control<QTableWidget>(window, "tblWindowPoints");
+    QCOMPARE(tblWindowPoints->item(0, window::RecordWindow::LeftX)->text(), rig.value(43));
+    QCOMPARE(tblWindowPoints->item(0, window::RecordWindow::LeftY)->text(), rig.value(48));
 
     // The certificate: the as-left table is the rig's, the restore is
     // stated, the +20 % point is not what was left.

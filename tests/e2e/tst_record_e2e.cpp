@@ -50,7 +50,7 @@ Wires runTheDay(SimStation& s) {
 }
 
 QString tableCell(const window::RecordWindow& window, int row, int column) {
-  const QTableWidgetItem* item = window.tblPoints->item(row, column);
+  const QTableWidgetItem* item = control<QTableWidget>(window, "tblWindowPoints")->item(row, column);
   return item ? item->text() : QString();
 }
 
@@ -148,19 +148,21 @@ class TestRecordE2E : public QObject {
 
     // The Record tab, which the window shows after the three, and the
     // Verify tab after it.
-    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->count(), 5);
-    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(3), QStringLiteral("Calibration Record"));
-    QCOMPARE(control<QTabWidget>(*s.w, "SSTab1")->tabText(4), QStringLiteral("Verify"));
+    auto* SSTab1 = control<QTabWidget>(*s.w, "SSTab1");
+    QCOMPARE(SSTab1->count(), 5);
+    QCOMPARE(SSTab1->tabText(3), QStringLiteral("Calibration Record"));
+    QCOMPARE(SSTab1->tabText(4), QStringLiteral("Verify"));
     window::RecordTab& tab = *control<window::RecordTab>(*s.w, "recordTab");
-    control<QTabWidget>(*s.w, "SSTab1")->setCurrentIndex(3);
-    QCOMPARE(tab.tblSummary->item(0, window::RecordTab::Match)->text(), QStringLiteral("Accepted"));
+    SSTab1->setCurrentIndex(3);
+    QCOMPARE(control<QTableWidget>(tab, "tblRecordSummary")->item(0, window::RecordTab::Match)->text(),
+             QStringLiteral("Accepted"));
     const window::RecordWindow& window = *tab.openRecordWindow();
     QCOMPARE(tableCell(window, 0, window::RecordWindow::AvgFlow), QStringLiteral("300.00"));
     QCOMPARE(tableCell(window, 0, window::RecordWindow::Count), QStringLiteral("5"));
     QCOMPARE(tableCell(window, 0, window::RecordWindow::Result), QStringLiteral("Accepted"));
     QCOMPARE(tableCell(window, 0, window::RecordWindow::ErrorFs), QStringLiteral("0.000"));
     QCOMPARE(tab.selectedRow(), 0);
-    QCOMPARE(series(window.chtRun->chart(), QStringLiteral("Flow"))->count(), 5);
+    QCOMPARE(series(control<QChartView>(window, "chtWindowRun")->chart(), QStringLiteral("Flow"))->count(), 5);
   }
 
   // A record that cannot be kept: the window tells once, in its own box,
@@ -185,8 +187,9 @@ class TestRecordE2E : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(BoxProblem(s, box::clean(Op::Match)), QString());
     QCOMPARE(control<QLabel>(*s.w, "strActFlow", 0)->text(), QStringLiteral("300"));
-    QVERIFY(
-        control<window::RecordTab>(*s.w, "recordTab")->lblRecordState->text().contains(QStringLiteral("not recorded")));
+    QVERIFY(control<QLabel>(*control<window::RecordTab>(*s.w, "recordTab"), "lblRecordState")
+                ->text()
+                .contains(QStringLiteral("not recorded")));
     QCOMPARE(recorder.session().operations.size(), std::size_t(2));  // still kept in memory for the tab
   }
 

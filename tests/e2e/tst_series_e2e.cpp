@@ -150,11 +150,12 @@ class TestSeriesE2E : public QObject {
     window::RecordTab& tab = *control<window::RecordTab>(*s.w, "recordTab");
     tab.refresh();
     window::RecordWindow& rw = *tab.openRecordWindow();
-    QVERIFY(rw.tblSeries->isVisible());
-    QCOMPARE(rw.tblSeries->rowCount(), 8);  // five points and the zero's three rows
-    QCOMPARE(rw.tblSeries->item(0, 0)->text(), QStringLiteral("as left"));
-    QCOMPARE(rw.tblSeries->item(0, 1)->text(), QStringLiteral("+20 %"));
-    QCOMPARE(rw.tblSeries->item(0, 4)->text(), QString::number(*series.points[0].figures.hysteresis, 'f', 3));
+    auto* tblWindowSeries = control<QTableWidget>(rw, "tblWindowSeries");
+    QVERIFY(tblWindowSeries->isVisible());
+    QCOMPARE(tblWindowSeries->rowCount(), 8);  // five points and the zero's three rows
+    QCOMPARE(tblWindowSeries->item(0, 0)->text(), QStringLiteral("as left"));
+    QCOMPARE(tblWindowSeries->item(0, 1)->text(), QStringLiteral("+20 %"));
+    QCOMPARE(tblWindowSeries->item(0, 4)->text(), QString::number(*series.points[0].figures.hysteresis, 'f', 3));
     const record::report::ErrorPlotData plot = record::report::errorPlotData(*disk);
     QCOMPARE(plot.seriesUp.size(), std::size_t(5));
     QCOMPARE(plot.seriesDown.size(), std::size_t(5));

@@ -258,14 +258,16 @@ class TestWritesE2E : public QObject {
     bool confirm = false;
     s.w->setDialogSeam([&](QDialog& d) {
       auto& dialog = static_cast<window::RestoreDialog&>(d);
+      const auto* table = control<QTableWidget>(dialog, "tblCompare");
       QStringList rows;
-      for (int row = 0; row < dialog.tblCompare->rowCount(); ++row)
-        if (dialog.tblCompare->item(row, 0)->font().bold())
-          rows << dialog.tblCompare->item(row, 0)->text() + ": " + dialog.tblCompare->item(row, 1)->text() + " -> " +
-                      dialog.tblCompare->item(row, 2)->text();
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->font().bold())
+          rows << table->item(row, 0)->text() + ": " + table->item(row, 1)->text() + " -> " +
+                      table->item(row, 2)->text();
       compared << rows;
-      if (dialog.lstSnapshots) {
-        for (int i = 0; i < dialog.lstSnapshots->count(); ++i) captions << dialog.lstSnapshots->item(i)->text();
+      // Only the choosing dialog has the list.
+      if (const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lstSnapshots"))) {
+        for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
         dialog.choose(int(captions.indexOf(QRegularExpression("^As found, this session.*"))));
         return true;
       }

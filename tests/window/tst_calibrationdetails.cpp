@@ -14,11 +14,12 @@
 #include <QtTest>
 
 #include "record/store/Recorder.h"
+#include "support/Controls.h"
 #include "support/JournalScript.h"
-#include "window/record/BudgetTable.h"
 #include "support/MemorySettingsStore.h"
-#include "window/record/CalibrationDetails.h"
 #include "window/dialogs/DetailDialogs.h"
+#include "window/record/BudgetTable.h"
+#include "window/record/CalibrationDetails.h"
 #include "window/record/RecordTab.h"
 #include "window/record/RecordWindow.h"
 
@@ -86,12 +87,12 @@ class TestCalibrationDetails : public QObject {
   void referenceKeptPerSerial() {
     Rig rig;
     start(rig, this);
-    type(rig.tab->txtMeterSerial, QStringLiteral("../Lab"));
+    type(control<QLineEdit>(*rig.tab, "txtMeterSerial"), QStringLiteral("../Lab"));
     rig.details->editReference();
     QCOMPARE(told_.size(), qsizetype(1));
     QVERIFY2(told_[0].contains(QStringLiteral("serial number")), qPrintable(told_[0]));
 
-    type(rig.tab->txtMeterSerial, QStringLiteral("9M2-7"));
+    type(control<QLineEdit>(*rig.tab, "txtMeterSerial"), QStringLiteral("9M2-7"));
     referenceAnswer_ = window::ReferenceEntry{
         QStringLiteral("9M2-7"), QDate(2027, 1, 15), {QStringLiteral("R-1"), QDate(2026, 1, 15), 0.5, 0.01, 2, 0.1}};
     rig.details->editReference();
@@ -105,7 +106,7 @@ class TestCalibrationDetails : public QObject {
     QCOMPARE(settings_.values.value(g + QStringLiteral("CoverageFactor")), QStringLiteral("2"));
     QCOMPARE(settings_.values.value(g + QStringLiteral("DriftPercentPerYear")), QStringLiteral("0.1"));
     QVERIFY(!settings_.values.contains(kApp + QStringLiteral("/References/../Lab/Certificate")));
-    QCOMPARE(rig.tab->txtMeterDue->text(), QStringLiteral("2027-01-15"));
+    QCOMPARE(control<QLineEdit>(*rig.tab, "txtMeterDue")->text(), QStringLiteral("2027-01-15"));
     auto s = stored(rig);
     QCOMPARE(s->info.reference, referenceAnswer_->data);
     QCOMPARE(s->info.identity.meterDue, std::optional(QDate(2027, 1, 15)));
@@ -117,10 +118,10 @@ class TestCalibrationDetails : public QObject {
 
     Rig next;
     start(next, this);
-    type(next.tab->txtMeterSerial, QStringLiteral("OTHER"));
+    type(control<QLineEdit>(*next.tab, "txtMeterSerial"), QStringLiteral("OTHER"));
     QCOMPARE(stored(next)->info.reference, ReferenceData{});
-    type(next.tab->txtMeterDue, QString());
-    type(next.tab->txtMeterSerial, QStringLiteral("9M2-7"));
+    type(control<QLineEdit>(*next.tab, "txtMeterDue"), QString());
+    type(control<QLineEdit>(*next.tab, "txtMeterSerial"), QStringLiteral("9M2-7"));
     s = stored(next);
     QCOMPARE(s->info.reference.certificate, QStringLiteral("R-1"));
     QCOMPARE(s->info.identity.meterDue, std::optional(QDate(2027, 1, 15)));
@@ -158,7 +159,7 @@ class TestCalibrationDetails : public QObject {
     settings_.values.insert(kApp + QStringLiteral("/Lab/SecondPersonApproval"), QStringLiteral("true"));
     Rig rig;
     start(rig, this);
-    type(rig.tab->txtTechnician, QStringLiteral("Ann Smith"));
+    type(control<QLineEdit>(*rig.tab, "txtTechnician"), QStringLiteral("Ann Smith"));
     approvalAnswer_ = Approval{Approval::Role::Approved, QStringLiteral("ann  smith"), {}, {}, QStringLiteral("OK"), {}};
     rig.details->approve();
     QCOMPARE(told_.size(), qsizetype(1));
@@ -206,7 +207,7 @@ class TestCalibrationDetails : public QObject {
     QVERIFY2(caption.contains(QStringLiteral("reference's data is missing")), qPrintable(caption));
     QVERIFY(!caption.contains(QStringLiteral("U =")));
 
-    type(rig.tab->txtMeterSerial, QStringLiteral("9M2-7"));
+    type(control<QLineEdit>(*rig.tab, "txtMeterSerial"), QStringLiteral("9M2-7"));
     referenceAnswer_ = window::ReferenceEntry{QStringLiteral("9M2-7"),
                                               QDate(2099, 1, 1),
                                               {QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0, 2, std::nullopt}};
@@ -223,10 +224,11 @@ class TestCalibrationDetails : public QObject {
     // The record's window shows the selected point's budgets below its plots.
     window::RecordWindow window(*rig.tab);
     window.selectRow(0);
-    QCOMPARE(window.budget->budgets(), 1);
-    QCOMPARE(window.budget->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 6);
+    auto* budgetPanel = control<window::BudgetPanel>(window, "budgetPanel");
+    QCOMPARE(budgetPanel->budgets(), 1);
+    QCOMPARE(budgetPanel->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 6);
     window.selectRow(3);
-    QCOMPARE(window.budget->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 0);
+    QCOMPARE(budgetPanel->findChild<QTableWidget*>(QStringLiteral("tblBudget"))->rowCount(), 0);
   }
 
   void parsedTexts_data() {

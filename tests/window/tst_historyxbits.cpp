@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "record/store/Recorder.h"
+#include "support/Controls.h"
 #include "support/JournalScript.h"
 #include "window/record/HistoryXBits.h"
 #include "window/record/RecordTab.h"
@@ -66,12 +67,13 @@ class TestHistoryXBits : public QObject {
         {QStringLiteral("10001 ") + QStringList(9, dash).join(u' '),  // row 0 written, row 2 rejected
          QStringLiteral("  20 %: X 10001")},
     };
-    QCOMPARE(tab.recordWindow()->lstHistory->count(), 2);
+    auto* lstHistory = control<QListWidget>(*tab.recordWindow(), "lstHistory");
+    QCOMPARE(lstHistory->count(), 2);
     for (int i = 0; i < 2; ++i) {
-      const QListWidgetItem* item = tab.recordWindow()->lstHistory->item(i);
+      const QListWidgetItem* item = lstHistory->item(i);
       QVERIFY2(item->text().endsWith(QStringLiteral("   X: ") + expected[i].xBits), qPrintable(item->text()));
       QStringList tip = item->toolTip().split(u'\n');
-      if (!tab.recordWindow()->lstHistory->toolTip().isEmpty()) QCOMPARE(tip.takeFirst(), tab.recordWindow()->lstHistory->toolTip());
+      if (!lstHistory->toolTip().isEmpty()) QCOMPARE(tip.takeFirst(), lstHistory->toolTip());
       QCOMPARE(tip.size(), 11);
       QCOMPARE(tip[1], expected[i].firstTip);
       QCOMPARE(tip[10], QStringLiteral("-100 %: X ") + dash);
@@ -79,7 +81,7 @@ class TestHistoryXBits : public QObject {
 
     // Each refresh builds the list anew: the bits are added once, not again.
     tab.refresh();
-    QCOMPARE(tab.recordWindow()->lstHistory->item(1)->text().count(QStringLiteral("X: ")), 1);
+    QCOMPARE(lstHistory->item(1)->text().count(QStringLiteral("X: ")), 1);
   }
 };
 

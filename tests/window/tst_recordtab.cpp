@@ -3,6 +3,7 @@
 // identity typed on the tab.
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,13 +11,13 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QLabel>
 #include <QToolTip>
 #include <QtTest>
 
 #include "record/store/Recorder.h"
-#include "support/MemorySettingsStore.h"
+#include "support/Controls.h"
 #include "support/JournalScript.h"
+#include "support/MemorySettingsStore.h"
 #include "support/SampleRecord.h"
 #include "window/record/RecordTab.h"
 #include "window/record/RecordWindow.h"
@@ -26,14 +27,14 @@ using namespace record::store;
 namespace {
 
 QString summary(const window::RecordTab& tab, int row, int column) {
-  const QTableWidgetItem* item = tab.tblSummary->item(row, column);
+  const QTableWidgetItem* item = control<QTableWidget>(tab, "tblRecordSummary")->item(row, column);
   return item ? item->text() : QStringLiteral("<none>");
 }
 
 // The record window's cell, as the tab's session stands.
 QString cell(const window::RecordTab& tab, int row, int column) {
   tab.recordWindow()->refresh();
-  const QTableWidgetItem* item = tab.recordWindow()->tblPoints->item(row, column);
+  const QTableWidgetItem* item = control<QTableWidget>(*tab.recordWindow(), "tblWindowPoints")->item(row, column);
   return item ? item->text() : QStringLiteral("<none>");
 }
 
@@ -64,8 +65,8 @@ class TestRecordTab : public QObject {
     tab.resize(479, 520);
     tab.show();
     tab.showSession(verified, {});
-    QCOMPARE(tab.txtSerial->text(), QStringLiteral("S-9"));
-    QVERIFY(tab.txtMeterDue->styleSheet().contains(QStringLiteral("color")));
+    QCOMPARE(control<QLineEdit>(tab, "txtSerial")->text(), QStringLiteral("S-9"));
+    QVERIFY(control<QLineEdit>(tab, "txtMeterDue")->styleSheet().contains(QStringLiteral("color")));
     const auto line = [&](int row) {
       QStringList cells;
       for (int c = 0; c < window::RecordTab::Columns; ++c) cells << summary(tab, row, c);
@@ -75,34 +76,36 @@ class TestRecordTab : public QObject {
     // decision; a point neither matched nor verified is its name alone.
     // The meter is past its due date: no decision.
     QCOMPARE(line(0), (QStringList{"+ 20%", "Accepted, unsteady", "0.480  no decision", "0.010  no decision"}));
-    QVERIFY2(tab.lblRecordState->text().contains(QStringLiteral("past its calibration due date")),
-             qPrintable(tab.lblRecordState->text()));
+    auto* lblRecordState = control<QLabel>(tab, "lblRecordState");
+    QVERIFY2(lblRecordState->text().contains(QStringLiteral("past its calibration due date")),
+             qPrintable(lblRecordState->text()));
     verified.info.identity.meterDue = QDate(2099, 1, 1);
     verified.info.identity.meterOverdue = false;
     tab.showSession(verified, {});
     QCOMPARE(line(0), (QStringList{"+ 20%", "Accepted, unsteady", "0.480  FAIL", "0.010  PASS"}));
     QCOMPARE(line(2), (QStringList{"+ 60%", "Rejected: window", "", ""}));
     QCOMPARE(line(9), (QStringList{"- 100%", "", "", ""}));
-    QVERIFY(!tab.tblSummary->item(0, window::RecordTab::Match)->toolTip().isEmpty());  // unsteady: see the window
+    auto* tblRecordSummary = control<QTableWidget>(tab, "tblRecordSummary");
+    QVERIFY(!tblRecordSummary->item(0, window::RecordTab::Match)->toolTip().isEmpty());  // unsteady: see the window
     // The latest run is the chosen point; a line clicked chooses another.
     QCOMPARE(tab.selectedRow(), 2);
     QSignalSpy chosen(&tab, &window::RecordTab::rowSelected);
-    tab.tblSummary->setCurrentCell(0, window::RecordTab::Match);
+    tblRecordSummary->setCurrentCell(0, window::RecordTab::Match);
     QCOMPARE(tab.selectedRow(), 0);
     QCOMPARE(chosen.size(), 1);
     // Everything in view at once: ten lines, no scroll bar, no cut column.
-    QVERIFY(!tab.tblSummary->verticalScrollBar()->isVisible());
-    QVERIFY(!tab.tblSummary->horizontalScrollBar()->isVisible());
-    const QHeaderView* head = tab.tblSummary->horizontalHeader();
-    QCOMPARE(head->length(), tab.tblSummary->viewport()->width());
+    QVERIFY(!tblRecordSummary->verticalScrollBar()->isVisible());
+    QVERIFY(!tblRecordSummary->horizontalScrollBar()->isVisible());
+    const QHeaderView* head = tblRecordSummary->horizontalHeader();
+    QCOMPARE(head->length(), tblRecordSummary->viewport()->width());
     for (int c = 0; c < window::RecordTab::Columns; ++c)
       for (int row = 0; row < 10; ++row) {
         const QString text = summary(tab, row, c);
-        QVERIFY2(tab.tblSummary->fontMetrics().horizontalAdvance(text) + 6 <= head->sectionSize(c),
+        QVERIFY2(tblRecordSummary->fontMetrics().horizontalAdvance(text) + 6 <= head->sectionSize(c),
                  qPrintable(QStringLiteral("column %1: %2 does not fit").arg(c).arg(text)));
       }
-    QCOMPARE(tab.tblSummary->rowViewportPosition(9) + tab.tblSummary->rowHeight(9) <=
-                 tab.tblSummary->viewport()->height(),
+    QCOMPARE(tblRecordSummary->rowViewportPosition(9) + tblRecordSummary->rowHeight(9) <=
+                 tblRecordSummary->viewport()->height(),
              true);
   }
 
@@ -121,23 +124,24 @@ class TestRecordTab : public QObject {
     tab.setRecorder(&rec);
     QCOMPARE(rec.session().info.identity.technician, QStringLiteral("pat"));
     QCOMPARE(rec.session().info.identity.meterSerial, QStringLiteral("9M2-31"));
-    tab.txtSerial->setText(QStringLiteral("S-77"));
+    control<QLineEdit>(tab, "txtSerial")->setText(QStringLiteral("S-77"));
     const QString due = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
-    tab.txtMeterDue->setText(due);
-    emit tab.txtMeterDue->editingFinished();
+    auto* txtMeterDue = control<QLineEdit>(tab, "txtMeterDue");
+    txtMeterDue->setText(due);
+    emit txtMeterDue->editingFinished();
     QCOMPARE(rec.session().info.identity.serial, QStringLiteral("S-77"));
     QVERIFY(rec.session().info.identity.meterOverdue);
     QCOMPARE(settings.value(common::kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterDue"), {}), due);
     const auto stored = rec.store().loadUid(rec.session().info.uid);
     QCOMPARE(stored->info.identity.serial, QStringLiteral("S-77"));
     QVERIFY(stored->info.identity.meterOverdue);
-    QVERIFY(tab.txtMeterDue->styleSheet().contains(QStringLiteral("color")));
+    QVERIFY(txtMeterDue->styleSheet().contains(QStringLiteral("color")));
     // Not a date: kept as typed on the tab, no due date in the record.
-    tab.txtMeterDue->setText(QStringLiteral("next May"));
-    emit tab.txtMeterDue->editingFinished();
+    txtMeterDue->setText(QStringLiteral("next May"));
+    emit txtMeterDue->editingFinished();
     QVERIFY(!rec.session().info.identity.meterDue);
     QVERIFY(!rec.session().info.identity.meterOverdue);
-    QVERIFY(!tab.txtMeterDue->toolTip().isEmpty());
+    QVERIFY(!txtMeterDue->toolTip().isEmpty());
   }
 
   // Control and direction characters typed or pasted into the identity (or
@@ -163,12 +167,14 @@ class TestRecordTab : public QObject {
     window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     QCOMPARE(rec.session().info.identity.meterSerial, taken);
-    tab.txtSerial->setText(typed);
-    emit tab.txtSerial->editingFinished();
+    auto* txtSerial = control<QLineEdit>(tab, "txtSerial");
+    txtSerial->setText(typed);
+    emit txtSerial->editingFinished();
     QCOMPARE(rec.session().info.identity.serial, taken);
-    QCOMPARE(tab.txtSerial->text(), taken);
+    QCOMPARE(txtSerial->text(), taken);
     QCOMPARE(rec.store().loadUid(rec.session().info.uid)->info.identity.serial, taken);
-    QVERIFY2(tab.lblRecordState->text().contains(named), qPrintable(tab.lblRecordState->text()));
+    auto* lblRecordState = control<QLabel>(tab, "lblRecordState");
+    QVERIFY2(lblRecordState->text().contains(named), qPrintable(lblRecordState->text()));
   }
 
   // The earlier sessions of the serial typed, newest first; one opens,
@@ -186,10 +192,10 @@ class TestRecordTab : public QObject {
     window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.show();
-    QListWidget* history = tab.recordWindow()->lstHistory;
+    QListWidget* history = control<QListWidget>(*tab.recordWindow(), "lstHistory");
     QCOMPARE(history->count(), 0);  // no serial yet
-    tab.txtSerial->setText(QStringLiteral("S-9"));
-    emit tab.txtSerial->editingFinished();
+    control<QLineEdit>(tab, "txtSerial")->setText(QStringLiteral("S-9"));
+    emit control<QLineEdit>(tab, "txtSerial")->editingFinished();
     QCOMPARE(history->count(), 1);  // the earlier one, not this one
     history->setCurrentRow(0);
     const auto id = tab.selectedHistoryId();
@@ -199,8 +205,8 @@ class TestRecordTab : public QObject {
     QVERIFY(view && view->isWindow() && view->isVisible());
     QCOMPARE(summary(*view, 0, window::RecordTab::Match), QStringLiteral("Accepted, unsteady"));
     QCOMPARE(cell(*view, 0, window::RecordWindow::Result), QStringLiteral("Accepted"));
-    QCOMPARE(view->txtSerial->text(), QStringLiteral("S-9"));
-    QVERIFY(view->txtSerial->isReadOnly());
+    QCOMPARE(control<QLineEdit>(*view, "txtSerial")->text(), QStringLiteral("S-9"));
+    QVERIFY(control<QLineEdit>(*view, "txtSerial")->isReadOnly());
     view->close();
     // Hidden, the tab follows a change of who and what at once, and the
     // runs when it shows again.
@@ -208,7 +214,7 @@ class TestRecordTab : public QObject {
     journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, core::journal::MatchResult::Accepted);
     QCOMPARE(summary(tab, 0, window::RecordTab::Match), QString());
     rec.setIdentity({});
-    QCOMPARE(tab.txtSerial->text(), QString());
+    QCOMPARE(control<QLineEdit>(tab, "txtSerial")->text(), QString());
     QCOMPARE(history->count(), 0);
     journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
     QCOMPARE(cell(tab, 0, window::RecordWindow::Count), QStringLiteral("2"));
@@ -226,12 +232,13 @@ class TestRecordTab : public QObject {
     QString reason = QStringLiteral("The lab database lab.example cannot be reached (could not connect <to> server:");
     for (int i = 0; i < 80; ++i) reason += QStringLiteral(" word%1").arg(i);
     reason += QStringLiteral(").\nRows waiting to be sent: 3.");
-    tab.lblStore->setText(QStringLiteral("short"));
-    tab.lblStore->setToolTip(reason);
-    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), tab.lblStore->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(tab.lblStore, &help);
+    auto* lblStore = control<QLabel>(tab, "lblStore");
+    lblStore->setText(QStringLiteral("short"));
+    lblStore->setToolTip(reason);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), lblStore->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(lblStore, &help);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(tab.lblStore->toolTip(), reason);
+    QCOMPARE(lblStore->toolTip(), reason);
     QVERIFY(Qt::mightBeRichText(QToolTip::text()));
     QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;to&gt;")));
     QWidget* tip = nullptr;

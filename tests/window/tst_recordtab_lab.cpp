@@ -13,6 +13,7 @@
 #include "record/lab/LabLink.h"
 #include "record/lab/LabRecord.h"
 #include "record/store/Recorder.h"
+#include "support/Controls.h"
 #include "support/JournalScript.h"
 #include "support/MemorySettingsStore.h"
 #include "support/PgServer.h"
@@ -84,13 +85,14 @@ class TestRecordTabLab : public QObject {
     window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
-    QVERIFY2(tab.lblStore->text().startsWith(QStringLiteral("Lab database postgresql://calib@/")),
-             qPrintable(tab.lblStore->text()));
+    auto* lblStore = control<QLabel>(tab, "lblStore");
+    QTRY_VERIFY_WITH_TIMEOUT(lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
+    QVERIFY2(lblStore->text().startsWith(QStringLiteral("Lab database postgresql://calib@/")),
+             qPrintable(lblStore->text()));
     // In full on hovering: the local file too, and the count.
-    QVERIFY(tab.lblStore->toolTip().contains(dir.filePath(QStringLiteral("record.sqlite"))));
-    QVERIFY(tab.lblStore->toolTip().contains(QLatin1String("Rows waiting to be sent: 0.")));
-    QVERIFY(tab.lblStore->styleSheet().isEmpty());
+    QVERIFY(lblStore->toolTip().contains(dir.filePath(QStringLiteral("record.sqlite"))));
+    QVERIFY(lblStore->toolTip().contains(QLatin1String("Rows waiting to be sent: 0.")));
+    QVERIFY(lblStore->styleSheet().isEmpty());
 
     QVERIFY(server_->stop());
     journalscript::matchRun(rec, journalscript::setupRow0(3), {200, 201, 199}, core::journal::MatchResult::Accepted,
@@ -99,14 +101,14 @@ class TestRecordTabLab : public QObject {
                               QCoreApplication::processEvents();  // the network never holds a reading up
                             });
     inOperation = false;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String("(the server cannot be reached).")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lblStore->text().endsWith(QLatin1String("(the server cannot be reached).")), 10000);
     const QRegularExpressionMatch away =
-        QRegularExpression(QStringLiteral(": ([1-9]\\d*) rows? waiting")).match(tab.lblStore->text());
-    QVERIFY2(away.hasMatch(), qPrintable(tab.lblStore->text()));
-    const QString full = tab.lblStore->toolTip();
+        QRegularExpression(QStringLiteral(": ([1-9]\\d*) rows? waiting")).match(lblStore->text());
+    QVERIFY2(away.hasMatch(), qPrintable(lblStore->text()));
+    const QString full = lblStore->toolTip();
     QVERIFY2(full.contains(QStringLiteral("Rows waiting to be sent: %1.").arg(away.captured(1))), qPrintable(full));
     QVERIFY2(full.contains(QLatin1String("The record is kept on this computer")), qPrintable(full));
-    QVERIFY(tab.lblStore->styleSheet().contains(QLatin1String("color")));
+    QVERIFY(lblStore->styleSheet().contains(QLatin1String("color")));
     QTRY_COMPARE_WITH_TIMEOUT(told.texts.size(), 1, 5000);
     QVERIFY2(told.texts[0].contains(QLatin1String("cannot be reached")), qPrintable(told.texts[0]));
     match(rec);  // more work while it is away: still told once
@@ -115,8 +117,8 @@ class TestRecordTabLab : public QObject {
     QVERIFY(!told.duringOperation);
 
     QVERIFY(server_->start());
-    QTRY_VERIFY_WITH_TIMEOUT(tab.lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
-    QVERIFY(tab.lblStore->styleSheet().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(lblStore->text().endsWith(QLatin1String(": every row sent.")), 10000);
+    QVERIFY(lblStore->styleSheet().isEmpty());
     QCOMPARE(server_->value(QStringLiteral("SELECT count(*) FROM readings")).toInt(), 6);
     QCOMPARE(told.texts.size(), 1);
   }
@@ -153,9 +155,10 @@ class TestRecordTabLab : public QObject {
     tab.setRecorder(&rec);
     tab.setLab(&lab);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
-    QTRY_COMPARE_WITH_TIMEOUT(tab.recordWindow()->lstHistory->count(), 2, 10000);
+    auto* lstHistory = control<QListWidget>(*tab.recordWindow(), "lstHistory");
+    QTRY_COMPARE_WITH_TIMEOUT(lstHistory->count(), 2, 10000);
     QStringList lines;
-    for (int i = 0; i < tab.recordWindow()->lstHistory->count(); ++i) lines << tab.recordWindow()->lstHistory->item(i)->text();
+    for (int i = 0; i < lstHistory->count(); ++i) lines << lstHistory->item(i)->text();
     const int theirs = lines.indexOf(QRegularExpression(QStringLiteral(".*rig-b.*")));
     const int ours = 1 - theirs;
     QVERIFY2(theirs >= 0, qPrintable(lines.join(u'\n')));
@@ -165,9 +168,9 @@ class TestRecordTabLab : public QObject {
     // figures are not on this computer.
     QVERIFY2(lines[ours].contains(QLatin1String("   X: 10001")), qPrintable(lines[ours]));
     QVERIFY(!lines[theirs].contains(QLatin1String("X: ")));
-    tab.recordWindow()->lstHistory->setCurrentRow(theirs);
+    lstHistory->setCurrentRow(theirs);
     QVERIFY(!tab.selectedHistoryId());
-    tab.recordWindow()->lstHistory->setCurrentRow(ours);
+    lstHistory->setCurrentRow(ours);
     QVERIFY(tab.selectedHistoryId());
 
     // Once this computer's earlier session is on the server too, it is
@@ -175,7 +178,7 @@ class TestRecordTabLab : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(lab.sync()->status().state == LabStatus::State::UpToDate, 10000);
     rec.setIdentity(serial(QStringLiteral("SN-7")));
     QTest::qWait(200);
-    QCOMPARE(tab.recordWindow()->lstHistory->count(), 2);
+    QCOMPARE(lstHistory->count(), 2);
   }
 
   // A URI that carries a password: not used, the record stays on this
@@ -192,10 +195,11 @@ class TestRecordTabLab : public QObject {
     window::RecordTab tab(&settings);
     tab.setRecorder(&rec);
     tab.setLab(&lab);
-    QCOMPARE(tab.lblStore->text(), QStringLiteral("Record on this computer only: the lab database setting is not used."));
-    QVERIFY(tab.lblStore->toolTip().startsWith(QLatin1String("This computer only: ")));
-    QVERIFY2(tab.lblStore->toolTip().contains(QLatin1String("password")), qPrintable(tab.lblStore->toolTip()));
-    QVERIFY(!tab.lblStore->toolTip().contains(QLatin1String("s3cret")));
+    auto* lblStore = control<QLabel>(tab, "lblStore");
+    QCOMPARE(lblStore->text(), QStringLiteral("Record on this computer only: the lab database setting is not used."));
+    QVERIFY(lblStore->toolTip().startsWith(QLatin1String("This computer only: ")));
+    QVERIFY2(lblStore->toolTip().contains(QLatin1String("password")), qPrintable(lblStore->toolTip()));
+    QVERIFY(!lblStore->toolTip().contains(QLatin1String("s3cret")));
     QTRY_COMPARE(told.size(), 1);
     QVERIFY(!told[0].contains(QLatin1String("s3cret")));
   }

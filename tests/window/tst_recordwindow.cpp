@@ -79,8 +79,9 @@ class TestRecordWindow : public QObject {
         h.store.save(keys::kApplication, ref, key, QString::fromLatin1(value));
     window::FrmMain& w = h.start();
     window::RecordTab& tab = *control<window::RecordTab>(w, "recordTab");
-    tab.txtMeterSerial->setText(QStringLiteral("9M2-7"));  // its data and due date come from the settings
-    emit tab.txtMeterSerial->editingFinished();
+    auto* txtMeterSerial = control<QLineEdit>(tab, "txtMeterSerial");
+    txtMeterSerial->setText(QStringLiteral("9M2-7"));  // its data and due date come from the settings
+    emit txtMeterSerial->editingFinished();
 
     core::journal::VerificationSetup setup;
     setup.point = {0, 20, 95, 105, 10, QStringLiteral("1.0 %"), 500, QStringLiteral("ltr/min"), false};
@@ -116,8 +117,9 @@ class TestRecordWindow : public QObject {
                                                                         ? QStringLiteral("guarded acceptance")
                                                                         : QStringLiteral("simple acceptance")));
     tab.refresh();
-    QCOMPARE(tab.tblSummary->item(0, window::RecordTab::AsFound)->text(), QStringLiteral("0.952  ") + decision);
-    QCOMPARE(tab.tblSummary->item(0, window::RecordTab::AsLeft)->text(), QStringLiteral("0.952  ") + decision);
+    auto* tblRecordSummary = control<QTableWidget>(tab, "tblRecordSummary");
+    QCOMPARE(tblRecordSummary->item(0, window::RecordTab::AsFound)->text(), QStringLiteral("0.952  ") + decision);
+    QCOMPARE(tblRecordSummary->item(0, window::RecordTab::AsLeft)->text(), QStringLiteral("0.952  ") + decision);
     // Each word in full in the fixed window.
     for (const char* name : {"strVerifyResult", "strVerifyStage"}) {
       const QLabel* l = control<QLabel>(w, name, 0);
@@ -128,11 +130,12 @@ class TestRecordWindow : public QObject {
     QVERIFY2(verifyTab->minimumSizeHint().width() <= page->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(verifyTab->minimumSizeHint().width()).arg(page->width())));
     window::RecordWindow& rw = *tab.openRecordWindow();
-    QCOMPARE(rw.tblPoints->item(0, window::RecordWindow::FoundDecision)->text(), decision);
-    QCOMPARE(rw.tblPoints->item(0, window::RecordWindow::LeftDecision)->text(), decision);
+    auto* tblWindowPoints = control<QTableWidget>(rw, "tblWindowPoints");
+    QCOMPARE(tblWindowPoints->item(0, window::RecordWindow::FoundDecision)->text(), decision);
+    QCOMPARE(tblWindowPoints->item(0, window::RecordWindow::LeftDecision)->text(), decision);
     // Without a decision, each says why.
     QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->toolTip().isEmpty(), bool(decided));
-    QCOMPARE(rw.tblPoints->item(0, window::RecordWindow::FoundDecision)->toolTip().isEmpty(), bool(decided));
+    QCOMPARE(tblWindowPoints->item(0, window::RecordWindow::FoundDecision)->toolTip().isEmpty(), bool(decided));
     // The certificate: its statements of conformity and its table of the
     // errors as found and as left.
     const QString conformity = record::report::certificate::conformity(s);
@@ -171,7 +174,7 @@ class TestRecordWindow : public QObject {
     tab.showSession(*session, {h[1]});
     window::RecordWindow& rw = *tab.openRecordWindow();
     const auto cell = [&](int row, int column) {
-      const QTableWidgetItem* item = rw.tblPoints->item(row, column);
+      const QTableWidgetItem* item = control<QTableWidget>(rw, "tblWindowPoints")->item(row, column);
       return item ? item->text() : QStringLiteral("<none>");
     };
 
@@ -202,10 +205,10 @@ class TestRecordWindow : public QObject {
 
     // The latest run is plotted first: row 2, its window as a band.
     QCOMPARE(tab.selectedRow(), 2);
-    QCOMPARE(rw.tblPoints->currentRow(), 2);
+    QCOMPARE(control<QTableWidget>(rw, "tblWindowPoints")->currentRow(), 2);
     rw.selectRow(0);
     QCOMPARE(tab.selectedRow(), 0);  // chosen here, chosen on the tab
-    QChart* run = rw.chtRun->chart();
+    QChart* run = control<QChartView>(rw, "chtWindowRun")->chart();
     QLineSeries* flow = line(run, QStringLiteral("Flow"));
     QLineSeries* x = line(run, QStringLiteral("X bits"));
     QVERIFY(flow && x);
@@ -219,13 +222,15 @@ class TestRecordWindow : public QObject {
     QCOMPARE(band->upperSeries()->points().last(), QPointF(4, 210));
 
     // The curve: five points a side, the negative half below zero.
-    QLineSeries* found = line(rw.chtCurve->chart(), QStringLiteral("As found"));
-    QLineSeries* left = line(rw.chtCurve->chart(), QStringLiteral("As left"));
+    auto* chtWindowCurve = control<QChartView>(rw, "chtWindowCurve");
+    QLineSeries* found = line(chtWindowCurve->chart(), QStringLiteral("As found"));
+    QLineSeries* left = line(chtWindowCurve->chart(), QStringLiteral("As left"));
     QCOMPARE(found->count(), 10);
     QCOMPARE(found->points().first(), QPointF(-15000, -20000));
     QVERIFY(left->points().contains(QPointF(10001, 5000)));
 
-    QCOMPARE(rw.lstHistory->count(), 1);
+    auto* lstHistory = control<QListWidget>(rw, "lstHistory");
+    QCOMPARE(lstHistory->count(), 1);
 
     // The plot in a resizable window of its own.
     rw.findChild<QPushButton*>(QStringLiteral("btnOpen_chtRun"))->click();
@@ -239,7 +244,7 @@ class TestRecordWindow : public QObject {
 
     // A line of the history chosen and the window closed: Traffic… on the
     // tab no longer opens that session unseen.
-    rw.lstHistory->setCurrentRow(0);
+    lstHistory->setCurrentRow(0);
     QVERIFY(tab.selectedHistoryId());
     rw.close();
     QVERIFY(!tab.selectedHistoryId());
@@ -270,7 +275,9 @@ class TestRecordWindow : public QObject {
     rw->resize(1400, 900);
     QCOMPARE(rw->size(), QSize(1400, 900));
 
-    const auto cell = [&](int row, int column) { return rw->tblPoints->item(row, column)->text(); };
+    const auto cell = [&](int row, int column) {
+      return control<QTableWidget>(*rw, "tblWindowPoints")->item(row, column)->text();
+    };
     QCOMPARE(cell(0, window::RecordWindow::FoundError), QStringLiteral("0.480"));
     QCOMPARE(cell(0, window::RecordWindow::FoundDecision), QStringLiteral("FAIL"));
     QCOMPARE(cell(0, window::RecordWindow::LeftError), QStringLiteral("0.010"));
@@ -287,17 +294,17 @@ class TestRecordWindow : public QObject {
     QCOMPARE(d.asFound[0], QPointF(-20, -0.22));  // ordered by flow
     QCOMPARE(d.asLeft.size(), std::size_t(1));
     QCOMPARE(d.limits, (std::vector<QPointF>{{-20, 0.25}, {20, 0.25}}));  // each point's own
-    QVERIFY(!rw->pltErrors->grab().isNull());
+    QVERIFY(!control<QWidget>(*rw, "pltWindowErrors")->grab().isNull());
 
     // The run plot of +20 %: its readings, the nominal flow and the mean.
     rw->selectRow(0);
-    QChart* run = rw->chtRun->chart();
+    QChart* run = control<QChartView>(*rw, "chtWindowRun")->chart();
     QVERIFY(line(run, QStringLiteral("Nominal")) && line(run, QStringLiteral("Mean")));
     QCOMPARE(line(run, QStringLiteral("Nominal"))->at(0).y(), 100.0);
     QCOMPARE(line(run, QStringLiteral("Mean"))->at(0).y(), 101.0);
-    QVERIFY(line(rw->chtCurve->chart(), QStringLiteral("As found")));
+    QVERIFY(line(control<QChartView>(*rw, "chtWindowCurve")->chart(), QStringLiteral("As found")));
     QCOMPARE(rw, tab.recordWindow());  // the window the tab made, and fills the history of
-    QVERIFY(rw->lstHistory->count() >= 1);
+    QVERIFY(control<QListWidget>(*rw, "lstHistory")->count() >= 1);
 
     // It follows the tab: a session without verifications empties the errors.
     tab.showSession(sample::session(), {});

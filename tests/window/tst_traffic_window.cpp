@@ -18,6 +18,7 @@
 
 #include "record/store/Recorder.h"
 #include "record/store/TrafficRecord.h"
+#include "support/Controls.h"
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
 #include "window/record/RecordTab.h"
@@ -378,16 +379,17 @@ class TestTrafficWindow : public QObject {
     auto* button = tab.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Traffic…"));
-    tab.recordWindow()->lstHistory->clear();
+    auto* lstHistory = control<QListWidget>(*tab.recordWindow(), "lstHistory");
+    lstHistory->clear();
     button->click();
     auto* w = tab.findChild<window::TrafficWindow*>();
     QVERIFY(w && w->isVisible());
     QCOMPARE(rowsOf(*w), 3);
     QVERIFY(w->chkFollow->isChecked());
 
-    auto* item = new QListWidgetItem(QStringLiteral("earlier"), tab.recordWindow()->lstHistory);
+    auto* item = new QListWidgetItem(QStringLiteral("earlier"), lstHistory);
     item->setData(Qt::UserRole, id);
-    tab.recordWindow()->lstHistory->setCurrentItem(item);
+    lstHistory->setCurrentItem(item);
     button->click();
     QCOMPARE(tab.findChildren<window::TrafficWindow*>().size(), 1);  // the same window, now on the record
     QCOMPARE(rowsOf(*w), 1);

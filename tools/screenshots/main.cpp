@@ -306,9 +306,10 @@ int main(int argc, char** argv) {
   // run plotted, the -20 % point's run turned down.
   window::RecordTab& tab = *control<window::RecordTab>(w, "recordTab");
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(3);
-  for (auto [field, text] : {std::pair{tab.txtTag, "FT-101"}, std::pair{tab.txtSerial, "7K4-20417"},
-                             std::pair{tab.txtWorkOrder, "WO-5531"}, std::pair{tab.txtMeterSerial, "9M2-0788"},
-                             std::pair{tab.txtMeterDue, "2027-03-31"}}) {
+  for (auto [name, text] :
+       {std::pair{"txtTag", "FT-101"}, std::pair{"txtSerial", "7K4-20417"}, std::pair{"txtWorkOrder", "WO-5531"},
+        std::pair{"txtMeterSerial", "9M2-0788"}, std::pair{"txtMeterDue", "2027-03-31"}}) {
+    auto* field = control<QLineEdit>(tab, QLatin1String(name));
     field->setText(QString::fromLatin1(text));
     emit field->editingFinished();
   }
@@ -325,7 +326,8 @@ int main(int argc, char** argv) {
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));
   }
   if (!run.check(differing.isEmpty(), QStringLiteral("the record's table is not the rig's: ") + differing.join(", ")) ||
-      !run.check(tab.tblSummary->item(0, window::RecordTab::Match)->text() == QStringLiteral("Accepted"),
+      !run.check(control<QTableWidget>(tab, "tblRecordSummary")->item(0, window::RecordTab::Match)->text() ==
+                     QStringLiteral("Accepted"),
                  QStringLiteral("the record does not show the +20 % point accepted")) ||
       !picture(3, QStringLiteral("calibration-record.png")))
     return fail(run.error);
@@ -409,7 +411,7 @@ int main(int argc, char** argv) {
   recordWindow->resize(1100, 900);
   recordWindow->selectRow(0);
   if (!run.save(unfocused(*recordWindow), QStringLiteral("record-window.png")) ||
-      !run.save(recordWindow->pltErrors->grab(), QStringLiteral("error-plot.png")))
+      !run.save(control<QWidget>(*recordWindow, "pltWindowErrors")->grab(), QStringLiteral("error-plot.png")))
     return fail(run.error);
   recordWindow->close();
   recorder.endSession();

@@ -48,14 +48,14 @@ class RestoreDialog : public QDialog {
   const RestoreChoice* chosen() const;
   void choose(int row);
 
+  enum Column { Register, Present, Recorded, Columns };
+
+ private:
   QListWidget* lstSnapshots = nullptr;  // choosing only
   QTableWidget* tblCompare = nullptr;   // Register | VKR7K4 now | Recorded
   QLabel* lblSummary = nullptr;
   QDialogButtonBox* buttons = nullptr;
 
-  enum Column { Register, Present, Recorded, Columns };
-
- private:
   void build(const QString& buttonText);
   void showLines(const QList<core::RestoreLine>& lines, bool presentRead);
 

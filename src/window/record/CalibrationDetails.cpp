@@ -49,7 +49,7 @@ CalibrationDetails::CalibrationDetails(RecordTab* tab, common::ISettingsStore* s
   budget_->setToolTip(tr("The uncertainty budget of the selected point"));
   connect(budget_, &QPushButton::clicked, this, &CalibrationDetails::openBudget);
   // After the tab has taken the typed serial into the identity.
-  connect(tab_->txtMeterSerial, &QLineEdit::editingFinished, this, &CalibrationDetails::pushToSession);
+  connect(tab_, &RecordTab::meterSerialEdited, this, &CalibrationDetails::pushToSession);
   connect(tab_, &RecordTab::sessionShown, this, &CalibrationDetails::pushToSession);
 }
 
@@ -116,7 +116,7 @@ void CalibrationDetails::editLab() {
 
 void CalibrationDetails::editReference() {
   if (busy_ && busy_()) return;
-  const QString serial = tab_->txtMeterSerial->text().trimmed();
+  const QString serial = tab_->meterSerialText().trimmed();
   if (!record::store::usableReferenceSerial(serial)) {
     tell_(tr("Please type the reference meter's serial number in \"Ref. meter\" first "
              "(at most 64 characters, no / or \\)."),
@@ -125,7 +125,7 @@ void CalibrationDetails::editReference() {
   }
   ReferenceEntry now = referenceEntry(serial);
   if (!now.due) {
-    const QDate typed = QDate::fromString(tab_->txtMeterDue->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate typed = QDate::fromString(tab_->meterDueText().trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (typed.isValid()) now.due = typed;
   }
   const std::optional<ReferenceEntry> entry = dialogs_.editReference(now);

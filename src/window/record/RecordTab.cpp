@@ -97,6 +97,7 @@ RecordTab::RecordTab(common::ISettingsStore* settings, QWidget* parent) : QWidge
   // the earlier sessions, which it lists, are there from the start.
   recordWindow_ = new RecordWindow(*this, this);
   fillSummary();
+  connect(txtMeterSerial, &QLineEdit::editingFinished, this, &RecordTab::meterSerialEdited);
 }
 
 QPushButton* RecordTab::addButton(const QString& objectName, const QString& caption) {
@@ -119,6 +120,9 @@ QPushButton* RecordTab::addViewButton(const QString& objectName, const QString& 
   views->insertWidget(views->count() - 1, b);
   return b;
 }
+
+QString RecordTab::meterSerialText() const { return txtMeterSerial->text(); }
+QString RecordTab::meterDueText() const { return txtMeterDue->text(); }
 
 void RecordTab::setMeterDue(const QString& due) {
   if (txtMeterDue->text() == due) return;

@@ -63,6 +63,9 @@ class RecordTab : public QWidget {
   void sessionShown();
   // The point whose run and budgets are shown was chosen (0..9, -1: none).
   void rowSelected(int row);
+  // The operator finished typing the reference meter's serial, once the
+  // identity has taken it.
+  void meterSerialEdited();
 
  public:
 
@@ -102,24 +105,14 @@ class RecordTab : public QWidget {
 
   // Types a due date into the reference's field, as the operator would.
   void setMeterDue(const QString& due);
+  // The reference meter's serial and due date as they stand typed.
+  QString meterSerialText() const;
+  QString meterDueText() const;
 
   // The point whose last run the record window's plot shows and whose
   // budget Budget… gives (0..9, -1: none); chosen here or in the window.
   int selectedRow() const { return selectedRow_; }
   void selectRow(int row);
-
-  QLineEdit* txtTag = nullptr;
-  QLineEdit* txtSerial = nullptr;
-  QLineEdit* txtWorkOrder = nullptr;
-  QLineEdit* txtTechnician = nullptr;
-  QLineEdit* txtMeterSerial = nullptr;
-  QLineEdit* txtMeterDue = nullptr;  // yyyy-mm-dd
-  QLabel* lblRecordState = nullptr;
-  QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
-  QTableWidget* tblSummary = nullptr;  // a line a point
-  QHBoxLayout* views = nullptr;        // the row of addViewButton()
-  QHBoxLayout* actions = nullptr;  // the row of addButton()
-  QHBoxLayout* details = nullptr;  // the row of addDetailButton()
 
   // The summary's columns: the point, its last match's result, its latest
   // error as found and as left (% of full scale) with the decision.
@@ -141,6 +134,19 @@ class RecordTab : public QWidget {
   void fillInterval();
   void showLabStatus();
   void historyFromLab(const QString& serial, const std::vector<record::store::SessionSummary>& sessions, bool ok);
+
+  QLineEdit* txtTag = nullptr;
+  QLineEdit* txtSerial = nullptr;
+  QLineEdit* txtWorkOrder = nullptr;
+  QLineEdit* txtTechnician = nullptr;
+  QLineEdit* txtMeterSerial = nullptr;
+  QLineEdit* txtMeterDue = nullptr;  // yyyy-mm-dd
+  QLabel* lblRecordState = nullptr;
+  QLabel* lblStore = nullptr;  // the store in use, the rows waiting for the lab database (all of it: its tooltip)
+  QTableWidget* tblSummary = nullptr;  // a line a point
+  QHBoxLayout* views = nullptr;        // the row of addViewButton()
+  QHBoxLayout* actions = nullptr;      // the row of addButton()
+  QHBoxLayout* details = nullptr;      // the row of addDetailButton()
 
   common::ISettingsStore* settings_ = nullptr;
   record::store::Recorder* recorder_ = nullptr;

@@ -41,6 +41,16 @@ class RecordWindow : public QWidget {
   // Chooses the point whose run and budgets are shown, here and on the tab.
   void selectRow(int row);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // The tab fills the earlier sessions and the interval; HistoryXBits
+  // amends the earlier sessions' lines.
+  friend class RecordTab;
+  friend class HistoryXBits;
+
   QTableWidget* tblPoints = nullptr;
   QChartView* chtRun = nullptr;
   QChartView* chtCurve = nullptr;
@@ -57,11 +67,6 @@ class RecordWindow : public QWidget {
   QLabel* lblInterval = nullptr;
   BudgetPanel* budget = nullptr;  // the selected point's uncertainty budgets
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
   void fillTable();
   void fillSeries();
   void showRow(int row);
