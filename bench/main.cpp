@@ -18,6 +18,9 @@
 //                time (default 3, 1 with --quick)
 //     --variant  measure only the named program variants (bench/Variants.h)
 //     --no-xvfb  offscreen only
+//     --reading-options, --work-order
+//                only that table, measured in process (bench/ReadingsCost.h,
+//                bench/WorkOrderCost.h)
 //     --output   where the figures go besides standard output (default
 //                vkr-bench-figures.md beside vkr-bench); it says where
 // Exit status: 0 all targets met, 3 a target missed, 1 a run went wrong (an
@@ -45,6 +48,7 @@
 #include "ReadingsCost.h"
 #include "TrafficCost.h"
 #include "Variants.h"
+#include "WorkOrderCost.h"
 #include "support/PgServer.h"
 #include "sim/core/Simulator.h"
 
@@ -172,6 +176,7 @@ struct Options {
   QStringList variants;
   bool xvfb = true;
   bool readingOptionsOnly = false;  // only the table of the reading options
+  bool workOrderOnly = false;       // only the work order's
 };
 
 QString expectBoxes(const Sample& s, const QStringList& allowed) {
@@ -425,6 +430,8 @@ std::optional<Options> parse(int argc, char** argv) {
       opt.xvfb = false;
     else if (a == "--reading-options")
       opt.readingOptionsOnly = true;
+    else if (a == "--work-order")
+      opt.workOrderOnly = true;
     else if (a == "--repeat" && i + 1 < argc)
       repeat = std::max(1, QByteArray(argv[++i]).toInt());
     else if (a == "--variant" && i + 1 < argc)
@@ -443,13 +450,17 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> parsed = parse(argc, argv);
   if (!parsed) {
-    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--reading-options] [--output FILE]\n");
+    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--reading-options] [--work-order] [--output FILE]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
   Options opt = *parsed;
   if (opt.readingOptionsOnly) {
     std::fputs(qPrintable(readingOptionsReport(opt.quick)), stdout);
+    return 0;
+  }
+  if (opt.workOrderOnly) {
+    std::fputs(qPrintable(workOrderReport(opt.quick)), stdout);
     return 0;
   }
   if (opt.output.isEmpty())
@@ -515,12 +526,15 @@ int main(int argc, char** argv) {
   report.script = bench.runScript(report.program.front().run, opt.repeat);
   progress(QStringLiteral("the reading options, in process..."));
   const QString readingOptions = readingOptionsReport(opt.quick);
+  progress(QStringLiteral("the whole work order, in process..."));
+  const QString workOrderFigures = workOrderReport(opt.quick);
   report.load = loadAverage();
   sim.stop();
   QString text;
   const int status = report.print(&text);
   text += trafficCostReport() + u'\n';
   text += readingOptions;
+  text += workOrderFigures;
   std::fputs(qPrintable(text), stdout);
   std::fflush(stdout);
   QFile figures(opt.output);
