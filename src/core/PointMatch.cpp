@@ -180,13 +180,13 @@ bool MatchRun::plausible(const journal::MatchEnd& averages) {
                                   averages.averageX};
   for (const int written : {side, mirrored() ? 1 : -1}) {
     if (written < 0) continue;
-    if (const std::optional<Crossing> c = CrossedPoint(s_.matched(), s_.known(), written, k, p)) {
+    if (const std::optional<Crossing> c = CrossedPoint(s_.knowledge().matched(), s_.knowledge().known(), written, k, p)) {
       s_.journal().matchEnded(refused);
       s_.tell(crossingText(row_, p, written, *c), QStringLiteral("POINT NOT WRITTEN!"));
       return false;
     }
   }
-  const double expected = ExpectedXBits(s_.known(), side, k, p.y);
+  const double expected = ExpectedXBits(s_.knowledge().known(), side, k, p.y);
   if (FarFromExpected(p.x, expected) &&
       !s_.ask(farText(row_, p, expected), QStringLiteral("CHECK X BITS!"))) {
     s_.journal().matchEnded({MatchResult::RefusedUnconfirmed, refused.averageFlow, refused.averageY,
@@ -224,8 +224,8 @@ void MatchRun::writeThePoint() {
   // It counts as this session's point while the transmitter holds it, as
   // the read-back found.
   const int k = comms::tx::RowPoint(row_);
-  s_.matched().set(negative_ ? 1 : 0, k, point());
-  if (mirrored()) s_.matched().set(1, k, point());
+  s_.knowledge().matched().set(negative_ ? 1 : 0, k, point());
+  if (mirrored()) s_.knowledge().matched().set(1, k, point());
 }
 
 // Step 9, for a run that got past the prompt.

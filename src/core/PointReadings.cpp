@@ -161,7 +161,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
     m.setSettling(shown);
     if (s_.takeAbort()) {
       s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-      s_.keepReply(comms::kBadCommsReading);
+      s_.knowledge().keepReply(comms::kBadCommsReading);
       run_.setOutcome(journal::Outcome::Aborted);
       return done(Result::Aborted);
     }
@@ -171,7 +171,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
                              "Nothing was written to the transmitter.")
                   .arg(common::num::General(options_.timeoutSeconds), judge.whatIsNotSteady(units)),
               QStringLiteral("FLOW NOT STEADY!"));
-      s_.keepReply(comms::kBadCommsReading);
+      s_.knowledge().keepReply(comms::kBadCommsReading);
       run_.setOutcome(journal::Outcome::NotSteady);
       return done(Result::Failed);
     }
@@ -216,24 +216,24 @@ PointReadings::Result PointReadings::take(int i) {
   lastY_ = shown(captions_.y, y);
 
   if (options_.bothAtOnce) {
-    s_.keepReply(transmitterReply);
+    s_.knowledge().keepReply(transmitterReply);
   } else {
-    s_.keepReply(s_.exchange(s_.transmitter(), comms::tx::MeasureCommand(), 2, 2));
+    s_.knowledge().keepReply(s_.exchange(s_.transmitter(), comms::tx::MeasureCommand(), 2, 2));
     transmitterMs = msSince(s_.nowNs());
   }
-  if (s_.lastReply() == comms::kBadCommsReading) return exchangeFailed();
+  if (s_.knowledge().lastReply() == comms::kBadCommsReading) return exchangeFailed();
   const QDateTime time = QDateTime::currentDateTimeUtc();
-  const std::optional<double> xBits = comms::tx::MeasuredXBits(s_.lastReply());
+  const std::optional<double> xBits = comms::tx::MeasuredXBits(s_.knowledge().lastReply());
   if (!xBits) {
     // A corrupt reply must not be averaged into a point.
-    s_.tell(corruptMeasurementText(s_.lastReply()), QStringLiteral("BAD 7K4 READING!"));
+    s_.tell(corruptMeasurementText(s_.knowledge().lastReply()), QStringLiteral("BAD 7K4 READING!"));
     s_.replyWasJunk(s_.transmitter());
-    s_.keepReply(comms::kBadCommsReading);
+    s_.knowledge().keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::BadReply);
     return Result::Failed;
   }
   lastX_ = shown(captions_.x, *xBits);
-  last_ = {i, time, meterField, flow, y, *xBits, s_.lastReply(), meterMs, transmitterMs};
+  last_ = {i, time, meterField, flow, y, *xBits, s_.knowledge().lastReply(), meterMs, transmitterMs};
   if (!s_.journal().readingTaken(last_)) {
     // A reading that is not in the record is not counted: the run ends at it.
     s_.tell(QStringLiteral("Reading %1 could not be kept in the calibration record.\n%2\n\n"
@@ -241,7 +241,7 @@ PointReadings::Result PointReadings::take(int i) {
                 .arg(i)
                 .arg(s_.journal().whyNotKept()),
             QStringLiteral("READING NOT KEPT!"));
-    s_.keepReply(comms::kBadCommsReading);
+    s_.knowledge().keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::NotRecorded);
     return Result::Failed;
   }
@@ -249,7 +249,7 @@ PointReadings::Result PointReadings::take(int i) {
 
   if (s_.takeAbort()) {
     s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-    s_.keepReply(comms::kBadCommsReading);
+    s_.knowledge().keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::Aborted);
     return Result::Aborted;
   }
@@ -281,7 +281,7 @@ PointReadings::Result PointReadings::estimateTheReadings(int taken) {
                            "The readings stopped here; nothing was written to the transmitter.")
                 .arg(common::num::General(*options_.targetUFs), answer.why),
             QStringLiteral("TARGET NOT REACHABLE!"));
-    s_.keepReply(comms::kBadCommsReading);
+    s_.knowledge().keepReply(comms::kBadCommsReading);
     run_.setOutcome(journal::Outcome::TargetNotReached);
     return Result::Failed;
   }

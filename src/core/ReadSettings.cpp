@@ -90,7 +90,7 @@ class Reader {
   void reject(int reg, const QString& why) {
     s_.tell(QStringLiteral("The VKR7K4 sent \"%1\" for register %2, which %3.\n"
                            "Reading stopped here; reading writes nothing to the transmitter.")
-                .arg(comms::tx::ReadableReply(s_.lastReply()), comms::tx::RegisterNumber(reg), why));
+                .arg(comms::tx::ReadableReply(s_.knowledge().lastReply()), comms::tx::RegisterNumber(reg), why));
     rejected = true;
   }
 
@@ -125,7 +125,7 @@ bool Reader::pressureUnit() {
 // Pressure decimals d of unit u.
 bool Reader::pressureDecimals() {
   const auto packed = read(comms::tx::kRegPressureDecimals);
-  if (s_.lastReply() != comms::kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
+  if (s_.knowledge().lastReply() != comms::kBadCommsReading) m_.setValue(Field::ReadProgress, 3);
   if (!packed) return false;
   d_ = comms::tx::PressureDecimals(qint32(packed->value), u_);
   return true;

@@ -12,12 +12,12 @@ std::optional<QString> TakeReferenceReading(Station& s, bool negativeSide) {
 }
 
 std::optional<QString> ReferenceField(Station& s, const QString& reply, bool negativeSide) {
-  if (s.keepReply(reply) == comms::kBadCommsReading) return std::nullopt;
+  if (s.knowledge().keepReply(reply) == comms::kBadCommsReading) return std::nullopt;
   // A port that came back to another meter is told as such, before its
   // field is judged.
   if (!MeterAnswersAsBefore(s, reply)) {
     s.replyRefused(journal::Outcome::NotTheSame);
-    s.keepReply(comms::kBadCommsReading);
+    s.knowledge().keepReply(comms::kBadCommsReading);
     return std::nullopt;
   }
   const QString field = comms::meter::FlowField(reply, negativeSide);
@@ -29,7 +29,7 @@ std::optional<QString> ReferenceField(Station& s, const QString& reply, bool neg
              Station::junkDiscardedText(),
          QStringLiteral("BAD 9M2 READING!"));
   s.replyWasJunk(s.meter());
-  s.keepReply(comms::kBadCommsReading);
+  s.knowledge().keepReply(comms::kBadCommsReading);
   return std::nullopt;
 }
 

@@ -32,20 +32,20 @@ const QString kTransmitterTitle = QStringLiteral("NOT THE SAME VKR7K4!");
 }  // namespace
 
 void TransmitterPortReopened(Station& s) {
-  InstrumentChecks& c = s.checks();
+  InstrumentChecks& c = s.knowledge().checks();
   // After two returns in a row, the first's copy is the one to compare with.
-  if (!c.transmitterBefore && c.transmitterDiffers.isEmpty() && s.known().holdsAny())
-    c.transmitterBefore = s.known();
-  s.forgetKnown();
+  if (!c.transmitterBefore && c.transmitterDiffers.isEmpty() && s.knowledge().known().holdsAny())
+    c.transmitterBefore = s.knowledge().known();
+  s.knowledge().forgetKnown();
 }
 
 void MeterPortReopened(Station& s) {
-  InstrumentChecks& c = s.checks();
+  InstrumentChecks& c = s.knowledge().checks();
   if (!c.meterBefore.isEmpty()) c.meterPending = true;
 }
 
 bool SameTransmitter(Station& s, Station::Run& run) {
-  InstrumentChecks& c = s.checks();
+  InstrumentChecks& c = s.knowledge().checks();
   if (!c.transmitterDiffers.isEmpty()) {
     s.tell(c.transmitterDiffers, kTransmitterTitle);
     run.setOutcome(journal::Outcome::NotTheSame);
@@ -76,7 +76,7 @@ bool SameTransmitter(Station& s, Station::Run& run) {
 }
 
 bool MeterAnswersAsBefore(Station& s, const QString& reply) {
-  InstrumentChecks& c = s.checks();
+  InstrumentChecks& c = s.knowledge().checks();
   if (c.meterPending && form(reply) != form(c.meterBefore)) {
     s.tell(QStringLiteral("Since its port came back, the VKR9M2 on COM%1 answers in another form:\n\n\"%2\"\n\n"
                           "where it answered \"%3\" before. It may be another instrument, or one set otherwise. "
@@ -93,7 +93,7 @@ bool MeterAnswersAsBefore(Station& s, const QString& reply) {
 }
 
 void TransmitterReadAgain(Station& s) {
-  InstrumentChecks& c = s.checks();
+  InstrumentChecks& c = s.knowledge().checks();
   c.transmitterBefore.reset();
   c.transmitterDiffers.clear();
 }

@@ -109,12 +109,10 @@ std::optional<QString> Station::readBack(int reg) {
   return value;
 }
 
-void Station::setKnown(int reg, const std::optional<QString>& value) { known_.set(reg, value); }
-
 std::optional<QString> Station::readRegister(int reg, const std::function<QString(const QString&)>& shown) {
-  const QString line = keepReply(exchange(*ports_.transmitter, comms::tx::ReadCommand(reg), 2, 2));
+  const QString line = knowledge_.keepReply(exchange(*ports_.transmitter, comms::tx::ReadCommand(reg), 2, 2));
   if (line == comms::kBadCommsReading) return std::nullopt;
-  setKnown(reg, line);
+  knowledge_.setKnown(reg, line);
   journal_->registerRead({reg, line, shown ? shown(line) : QString()});
   return line;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The measuring station: the two instruments' ports, the clock, one
-// operation at a time, ABORT, the last reply, and who is told what happens
-// (the operator, the journal). The operations run on it; it holds no widget.
+// The measuring station: the two instruments' ports, the clock and the
+// exchanges on them, one operation at a time, ABORT, and who is told what
+// happens (the operator, the journal); what the session has learnt from the
+// exchanges is its knowledge() (core/SessionKnowledge.h). The operations run
+// on it; it holds no widget.
 
 #include <QString>
 #include <functional>
@@ -13,8 +15,8 @@
 #include "core/LookupTables.h"
 #include "core/Model.h"
 #include "core/Operator.h"
-#include "core/Plausibility.h"
 #include "core/ReadingsEstimate.h"
+#include "core/SessionKnowledge.h"
 #include "link/GetCommsReading.h"
 
 namespace comms {
@@ -25,21 +27,6 @@ class ISerialPort;
 namespace core {
 
 class IInputs;
-
-// What the session holds of each instrument while a port that came back is
-// not yet known to lead to the same one (core/SameInstrument.h).
-struct InstrumentChecks {
-  // What the session held of the transmitter when its port came back, to
-  // compare with before the next operation; none: nothing to compare.
-  std::optional<journal::TransmitterSnapshot> transmitterBefore;
-  // Why nothing may be written until the settings are read again; empty
-  // when the transmitter is the one read.
-  QString transmitterDiffers;
-  // The meter's last reply before its port came back, and whether the next
-  // one has to show the same form.
-  QString meterBefore;
-  bool meterPending = false;
-};
 
 class Station {
  public:
@@ -107,21 +94,11 @@ class Station {
   // for all the registers it read back.
   std::optional<QString> readBack(int reg);
 
-  // What the transmitter is known to hold: each register as this session's
-  // latest read or read-back found it. A register written since, and not
-  // read back, is unknown again (an empty optional).
-  const journal::TransmitterSnapshot& known() const { return known_; }
-  void setKnown(int reg, const std::optional<QString>& value);
-  // Nothing of the transmitter is known any more (its port came back:
-  // core/SameInstrument.h compares before it is known again).
-  void forgetKnown() { known_ = {}; }
-  // The points this session matched and found kept (core/Plausibility.h).
-  MatchedPoints& matched() { return matched_; }
-  InstrumentChecks& checks() { return checks_; }
+  // What the session knows of its instruments.
+  SessionKnowledge& knowledge() { return knowledge_; }
+  const SessionKnowledge& knowledge() const { return knowledge_; }
 
   bool busy() const { return running_; }
-  // The number of a new verification series in the session, from 1.
-  int nextSeries() { return ++series_; }
   bool closing() const { return closing_; }
   // The window closes: a waiting exchange ends at once and nothing more is
   // sent or shown.
@@ -158,13 +135,6 @@ class Station {
   // nullopt when it was not answered.
   std::optional<QString> readRegister(int reg, const std::function<QString(const QString& line)>& shown = {});
 
-  // The latest reply an operation kept: the value line of a read, the answer
-  // to a write or to a reading's request, "BAD COMMS READING" after a
-  // failure or an ABORT. A zero's echo and a match's writes are not kept.
-  const QString& lastReply() const { return lastReply_; }
-  // Keeps `reply` as the last reply; returns it.
-  const QString& keepReply(const QString& reply) { return lastReply_ = reply; }
-
   // ABORT: asks the running match or verification to end after its current
   // reading.
   void requestAbort() { abortRequested_ = true; }
@@ -181,9 +151,7 @@ class Station {
   journal::IJournal* journal_ = &nullJournal_;
   comms::CommsContext comms_;
   QString lastMessage_;  // shown since the operation began, for the journal
-  journal::TransmitterSnapshot known_;
-  MatchedPoints matched_;
-  InstrumentChecks checks_;
+  SessionKnowledge knowledge_;
   bool quiet_ = false;
   journal::Outcome failure_ = journal::Outcome::Completed;
   ReadingsEstimator estimator_;
@@ -193,10 +161,8 @@ class Station {
   bool junkOnTransmitter_ = false;
   bool junkOnMeter_ = false;
   bool running_ = false;
-  int series_ = 0;
   bool closing_ = false;
   bool abortRequested_ = false;
-  QString lastReply_;
 };
 
 }  // namespace core

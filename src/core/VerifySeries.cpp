@@ -25,7 +25,7 @@ void VerifySeries(Station& s, const SeriesPlan& plan) {
     Station::Run refused(s, journal::Operation::Verify);
     return;
   }
-  const int series = s.nextSeries();
+  const int series = s.knowledge().nextSeries();
   const int total = int(steps.size());
   Model& m = s.model();
   int done = 0;

@@ -200,11 +200,11 @@ class TestOperations : public QObject {
     QCOMPARE(r.journal.copies[1].value(comms::tx::TableRegister(int(0))), std::optional<QString>("5000"));
 
     r.journal.calls.clear();
-    r.station.keepReply("kept");
+    r.station.knowledge().keepReply("kept");
     core::Zero(r.station);
     QCOMPARE(r.journal.calls, QStringList({"started Zero", "command !Z \"!Z\"",
                                            "outcome Completed \"OK, Your VKR7K4 has been zero'\""}));
-    QCOMPARE(r.station.lastReply(), QStringLiteral("kept"));  // the echo is not kept
+    QCOMPARE(r.station.knowledge().lastReply(), QStringLiteral("kept"));  // the echo is not kept
   }
 
   // A match: the setup, each reading once both instruments answered and

@@ -242,7 +242,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(gridAtFirstWrite, expectedGrid);
     // Each command went out whole with its CR; the replies are not kept.
     for (const QString& c : writes) QVERIFY(b.s.port7K4.writes.contains(c + QLatin1Char('\r')));
-    QCOMPARE(b.s.station.lastReply(), measureLine(x));
+    QCOMPARE(b.s.station.knowledge().lastReply(), measureLine(x));
     const QStringList readings = b.s.journal.calls.filter(QRegularExpression(QStringLiteral("^reading ")));
     QVERIFY(readings.last().endsWith("\"" + measureLine(x) + "\""));
     QVERIFY(b.s.journal.calls.contains("command !SC \"OK\""));
@@ -500,7 +500,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.s.op.messages[1].title, QStringLiteral("RUN ABORTED!"));
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
     QVERIFY(!b.s.station.takeAbort());
-    QCOMPARE(b.s.station.lastReply(), kBad);
+    QCOMPARE(b.s.station.knowledge().lastReply(), kBad);
     QCOMPARE(b.s.journal.calls.filter(QRegularExpression(QStringLiteral("^reading "))).size(), pressedIn + 1);
     QVERIFY(b.s.journal.calls.contains(QStringLiteral("ended Aborted \"\" \"\" \"\"")));
     QVERIFY(b.runLabelsHidden());
@@ -557,7 +557,7 @@ class TestPointMatch : public QObject {
     QCOMPARE(b.tx.commands.size(), meterSilent ? 1 : 2);
     QVERIFY(b.writesAfterMeasuring().isEmpty());
     QCOMPARE(b.row(0), QStringList({kCleared, kCleared, kCleared}));
-    QCOMPARE(b.s.station.lastReply(), kBad);
+    QCOMPARE(b.s.station.knowledge().lastReply(), kBad);
     QVERIFY(b.s.journal.calls.last().startsWith(meterSilent ? "outcome SilentMeter " : "outcome SilentTransmitter "));
     QVERIFY(b.runLabelsHidden());
   }

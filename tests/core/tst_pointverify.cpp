@@ -100,7 +100,7 @@ class TestPointVerify : public QObject {
     QCOMPARE(b.tx.commands, b.tableReads());
     // Each entry read is journalled and kept as the last reply.
     QCOMPARE(b.s.journal.calls.filter(QRegularExpression(QStringLiteral("^register "))).size(), 20);
-    QCOMPARE(b.s.station.lastReply(), b.tx.registers[62]);
+    QCOMPARE(b.s.station.knowledge().lastReply(), b.tx.registers[62]);
     b.tx.commands.clear();
     b.verify(7);
     QVERIFY(b.tx.commands.isEmpty());

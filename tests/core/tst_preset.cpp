@@ -114,7 +114,7 @@ class TestPreset : public QObject {
     // The refresh is a partial read; the last reply is its last value line.
     QVERIFY(rig.s.journal.calls.contains("settings partial"));
     QVERIFY(!rig.s.journal.calls.contains("settings full"));
-    QCOMPARE(rig.s.station.lastReply(), rig.tx.registers[62]);
+    QCOMPARE(rig.s.station.knowledge().lastReply(), rig.tx.registers[62]);
     QCOMPARE(rig.s.journal.calls.last(), QStringLiteral("outcome Completed \"\""));
     // The operator's entries stay as they were.
     QCOMPARE(rig.s.inputs.model, 3);
@@ -210,7 +210,7 @@ class TestPreset : public QObject {
     QCOMPARE(rig.barChanges, (QList<int>{1, 2, 3, 4, 0}));
     QCOMPARE(rig.m.value(Field::PresetProgress), 0);
     // The unanswered write is the last reply kept, as the journal has it.
-    QCOMPARE(rig.s.station.lastReply(), comms::kBadCommsReading);
+    QCOMPARE(rig.s.station.knowledge().lastReply(), comms::kBadCommsReading);
     QVERIFY(rig.s.journal.calls.contains("command !SE 08 1505 unanswered"));
     QVERIFY(rig.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
     QVERIFY(!rig.s.journal.calls.join('\n').contains("settings "));

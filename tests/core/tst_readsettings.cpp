@@ -82,7 +82,7 @@ class TestReadSettings : public QObject {
     QVERIFY(r.s.op.messages.isEmpty());
     // The last reply is the last value line read, as the journal has it.
     const int last = full ? 32 : 62;
-    QCOMPARE(r.s.station.lastReply(), r.tx.registers[last]);
+    QCOMPARE(r.s.station.knowledge().lastReply(), r.tx.registers[last]);
     QCOMPARE(r.lastRegisterJournalled(), QStringLiteral("register %1 \"%2\"").arg(last).arg(r.tx.registers[last]));
     QCOMPARE(r.s.journal.calls.last(), QStringLiteral("outcome Completed \"\""));
     QVERIFY(r.s.journal.calls.contains(full ? "settings full" : "settings partial"));
@@ -263,7 +263,7 @@ class TestReadSettings : public QObject {
     QCOMPARE(r.s.port7K4.writes.size(), at + 1);
     QCOMPARE(r.s.op.prompts(), QStringList{kNotResponding7K4});
     QCOMPARE(r.m.value(Field::ReadProgress), 0);
-    QCOMPARE(r.s.station.lastReply(), QStringLiteral("BAD COMMS READING"));
+    QCOMPARE(r.s.station.knowledge().lastReply(), QStringLiteral("BAD COMMS READING"));
     QVERIFY(r.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
     QCOMPARE(r.s.journal.calls.filter(QRegularExpression(QStringLiteral("^register "))).size(), at);
     const std::pair<Field, int> shownAfter[] = {{Field::Gain, 0},       {Field::DpLow, 3},       {Field::DpHigh, 4},

@@ -57,11 +57,11 @@ class TestReferenceReading : public QObject {
     const std::optional<QString> first = core::TakeReferenceReading(r.station, false);
     QCOMPARE(r.port9M2.writes, QStringList{QStringLiteral("T")});
     QVERIFY(r.port7K4.writes.isEmpty());
-    QCOMPARE(r.station.lastReply(), QStringLiteral("FLOW RATE  :   42.500"));
+    QCOMPARE(r.station.knowledge().lastReply(), QStringLiteral("FLOW RATE  :   42.500"));
     QCOMPARE(first, std::optional<QString>(QStringLiteral("  42.500")));
     // The LF left behind by the first reply is character 1 of the second.
     const std::optional<QString> second = core::TakeReferenceReading(r.station, true);
-    QCOMPARE(r.station.lastReply(), QStringLiteral("\nFLOW RATE  :   42.500"));
+    QCOMPARE(r.station.knowledge().lastReply(), QStringLiteral("\nFLOW RATE  :   42.500"));
     QCOMPARE(second, std::optional<QString>(QStringLiteral("-  42.50")));
     QVERIFY(r.op.messages.isEmpty());
   }
@@ -101,7 +101,7 @@ class TestReferenceReading : public QObject {
     ScriptedMeter m(r.port9M2);
     m.line = QStringLiteral("FLOW RATE  : ") + QString::fromLatin1(" 300\xff" "900");
     QVERIFY(!core::TakeReferenceReading(r.station, false));
-    QCOMPARE(r.station.lastReply(), kBadReading);
+    QCOMPARE(r.station.knowledge().lastReply(), kBadReading);
     QCOMPARE(r.op.titles(), QStringList{QStringLiteral("BAD 9M2 READING!")});
     QVERIFY2(r.op.prompts().value(0).startsWith(QStringLiteral("The VKR9M2 sent \" 300<0xFF>900\" for its flow")),
              qPrintable(r.op.prompts().value(0)));
@@ -113,7 +113,7 @@ class TestReferenceReading : public QObject {
     ScriptedMeter m(r.port9M2);
     m.silent = true;
     QVERIFY(!core::TakeReferenceReading(r.station, false));
-    QCOMPARE(r.station.lastReply(), kBadReading);
+    QCOMPARE(r.station.knowledge().lastReply(), kBadReading);
     QCOMPARE(r.op.prompts(), QStringList{kNotResponding9M2});
     QCOMPARE(r.station.failure(), core::journal::Outcome::SilentMeter);
   }

@@ -100,7 +100,7 @@ class TestResetLinear : public QObject {
     QCOMPARE(r.m.value(Field::ResetProgress), 0);
     QCOMPARE(r.tx.registers[62], QStringLiteral("25000"));
     // The answer to the commit is the last reply kept, as journalled.
-    QCOMPARE(r.s.station.lastReply(), QStringLiteral("OK"));
+    QCOMPARE(r.s.station.knowledge().lastReply(), QStringLiteral("OK"));
     QVERIFY(r.s.journal.calls.contains("command !SC \"OK\""));
     QCOMPARE(r.s.journal.calls.last(), QStringLiteral("outcome Completed \"Are you sure you want to RESET\""));
   }
@@ -143,7 +143,7 @@ class TestResetLinear : public QObject {
     // last reply kept, a lost save is followed by the commit's answer.
     const QString lost = kResetCommands[at].chopped(1);
     QVERIFY2(r.s.journal.calls.contains("command " + lost + " unanswered"), qPrintable(lost));
-    QCOMPARE(r.s.station.lastReply(), at == 20 ? QStringLiteral("OK") : comms::kBadCommsReading);
+    QCOMPARE(r.s.station.knowledge().lastReply(), at == 20 ? QStringLiteral("OK") : comms::kBadCommsReading);
     QVERIFY(r.s.journal.calls.last().startsWith("outcome SilentTransmitter "));
   }
 };

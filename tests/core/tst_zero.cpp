@@ -32,7 +32,7 @@ class TestZero : public QObject {
     r.port7K4.onWrite = [&](ScriptedPort& p, const QString&) {
       if (!reply.isEmpty()) p.deliver(reply, 1);
     };
-    r.station.keepReply(QStringLiteral("10000"));
+    r.station.knowledge().keepReply(QStringLiteral("10000"));
     core::Zero(r.station);
     QCOMPARE(r.port7K4.writes, QStringList{QStringLiteral("!Z\r")});
     QVERIFY(r.port9M2.writes.isEmpty());
@@ -40,7 +40,7 @@ class TestZero : public QObject {
     QCOMPARE(r.op.titles(), titles);
     for (const core::Message& m : r.op.messages) QVERIFY(m.buttons == core::Buttons::Ok);
     // The echo is journalled but never kept as the last reply.
-    QCOMPARE(r.station.lastReply(), QStringLiteral("10000"));
+    QCOMPARE(r.station.knowledge().lastReply(), QStringLiteral("10000"));
     QCOMPARE(r.journal.calls.value(1), reply.isEmpty() ? QStringLiteral("command !Z unanswered")
                                                        : QStringLiteral("command !Z \"%1\"").arg(reply.chopped(1)));
     QVERIFY2(r.journal.calls.last().startsWith("outcome " + outcome + " "), qPrintable(r.journal.calls.last()));

@@ -238,7 +238,7 @@ class TestConcurrencyE2E : public QObject {
     QVERIFY(control<QLabel>(*s.w, "lblReadingNo")->isHidden() && control<QLabel>(*s.w, "lblAbortMsg")->isHidden() &&
             control<QPushButton>(*s.w, "btnAbort")->isHidden());
     QVERIFY(!s.w->station().takeAbort());
-    QCOMPARE(s.w->station().lastReply(), comms::kBadCommsReading);
+    QCOMPARE(s.w->station().knowledge().lastReply(), comms::kBadCommsReading);
 
     // The abort is spent: the next run takes all its readings and matches.
     s.forget();
