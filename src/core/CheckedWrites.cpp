@@ -21,14 +21,14 @@ CheckedWrites::CheckedWrites(Station& station, Station::Run& run, QString nextSt
     : s_(station), run_(run), nextStep_(std::move(nextStep)), replies_(replies) {}
 
 void CheckedWrites::holdCopy(const QList<int>& registers) {
-  s_.journal().snapshotBeforeWrite(SnapshotOf(s_.knowledge().known(), registers));
+  s_.journal().snapshotBeforeWrite(SnapshotOf(s_.knowledge().holdings(), registers));
 }
 
 bool CheckedWrites::write(int reg, const QString& value, const QString& command) {
   if (!sent_.contains(reg)) order_ << reg;
   sent_[reg] = value;
   // Unknown until the read-back says.
-  s_.knowledge().setKnown(reg, std::nullopt);
+  s_.knowledge().setHolding(reg, std::nullopt);
   if (answered(s_.send(command, reg, value))) return true;
   run_.exchangeFailed();
   return false;
@@ -80,7 +80,7 @@ bool CheckedWrites::check(const QList<int>& alsoRead) {
       c.held = s_.readBack(reg);
       answering = c.held.has_value();
     }
-    s_.knowledge().setKnown(reg, c.held);
+    s_.knowledge().setHolding(reg, c.held);
     s_.journal().readBack({reg, c.sent.value_or(QString()), c.held});
     if (comms::tx::IsTableRegister(reg) && !c.kept())
       s_.model().setText(Model::Field::Table, TableCaption(c.held), comms::tx::TableIndex(reg));

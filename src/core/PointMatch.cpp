@@ -180,13 +180,14 @@ bool MatchRun::plausible(const journal::MatchEnd& averages) {
                                   averages.averageX};
   for (const int written : {side, mirrored() ? 1 : -1}) {
     if (written < 0) continue;
-    if (const std::optional<Crossing> c = CrossedPoint(s_.knowledge().matched(), s_.knowledge().known(), written, k, p)) {
+    if (const std::optional<Crossing> c =
+            CrossedPoint(s_.knowledge().matched(), s_.knowledge().holdings(), written, k, p)) {
       s_.journal().matchEnded(refused);
       s_.tell(crossingText(row_, p, written, *c), QStringLiteral("POINT NOT WRITTEN!"));
       return false;
     }
   }
-  const double expected = ExpectedXBits(s_.knowledge().known(), side, k, p.y);
+  const double expected = ExpectedXBits(s_.knowledge().holdings(), side, k, p.y);
   if (FarFromExpected(p.x, expected) &&
       !s_.ask(farText(row_, p, expected), QStringLiteral("CHECK X BITS!"))) {
     s_.journal().matchEnded({MatchResult::RefusedUnconfirmed, refused.averageFlow, refused.averageY,

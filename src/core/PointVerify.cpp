@@ -19,11 +19,11 @@
 
 #include "common/Numbers.h"
 #include "core/Inputs.h"
-#include "core/KnownTable.h"
 #include "core/Operations.h"
 #include "core/PointReadings.h"
 #include "core/SameInstrument.h"
 #include "core/Station.h"
+#include "core/TableHoldings.h"
 #include "link/Indication.h"
 
 namespace core {

@@ -9,10 +9,10 @@
 //   5 every register written is read back and compared
 
 #include "core/CheckedWrites.h"
-#include "core/KnownTable.h"
 #include "core/Operations.h"
 #include "core/SameInstrument.h"
 #include "core/Station.h"
+#include "core/TableHoldings.h"
 #include "link/RegisterTable.h"
 
 namespace core {

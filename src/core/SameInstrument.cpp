@@ -34,9 +34,9 @@ const QString kTransmitterTitle = QStringLiteral("NOT THE SAME VKR7K4!");
 void TransmitterPortReopened(Station& s) {
   InstrumentChecks& c = s.knowledge().checks();
   // After two returns in a row, the first's copy is the one to compare with.
-  if (!c.transmitterBefore && c.transmitterDiffers.isEmpty() && s.knowledge().known().holdsAny())
-    c.transmitterBefore = s.knowledge().known();
-  s.knowledge().forgetKnown();
+  if (!c.transmitterBefore && c.transmitterDiffers.isEmpty() && s.knowledge().holdings().holdsAny())
+    c.transmitterBefore = s.knowledge().holdings();
+  s.knowledge().forgetHoldings();
 }
 
 void MeterPortReopened(Station& s) {

@@ -29,14 +29,23 @@ struct InstrumentChecks {
 
 class SessionKnowledge {
  public:
-  // What the transmitter is known to hold: each register as this session's
-  // latest read or read-back found it. A register written since, and not
-  // read back, is unknown again (an empty optional).
-  const journal::TransmitterSnapshot& known() const { return known_; }
-  void setKnown(int reg, const std::optional<QString>& value) { known_.set(reg, value); }
+  // What the transmitter holds: each register as this session's latest
+  // read or read-back found it. A register written since, and not read
+  // back, is unknown again (an empty optional).
+  //
+  // A write not yet read back counts in two ways, each for its use. Here it
+  // is unknown: these holdings are what a write is checked against, what is
+  // copied before a write to be restored, and what a port that came back is
+  // compared with, and only the transmitter's own answer may stand there (an
+  // answered write is not always kept: its read-back can differ). The record
+  // tells what the session did, so there an answered write stands for the
+  // value sent, marked unconfirmed (record/report/Holdings.h); an unanswered
+  // one is unknown in both.
+  const journal::TransmitterSnapshot& holdings() const { return holdings_; }
+  void setHolding(int reg, const std::optional<QString>& value) { holdings_.set(reg, value); }
   // Nothing of the transmitter is known any more (its port came back:
   // core/SameInstrument.h compares before it is known again).
-  void forgetKnown() { known_ = {}; }
+  void forgetHoldings() { holdings_ = {}; }
 
   // The points this session matched and found kept (core/Plausibility.h).
   MatchedPoints& matched() { return matched_; }
@@ -53,7 +62,7 @@ class SessionKnowledge {
   int nextSeries() { return ++series_; }
 
  private:
-  journal::TransmitterSnapshot known_;
+  journal::TransmitterSnapshot holdings_;
   MatchedPoints matched_;
   InstrumentChecks checks_;
   QString lastReply_;

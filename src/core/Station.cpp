@@ -112,7 +112,7 @@ std::optional<QString> Station::readBack(int reg) {
 std::optional<QString> Station::readRegister(int reg, const std::function<QString(const QString&)>& shown) {
   const QString line = knowledge_.keepReply(exchange(*ports_.transmitter, comms::tx::ReadCommand(reg), 2, 2));
   if (line == comms::kBadCommsReading) return std::nullopt;
-  knowledge_.setKnown(reg, line);
+  knowledge_.setHolding(reg, line);
   journal_->registerRead({reg, line, shown ? shown(line) : QString()});
   return line;
 }

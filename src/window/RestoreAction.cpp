@@ -18,7 +18,7 @@ void FrmMain::btnRestore_Click() {
   const record::store::RecordStore* store = recorder_ && recorder_->recording() ? &recorder_->store() : nullptr;
   // The session as recorded so far, whether or not the tab has shown it yet.
   const record::store::SessionRecord& session = recorder_ ? recorder_->session() : recordTab->shownSession();
-  RestoreDialog choosing(RestoreChoices(session, store), station_.knowledge().known(), this);
+  RestoreDialog choosing(RestoreChoices(session, store), station_.knowledge().holdings(), this);
   if (!runDialog(choosing) || !choosing.chosen()) return;
   const RestoreChoice chosen = *choosing.chosen();
   core::Restore(

@@ -47,7 +47,7 @@ class TestInstrumentPorts : public QObject {
 
   void aChoiceWhileAnOperationRunsIsRefused() {
     Read r;
-    QVERIFY(r.s.station.knowledge().known().holdsAny());
+    QVERIFY(r.s.station.knowledge().holdings().holdsAny());
     {
       core::Station::Run run(r.s.station, core::journal::Operation::ReadSettings);
       QVERIFY(run);
@@ -58,7 +58,7 @@ class TestInstrumentPorts : public QObject {
     QCOMPARE(r.s.port9M2.CommPort(), 2);
     QVERIFY(r.s.port7K4.PortOpen() && r.s.port9M2.PortOpen());
     QCOMPARE(r.s.port7K4.closes + r.s.port9M2.closes, 0);
-    QVERIFY(r.s.station.knowledge().known().holdsAny());
+    QVERIFY(r.s.station.knowledge().holdings().holdsAny());
     QVERIFY(!r.s.station.knowledge().checks().transmitterBefore);
     QVERIFY(!r.s.station.knowledge().checks().meterPending);
   }
@@ -89,11 +89,11 @@ class TestInstrumentPorts : public QObject {
     // The instrument there now may be another: it is compared before it is
     // taken for the one before, even on the same COMn.
     if (which == Instrument::Transmitter) {
-      QVERIFY(!r.s.station.knowledge().known().holdsAny());
+      QVERIFY(!r.s.station.knowledge().holdings().holdsAny());
       QVERIFY(r.s.station.knowledge().checks().transmitterBefore);
       QVERIFY(!r.s.station.knowledge().checks().meterPending);
     } else {
-      QVERIFY(r.s.station.knowledge().known().holdsAny());
+      QVERIFY(r.s.station.knowledge().holdings().holdsAny());
       QVERIFY(r.s.station.knowledge().checks().meterPending);
     }
   }

@@ -278,7 +278,7 @@ class TestVerifyE2E : public QObject {
     Rig rig(2);
     QVERIFY(rig.ready);
     SimStation& s = *rig.s;
-    s.w->station().knowledge().forgetKnown();
+    s.w->station().knowledge().forgetHoldings();
     rig.verify(1);
     QByteArray reads;
     for (int reg = 43; reg <= 62; ++reg) reads += "!VE " + QByteArray::number(reg) + '\r';

@@ -10,7 +10,9 @@
 //     read-back, or the session ended before it): the value sent, marked
 //     unconfirmed (shown with "*").
 // A write that was not answered and not read back leaves the register
-// unknown. A Restore is such a group of writes like any other.
+// unknown. A Restore is such a group of writes like any other. (Why the
+// running session counts an unconfirmed write as unknown instead:
+// core/SessionKnowledge.h.)
 
 #include <QString>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "core/KnownTable.h"
+#include "core/TableHoldings.h"
 
 #include "core/Station.h"
 #include "link/RegisterTable.h"
@@ -10,7 +10,8 @@ namespace core {
 // read-backs. A write not read back is not known here; its register is read.
 std::array<std::optional<QString>, 20> TableTheTransmitterHolds(const Station& station) {
   std::array<std::optional<QString>, 20> table;
-  for (int i = 0; i < comms::tx::kTableSize; ++i) table[size_t(i)] = station.knowledge().known().value(comms::tx::TableRegister(i));
+  for (int i = 0; i < comms::tx::kTableSize; ++i)
+    table[size_t(i)] = station.knowledge().holdings().value(comms::tx::TableRegister(i));
   return table;
 }
 
@@ -18,7 +19,7 @@ int ReadTheUnknownTable(Station& s) {
   int read = 0;
   for (int i = 0; i < comms::tx::kTableSize; ++i) {
     const int reg = comms::tx::TableRegister(i);
-    if (s.knowledge().known().value(reg)) continue;
+    if (s.knowledge().holdings().value(reg)) continue;
     if (!s.readRegister(reg)) return -1;
     ++read;
   }
