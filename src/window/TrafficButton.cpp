@@ -1,7 +1,6 @@
 // "Traffic…" on the Record tab: the window on the chosen earlier session,
 // read from the record, or on the running session, live.
 
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -23,12 +22,11 @@ void openTraffic(RecordTab& tab, const comms::traffic::TrafficLog* live, QPointe
     const std::optional<record::store::SessionRecord> session = recorder->store().load(*chosen);
     const auto entries =
         session ? record::store::loadTraffic(recorder->store(), session->info.uid, &why) : std::nullopt;
-    if (entries) {
-      window->showEntries(*entries, QObject::tr("session %1").arg(*chosen));
-    } else {
-      window->showEntries({}, QObject::tr("session %1").arg(*chosen));
-      window->lblSummary->setText(session ? why : QObject::tr("Session %1 is not in the record.").arg(*chosen));
-    }
+    const QString caption = QObject::tr("session %1").arg(*chosen);
+    if (entries)
+      window->showEntries(*entries, caption);
+    else
+      window->showUnreadable(caption, session ? why : QObject::tr("Session %1 is not in the record.").arg(*chosen));
   } else if (live) {
     window->setWindowTitle(QObject::tr("Traffic"));
     window->follow(live);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/Controls.h"
 #include "support/SampleRecord.h"
 #include "window/dialogs/ImpactWindow.h"
 
@@ -37,25 +38,29 @@ class TestImpactWindow : public QObject {
     });
     w.show();
     w.setMeter(QStringLiteral("9M2-0815"), QDate(2026, 1, 1));
-    w.txtOffset->setText(QStringLiteral("0,5"));
+    auto* txtImpactOffset = control<QLineEdit>(w, "txtImpactOffset");
+    txtImpactOffset->setText(QStringLiteral("0,5"));
     QVERIFY(!w.showImpact());
-    QVERIFY2(w.lblImpact->text().contains(QLatin1String("not a number")), qPrintable(w.lblImpact->text()));
+    auto* lblImpact = control<QLabel>(w, "lblImpact");
+    QVERIFY2(lblImpact->text().contains(QLatin1String("not a number")), qPrintable(lblImpact->text()));
     QCOMPARE(asked, 0);
-    QVERIFY(!w.btnSave->isEnabled());
+    auto* btnImpactSave = control<QPushButton>(w, "btnImpactSave");
+    QVERIFY(!btnImpactSave->isEnabled());
 
-    w.txtOffset->setText(QStringLiteral("-0.5"));
-    w.btnShow->click();
+    txtImpactOffset->setText(QStringLiteral("-0.5"));
+    control<QPushButton>(w, "btnImpactShow")->click();
     QCOMPARE(asked, 1);
-    QCOMPARE(w.tblImpact->rowCount(), 1);
-    QCOMPARE(w.tblImpact->item(0, window::ImpactWindow::Certificates)->text(), QStringLiteral("CERT-1"));
-    const QTableWidgetItem* d = w.tblImpact->item(0, window::ImpactWindow::Decision);
+    auto* tblImpact = control<QTableWidget>(w, "tblImpact");
+    QCOMPARE(tblImpact->rowCount(), 1);
+    QCOMPARE(tblImpact->item(0, window::ImpactWindow::Certificates)->text(), QStringLiteral("CERT-1"));
+    const QTableWidgetItem* d = tblImpact->item(0, window::ImpactWindow::Decision);
     QVERIFY2(d->text() == QStringLiteral("PASS \u2192 FAIL  CHANGED") && d->font().bold(), qPrintable(d->text()));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("impact.csv"));
     w.setChoosePath([&](QWidget*) { return path; });
-    QVERIFY(w.btnSave->isEnabled());
-    w.btnSave->click();
+    QVERIFY(btnImpactSave->isEnabled());
+    btnImpactSave->click();
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(f.readAll());

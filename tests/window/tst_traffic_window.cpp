@@ -67,9 +67,9 @@ struct PaintedArea : QObject {
 };
 
 QString cell(const window::TrafficWindow& w, int row, int column) {
-  return w.tblTransactions->model()->index(row, column).data().toString();
+  return control<QTableView>(w, "tblTransactions")->model()->index(row, column).data().toString();
 }
-int rowsOf(const window::TrafficWindow& w) { return w.tblTransactions->model()->rowCount(); }
+int rowsOf(const window::TrafficWindow& w) { return control<QTableView>(w, "tblTransactions")->model()->rowCount(); }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ class TestTrafficWindow : public QObject {
     f.session();
     window::TrafficWindow w;
     w.follow(&f.log);
-    w.cboPort->setCurrentIndex(filter);
+    control<QComboBox>(w, "cboPort")->setCurrentIndex(filter);
     QStringList got;
     for (int r = 0; r < rowsOf(w); ++r)
       got << QStringList{cell(w, r, window::TrafficWindow::Port), cell(w, r, window::TrafficWindow::Command),
@@ -112,15 +112,16 @@ class TestTrafficWindow : public QObject {
     f.session();
     window::TrafficWindow w;
     w.follow(&f.log);
-    w.chkFollow->setChecked(false);
-    w.tblTransactions->selectRow(1);
-    QCOMPARE(w.txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  !M<CR>\n"
-                                                       "   +30.0 ms  in   !M<CR>XBITS<01> RE\n"
-                                                       "   +55.0 ms  in   ADING: 05000<CR>\n"));
-    w.optHex->setChecked(true);
-    QCOMPARE(w.txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  21 4d 0d\n"
-                                                       "   +30.0 ms  in   21 4d 0d 58 42 49 54 53 01 20 52 45\n"
-                                                       "   +55.0 ms  in   41 44 49 4e 47 3a 20 30 35 30 30 30 0d\n"));
+    control<QCheckBox>(w, "chkFollow")->setChecked(false);
+    control<QTableView>(w, "tblTransactions")->selectRow(1);
+    auto* txtBytes = control<QPlainTextEdit>(w, "txtBytes");
+    QCOMPARE(txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  !M<CR>\n"
+                                                     "   +30.0 ms  in   !M<CR>XBITS<01> RE\n"
+                                                     "   +55.0 ms  in   ADING: 05000<CR>\n"));
+    control<QRadioButton>(w, "optHex")->setChecked(true);
+    QCOMPARE(txtBytes->toPlainText(), QStringLiteral("    +0.0 ms  out  21 4d 0d\n"
+                                                     "   +30.0 ms  in   21 4d 0d 58 42 49 54 53 01 20 52 45\n"
+                                                     "   +55.0 ms  in   41 44 49 4e 47 3a 20 30 35 30 30 30 0d\n"));
   }
 
   // While following, what the log takes appears (and is selected) at the
@@ -138,16 +139,18 @@ class TestTrafficWindow : public QObject {
     w.refresh();
     QCOMPARE(rowsOf(w), 2);
     QCOMPARE(cell(w, 1, window::TrafficWindow::Result), QStringLiteral("waiting"));
-    QCOMPARE(w.tblTransactions->currentIndex().row(), 1);
+    QCOMPARE(control<QTableView>(w, "tblTransactions")->currentIndex().row(), 1);
 
-    w.chkFollow->setChecked(false);
+    auto* chkFollow = control<QCheckBox>(w, "chkFollow");
+    chkFollow->setChecked(false);
     f.exchange(Line::Transmitter, "!SU\r", "!SU\r", 1);
     w.refresh();
     QCOMPARE(rowsOf(w), 2);
-    w.chkFollow->setChecked(true);
+    chkFollow->setChecked(true);
     QCOMPARE(rowsOf(w), 3);
-    QVERIFY2(w.lblSummary->text().startsWith(QStringLiteral("3 transaction(s), 15 byte(s)")),
-             qPrintable(w.lblSummary->text()));
+    auto* lblSummary = control<QLabel>(w, "lblSummary");
+    QVERIFY2(lblSummary->text().startsWith(QStringLiteral("3 transaction(s), 15 byte(s)")),
+             qPrintable(lblSummary->text()));
   }
 
   // A long session: each look appends the transactions added since the
@@ -183,9 +186,10 @@ class TestTrafficWindow : public QObject {
     QCOMPARE(cell(w, 1001, window::TrafficWindow::Result), QStringLiteral("ok"));
     QCOMPARE(resets.size(), 0);
     QCOMPARE(rowsOf(w), 1002);
-    QCOMPARE(w.tblTransactions->currentIndex().row(), 1001);
-    QVERIFY2(w.lblSummary->text().startsWith(QStringLiteral("1002 transaction(s), 10010 byte(s)")),
-             qPrintable(w.lblSummary->text()));
+    QCOMPARE(control<QTableView>(w, "tblTransactions")->currentIndex().row(), 1001);
+    auto* lblSummary = control<QLabel>(w, "lblSummary");
+    QVERIFY2(lblSummary->text().startsWith(QStringLiteral("1002 transaction(s), 10010 byte(s)")),
+             qPrintable(lblSummary->text()));
   }
 
   // What the screen shows after each look at the log is what painting the
@@ -199,8 +203,9 @@ class TestTrafficWindow : public QObject {
     w.follow(&f.log);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QScrollBar* bar = w.tblTransactions->verticalScrollBar();
-    PaintedArea painted(w.tblTransactions->viewport()), barPainted(bar);
+    auto* tblTransactions = control<QTableView>(w, "tblTransactions");
+    QScrollBar* bar = tblTransactions->verticalScrollBar();
+    PaintedArea painted(tblTransactions->viewport()), barPainted(bar);
     QScreen* screen = w.screen();
     const auto settle = [&] {
       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -208,7 +213,7 @@ class TestTrafficWindow : public QObject {
     const auto shown = [&] { return screen->grabWindow(w.winId()).toImage(); };
     const auto afresh = [&] {
       w.repaint();
-      w.tblTransactions->viewport()->repaint();
+      tblTransactions->viewport()->repaint();
       return shown();
     };
     const auto withoutBar = [&](QImage image) {
@@ -231,9 +236,9 @@ class TestTrafficWindow : public QObject {
       // The open row as painted: it must look otherwise once it is done.
       QImage openRow;
       const auto rowImage = [&](int row) {
-        const QRect r = w.tblTransactions->visualRect(w.model()->index(row, 0)) |
-                        w.tblTransactions->visualRect(w.model()->index(row, window::TrafficWindow::Result));
-        return w.tblTransactions->viewport()->grab(r).toImage();
+        const QRect r = tblTransactions->visualRect(w.model()->index(row, 0)) |
+                        tblTransactions->visualRect(w.model()->index(row, window::TrafficWindow::Result));
+        return tblTransactions->viewport()->grab(r).toImage();
       };
       const int open = rowsOf(w) - 1;
       if (step % 5 == 1) {
@@ -246,7 +251,7 @@ class TestTrafficWindow : public QObject {
       w.refresh();
       settle();
       if (full && barPainted.area > 0) ++barPaints;
-      const QSize view = w.tblTransactions->viewport()->size();
+      const QSize view = tblTransactions->viewport()->size();
       if (full)
         QVERIFY2(painted.area * 3 < view.width() * view.height(),
                  qPrintable(QStringLiteral("step %1: %2 of %3 pixels painted")
@@ -317,9 +322,9 @@ class TestTrafficWindow : public QObject {
     window::TrafficWindow w;
     w.showEntries(f.log.since(0), QStringLiteral("session 7"));
     QCOMPARE(rowsOf(w), 3);
-    QVERIFY(!w.chkFollow->isEnabled());
+    QVERIFY(!control<QCheckBox>(w, "chkFollow")->isEnabled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Traffic: session 7"));
-    QVERIFY(w.lblSummary->text().contains(QStringLiteral("1 time-out(s)")));
+    QVERIFY(control<QLabel>(w, "lblSummary")->text().contains(QStringLiteral("1 time-out(s)")));
   }
 
   // Save as text writes the shown transactions, each with its bytes as
@@ -330,13 +335,14 @@ class TestTrafficWindow : public QObject {
     f.session();
     window::TrafficWindow w;
     w.follow(&f.log);
-    w.cboPort->setCurrentIndex(2);
+    control<QComboBox>(w, "cboPort")->setCurrentIndex(2);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("traffic.txt"));
     QStringList told;
     w.askSavePath = [&] { return path; };
     w.tellSaveFailed = [&](const QString& why) { told << why; };
-    w.cmdSave->click();
+    auto* cmdSave = control<QPushButton>(w, "cmdSave");
+    cmdSave->click();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
@@ -351,7 +357,7 @@ class TestTrafficWindow : public QObject {
     QVERIFY(told.isEmpty());
 
     path = dir.filePath(QStringLiteral("no such folder/traffic.txt"));
-    w.cmdSave->click();
+    cmdSave->click();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].startsWith(QStringLiteral("The traffic was not saved to ") + path), qPrintable(told[0]));
     QCOMPARE(rowsOf(w), 1);
@@ -385,7 +391,8 @@ class TestTrafficWindow : public QObject {
     auto* w = tab.findChild<window::TrafficWindow*>();
     QVERIFY(w && w->isVisible());
     QCOMPARE(rowsOf(*w), 3);
-    QVERIFY(w->chkFollow->isChecked());
+    auto* chkFollow = control<QCheckBox>(*w, "chkFollow");
+    QVERIFY(chkFollow->isChecked());
 
     auto* item = new QListWidgetItem(QStringLiteral("earlier"), lstHistory);
     item->setData(Qt::UserRole, id);
@@ -394,12 +401,12 @@ class TestTrafficWindow : public QObject {
     QCOMPARE(tab.findChildren<window::TrafficWindow*>().size(), 1);  // the same window, now on the record
     QCOMPARE(rowsOf(*w), 1);
     QCOMPARE(cell(*w, 0, window::TrafficWindow::Command), QStringLiteral("!Z<CR>"));
-    QVERIFY(!w->chkFollow->isEnabled());
+    QVERIFY(!chkFollow->isEnabled());
 
     item->setData(Qt::UserRole, id + 5);
     button->click();
     QCOMPARE(rowsOf(*w), 0);
-    QCOMPARE(w->lblSummary->text(), QStringLiteral("Session %1 is not in the record.").arg(id + 5));
+    QCOMPARE(control<QLabel>(*w, "lblSummary")->text(), QStringLiteral("Session %1 is not in the record.").arg(id + 5));
   }
 };
 

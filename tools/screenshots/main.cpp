@@ -426,11 +426,11 @@ int main(int argc, char** argv) {
   if (!run.check(traffic && traffic->isVisible() && !traffic->shown().empty(),
                  QStringLiteral("the Traffic window shows nothing")))
     return fail(run.error);
-  traffic->chkFollow->setChecked(false);
+  control<QCheckBox>(*traffic, "chkFollow")->setChecked(false);
   int lastMeasure = -1;
   for (int r = 0; r < int(traffic->shown().size()); ++r)
     if (traffic->shown()[std::size_t(r)].command() == QStringLiteral("!M")) lastMeasure = r;
-  traffic->tblTransactions->selectRow(lastMeasure);
+  control<QTableView>(*traffic, "tblTransactions")->selectRow(lastMeasure);
   traffic->resize(820, 520);
   settle();
   if (!run.save(traffic->grab(), QStringLiteral("traffic.png"))) return fail(run.error);

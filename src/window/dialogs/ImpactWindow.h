@@ -34,6 +34,13 @@ class ImpactWindow : public QWidget {
 
   enum Column { Session, Day, Transmitter, Certificates, Point, Stage, Error, Expanded, Decision, Columns };
 
+  // Reads the fields and fills the table; false (said in lblImpact) when a
+  // field is not a date or a number.
+  bool showImpact();
+
+ private:
+  void save();
+
   QLineEdit* txtMeter = nullptr;
   QLineEdit* txtSince = nullptr;
   QLineEdit* txtPercent = nullptr;
@@ -42,13 +49,6 @@ class ImpactWindow : public QWidget {
   QPushButton* btnSave = nullptr;
   QLabel* lblImpact = nullptr;  // what was found, or what is wrong with the fields
   QTableWidget* tblImpact = nullptr;
-
-  // Reads the fields and fills the table; false (said in lblImpact) when a
-  // field is not a date or a number.
-  bool showImpact();
-
- private:
-  void save();
 
   Sessions sessions_;
   ChoosePath choose_;

@@ -24,6 +24,7 @@ class ReadingOptionsBox : public QWidget {
   explicit ReadingOptionsBox(common::ISettingsStore* settings, QWidget* parent = nullptr);
   core::ReadingOptions options() const;
 
+ private:
   QCheckBox* chkBothAtOnce = nullptr;
   QCheckBox* chkWaitSteady = nullptr;
   QDoubleSpinBox* spnSteadySeconds = nullptr;
@@ -31,7 +32,6 @@ class ReadingOptionsBox : public QWidget {
   QCheckBox* chkTargetU = nullptr;
   QDoubleSpinBox* spnTargetU = nullptr;
 
- private:
   QString stored(const QString& key, const QString& defaultValue) const;
   void store(const QString& key, const QString& value);
   common::ISettingsStore* settings_;

@@ -19,10 +19,10 @@ class SettlingView : public QWidget {
   // Shows the state, or hides the window once the wait is over.
   void show(const core::Model::Settling& settling);
 
+ private:
   QLabel* lblSettlingFlow = nullptr;
   QLabel* lblSettlingState = nullptr;
 
- private:
   class Trace;
   Trace* trace_ = nullptr;
 };

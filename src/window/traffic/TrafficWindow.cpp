@@ -322,6 +322,11 @@ void TrafficWindow::showEntries(std::vector<comms::traffic::Entry> entries, cons
   rowsChanged();
 }
 
+void TrafficWindow::showUnreadable(const QString& caption, const QString& why) {
+  showEntries({}, caption);
+  lblSummary->setText(why);
+}
+
 void TrafficWindow::refresh() {
   if (!log_ || !chkFollow->isChecked() || log_->lastSeq() == seenSeq_) return;
   seenSeq_ = log_->lastSeq();

@@ -41,6 +41,8 @@ class TrafficWindow : public QWidget {
   void follow(const comms::traffic::TrafficLog* log);
   // Shows a recorded session's entries, fixed.
   void showEntries(std::vector<comms::traffic::Entry> entries, const QString& caption);
+  // A recorded session whose entries could not be read: none, and why.
+  void showUnreadable(const QString& caption, const QString& why);
   // Reads the followed log again (the window does this by itself, a few
   // times a second, while it is shown).
   void refresh();
@@ -56,19 +58,20 @@ class TrafficWindow : public QWidget {
   std::function<QString()> askSavePath;
   std::function<void(const QString&)> tellSaveFailed;
 
+  TrafficModel* model() const { return model_; }
+
+  enum Column { Time, Port, Command, Reply, Duration, Result, Columns };
+
+ private:
   QComboBox* cboPort = nullptr;  // both, 7K4, 9M2
   QRadioButton* optText = nullptr;
   QRadioButton* optHex = nullptr;
   QCheckBox* chkFollow = nullptr;
   QTableView* tblTransactions = nullptr;  // on model()
-  TrafficModel* model() const { return model_; }
   QPlainTextEdit* txtBytes = nullptr;
   QPushButton* cmdSave = nullptr;
   QLabel* lblSummary = nullptr;
 
-  enum Column { Time, Port, Command, Reply, Duration, Result, Columns };
-
- private:
   // The rows changed: the summary, and while following the newest selected.
   void rowsChanged();
   void showBytes();
