@@ -140,8 +140,10 @@ class TstQualify : public QObject {
                                                      QStringLiteral("OQ-08"), QStringLiteral("OQ-09")};
     // Every reply of the meter after the 2 s limit: each check that takes
     // a reading, and what rests on the matched point (the certificate and
-    // its DCC need a finished run).
-    QTest::newRow("a reply late") << QStringList{QStringLiteral("delay 9m2 2300")}
+    // its DCC need a finished run). 1.5 s past the limit, a margin a
+    // loaded machine keeps: at 0.3 s past it, with the load average at 40
+    // on 15 cores, a verification once finished.
+    QTest::newRow("a reply late") << QStringList{QStringLiteral("delay 9m2 3500")}
                                   << QStringList{QStringLiteral("OQ-02"), QStringLiteral("OQ-05"),
                                                  QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
                                                  QStringLiteral("OQ-08"), QStringLiteral("OQ-10"),
