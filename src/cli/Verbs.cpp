@@ -100,9 +100,11 @@ std::optional<QPageSize> paperSize(const QCommandLineParser& parser) {
   return QPageSize(name == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
 }
 
-// How an export writes its --output file.
+// How an export writes its --output file: readable by the lab's export
+// group when its settings name one.
 common::WriteOptions how(const QCommandLineParser& parser) {
-  return {.replaceReadOnly = parser.isSet(QStringLiteral("replace")), .group = {}};
+  common::QSettingsStore settings;
+  return {.replaceReadOnly = parser.isSet(QStringLiteral("replace")), .group = common::exportGroup(settings)};
 }
 
 std::optional<QString> outputPath(const QCommandLineParser& parser) {

@@ -79,6 +79,10 @@ inline const QString kRevision = QStringLiteral("ProcedureRevision");
 inline const QString kRule = QStringLiteral("DecisionRule");
 inline const QString kSecondPerson = QStringLiteral("SecondPersonApproval");  // "true" or "false"
 inline const QString kCountry = QStringLiteral("Country");  // ISO 3166-1 alpha-2: "GB"
+// The Unix group that may read what is exported (certificates, DCCs, CSV
+// tables, traffic): a new export is 0640 and that group's; "" (the
+// default) for the owner alone. Read only.
+inline const QString kExportGroup = QStringLiteral("ExportGroup");
 }  // namespace lab
 
 // Each reference meter's own calibration, a subgroup per serial. Numbers

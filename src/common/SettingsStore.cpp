@@ -26,4 +26,8 @@ void QSettingsStore::save(const QString& app, const QString& section, const QStr
   QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+QString exportGroup(ISettingsStore& settings) {
+  return settings.value(keys::kApplication, keys::lab::kGroup, keys::lab::kExportGroup, QString()).trimmed();
+}
+
 }  // namespace common

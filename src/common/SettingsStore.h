@@ -29,4 +29,7 @@ class QSettingsStore final : public ISettingsStore {
   void save(const QString& app, const QString& section, const QString& key, const QString& value) override;
 };
 
+// The group the lab lets read the exports (Lab/ExportGroup), "" for none.
+QString exportGroup(ISettingsStore& settings);
+
 }  // namespace common

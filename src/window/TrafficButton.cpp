@@ -15,6 +15,7 @@ namespace {
 
 void openTraffic(RecordTab& tab, const comms::traffic::TrafficLog* live, QPointer<TrafficWindow>& window) {
   if (!window) window = new TrafficWindow(&tab);
+  window->shareWith = tab.exportGroup();
   record::store::Recorder* recorder = tab.recorder();
   const std::optional<qint64> chosen = tab.selectedHistoryId();
   if (chosen && recorder && recorder->recording()) {

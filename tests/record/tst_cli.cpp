@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <map>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ class TestCli : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
   QString data_;  // XDG_DATA_HOME with the store
+  QString config_;  // XDG_CONFIG_HOME: the settings the program reads, the test's own
   const QString storeFile_ = QStringLiteral("/vkr7k4-flowmatch/record.sqlite");
 
   // The program without a display; `display` names one (that may not be
@@ -43,6 +45,7 @@ class TestCli : public QObject {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_);
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VKR7K4_RECORD_DB"})
       env.remove(QString::fromLatin1(v));
     if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
@@ -83,6 +86,8 @@ class TestCli : public QObject {
  private slots:
   void initTestCase() {
     data_ = dir_.filePath(QStringLiteral("data"));
+    config_ = dir_.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(config_));
     record::store::RecordStore store;
     QVERIFY(store.open(data_ + storeFile_).usable());
     const QDateTime day(QDate(2026, 12, 30), QTime(9, 0), Qt::UTC);
@@ -400,6 +405,48 @@ class TestCli : public QObject {
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QCOMPARE(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              replace ? readOnly : own);
+  }
+
+  // Exports readable by the group the lab's settings name: 0640 and that
+  // group's; without one the owner's alone; a group the computer does not
+  // know is refused, nothing written.
+  void exportsReadableByTheLabsGroup_data() {
+    QTest::addColumn<QString>("group");  // the setting; "(own)" the test's own group
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("none") << "" << 0 << 0600;
+    QTest::newRow("the test's own group") << "(own)" << 0 << 0640;
+    QTest::newRow("a group not there") << "no-such-group-h7q" << 1 << 0;
+  }
+  void exportsReadableByTheLabsGroup() {
+    QFETCH(QString, group);
+    QFETCH(int, status);
+    QFETCH(int, mode);
+    const struct group* own = ::getgrgid(::getegid());
+    QVERIFY(own);
+    if (group == QLatin1String("(own)")) group = QString::fromLocal8Bit(own->gr_name);
+    const QString conf = config_ + QStringLiteral("/7K4 Quernvale.conf");
+    const auto forget = qScopeGuard([&] { QFile::remove(conf); });
+    {
+      QFile f(conf);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QStringLiteral("[Lab]\nExportGroup=%1\n").arg(group).toUtf8());
+    }
+    QTemporaryDir out;
+    for (const char* verb : {"--export-csv", "--export-certificate"}) {
+      const QString path = out.filePath(QString::fromLatin1(verb).mid(9) + QStringLiteral(".file"));
+      const Result r = program({QString::fromLatin1(verb), QStringLiteral("3"), QStringLiteral("--output"), path}, data_);
+      QVERIFY2(r.status == status, qPrintable(QStringLiteral("%1: status %2: %3").arg(verb).arg(r.status).arg(r.err)));
+      if (status != 0) {
+        QVERIFY2(r.err.contains(QStringLiteral("there is no group %1 to share it with").arg(group)), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(path));
+        continue;
+      }
+      struct stat st {};
+      QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+      QCOMPARE(int(st.st_mode & 07777), mode);
+      QCOMPARE(st.st_gid, own->gr_gid);
+    }
   }
 
   // A display that is named but not there: Qt finds that out as the window

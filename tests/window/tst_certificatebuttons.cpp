@@ -17,14 +17,22 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "link/TrafficLog.h"
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
+#include "support/FakeClock.h"
+#include "support/MemorySettingsStore.h"
 #include "support/DccSchema.h"
 #include "support/JournalScript.h"
 #include "support/SqlPeek.h"
 #include "support/WindowHarness.h"
 #include "window/record/CertificateButtons.h"
 #include "window/record/RecordTab.h"
+#include "window/traffic/TrafficWindow.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +48,9 @@ QString pdfText(const QString& path) {
 class TestCertificateButtons : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
+  MemorySettingsStore settings_;  // the lab's, as the tab reads them
+  FakeClock clock_;
+  comms::traffic::TrafficLog traffic_{clock_};
   record::store::Recorder recorder_;
   std::unique_ptr<window::RecordTab> tab_;  // shows recorder_'s session
   window::CertificateButtons* buttons_ = nullptr;
@@ -92,9 +103,10 @@ class TestCertificateButtons : public QObject {
     for (int i = 0; i < 20; ++i) table[i] = 1000 * (i + 1);
     journalscript::readSettings(recorder_, journalscript::snapshot(table), true);
     journalscript::matchRun(recorder_, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
-    tab_ = std::make_unique<window::RecordTab>(nullptr);
+    tab_ = std::make_unique<window::RecordTab>(&settings_);
     tab_->setRecorder(&recorder_);  // takes the tab's identity, so before ours
     buttons_ = attach(*tab_);
+    window::addTrafficButton(*tab_, &traffic_);
     record::store::Identity id;
     id.serial = QStringLiteral("SN4711");
     id.tag = QStringLiteral("FT-101");
@@ -324,6 +336,115 @@ class TestCertificateButtons : public QObject {
     QVERIFY(pdfText(pdf).contains(number));
     const QString errors = dccSchemaErrors(xml);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
+  }
+
+  // Each of the tab's exports through its own Save button, under the rules
+  // of every export: a folder that is not there is refused; a new file is
+  // the owner's alone, or readable by the group the lab's settings name
+  // (one that does not exist is refused before anything is written); a
+  // read-only file is replaced only where the dialog asked (the CSV's and
+  // the traffic's), never by a certificate saved into a folder.
+  void exportsFollowThePathRules_data() {
+    QTest::addColumn<QString>("what");
+    for (const char* what : {"certificate", "csv", "traffic"}) QTest::newRow(what) << QString::fromLatin1(what);
+  }
+  void exportsFollowThePathRules() {
+    QFETCH(QString, what);
+    const bool certificate = what == QLatin1String("certificate");
+    QTemporaryDir out;
+    QStringList failed;  // what the traffic window told
+    // Saves into `folder`; returns the files written (none: refused, and
+    // the operator told why in `told_` or `failed`).
+    const auto save = [&](const QString& folder) -> QStringList {
+      told_.clear();
+      failed.clear();
+      if (certificate) {
+        chosen_ = folder;
+        buttons_->saveButton()->click();
+        if (told_.size() != 1 || !told_[0].startsWith(QStringLiteral("Certificate "))) return {};
+        const QString number = told_[0].section(QLatin1Char(' '), 1, 1);
+        QStringList files{QDir(folder).filePath(number + QStringLiteral(".pdf"))};
+        if (told_[0].contains(QStringLiteral(" with its DCC "))) files << QDir(folder).filePath(number + QStringLiteral(".xml"));
+        return files;
+      }
+      const QString path = QDir(folder).filePath(what + QStringLiteral(".txt"));
+      if (what == QLatin1String("csv")) {
+        chosen_ = path;
+        separatorChosen_ = QLatin1Char(',');
+        buttons_->csvButton()->click();
+        return told_.size() == 1 && told_[0].contains(QStringLiteral(" was saved as ")) ? QStringList{path} : QStringList{};
+      }
+      tab_->findChild<QPushButton*>(QStringLiteral("cmdTraffic"))->click();
+      auto* w = tab_->findChild<window::TrafficWindow*>();
+      if (!w) return {QStringLiteral("<no traffic window>")};
+      w->askSavePath = [&] { return path; };
+      w->tellSaveFailed = [&](const QString& why) { failed << why; };
+      w->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+      w->close();
+      return failed.isEmpty() ? QStringList{path} : QStringList{};
+    };
+    const auto mode = [](const QString& path) {
+      struct stat st {};
+      return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const auto groupOf = [](const QString& path) {
+      struct stat st {};
+      return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+    };
+    const QString groupKey = QStringLiteral("%1/%2/%3").arg(common::keys::kApplication, common::keys::lab::kGroup,
+                                                           common::keys::lab::kExportGroup);
+    const QStringList before = issued();
+
+    // A folder that is not there.
+    QVERIFY(save(out.filePath(QStringLiteral("nosuch/deeper"))).isEmpty());
+    QVERIFY2((told_ + failed).join(u'|').contains(QStringLiteral("does not exist")) ||
+                 (told_ + failed).join(u'|').contains(QStringLiteral("cannot write")),
+             qPrintable((told_ + failed).join(u'|')));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("nosuch"))));
+
+    // A group the lab names that the computer does not know: refused, no
+    // number used up.
+    settings_.values[groupKey] = QStringLiteral("no-such-group-h7q");
+    QVERIFY(save(out.path()).isEmpty());
+    QVERIFY2((told_ + failed).join(u'|').contains(QStringLiteral("there is no group no-such-group-h7q to share it with")),
+             qPrintable((told_ + failed).join(u'|')));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(issued(), before);
+
+    // New files: the owner's alone, then the group's too.
+    settings_.values.remove(groupKey);
+    QVERIFY(QDir(out.path()).mkpath(QStringLiteral("alone")) && QDir(out.path()).mkpath(QStringLiteral("shared")));
+    const QStringList alone = save(out.filePath(QStringLiteral("alone")));
+    QVERIFY2(!alone.isEmpty(), qPrintable((told_ + failed).join(u'|')));
+    for (const QString& f : alone) QCOMPARE(mode(f), 0600);
+    const struct group* own = ::getgrgid(::getegid());
+    QVERIFY(own);
+    settings_.values[groupKey] = QStringLiteral(" %1 ").arg(QString::fromLocal8Bit(own->gr_name));
+    const QStringList shared = save(out.filePath(QStringLiteral("shared")));
+    QVERIFY2(!shared.isEmpty(), qPrintable((told_ + failed).join(u'|')));
+    QCOMPARE(shared.size(), certificate ? 2 : 1);  // approved above: the DCC beside the PDF
+    for (const QString& f : shared) {
+      QCOMPARE(mode(f), 0640);
+      QCOMPARE(groupOf(f), own->gr_gid);
+    }
+    settings_.values.remove(groupKey);
+
+    // Read-only: the same files again, made read-only.
+    for (const QString& f : shared) QVERIFY(QFile::setPermissions(f, QFileDevice::ReadOwner));
+    QFile first(shared[0]);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray was = first.readAll();
+    first.close();
+    const QStringList again = save(out.filePath(QStringLiteral("shared")));
+    if (certificate) {
+      QVERIFY(again.isEmpty());
+      QVERIFY2(told_.join(u'|').contains(QStringLiteral("read-only")), qPrintable(told_.join(u'|')));
+      QVERIFY(first.open(QIODevice::ReadOnly));
+      QCOMPARE(first.readAll(), was);
+    } else {
+      QCOMPARE(again, shared);  // the dialog asked
+      QCOMPARE(mode(shared[0]), 0400);  // a replaced file keeps its mode
+    }
   }
 
   // The window puts the buttons on its Record tab and answers through its

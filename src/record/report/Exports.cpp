@@ -130,7 +130,8 @@ ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& sess
 }
 
 ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
-                                  const QString& folder, const QPageSize& paper, const QString& host) {
+                                  const QString& folder, const QPageSize& paper, const QString& host,
+                                  const common::WriteOptions& how) {
   QString pdfPath;
   QString dccPath;
   ExportResult result = issueCertificate(
@@ -148,11 +149,12 @@ ExportResult saveCertificateFiles(store::RecordStore& store, const store::Sessio
             common::replaceFileWhole(pdfPath, made->pdf, [&]() -> std::optional<QString> {
               if (dccPath.isEmpty()) return numberFailed = commit(QByteArray());
               dccFailed = common::replaceFileWhole(
-                  dccPath, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); });
+                  dccPath, made->dcc, [&]() -> std::optional<QString> { return numberFailed = commit(made->dcc); },
+                  how);
               if (numberFailed) return numberFailed;
               if (dccFailed) return dccFailed = cannotWrite(dccPath, *dccFailed);
               return std::nullopt;
-            });
+            }, how);
         if (numberFailed) return numberFailed;
         if (dccFailed) return dccFailed;
         if (failed) return cannotWrite(pdfPath, *failed);

@@ -68,8 +68,10 @@ ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& sess
 // The certificate and its DCC side by side in `folder`, each named by the
 // number: <number>.pdf and <number>.xml; a draft writes the PDF alone (and
 // says why in noDcc). The number is kept only once both are on the disk.
+// `how` applies to both files.
 ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
-                                  const QString& folder, const QPageSize& paper, const QString& host = QString());
+                                  const QString& folder, const QPageSize& paper, const QString& host = QString(),
+                                  const common::WriteOptions& how = {});
 
 // The DCC of a certificate printed on paper, to keep with its number: made
 // from the certificate as a PDF on `paper`; empty for a draft.

@@ -96,7 +96,8 @@ void CertificateButtons::saveCertificate() {
   const QString folder = dialogs_.chooseFolder(documentsFolder());
   if (folder.isEmpty()) return;
   const record::report::ExportResult result =
-      record::report::saveCertificateFiles(*store, *session, folder, record::report::defaultPaper());
+      record::report::saveCertificateFiles(*store, *session, folder, record::report::defaultPaper(), QString(),
+                                           {.replaceReadOnly = false, .group = tab_->exportGroup()});
   if (!result.ok) {
     tell_(tr("The certificate was not saved: %1").arg(result.error), kTitle);
     return;
@@ -153,7 +154,8 @@ void CertificateButtons::exportCsv() {
   // The same export as the command line's --export-csv.
   // The save dialog asked before an existing file is replaced.
   const record::report::ExportResult result =
-      record::report::saveCsv(*store, *session, path, separator, {.replaceReadOnly = true, .group = {}});
+      record::report::saveCsv(*store, *session, path, separator,
+                              {.replaceReadOnly = true, .group = tab_->exportGroup()});
   if (result.ok)
     tell_(tr("The session's CSV table was saved as %1").arg(QDir::toNativeSeparators(path)), kCsvTitle);
   else

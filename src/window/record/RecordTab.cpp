@@ -292,6 +292,8 @@ void RecordTab::refresh() {
   if (lab_ && lab_->active() && !serial.isEmpty()) lab_->requestHistory(serial);
 }
 
+QString RecordTab::exportGroup() const { return settings_ ? common::exportGroup(*settings_) : QString(); }
+
 std::optional<record::lab::LabTarget> RecordTab::labTarget() const {
   if (!lab_ || !lab_->active()) return std::nullopt;
   return lab_->sync()->target();

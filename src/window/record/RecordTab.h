@@ -56,6 +56,9 @@ class RecordTab : public QWidget {
   void setLab(record::lab::LabRecord* lab);
   // The lab database in use, where a signer logs in; none without one.
   std::optional<record::lab::LabTarget> labTarget() const;
+  // The group the lab's settings let read what this tab's buttons export,
+  // "" for the owner alone.
+  QString exportGroup() const;
 
  signals:
   // A session was shown (after each refresh), or its list of earlier

@@ -383,7 +383,7 @@ QString TrafficWindow::text() const {
 bool TrafficWindow::saveText(const QString& path, QString* error) const {
   // The save dialog asked before an existing file is replaced.
   if (const std::optional<QString> why =
-          common::replaceFileWhole(path, text().toUtf8(), {}, {.replaceReadOnly = true, .group = {}})) {
+          common::replaceFileWhole(path, text().toUtf8(), {}, {.replaceReadOnly = true, .group = shareWith})) {
     *error = tr("The traffic was not saved to %1: %2").arg(path, *why);
     return false;
   }

@@ -52,6 +52,8 @@ class TrafficWindow : public QWidget {
   // What "Save as text" writes: the shown transactions with their bytes.
   QString text() const;
   bool saveText(const QString& path, QString* error) const;
+  // The group that may read what "Save as text" writes ("": the owner alone).
+  QString shareWith;
 
   // Seams for tests: where "Save as text" writes (empty: not saved), and
   // how a failed save is told.
