@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "record/store/RecordChain.h"
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 #include "support/SqlPeek.h"
@@ -276,6 +277,35 @@ class TestRecordFaults : public QObject {
     RecordStore again;
     QVERIFY(again.open(path).usable());
     QCOMPARE(again.load(list[1].id)->operations[0].match->readings.size(), std::size_t(kept));
+  }
+
+  // A session whose end reached the database while its last rows still
+  // waited in the file of pending rows (as after a full disk): the next
+  // start puts them in and links them into the record's chain, which is
+  // then whole, nothing named as inserted.
+  void replayedRowsOfAnEndedSessionAreChained() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    QVERIFY(runKilledChild(path, 7));
+    QCOMPARE(pendingFiles(dir.path()).size(), 1);
+    {
+      // A verb's open replays nothing.
+      RecordStore store;
+      QVERIFY(store.open(path, RecordStore::Access::Existing).usable());
+      const QString uid = store.list().at(0).uid;
+      QVERIFY2(store.endSession(uid, QDateTime::currentDateTimeUtc()), qPrintable(store.lastError()));
+    }
+    QCOMPARE(pendingFiles(dir.path()).size(), 1);
+
+    Recorder next;
+    QVERIFY(next.beginSession(path, SessionInfo{}));
+    QVERIFY(pendingFiles(dir.path()).isEmpty());
+    const auto ended = next.store().load(next.store().list().at(1).id);
+    QVERIFY(ended && ended->info.end && !ended->info.interrupted);
+    QCOMPARE(ended->operations.at(0).match->readings.size(), std::size_t(7));
+    const record::store::chain::ChainReport report = next.store().verifyChain();
+    QVERIFY(report.chained && report.error.isEmpty());
+    QVERIFY2(report.findings.empty(), qPrintable(record::store::chain::describe(report, path).join(u'\n')));
   }
 
   // Killed the moment an operation returned: its end, the result of its

@@ -255,6 +255,36 @@ bool seal(QSqlDatabase& db, const QString& uid, const QDateTime& now, QString* e
   return false;
 }
 
+bool sealEnded(QSqlDatabase& db, const QDateTime& now, QString* error) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    *error = q.lastError().text();
+    return false;
+  }
+  std::set<QString> ended;
+  bool ok = q.exec(QStringLiteral("SELECT uid FROM sessions WHERE ended_utc IS NOT NULL OR interrupted <> 0"));
+  while (ok && q.next()) ended.insert(q.value(0).toString());
+  std::set<QString> unlinked;
+  for (const QString& table : schema::chainedTables()) {
+    if (!ok) break;
+    const QString column = table == QLatin1String("sessions") ? QStringLiteral("uid") : QStringLiteral("session_uid");
+    ok = q.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE chain_revision < revision").arg(column, table));
+    while (ok && q.next())
+      if (ended.count(q.value(0).toString())) unlinked.insert(q.value(0).toString());
+  }
+  if (!ok) *error = q.lastError().text();
+  q.finish();
+  for (const QString& uid : unlinked) {
+    if (!ok) break;
+    ok = seal(db, uid, now, error, false);
+  }
+  if (ok && q.exec(QStringLiteral("COMMIT"))) return true;
+  if (ok) *error = q.lastError().text();
+  q.exec(QStringLiteral("ROLLBACK"));
+  return false;
+}
+
 Link linkFrom(const QSqlRecord& row) {
   Link l;
   l.storeUid = row.value(QStringLiteral("store_uid")).toString();

@@ -70,6 +70,11 @@ bool begin(QSqlDatabase& db, const QDateTime& now, QString* error);
 // In a transaction of its own, or in the caller's. False with `error`.
 bool seal(QSqlDatabase& db, const QString& uid, const QDateTime& now, QString* error, bool ownTransaction = true);
 
+// Links the rows of every session that no longer runs (ended or
+// interrupted) that have no link yet: rows replayed after their program
+// had gone. In a transaction of its own. False with `error`.
+bool sealEnded(QSqlDatabase& db, const QDateTime& now, QString* error);
+
 // What a walk of a chain found.
 struct Finding {
   enum class Kind { Changed, Inserted, Deleted, LinkChanged, LinksMissing, ClockBack };

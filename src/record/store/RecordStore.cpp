@@ -143,10 +143,19 @@ OpenStatus RecordStore::open(const QString& path, Access access) {
     // Rows a killed program left on their way in, before any upgrade: they
     // were written for the version the file has now. Only the window's own
     // store takes them; a verb leaves the folder as it is.
-    if (existed && access == Access::Own) replayPending();
+    const bool replayed = existed && access == Access::Own && replayPending() > 0;
     // Read only, an older store is read from an upgraded copy of it.
     if (access == Access::ReadOnly && version < schema::kCurrentVersion) return openUpgradedCopy(path);
     if (access != Access::ReadOnly && !upgrade()) opened = Opened::Failed;
+    // Replayed rows of a session that has ended are linked into the chain
+    // now, as an interrupted session's are when it is marked (a running
+    // one links its own). Not linked, they would read as inserted.
+    if (replayed && opened == Opened::Ok) {
+      QSqlDatabase db = QSqlDatabase::database(connection_, false);
+      QString why;
+      if (!chain::sealEnded(db, QDateTime::currentDateTimeUtc(), &why))
+        status.unlinked = why;
+    }
     status.result = existed ? OpenStatus::Result::Opened : OpenStatus::Result::Created;
   }
   if (opened != Opened::Ok || !prepareStatements()) {

@@ -49,6 +49,7 @@ struct OpenStatus {
   QString error;       // why, when Failed or TooNew
   QString movedAside;  // where the damaged file went, when Recovered
   QStringList tightened;  // the record's folder and files that others could read, theirs no more
+  QString unlinked;       // usable, but rows replayed at this open are not in its chain: why
   bool usable() const { return result == Result::Opened || result == Result::Created || result == Result::Recovered; }
 };
 

@@ -40,6 +40,10 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
   if (status.result == OpenStatus::Result::Recovered)
     tell(tr("The calibration record %1 was damaged. It is kept unchanged as\n%2\nand a new record has been started.")
              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(status.movedAside)));
+  if (!status.unlinked.isEmpty())
+    tell(tr("Rows an earlier run of the program left on their way into the calibration record %1 are in it now, "
+            "but could not be linked into its chain (--verify-record will name them as inserted):\n%2")
+             .arg(QDir::toNativeSeparators(file), status.unlinked));
   if (!status.usable()) {
     failed_ = failureTold_ = true;
     session_.info.incomplete = true;
