@@ -5,11 +5,15 @@
 # apart from the user's own, and ports of its own; what the first run
 # stored the second finds; the folder is printed at start; its file dialogs
 # start in its own BUILD_DIR/demo/documents; a record an earlier demo kept
-# in BUILD_DIR/demo-data moves in.
-#   check_demo.sh DEMO_SH VKR_SIM
+# in BUILD_DIR/demo-data moves in. Then a third run with the real program:
+# the chain check the demo prints finds its record whole, and names the row
+# an edit with sqlite3 changed.
+#   check_demo.sh DEMO_SH VKR_SIM VKR_PROGRAM
 set -euo pipefail
-DEMO_SH=${1:?usage: check_demo.sh DEMO_SH VKR_SIM}
-SIM=${2:?usage: check_demo.sh DEMO_SH VKR_SIM}
+USAGE="usage: check_demo.sh DEMO_SH VKR_SIM VKR_PROGRAM"
+DEMO_SH=${1:?$USAGE}
+SIM=${2:?$USAGE}
+PROGRAM=${3:?$USAGE}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vkr-demo-check.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 fail() { echo "check_demo: $*" >&2; exit 1; }
@@ -61,4 +65,30 @@ grep -qF -- "--record $BUILD/demo/data/vkr7k4-flowmatch/record.sqlite --list-rec
 # The user's own settings and data are untouched.
 [ "$(ls -A "$XDG_CONFIG_HOME")" = "user-dirs.dirs" ] || fail "the user's settings folder changed: $(ls -A "$XDG_CONFIG_HOME")"
 [ ! -e "$XDG_DATA_HOME" ] || fail "the demo wrote into the user's data folder"
-echo "check_demo: both demos kept their settings and record in $BUILD/demo"
+
+# The real program on the demo's simulator, ended as a logout ends it once
+# its session is in the record; then the chain check the demo printed.
+rm -f "$BUILD/src/vkr7k4-flowmatch" "$BUILD/demo/data/vkr7k4-flowmatch/record.sqlite"
+ln -s "$PROGRAM" "$BUILD/src/vkr7k4-flowmatch"
+RECORD=$BUILD/demo/data/vkr7k4-flowmatch/record.sqlite
+"$DEMO_SH" "$BUILD" 2>"$WORK/third.err" </dev/null >/dev/null &
+DEMO_PID=$!
+APP=
+for _ in $(seq 600); do
+  for child in $(pgrep -P "$DEMO_PID" || true); do
+    [ "$(readlink -f "/proc/$child/exe" 2>/dev/null)" = "$(readlink -f "$PROGRAM")" ] && APP=$child
+  done
+  [ -n "$APP" ] && [ "$(sqlite3 "$RECORD" "SELECT count(*) FROM sessions" 2>/dev/null || true)" = 1 ] && break
+  sleep 0.1
+done
+[ -n "$APP" ] || { kill "$DEMO_PID" 2>/dev/null; fail "the real program did not start: $(cat "$WORK/third.err")"; }
+kill -TERM "$APP"
+wait "$DEMO_PID" || fail "the demo with the real program failed: $(cat "$WORK/third.err")"
+VERIFY=$(sed -n "s/^demo: its record's chain: //p" "$WORK/third.err")
+[ -n "$VERIFY" ] || fail "the demo did not print its chain check: $(cat "$WORK/third.err")"
+OUT=$(env -u VKR7K4_RECORD_DB sh -c "$VERIFY" 2>&1) || fail "the chain check failed on the demo's record: $OUT"
+grep -qE "the chain of [0-9]+ links is whole" <<<"$OUT" || fail "the chain check did not find the chain whole: $OUT"
+sqlite3 "$RECORD" "UPDATE sessions SET technician = 'someone else'"
+if OUT=$(env -u VKR7K4_RECORD_DB sh -c "$VERIFY" 2>&1); then fail "an edit with sqlite3 went unnoticed: $OUT"; fi
+grep -qE "first change: sessions [^ ]+ was changed after link" <<<"$OUT" || fail "the edited row is not named: $OUT"
+echo "check_demo: both demos kept their settings and record in $BUILD/demo; the real program's record's chain was checked"
