@@ -15,7 +15,18 @@ DEMO_SH=${1:?$USAGE}
 SIM=${2:?$USAGE}
 PROGRAM=${3:?$USAGE}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vkr-demo-check.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT INT TERM
+# The real program's demo, while it runs: never left behind.
+APP= DEMO_PID=
+ours() { [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$PROGRAM")" ]; }
+cleanup() {
+  if [ -n "$APP" ] && ours "$APP"; then kill -KILL "$APP" 2>/dev/null || true; fi
+  if [ -n "$DEMO_PID" ] && [ -z "$APP" ]; then
+    for child in $(pgrep -P "$DEMO_PID" || true); do kill -KILL "$child" 2>/dev/null || true; done
+  fi
+  [ -n "$DEMO_PID" ] && wait "$DEMO_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
 fail() { echo "check_demo: $*" >&2; exit 1; }
 
 BUILD=$WORK/build
@@ -73,17 +84,16 @@ ln -s "$PROGRAM" "$BUILD/src/vkr7k4-flowmatch"
 RECORD=$BUILD/demo/data/vkr7k4-flowmatch/record.sqlite
 "$DEMO_SH" "$BUILD" 2>"$WORK/third.err" </dev/null >/dev/null &
 DEMO_PID=$!
-APP=
 for _ in $(seq 600); do
-  for child in $(pgrep -P "$DEMO_PID" || true); do
-    [ "$(readlink -f "/proc/$child/exe" 2>/dev/null)" = "$(readlink -f "$PROGRAM")" ] && APP=$child
-  done
+  for child in $(pgrep -P "$DEMO_PID" || true); do ours "$child" && APP=$child; done
   [ -n "$APP" ] && [ "$(sqlite3 "$RECORD" "SELECT count(*) FROM sessions" 2>/dev/null || true)" = 1 ] && break
   sleep 0.1
 done
-[ -n "$APP" ] || { kill "$DEMO_PID" 2>/dev/null; fail "the real program did not start: $(cat "$WORK/third.err")"; }
+[ -n "$APP" ] || fail "the real program did not start: $(cat "$WORK/third.err")"
 kill -TERM "$APP"
 wait "$DEMO_PID" || fail "the demo with the real program failed: $(cat "$WORK/third.err")"
+DEMO_PID=
+! ours "$APP" || fail "the real program did not end on SIGTERM"
 VERIFY=$(sed -n "s/^demo: its record's chain: //p" "$WORK/third.err")
 [ -n "$VERIFY" ] || fail "the demo did not print its chain check: $(cat "$WORK/third.err")"
 OUT=$(env -u VKR7K4_RECORD_DB sh -c "$VERIFY" 2>&1) || fail "the chain check failed on the demo's record: $OUT"
