@@ -71,6 +71,42 @@ class TestOperations : public QObject {
     QVERIFY(r.op.messages.isEmpty());
   }
 
+  // Each bar on the 7K4 Settings tab counts to its operation's last step:
+  // the progress reaches the bar's end, never beyond it, and is cleared.
+  void eachBarCountsToItsOperationsLastStep_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("Get 7K4 Settings") << int(Field::ReadProgress) << core::kReadSettingsSteps;
+    QTest::newRow("PRESET 7K4") << int(Field::PresetProgress) << core::kPresetSteps;
+    QTest::newRow("Reset Linear Table") << int(Field::ResetProgress) << core::kResetTableSteps;
+  }
+  void eachBarCountsToItsOperationsLastStep() {
+    QFETCH(int, field);
+    QFETCH(int, steps);
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    tx.loadDefaults();
+    core::Model& m = r.station.model();
+    int most = 0;
+    QObject::connect(&m, &core::Model::changed, [&](Field f, int) {
+      if (f == Field(field)) most = std::max(most, m.value(f));
+    });
+    if (Field(field) == Field::ReadProgress) {
+      core::ReadSettings(r.station);
+    } else if (Field(field) == Field::PresetProgress) {
+      r.inputs.model = 3;  // "K4 2500 Pa"
+      r.inputs.fullScale = QStringLiteral("150.5");
+      r.inputs.decimals = 1;
+      r.inputs.unit = 14;  // "ltr/min"
+      core::Preset(r.station);
+    } else {
+      core::ResetLinearTable(r.station);
+    }
+    QVERIFY2(r.journal.calls.last().startsWith(QLatin1String("outcome Completed")), qPrintable(r.journal.calls.last()));
+    QCOMPARE(most, steps);
+    QCOMPARE(m.value(Field(field)), 0);
+  }
+
   // How each way out of a read is reported: which instrument, and why.
   void readSettingsOutcomes_data() {
     QTest::addColumn<int>("silentAt");  // -1: none
