@@ -1,8 +1,8 @@
 #include "window/Binding.h"
 
+#include "window/dialogs/ReadingOptions.h"
 #include "window/tabs/CommTab.h"
 #include "window/tabs/MatchTab.h"
-#include "window/dialogs/ReadingOptions.h"
 #include "window/tabs/SettingsTab.h"
 #include "window/tabs/VerifyTab.h"
 

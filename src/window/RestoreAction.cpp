@@ -7,8 +7,8 @@
 #include "core/Station.h"
 #include "record/store/Recorder.h"
 #include "window/FrmMain.h"
-#include "window/record/RecordTab.h"
 #include "window/dialogs/RestoreDialog.h"
+#include "window/record/RecordTab.h"
 
 namespace window {
 

@@ -20,9 +20,9 @@
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
 #include "support/SimStation.h"
+#include "window/dialogs/RestoreDialog.h"
 #include "window/record/RecordTab.h"
 #include "window/record/RecordWindow.h"
-#include "window/dialogs/RestoreDialog.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "record/report/ErrorPlot.h"
 #include "record/report/SeriesResults.h"
 #include "record/store/Recorder.h"
-#include "window/record/RecordTab.h"
-#include "window/record/RecordWindow.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
+#include "window/record/RecordTab.h"
+#include "window/record/RecordWindow.h"
 
 using sim::Instr;
 

@@ -18,8 +18,8 @@
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/SimStation.h"
-#include "window/record/RecordTab.h"
 #include "window/dialogs/RestoreDialog.h"
+#include "window/record/RecordTab.h"
 
 using sim::Instr;
 using namespace box;

@@ -5,11 +5,11 @@
 #include <QPushButton>
 
 #include "common/AppInfo.h"
+#include "common/SettingsStore.h"
 #include "record/lab/LabLogin.h"
 #include "record/store/Recorder.h"
 #include "window/record/BudgetTable.h"
 #include "window/record/RecordTab.h"
-#include "common/SettingsStore.h"
 
 namespace window {
 

@@ -10,10 +10,10 @@
 #include "record/report/Certificate.h"
 #include "record/report/CertificateNumbers.h"
 #include "record/report/Exports.h"
-#include "record/store/Recorder.h"
 #include "record/store/RecordStore.h"
-#include "window/shared/DocumentsFolder.h"
+#include "record/store/Recorder.h"
 #include "window/record/RecordTab.h"
+#include "window/shared/DocumentsFolder.h"
 
 namespace window {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "window/shared/FormControls.h"
-#include "window/tabs/InstructionTexts.h"
 #include "window/shared/ValueLabel.h"
+#include "window/tabs/InstructionTexts.h"
 
 namespace window {
 

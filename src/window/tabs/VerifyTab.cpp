@@ -11,9 +11,9 @@
 
 #include "common/AppInfo.h"
 #include "common/SettingsStore.h"
+#include "record/report/Quantities.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationStage.h"
-#include "record/report/Quantities.h"
 #include "record/store/Recorder.h"
 #include "record/store/Verification.h"
 #include "window/shared/VerificationDecision.h"
