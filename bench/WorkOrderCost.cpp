@@ -150,7 +150,7 @@ WorkOrder workOrder(Bed& b, const core::ReadingOptions& options, int n) {
 
   const std::size_t before = b.recorder.session().operations.size();
   core::ReadSettings(b.station);
-  for (int row : {core::kZeroRow, 0, 1, 2, 3, 4}) core::VerifyPoint(b.station, row);
+  for (int row : {comms::tx::LinearTable::kZeroRow, 0, 1, 2, 3, 4}) core::VerifyPoint(b.station, row);
   // At rest within the settled fraction of the zero's u (about 0.03 ltr/min).
   const double rest = rig.trueFlow();
   b.sim.setFlow(0);

@@ -9,6 +9,8 @@
 
 namespace core {
 
+using comms::tx::LinearTable;
+
 QString TableCaption(const std::optional<QString>& held) {
   if (!held) return QStringLiteral("?");
   const std::optional<double> v = comms::tx::DecodeTableValue(*held);
@@ -82,8 +84,8 @@ bool CheckedWrites::check(const QList<int>& alsoRead) {
     }
     s_.knowledge().setHolding(reg, c.held);
     s_.journal().readBack({reg, c.sent.value_or(QString()), c.held});
-    if (comms::tx::IsTableRegister(reg) && !c.kept())
-      s_.model().setText(Model::Field::Table, TableCaption(c.held), comms::tx::TableIndex(reg));
+    if (LinearTable::holds(reg) && !c.kept())
+      s_.model().setText(Model::Field::Table, TableCaption(c.held), LinearTable::indexOf(reg));
     checks_ << c;
   }
   // A register the group did not reach is no success either.
@@ -120,7 +122,7 @@ QString CheckedWrites::message() const {
                                           : QStringLiteral("Registers ") + keptRegs.join(QStringLiteral(", ")),
                      keptRegs.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
   bool table = false;
-  for (const Check& c : checks_) table = table || comms::tx::IsTableRegister(c.reg);
+  for (const Check& c : checks_) table = table || LinearTable::holds(c.reg);
   text += QStringLiteral("\n\n");
   if (table)
     text += QStringLiteral("The linear bits show what the VKR7K4 holds") +

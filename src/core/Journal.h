@@ -88,12 +88,8 @@ struct ReadBack {
   std::optional<QString> held;  // what the transmitter holds; nullopt: no answer
 };
 
-// The zero, the flow at rest, verified like a point (its "row" on the
-// Verify tab): percent 0, the flow window 0 +/- the tolerance.
-inline constexpr int kZeroRow = 10;
-
 struct MatchSetup {
-  int row = 0;            // 0..9; kZeroRow for a verification of the zero
+  int row = 0;            // 0..9; comms::tx::LinearTable::kZeroRow for a verification of the zero
   int percent = 0;        // 20..100, negative rows negative
   double lowerLimit = 0;  // the flow window as shown in the prompt
   double upperLimit = 0;
@@ -161,7 +157,7 @@ struct VerificationSetup {
   // The table the indication is computed through (registers 43..62, the
   // reply lines as the transmitter gave them), and whether this run read
   // any of it because the session did not know it.
-  std::array<std::optional<QString>, 20> table;
+  comms::tx::TableLines table;
   bool tableRead = false;
   std::optional<SeriesStep> series;  // none: a verification on its own
 };

@@ -92,10 +92,10 @@ class Model : public QObject {
   const QString* slot(Field field, int index) const;
 
   QString gain_, dpLow_, dpHigh_, displayLow_, displayHigh_, displayUnit_, counter_;
-  std::array<QString, 20> table_;
+  comms::tx::LinearTable::Entries<QString> table_;
   std::array<QString, 10> flow_, y_, x_;
   QString verifyCounter_;
-  std::array<QString, journal::kZeroRow + 1> verifyFlow_, verifyIndicated_;
+  std::array<QString, comms::tx::LinearTable::kZeroRow + 1> verifyFlow_, verifyIndicated_;
   QString seriesProgress_;
   int readProgress_ = 0, presetProgress_ = 0, resetProgress_ = 0;
   int matchRow_ = -1;

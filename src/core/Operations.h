@@ -35,7 +35,7 @@ extern const int kResetTableSteps;
 void Zero(Station& station);
 // SET of match row `row`, 0..9 (core/PointMatch.cpp).
 void MatchPoint(Station& station, int row);
-// VERIFY of row `row`, 0..9, or the zero (journal::kZeroRow): the point's readings,
+// VERIFY of row `row`, 0..9, or the zero (comms::tx::LinearTable::kZeroRow): the point's readings,
 // nothing written (core/PointVerify.cpp). As a step of a series, `step`
 // says which and `lead` heads the prompt. True when its readings completed.
 bool VerifyPoint(Station& station, int row, const std::optional<journal::SeriesStep>& step = std::nullopt,

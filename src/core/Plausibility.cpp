@@ -7,6 +7,8 @@
 
 namespace core {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 // The magnitude the transmitter is known to hold in `reg`.
@@ -20,8 +22,12 @@ std::optional<double> heldValue(const comms::tx::Snapshot& known, int reg) {
 
 }  // namespace
 
-int SideXRegister(int side, int point) { return (side == 0 ? comms::tx::kRegPositiveX : comms::tx::kRegNegativeX) + point; }
-int SideYRegister(int side, int point) { return (side == 0 ? comms::tx::kRegPositiveY : comms::tx::kRegNegativeY) + point; }
+int SideXRegister(int side, int point) {
+  return (side == 0 ? LinearTable::kPositiveX : LinearTable::kNegativeX) + point;
+}
+int SideYRegister(int side, int point) {
+  return (side == 0 ? LinearTable::kPositiveY : LinearTable::kNegativeY) + point;
+}
 
 std::optional<TablePoint> MatchedPoints::held(int side, int point, const comms::tx::Snapshot& known) const {
   const std::optional<TablePoint>& p = points_[size_t(side)][size_t(point)];
@@ -36,9 +42,9 @@ std::optional<TablePoint> MatchedPoints::held(int side, int point, const comms::
 std::optional<Crossing> CrossedPoint(const MatchedPoints& matched, const comms::tx::Snapshot& known, int side,
                                      int point, const TablePoint& p) {
   // The nearest ones first: below, then above.
-  for (int distance = 1; distance < comms::tx::kTablePoints; ++distance) {
+  for (int distance = 1; distance < LinearTable::kPoints; ++distance) {
     for (const int other : {point - distance, point + distance}) {
-      if (other < 0 || other >= comms::tx::kTablePoints) continue;
+      if (other < 0 || other >= LinearTable::kPoints) continue;
       const std::optional<TablePoint> q = matched.held(side, other, known);
       if (!q) continue;
       const bool rises = other < point ? (q->x < p.x && q->y < p.y) : (q->x > p.x && q->y > p.y);
@@ -52,7 +58,7 @@ double ExpectedXBits(const comms::tx::Snapshot& known, int side, int point, doub
   // (Y, X) from the origin up, the point being replaced left out.
   std::vector<TablePoint> line{{0, 0}};
   bool rising = true;
-  for (int k = 0; k < comms::tx::kTablePoints; ++k) {
+  for (int k = 0; k < LinearTable::kPoints; ++k) {
     if (k == point) continue;
     const std::optional<double> x = heldValue(known, SideXRegister(side, k));
     const std::optional<double> yk = heldValue(known, SideYRegister(side, k));

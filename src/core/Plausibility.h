@@ -10,9 +10,10 @@
 //   - its X bits lie within a third and three times what the table leads one
 //     to expect at its Y bits: interpolated through (0, 0) and the other
 //     points the transmitter holds on that side (the last segment extended),
-//     or, when those do not rise with the flow, X = Y (25000 X bits at the
-//     range's full scale, as the default table has it). Farther away, only
-//     the operator's explicit confirmation writes it.
+//     or, when those do not rise with the flow, X = Y (the full scale's Y
+//     bits in X bits at the range's full scale, as the default table has
+//     it). Farther away, only the operator's explicit confirmation writes
+//     it.
 //
 // All figures are magnitudes, as the negative side of the table holds them.
 

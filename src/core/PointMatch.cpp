@@ -31,6 +31,8 @@
 #include "link/RegisterTable.h"
 
 namespace core {
+
+using comms::tx::LinearTable;
 namespace {
 
 using Field = Model::Field;
@@ -43,16 +45,17 @@ QString magnitude(const QString& caption) {
 QString figure(double bits) { return common::num::General(std::round(bits)); }
 
 QString crossingText(int row, const TablePoint& p, int side, const Crossing& c) {
-  const int crossedRow = c.point + side * comms::tx::kTablePoints;
-  const bool below = c.point < comms::tx::RowPoint(row);
+  const int crossedRow = c.point + side * LinearTable::kPoints;
+  const bool below = c.point < LinearTable::rowPoint(row);
   const bool byX = below ? c.at.x >= p.x : c.at.x <= p.x;
   const QString bits = byX ? QStringLiteral("X") : QStringLiteral("Y");
   return QStringLiteral(
              "The %1 bits of %2 (%3) are not %4 those of %5 (%6), matched in this session: each side of the "
              "table must rise with the flow.\n\nNothing was written to the VKR7K4. Check the pressure cell and "
              "its tubing and match the point again; to calibrate afresh, reset the table first.")
-      .arg(bits, comms::tx::RowName(row), figure(byX ? p.x : p.y), below ? QStringLiteral("above") : QStringLiteral("below"),
-           comms::tx::RowName(crossedRow), figure(byX ? c.at.x : c.at.y));
+      .arg(bits, LinearTable::rowCaption(row), figure(byX ? p.x : p.y),
+           below ? QStringLiteral("above") : QStringLiteral("below"), LinearTable::rowCaption(crossedRow),
+           figure(byX ? c.at.x : c.at.y));
 }
 
 QString farText(int row, const TablePoint& p, double expected) {
@@ -60,7 +63,7 @@ QString farText(int row, const TablePoint& p, double expected) {
              "The VKR7K4 gives %1 X bits for %2 (Y bits %3), where its range and table lead one to expect "
              "about %4.\n\nA dead, disconnected or swapped pressure cell, or a reply from another instrument, "
              "gives such a figure. OK writes the point all the same; Cancel writes nothing.")
-      .arg(figure(p.x), comms::tx::RowName(row), figure(p.y), figure(expected));
+      .arg(figure(p.x), LinearTable::rowCaption(row), figure(p.y), figure(expected));
 }
 
 QString rejectionText() {
@@ -78,7 +81,7 @@ class MatchRun {
         in_(s.inputs()),
         run_(run),
         row_(row),
-        negative_(IsNegativeRow(row)),
+        negative_(LinearTable::isNegativeRow(row)),
         point_(s, run, row, {Field::Counter, Field::RowFlow, Field::RowY, Field::RowX}) {}
 
   bool refusedBeforeThePrompt() { return point_.refusedBeforeThePrompt(QStringLiteral("CANNOT MATCH!"), QStringLiteral("matching")); }
@@ -175,7 +178,7 @@ void MatchRun::judgeTheAverages() {
 // from what the table leads one to expect needs the operator's OK.
 bool MatchRun::plausible(const journal::MatchEnd& averages) {
   const TablePoint p = point();
-  const int side = negative_ ? 1 : 0, k = comms::tx::RowPoint(row_);
+  const int side = negative_ ? 1 : 0, k = LinearTable::rowPoint(row_);
   const journal::MatchEnd refused{MatchResult::RefusedCrossing, averages.averageFlow, averages.averageY,
                                   averages.averageX};
   for (const int written : {side, mirrored() ? 1 : -1}) {
@@ -206,15 +209,15 @@ void MatchRun::writeThePoint() {
   const QString Y = caption(Field::RowY);
   QList<CheckedWrites::Write> writes;
   // The negative side of the table holds magnitudes.
-  writes << CheckedWrites::Write{comms::tx::RowXRegister(row_), negative_ ? magnitude(X) : X, {}}
-         << CheckedWrites::Write{comms::tx::RowYRegister(row_), negative_ ? magnitude(Y) : Y, {}};
+  writes << CheckedWrites::Write{LinearTable::xRegister(row_), negative_ ? magnitude(X) : X, {}}
+         << CheckedWrites::Write{LinearTable::yRegister(row_), negative_ ? magnitude(Y) : Y, {}};
   if (mirrored())
-    writes << CheckedWrites::Write{comms::tx::RowXRegister(row_ + comms::tx::kTablePoints), X, {}}
-           << CheckedWrites::Write{comms::tx::RowYRegister(row_ + comms::tx::kTablePoints), Y, {}};
+    writes << CheckedWrites::Write{LinearTable::xRegister(row_ + LinearTable::kPoints), X, {}}
+           << CheckedWrites::Write{LinearTable::yRegister(row_ + LinearTable::kPoints), Y, {}};
   QList<int> registers;
   for (const CheckedWrites::Write& w : writes) {
     registers << w.reg;
-    m_.setText(Field::Table, magnitude(w.value), comms::tx::TableIndex(w.reg));
+    m_.setText(Field::Table, magnitude(w.value), LinearTable::indexOf(w.reg));
   }
   CheckedWrites group(s_, run_,
                       QStringLiteral("Match the point again, or restore the table from the Calibration Record tab."),
@@ -224,7 +227,7 @@ void MatchRun::writeThePoint() {
   group.check(registers);
   // It counts as this session's point while the transmitter holds it, as
   // the read-back found.
-  const int k = comms::tx::RowPoint(row_);
+  const int k = LinearTable::rowPoint(row_);
   s_.knowledge().matched().set(negative_ ? 1 : 0, k, point());
   if (mirrored()) s_.knowledge().matched().set(1, k, point());
 }

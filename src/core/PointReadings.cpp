@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/Numbers.h"
 #include "core/Inputs.h"
@@ -12,12 +13,13 @@
 
 namespace core {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 using Field = Model::Field;
 
 const QString kCRLF = QStringLiteral("\r\n");
-constexpr double kFullScaleBits = 25000;
 
 // The x1000 step: the reading times 1000, brought to the field's 8
 // characters. A short text is padded with blanks, never zeros, because the
@@ -40,7 +42,7 @@ QString corruptMeasurementText(const QString& reply) {
 }  // namespace
 
 PointReadings::PointReadings(Station& station, Station::Run& run, int row, Captions captions)
-    : s_(station), run_(run), row_(row), negative_(IsNegativeRow(row)), captions_(captions) {}
+    : s_(station), run_(run), row_(row), negative_(LinearTable::isNegativeRow(row)), captions_(captions) {}
 
 bool PointReadings::refusedBeforeThePrompt(const QString& title, const QString& doing) {
   const IInputs& in = s_.inputs();
@@ -68,7 +70,7 @@ bool PointReadings::refusedBeforeThePrompt(const QString& title, const QString& 
 }
 
 bool PointReadings::operatorSetsTheFlow(const QString& lead) {
-  const int p = CalibrationPercent(row_);
+  const int p = std::abs(LinearTable::rowPercent(row_));  // the window is set on the magnitudes
   const double t = common::num::LeadingNumber(s_.inputs().toleranceText().left(3));
   lowerLimit_ = (p / 100.0) * fsLead_ - fsStrict_ * (t / 100.0);
   upperLimit_ = (p / 100.0) * fsLead_ + fsStrict_ * (t / 100.0);
@@ -102,16 +104,18 @@ int PointReadings::fixTheReadings() {
 
 journal::MatchSetup PointReadings::setup() const {
   const IInputs& in = s_.inputs();
-  return {row_,
-          negative_ ? -CalibrationPercent(row_) : CalibrationPercent(row_),
-          lowerLimit_,
-          upperLimit_,
-          n_,
-          in.toleranceText(),
-          fsStrict_,
-          s_.model().text(Field::DisplayUnit),
-          in.timesThousand(),
-          options_.targetUFs};
+  return {
+      row_,
+      LinearTable::rowPercent(row_),
+      lowerLimit_,
+      upperLimit_,
+      n_,
+      in.toleranceText(),
+      fsStrict_,
+      s_.model().text(Field::DisplayUnit),
+      in.timesThousand(),
+      options_.targetUFs,
+  };
 }
 
 double PointReadings::shown(const std::optional<Model::Field>& f, double value) {
@@ -212,7 +216,8 @@ PointReadings::Result PointReadings::take(int i) {
 
   const double flow = common::num::LeadingNumber(caption(captions_.flow));
   // Divide first, then scale, then floor (toward minus infinity).
-  const double y = common::num::Floor((flow / common::num::LeadingNumber(m.text(Field::DisplayHigh))) * kFullScaleBits);
+  const double y =
+      common::num::Floor((flow / common::num::LeadingNumber(m.text(Field::DisplayHigh))) * LinearTable::kFullScaleBits);
   lastY_ = shown(captions_.y, y);
 
   if (options_.bothAtOnce) {

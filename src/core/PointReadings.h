@@ -16,15 +16,6 @@
 
 namespace core {
 
-// Row i: 0..4 are +20..+100 %, 5..9 are -20..-100 %; journal::kZeroRow is
-// the zero (0 %), which only a verification has.
-inline constexpr int kFirstNegativeRow = 5;
-using journal::kZeroRow;
-inline bool IsNegativeRow(int row) { return row >= kFirstNegativeRow && row < journal::kZeroRow; }
-inline int CalibrationPercent(int row) {
-  return row == journal::kZeroRow ? 0 : IsNegativeRow(row) ? 20 * (row - 4) : 20 * (row + 1);
-}
-
 class PointReadings {
  public:
   // Where a reading is shown: the flow caption is the reading's working

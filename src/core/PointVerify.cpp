@@ -119,7 +119,7 @@ bool VerifyRun::read() {
 }  // namespace
 
 bool VerifyPoint(Station& s, int row, const std::optional<journal::SeriesStep>& step, const QString& lead) {
-  if (row < 0 || row > kZeroRow) return false;
+  if (row < 0 || row > comms::tx::LinearTable::kZeroRow) return false;
   Station::Run run(s, journal::Operation::Verify);
   if (!run || !SameTransmitter(s, run)) return false;
   VerifyRun verify(s, run, row, step);

@@ -18,6 +18,7 @@
 #include "core/Operations.h"
 #include "core/SameInstrument.h"
 #include "core/Station.h"
+#include "link/RangeModels.h"
 #include "link/RegisterTable.h"
 
 namespace core {
@@ -29,7 +30,7 @@ namespace {
 // the match dividing by zero.
 constexpr int kLargestDisplayCount = 32767;
 
-constexpr int kModelRows = 7;
+const int kModelRows = int(comms::tx::RangeModels().size());
 // The rows of "Decimal Pnt" and "Flow Units": the values the registers take.
 const int kDecimalRows = comms::tx::FindRegister(comms::tx::kRegDisplayDecimals)->high + 1;
 const int kUnitRows = comms::tx::FindRegister(comms::tx::kRegDisplayUnit)->high + 1;
@@ -158,7 +159,7 @@ class Writes {
     }
     const int regs[3] = {comms::tx::kRegDpHigh, comms::tx::kRegDpLow, comms::tx::kRegRangeConstants};
     const int reg = regs[element];
-    const QString& text = s_.tables().modelPresets[size_t(r)][size_t(element)];
+    const QString& text = comms::tx::RangeModels()[size_t(r)].presets[size_t(element)];
     // The row's text is "!SE <reg> <value>" and CR; its value is what stands
     // after the register's own prefix.
     const QString prefix = comms::tx::WriteCommand(reg, QString()).chopped(1);

@@ -18,9 +18,12 @@
 #include "core/Operations.h"
 #include "core/SameInstrument.h"
 #include "core/Station.h"
+#include "link/RangeModels.h"
 #include "link/RegisterTable.h"
 
 namespace core {
+
+using comms::tx::LinearTable;
 namespace {
 
 using Field = Model::Field;
@@ -32,7 +35,7 @@ constexpr int kStepsBeforeTable = 8;
 
 }  // namespace
 
-const int kReadSettingsSteps = kStepsBeforeTable + comms::tx::kTableSize + 1;
+const int kReadSettingsSteps = kStepsBeforeTable + comms::tx::LinearTable::kSize + 1;
 
 namespace {
 
@@ -181,9 +184,9 @@ bool Reader::displayUnit() {
 }
 
 bool Reader::table() {
-  for (int i = 0; i < comms::tx::kTableSize; ++i) {
+  for (int i = 0; i < LinearTable::kSize; ++i) {
     m_.setValue(Field::ReadProgress, kStepsBeforeTable + 1 + i);
-    const auto value = read(comms::tx::TableRegister(i), [](double v) { return common::num::General(v); });
+    const auto value = read(LinearTable::registerAt(i), [](double v) { return common::num::General(v); });
     if (!value) return false;
     m_.setText(Field::Table, value->shown, i);
   }

@@ -17,8 +17,10 @@
 
 namespace core {
 
+using comms::tx::LinearTable;
+
 // A step a write: four registers a point.
-const int kResetTableSteps = 4 * comms::tx::kTablePoints;
+const int kResetTableSteps = 4 * LinearTable::kPoints;
 
 namespace {
 
@@ -26,7 +28,7 @@ using Field = Model::Field;
 
 QList<int> tableRegisters() {
   QList<int> regs;
-  for (int i = 0; i < comms::tx::kTableSize; ++i) regs << comms::tx::TableRegister(i);
+  for (int i = 0; i < LinearTable::kSize; ++i) regs << LinearTable::registerAt(i);
   return regs;
 }
 
@@ -35,17 +37,17 @@ QList<int> tableRegisters() {
 // before the value); its progress shows before it goes out, its value once
 // it is answered.
 bool writeTheDefaultTable(Station& s, CheckedWrites& group) {
-  const int pointRegisters[4] = {comms::tx::kRegPositiveX, comms::tx::kRegPositiveY, comms::tx::kRegNegativeX,
-                                 comms::tx::kRegNegativeY};
+  const int pointRegisters[4] = {LinearTable::kPositiveX, LinearTable::kPositiveY, LinearTable::kNegativeX,
+                                 LinearTable::kNegativeY};
   const auto reg = [&](int i) { return pointRegisters[i % 4] + i / 4; };
-  const auto value = [](int i) { return comms::tx::DefaultTableValue(i / 4); };
+  const auto value = [](int i) { return LinearTable::defaultValue(i / 4); };
   const auto next = [&](int i) {
     s.model().setValue(Field::ResetProgress, i + 1);
     return std::optional<CheckedWrites::Write>(
         {reg(i), QString::number(value(i)), comms::tx::DefaultTableWrite(reg(i), value(i))});
   };
   return group.writeEach(kResetTableSteps, next, [&](int i) {
-    s.model().setText(Field::Table, QString::number(value(i)), comms::tx::TableIndex(reg(i)));
+    s.model().setText(Field::Table, QString::number(value(i)), LinearTable::indexOf(reg(i)));
   });
 }
 

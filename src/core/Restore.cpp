@@ -20,6 +20,8 @@
 
 namespace core {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 using Field = Model::Field;
@@ -47,7 +49,7 @@ const QList<int>& RestorableRegisters() {
     QList<int> r{
         comms::tx::kRegDpHigh,      comms::tx::kRegRangeConstants,  comms::tx::kRegDisplayLow,  comms::tx::kRegDpLow,
         comms::tx::kRegDisplayHigh, comms::tx::kRegDisplayDecimals, comms::tx::kRegDisplayUnit, comms::tx::kRegGain};
-    for (int i = 0; i < comms::tx::kTableSize; ++i) r << comms::tx::TableRegister(i);
+    for (int i = 0; i < LinearTable::kSize; ++i) r << LinearTable::registerAt(i);
     return r;
   }();
   return regs;
@@ -101,11 +103,11 @@ void Restore(Station& s, const journal::TransmitterSnapshot& recorded, const Con
   // The registers kept show their restored values; the others were set by
   // the check.
   for (const CheckedWrites::Check& c : group.checks())
-    if (comms::tx::IsTableRegister(c.reg) && c.kept())
-      s.model().setText(Field::Table, TableCaption(c.held), comms::tx::TableIndex(c.reg));
+    if (LinearTable::holds(c.reg) && c.kept())
+      s.model().setText(Field::Table, TableCaption(c.held), LinearTable::indexOf(c.reg));
 
   bool configuration = false;
-  for (int reg : toWrite) configuration = configuration || !comms::tx::IsTableRegister(reg);
+  for (int reg : toWrite) configuration = configuration || !LinearTable::holds(reg);
   if (kept)
     s.tell(QStringLiteral("The VKR7K4 holds the recorded values again: %1 registers written and read back.")
                .arg(toWrite.size()),

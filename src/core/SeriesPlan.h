@@ -22,7 +22,7 @@ struct SeriesPlan {
 };
 
 struct PlannedStep {
-  int row = 0;  // kZeroRow for the zero
+  int row = 0;  // comms::tx::LinearTable::kZeroRow for the zero
   journal::Approach approach = journal::Approach::Zero;
   int pass = 0;  // 1..count; 0 for the zero
 };

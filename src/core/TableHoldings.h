@@ -2,9 +2,7 @@
 // The linearisation table as the session knows the transmitter holds it, and
 // the reads that fill in what it does not know.
 
-#include <QString>
-#include <array>
-#include <optional>
+#include "link/LinearTable.h"
 
 namespace core {
 
@@ -12,7 +10,7 @@ class Station;
 
 // The twenty table registers (43..62) as the transmitter holds them, as
 // reply lines; an empty optional is one not known since its last write.
-std::array<std::optional<QString>, 20> TableTheTransmitterHolds(const Station& station);
+comms::tx::TableLines TableTheTransmitterHolds(const Station& station);
 
 // Reads ("!VE") every table register the session does not know, each into
 // what is known and the journal. Returns how many it read, or -1 when the

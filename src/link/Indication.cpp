@@ -8,16 +8,14 @@ namespace comms::tx {
 
 namespace {
 
-constexpr double kFullScaleBits = 25000;
-
 // The side's five points as (X, Y) magnitudes: the positive side in
 // registers 43..47 and 48..52, the negative in 53..57 and 58..62.
 std::optional<std::array<std::pair<double, double>, 5>> SidePoints(const TableValues& t, bool negative) {
-  const int x0 = (negative ? kRegNegativeX : kRegPositiveX) - kRegTableFirst;
-  const int y0 = (negative ? kRegNegativeY : kRegPositiveY) - kRegTableFirst;
+  const int x0 = (negative ? LinearTable::kNegativeX : LinearTable::kPositiveX) - LinearTable::kFirstRegister;
+  const int y0 = (negative ? LinearTable::kNegativeY : LinearTable::kPositiveY) - LinearTable::kFirstRegister;
   std::array<std::pair<double, double>, 5> points;
   double previousX = 0;
-  for (int k = 0; k < kTablePoints; ++k) {
+  for (int k = 0; k < LinearTable::kPoints; ++k) {
     const std::optional<double> x = t[size_t(x0 + k)];
     const std::optional<double> y = t[size_t(y0 + k)];
     if (!x || !y || *x <= previousX) return std::nullopt;
@@ -29,7 +27,7 @@ std::optional<std::array<std::pair<double, double>, 5>> SidePoints(const TableVa
 
 }  // namespace
 
-TableValues TableFromReplies(const std::array<std::optional<QString>, 20>& lines) {
+TableValues TableFromReplies(const TableLines& lines) {
   TableValues values;
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i]) values[i] = DecodeTableValue(*lines[i]);
@@ -57,7 +55,7 @@ std::optional<double> IndicatedYBits(double xBits, const TableValues& table) {
 std::optional<double> IndicatedFlow(double xBits, const TableValues& table, double fullScale) {
   const std::optional<double> y = IndicatedYBits(xBits, table);
   if (!y) return std::nullopt;
-  return *y / kFullScaleBits * fullScale;
+  return *y / LinearTable::kFullScaleBits * fullScale;
 }
 
 bool TableGivesIndication(const TableValues& table) {

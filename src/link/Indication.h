@@ -4,27 +4,23 @@
 // "!M", through the linearisation table it holds (registers 43..62):
 // linear between (0, 0) and the five points of the side of X's sign, the
 // last segment extended beyond 100 %, and the Y bits so found turned into
-// flow by the full scale (25000 Y bits at full scale).
+// flow by the full scale (LinearTable::kFullScaleBits at full scale).
 
-#include <QString>
-#include <array>
 #include <optional>
+
+#include "link/LinearTable.h"
 
 namespace comms::tx {
 
-// The table's twenty values in register order (43..62, LinBits 0..19), each
-// as decoded from its reply line; an empty optional is an entry not known.
-using TableValues = std::array<std::optional<double>, 20>;
-
 // The values of twenty reply lines (DecodeTableValue each).
-TableValues TableFromReplies(const std::array<std::optional<QString>, 20>& lines);
+TableValues TableFromReplies(const TableLines& lines);
 
 // The Y bits the table gives for `xBits`. nullopt when the table cannot give
 // one: an entry of the side of X's sign is missing, or its X points do not
 // rise strictly from zero (a segment of no width has no slope).
 std::optional<double> IndicatedYBits(double xBits, const TableValues& table);
 
-// The indicated flow: IndicatedYBits / 25000 * fullScale.
+// The indicated flow: IndicatedYBits / kFullScaleBits * fullScale.
 std::optional<double> IndicatedFlow(double xBits, const TableValues& table, double fullScale);
 
 // Whether both sides of the table can give an indication.

@@ -13,8 +13,9 @@ namespace {
 // The table's entries: their meaning and column by position.
 const char* const kTableMeanings[4] = {"positive X bits", "positive Y bits", "negative X bits (magnitude)",
                                        "negative Y bits (magnitude)"};
-const char* const kTableColumns[kTableSize] = {"r43", "r44", "r45", "r46", "r47", "r48", "r49", "r50", "r51", "r52",
-                                               "r53", "r54", "r55", "r56", "r57", "r58", "r59", "r60", "r61", "r62"};
+const char* const kTableColumns[LinearTable::kSize] = {"r43", "r44", "r45", "r46", "r47", "r48", "r49",
+                                                       "r50", "r51", "r52", "r53", "r54", "r55", "r56",
+                                                       "r57", "r58", "r59", "r60", "r61", "r62"};
 
 std::vector<RegisterInfo> snapshotRegisters() {
   std::vector<RegisterInfo> r = {
@@ -29,8 +30,9 @@ std::vector<RegisterInfo> snapshotRegisters() {
       {kRegDisplayUnit, "display unit", "r10", Decoding::Index, 0, 33},
       {kRegRangeConstants, "range-model constants", "r32", Decoding::RangeConstants, 0, 0},
   };
-  for (int i = 0; i < kTableSize; ++i)
-    r.push_back({kRegTableFirst + i, kTableMeanings[i / kTablePoints], kTableColumns[i], Decoding::TableValue, 0, 0});
+  for (int i = 0; i < LinearTable::kSize; ++i)
+    r.push_back({LinearTable::kFirstRegister + i, kTableMeanings[i / LinearTable::kPoints], kTableColumns[i],
+                 Decoding::TableValue, 0, 0});
   return r;
 }
 
@@ -115,18 +117,6 @@ Decoded Decode(int reg, const QString& line) {
   }
   return {std::nullopt, QStringLiteral("is never read")};
 }
-
-bool IsTableRegister(int reg) { return reg >= kRegTableFirst && reg < kRegTableFirst + kTableSize; }
-int TableIndex(int reg) { return IsTableRegister(reg) ? reg - kRegTableFirst : -1; }
-int TableRegister(int index) { return kRegTableFirst + index; }
-int RowPercent(int row) { return row < kTablePoints ? 20 * (row + 1) : -20 * (row - kTablePoints + 1); }
-QString RowName(int row) {
-  const int percent = RowPercent(row);
-  return QStringLiteral("%1 %2%").arg(QChar(percent > 0 ? u'+' : u'-')).arg(std::abs(percent));
-}
-int RowPoint(int row) { return row % kTablePoints; }
-int RowXRegister(int row) { return (row < kTablePoints ? kRegPositiveX : kRegNegativeX) + RowPoint(row); }
-int RowYRegister(int row) { return (row < kTablePoints ? kRegPositiveY : kRegNegativeY) + RowPoint(row); }
 
 std::optional<QString>* Snapshot::slot(int reg) {
   const int at = position(reg);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/LinearTable.h"
 #include "link/TransmitterCommands.h"
 
 namespace comms::tx {
@@ -40,7 +41,7 @@ const std::vector<RegisterInfo>& AllRegisters();
 // The registers a snapshot holds, in the order of the record's columns
 // (30, 03, 40, 04 .. 08, 10, 32, 43 .. 62).
 const std::vector<RegisterInfo>& SnapshotRegisters();
-inline constexpr int kSnapshotSize = 10 + kTableSize;
+inline constexpr int kSnapshotSize = 10 + LinearTable::kSize;
 // nullptr for a register the program does not know.
 const RegisterInfo* FindRegister(int reg);
 
@@ -52,19 +53,6 @@ struct Decoded {
   explicit operator bool() const { return value.has_value(); }
 };
 Decoded Decode(int reg, const QString& line);
-
-// The linearisation table. Row r of the match (0..4: +20..+100 %, 5..9:
-// -20..-100 %) is point k = r mod 5 on its side; a table index (0..19) is
-// the register minus 43, the position of LinBits.
-inline constexpr int kMatchRows = 10;
-bool IsTableRegister(int reg);
-int TableIndex(int reg);       // 43 -> 0; -1 outside the table
-int TableRegister(int index);  // 0 -> 43
-int RowPercent(int row);       // 0 -> 20, 5 -> -20, 9 -> -100
-QString RowName(int row);      // 0 -> "+ 20%", 9 -> "- 100%", as the match rows are captioned
-int RowPoint(int row);         // 0..4
-int RowXRegister(int row);     // 0 -> 43, 5 -> 53
-int RowYRegister(int row);     // 0 -> 48, 5 -> 58
 
 // The registers a snapshot holds, as received (the reply line, without
 // CR). An empty optional is a register that was not read.

@@ -3,7 +3,7 @@
 //
 //   {"format":"vkr7k4-traffic","version":1,"session":"<uid>","program":"1.2","dropped_bytes":0}
 //   {"seq":1,"t_ns":8123000,"wall":"2026-12-31T09:30:00.123Z","port":"7K4","kind":"begin","lines":2}
-//   {"seq":2,"t_ns":8125000,"wall":"2026-12-31T09:30:00.125Z","port":"7K4","kind":"out",
+//   {"seq":2,"t_ns":8126000,"wall":"2026-12-31T09:30:00.126Z","port":"7K4","kind":"out",
 //    "hex":"2156452033300d","text":"!VE 30\r"}
 //
 // The first line is the header. Every other line is one entry of the log

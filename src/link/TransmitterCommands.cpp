@@ -88,11 +88,4 @@ QString ReadableReply(const QString& received) {
   return out;
 }
 
-std::optional<int> IdentifyRangeModel(double range) {
-  const double ranges[7] = {50, 150, 500, 2500, 10000, 19999, 100};
-  for (int row = 0; row < 7; ++row)
-    if (range == ranges[row]) return row;
-  return std::nullopt;
-}
-
 }  // namespace comms::tx

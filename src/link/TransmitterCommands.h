@@ -1,6 +1,7 @@
 #pragma once
 // The transmitter's command texts, register map and reply decoding. Every
-// register number the operations use is named here and nowhere else.
+// register number the operations use is named here (the table's in
+// link/LinearTable.h) and nowhere else.
 
 #include <QString>
 #include <optional>
@@ -21,17 +22,7 @@ inline constexpr int kRegRangeConstants = 32;    // eleven integers, first = ran
 inline constexpr int kRegPressureDecimals = 40;  // seven 4-bit fields
 inline constexpr int kRegPresetFlagB = 42;       // set to 1 by the preset
 
-// Linearisation table: point k (0..4, 20·(k+1) %) lives in these four
-// registers; LinBits(i) shows register kRegTableFirst + i.
-inline constexpr int kRegPositiveX = 43;
-inline constexpr int kRegPositiveY = 48;
-inline constexpr int kRegNegativeX = 53;
-inline constexpr int kRegNegativeY = 58;
-inline constexpr int kRegTableFirst = 43;
-inline constexpr int kTableSize = 20;
-inline constexpr int kTablePoints = 5;
-// The default table holds 5000·(k+1) in all four registers of point k.
-inline constexpr int DefaultTableValue(int point) { return 5000 * (point + 1); }
+// The linearisation table's registers, 43..62: link/LinearTable.h.
 
 // A register number as the commands write it: two digits ("03", "43").
 QString RegisterNumber(int reg);
@@ -77,9 +68,5 @@ std::optional<double> MeasuredXBits(const QString& replyLine);
 // printable (NUL, DEL, above 0x7E, a stray line feed) by their code, and a
 // reply of more than 40 characters cut short with its length.
 QString ReadableReply(const QString& received);
-
-// Row of the range-model list whose range equals `range` exactly (50, 150,
-// 500, 2500, 10000, 19999, 100 -> rows 0..6), or nullopt.
-std::optional<int> IdentifyRangeModel(double range);
 
 }  // namespace comms::tx

@@ -18,6 +18,8 @@
 
 namespace qualify {
 
+using comms::tx::LinearTable;
+
 using core::journal::Operation;
 using core::journal::Outcome;
 using Field = core::Model::Field;
@@ -51,8 +53,8 @@ std::optional<QStringList> simTable(Rig& rig) {
 QStringList defaultTable() {
   QStringList values;
   for (int reg : tableRegisters()) {
-    // Each of the four runs of five registers: 5000 ... 25000.
-    values << QString::number(comms::tx::DefaultTableValue((reg - comms::tx::kRegTableFirst) % comms::tx::kTablePoints));
+    // Each of the four runs of five registers: the default of point 0 ... 4.
+    values << QString::number(LinearTable::defaultValue((reg - LinearTable::kFirstRegister) % LinearTable::kPoints));
   }
   return values;
 }

@@ -9,6 +9,8 @@
 #include "support/StationRig.h"
 #include "support/Texts.h"
 
+using comms::tx::LinearTable;
+
 using Field = core::Model::Field;
 
 namespace {
@@ -67,7 +69,7 @@ class TestOperations : public QObject {
     // The snapshot holds the registers as received.
     QCOMPARE(r.journal.snapshots.size(), 1);
     QCOMPARE(r.journal.snapshots[0].value(comms::tx::kRegDisplayHigh), std::optional<QString>("15000"));
-    QCOMPARE(r.journal.snapshots[0].value(comms::tx::TableRegister(int(19))), std::optional<QString>("25000"));
+    QCOMPARE(r.journal.snapshots[0].value(LinearTable::registerAt(int(19))), std::optional<QString>("25000"));
     QVERIFY(r.op.messages.isEmpty());
   }
 
@@ -218,7 +220,7 @@ class TestOperations : public QObject {
     QVERIFY2(calls[21].startsWith("before 43 \"430\", 44 \"440\", ") && calls[21].endsWith(", 62 \"620\""),
              qPrintable(calls[21]));
     QCOMPARE(r.journal.copies.size(), 1);
-    QCOMPARE(r.journal.copies[0].value(comms::tx::TableRegister(int(19))), std::optional<QString>("620"));
+    QCOMPARE(r.journal.copies[0].value(LinearTable::registerAt(int(19))), std::optional<QString>("620"));
     QVERIFY(!r.journal.copies[0].value(comms::tx::kRegGain));  // only what is overwritten
     QCOMPARE(calls[22], QStringLiteral("command !SE 43  5000 \"OK\""));
     QCOMPARE(calls[25], QStringLiteral("command !SE 58  5000 \"OK\""));
@@ -233,7 +235,7 @@ class TestOperations : public QObject {
     tx.commands.clear();
     core::ResetLinearTable(r.station);
     QCOMPARE(tx.commands.first(), QStringLiteral("!SE 43  5000"));
-    QCOMPARE(r.journal.copies[1].value(comms::tx::TableRegister(int(0))), std::optional<QString>("5000"));
+    QCOMPARE(r.journal.copies[1].value(LinearTable::registerAt(int(0))), std::optional<QString>("5000"));
 
     r.journal.calls.clear();
     r.station.knowledge().keepReply("kept");

@@ -9,6 +9,8 @@
 #include "support/StationRig.h"
 #include "support/Texts.h"
 
+using comms::tx::LinearTable;
+
 using Field = core::Model::Field;
 
 namespace {
@@ -288,7 +290,7 @@ class TestPointMatch : public QObject {
         continue;
       }
       const qsizetype sentBefore = b.tx.commands.size();
-      b.meter.setFlow(10.0 * comms::tx::RowPercent(rows[i]));
+      b.meter.setFlow(10.0 * LinearTable::rowPercent(rows[i]));
       b.tx.setXBits(xs[i]);
       b.set(rows[i]);
       const QStringList sent = b.tx.commands.mid(sentBefore).filter(QRegularExpression(QStringLiteral("^!SE ")));
@@ -342,7 +344,7 @@ class TestPointMatch : public QObject {
       b.s.journal.calls.clear();
     }
     const qsizetype sentBefore = b.tx.commands.size();
-    b.meter.setFlow(10.0 * comms::tx::RowPercent(row));
+    b.meter.setFlow(10.0 * LinearTable::rowPercent(row));
     b.tx.setXBits(x);
     b.s.op.answer = [&](const core::Message& m) { return m.title != QLatin1String("CHECK X BITS!") || confirm; };
     b.set(row);

@@ -24,6 +24,8 @@
 #include "window/record/RecordTab.h"
 #include "window/record/RecordWindow.h"
 
+using comms::tx::LinearTable;
+
 namespace {
 
 QString pdfText(const QString& path, bool layout = false) {
@@ -107,8 +109,8 @@ class TestAsLeftE2E : public QObject {
     // What the record says it holds, from memory and from the file alike.
     for (const record::store::SessionRecord* rec : {&recorder.session(), &*session}) {
       const record::report::Holdings held = record::report::transmitterHolds(*rec);
-      for (int i = 0; i < comms::tx::kTableSize; ++i)
-        QCOMPARE(held.value(comms::tx::TableRegister(i)).value_or(QString()), rig.value(comms::tx::TableRegister(i)));
+      for (int i = 0; i < LinearTable::kSize; ++i)
+        QCOMPARE(held.value(LinearTable::registerAt(i)).value_or(QString()), rig.value(LinearTable::registerAt(i)));
     }
 
     // The Record tab.

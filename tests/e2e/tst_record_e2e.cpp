@@ -23,6 +23,8 @@
 #include "window/record/RecordTab.h"
 #include "window/record/RecordWindow.h"
 
+using comms::tx::LinearTable;
+
 using core::journal::Operation;
 using core::journal::Outcome;
 using sim::Instr;
@@ -133,11 +135,11 @@ class TestRecordE2E : public QObject {
       QVERIFY(reset.before && reset.written);
       auto table = *r->asFound;
       for (const auto& rb : r->operations[2].readBacks) table.set(rb.reg, rb.held);
-      for (int i = 0; i < comms::tx::kTableSize; ++i)
-        QCOMPARE(reset.before->value(comms::tx::TableRegister(i)), table.value(comms::tx::TableRegister(i)));
+      for (int i = 0; i < LinearTable::kSize; ++i)
+        QCOMPARE(reset.before->value(LinearTable::registerAt(i)), table.value(LinearTable::registerAt(i)));
       QVERIFY(!reset.before->value(comms::tx::kRegGain));  // only the table, which it overwrites
       for (int e = 0; e < 20; ++e)
-        QCOMPARE(reset.written->value(comms::tx::TableRegister(e)), r->asLeft->value(comms::tx::TableRegister(e)));
+        QCOMPARE(reset.written->value(LinearTable::registerAt(e)), r->asLeft->value(LinearTable::registerAt(e)));
     }
     QVERIFY(!disk->info.end && !disk->info.interrupted && !disk->info.incomplete);
     // Row 0 as left: what the last read found after the Reset, not the

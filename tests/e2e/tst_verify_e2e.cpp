@@ -22,6 +22,8 @@
 #include "support/Controls.h"
 #include "support/SimStation.h"
 
+using comms::tx::LinearTable;
+
 using sim::Instr;
 
 namespace {
@@ -151,7 +153,7 @@ class TestVerifyE2E : public QObject {
       // transmitter held then.
       const record::report::Holdings held = record::report::transmitterHolds(*disk, i + 1);
       for (int k = 0; k < 20; ++k)
-        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(comms::tx::TableRegister(k)));
+        QCOMPARE(disk->operations[i].verification->setup.table[size_t(k)], held.value(LinearTable::registerAt(k)));
     }
     QCOMPARE(asFound, 0);
     QCOMPARE(intermediate, 10);
@@ -169,7 +171,7 @@ class TestVerifyE2E : public QObject {
     const auto verifyZero = [&] {
       s.forget();
       s.sim.setFlow(0);
-      control<QPushButton>(*s.w, "btnVerify", core::journal::kZeroRow)->click();
+      control<QPushButton>(*s.w, "btnVerify", LinearTable::kZeroRow)->click();
       return rig.last().result ? rig.last().result->errorFs : 99.0;
     };
     // The zero the transmitter arrived with: its 37 bits of offset through
@@ -200,7 +202,7 @@ class TestVerifyE2E : public QObject {
     QVERIFY(qAbs(p.asLeftRun->result->errorFs) <= kResolutionFs);
     // The zero deviation as found is the one before ZERO 7K4, stated like
     // any point's.
-    const record::report::PointConformity zero = record::report::pointConformity(*disk, core::journal::kZeroRow);
+    const record::report::PointConformity zero = record::report::pointConformity(*disk, LinearTable::kZeroRow);
     QVERIFY(zero.asFoundRun && zero.asLeftRun && zero.asFoundRun != zero.asLeftRun);
     QCOMPARE(zero.asFoundRun->result->errorFs, zeroReceived);
     const QString html = record::report::certificate::conformity(*disk);

@@ -21,6 +21,8 @@
 #include "window/dialogs/RestoreDialog.h"
 #include "window/record/RecordTab.h"
 
+using comms::tx::LinearTable;
+
 using sim::Instr;
 using namespace box;
 using core::journal::Operation;
@@ -163,7 +165,7 @@ class TestWritesE2E : public QObject {
     QVERIFY(op.before);
     QCOMPARE(op.readBacks.size(), std::size_t(20));
     for (int i = 0; i < 20; ++i) {
-      QCOMPARE(op.before->value(comms::tx::TableRegister(int(std::size_t(i)))),
+      QCOMPARE(op.before->value(LinearTable::registerAt(int(std::size_t(i)))),
                std::optional(QString::number((43 + i) * 100)));
       const QString value = QString::number(5000 * (i % 5 + 1));
       QCOMPARE(s.sim.registerValue(43 + i), value);
@@ -321,7 +323,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(choices.size(), std::size_t(2));
     QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
     QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));
-    QCOMPARE(choices[0].snapshot.value(comms::tx::TableRegister(int(0))), std::optional<QString>("5000"));
+    QCOMPARE(choices[0].snapshot.value(LinearTable::registerAt(int(0))), std::optional<QString>("5000"));
   }
 
   // Zero: the record notes whether the transmitter confirmed it; the

@@ -72,7 +72,7 @@ class TestIndication : public QObject {
   }
 
   void tableFromTheReplies() {
-    std::array<std::optional<QString>, 20> lines;
+    comms::tx::TableLines lines;
     for (int i = 0; i < 20; ++i) lines[size_t(i)] = QString::number(5000 * (i % 5 + 1));
     lines[3] = QStringLiteral("20000.7");  // floored, as the read shows it
     lines[4] = QStringLiteral("OK");       // no number

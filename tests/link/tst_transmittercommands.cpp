@@ -3,8 +3,11 @@
 #include <QtTest>
 
 #include "core/LookupTables.h"
+#include "link/RangeModels.h"
 #include "link/RegisterTable.h"
 #include "link/TransmitterCommands.h"
+
+using comms::tx::LinearTable;
 
 class TestTransmitterCommands : public QObject {
   Q_OBJECT
@@ -14,16 +17,16 @@ class TestTransmitterCommands : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("read below 10") << comms::tx::ReadCommand(comms::tx::kRegPressureUnit) << "!VE 03\r";
     QTest::newRow("read 10") << comms::tx::ReadCommand(comms::tx::kRegDisplayUnit) << "!VE 10\r";
-    QTest::newRow("read table first") << comms::tx::ReadCommand(comms::tx::kRegTableFirst) << "!VE 43\r";
-    QTest::newRow("read table last") << comms::tx::ReadCommand(comms::tx::kRegTableFirst + comms::tx::kTableSize - 1)
+    QTest::newRow("read table first") << comms::tx::ReadCommand(LinearTable::kFirstRegister) << "!VE 43\r";
+    QTest::newRow("read table last") << comms::tx::ReadCommand(LinearTable::kFirstRegister + LinearTable::kSize - 1)
                                      << "!VE 62\r";
     QTest::newRow("write one blank") << comms::tx::WriteCommand(comms::tx::kRegDisplayLow, "0") << "!SE 07 0\r";
     QTest::newRow("write negative") << comms::tx::WriteCommand(comms::tx::kRegDisplayLow, "-15000")
                                     << "!SE 07 -15000\r";
-    QTest::newRow("matched write") << comms::tx::WriteCommand(comms::tx::kRegPositiveX, "5000") << "!SE 43 5000\r";
-    QTest::newRow("default write first") << comms::tx::DefaultTableWrite(comms::tx::kRegPositiveX, 5000)
+    QTest::newRow("matched write") << comms::tx::WriteCommand(LinearTable::kPositiveX, "5000") << "!SE 43 5000\r";
+    QTest::newRow("default write first") << comms::tx::DefaultTableWrite(LinearTable::kPositiveX, 5000)
                                          << "!SE 43  5000\r";
-    QTest::newRow("default write last") << comms::tx::DefaultTableWrite(comms::tx::kRegNegativeY + 4, 25000)
+    QTest::newRow("default write last") << comms::tx::DefaultTableWrite(LinearTable::kNegativeY + 4, 25000)
                                         << "!SE 62  25000\r";
     QTest::newRow("save") << comms::tx::SaveCommand() << "!SU\r";
     QTest::newRow("commit") << comms::tx::CommitCommand() << "!SC\r";
@@ -37,8 +40,8 @@ class TestTransmitterCommands : public QObject {
   }
 
   void defaultTable() {
-    const int expected[comms::tx::kTablePoints] = {5000, 10000, 15000, 20000, 25000};
-    for (int k = 0; k < comms::tx::kTablePoints; ++k) QCOMPARE(comms::tx::DefaultTableValue(k), expected[k]);
+    const int expected[LinearTable::kPoints] = {5000, 10000, 15000, 20000, 25000};
+    for (int k = 0; k < LinearTable::kPoints; ++k) QCOMPARE(LinearTable::defaultValue(k), expected[k]);
   }
 
   void pressureDecimals_data() {
@@ -101,19 +104,26 @@ class TestTransmitterCommands : public QObject {
     QCOMPARE(comms::tx::ReadableReply(received), shown);
   }
 
+  // The "7K4 Model" list: each row's caption, and the range that identifies it.
   void identifyRangeModel_data() {
     QTest::addColumn<double>("range");
     QTest::addColumn<int>("row");  // -1: none
+    QTest::addColumn<QString>("caption");
     const double ranges[] = {50, 150, 500, 2500, 10000, 19999, 100};
-    for (int r = 0; r < 7; ++r) QTest::addRow("%g", ranges[r]) << ranges[r] << r;
-    QTest::newRow("15") << 15.0 << -1;
-    QTest::newRow("nearly 50") << 49.999999 << -1;
-    QTest::newRow("0") << 0.0 << -1;
+    const char* captions[] = {"K1 50 Pa",    "K2 150 Pa",   "K3 500 Pa", "K4 2500 Pa",
+                              "K5 10000 Pa", "K6 19999 Pa", "Old 100 Pa"};
+    QCOMPARE(int(comms::tx::RangeModels().size()), 7);
+    for (int r = 0; r < 7; ++r) QTest::addRow("%g", ranges[r]) << ranges[r] << r << QString::fromLatin1(captions[r]);
+    QTest::newRow("15") << 15.0 << -1 << QString();
+    QTest::newRow("nearly 50") << 49.999999 << -1 << QString();
+    QTest::newRow("0") << 0.0 << -1 << QString();
   }
   void identifyRangeModel() {
     QFETCH(double, range);
     QFETCH(int, row);
+    QFETCH(QString, caption);
     QCOMPARE(comms::tx::IdentifyRangeModel(range).value_or(-1), row);
+    if (row >= 0) QCOMPARE(comms::tx::RangeModels()[size_t(row)].caption, caption);
   }
 
   void scaling() {
@@ -203,24 +213,32 @@ class TestTransmitterCommands : public QObject {
     QCOMPARE(comms::tx::FindRegister(comms::tx::kRegPressureUnit)->high, int(t.dpUnits.size()) - 1);
     QCOMPARE(comms::tx::FindRegister(comms::tx::kRegDisplayUnit)->high, int(t.flowUnits.size()) - 1);
     const int presetRegs[3] = {comms::tx::kRegDpHigh, comms::tx::kRegDpLow, comms::tx::kRegRangeConstants};
-    for (const auto& row : t.modelPresets)
+    for (const comms::tx::RangeModel& m : comms::tx::RangeModels())
       for (int e = 0; e < 3; ++e)
-        QVERIFY2(row[size_t(e)].startsWith(comms::tx::WriteCommand(presetRegs[e], QString()).chopped(1)),
-                 qPrintable(row[size_t(e)]));
+        QVERIFY2(m.presets[size_t(e)].startsWith(comms::tx::WriteCommand(presetRegs[e], QString()).chopped(1)),
+                 qPrintable(m.presets[size_t(e)]));
   }
 
   // Row -> point -> registers, and a snapshot reached by number.
   void tableHelpers() {
     const int x[10] = {43, 44, 45, 46, 47, 53, 54, 55, 56, 57};
     const int pct[10] = {20, 40, 60, 80, 100, -20, -40, -60, -80, -100};
-    for (int row = 0; row < comms::tx::kMatchRows; ++row) {
-      QCOMPARE(comms::tx::RowXRegister(row), x[row]);
-      QCOMPARE(comms::tx::RowYRegister(row), x[row] + 5);
-      QCOMPARE(comms::tx::RowPercent(row), pct[row]);
-      QCOMPARE(comms::tx::TableRegister(comms::tx::TableIndex(x[row])), x[row]);
+    // The rows' captions as the Match Flow and Verify tabs show them.
+    const char* caption[11] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%",  "+ 100%", "- 20%",
+                               "- 40%", "- 60%", "- 80%", "- 100%", "Zero"};
+    for (int row = 0; row < LinearTable::kRows; ++row) {
+      QCOMPARE(LinearTable::xRegister(row), x[row]);
+      QCOMPARE(LinearTable::yRegister(row), x[row] + 5);
+      QCOMPARE(LinearTable::rowPercent(row), pct[row]);
+      QCOMPARE(LinearTable::isNegativeRow(row), pct[row] < 0);
+      QCOMPARE(LinearTable::registerAt(LinearTable::indexOf(x[row])), x[row]);
     }
-    QCOMPARE(comms::tx::TableIndex(42), -1);
-    QCOMPARE(comms::tx::TableIndex(63), -1);
+    for (int row = 0; row <= LinearTable::kZeroRow; ++row)
+      QCOMPARE(LinearTable::rowCaption(row), QString::fromLatin1(caption[row]));
+    QCOMPARE(LinearTable::rowPercent(LinearTable::kZeroRow), 0);
+    QVERIFY(!LinearTable::isNegativeRow(LinearTable::kZeroRow));
+    QCOMPARE(LinearTable::indexOf(42), -1);
+    QCOMPARE(LinearTable::indexOf(63), -1);
     comms::tx::Snapshot s;
     QVERIFY(!s.holdsAny());
     s.set(comms::tx::kRegPresetFlagA, QStringLiteral("1"));  // not kept

@@ -10,6 +10,8 @@
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
 
+using comms::tx::LinearTable;
+
 using namespace record::store;
 using namespace record::report;
 
@@ -55,7 +57,7 @@ void play(core::journal::IJournal& j, const QList<Step>& steps) {
         break;
       case Step::Snapshot: {
         core::journal::TransmitterSnapshot t;
-        for (int i = 0; i < comms::tx::kTableSize; ++i) t.set(comms::tx::TableRegister(i), s.value);
+        for (int i = 0; i < LinearTable::kSize; ++i) t.set(LinearTable::registerAt(i), s.value);
         j.settingsRead(t, true);
         break;
       }

@@ -12,6 +12,8 @@
 #include "support/JournalScript.h"
 #include "support/SqlPeek.h"
 
+using comms::tx::LinearTable;
+
 using namespace record::store;
 
 namespace {
@@ -124,11 +126,11 @@ class TestRecordStore : public QObject {
     const auto s = store.load(store.list()[0].id);
     QVERIFY(s);
     for (const SessionRecord* r : {&memory, &*s}) {
-      QCOMPARE(r->asFound->value(comms::tx::TableRegister(int(0))), std::optional<QString>(QStringLiteral("100")));
+      QCOMPARE(r->asFound->value(LinearTable::registerAt(int(0))), std::optional<QString>(QStringLiteral("100")));
       QCOMPARE(r->asFound->value(comms::tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("1000")));
-      QCOMPARE(r->asLeft->value(comms::tx::TableRegister(int(1))), std::optional<QString>(QStringLiteral("222")));
+      QCOMPARE(r->asLeft->value(LinearTable::registerAt(int(1))), std::optional<QString>(QStringLiteral("222")));
       QCOMPARE(r->asLeft->value(comms::tx::kRegDisplayHigh), std::optional<QString>(QStringLiteral("2000")));
-      QVERIFY(!r->asLeft->value(comms::tx::TableRegister(int(2))));
+      QVERIFY(!r->asLeft->value(LinearTable::registerAt(int(2))));
     }
     QCOMPARE(s->operations.size(), std::size_t(3));
     QCOMPARE(s->operations[0].reads.size(), std::size_t(2));

@@ -60,7 +60,8 @@ class TestRecordUpgrade : public QObject {
     QVERIFY(!h[1].interrupted && done->info.end);
     QCOMPARE(done->info.identity.tag, QStringLiteral("FT-101"));
     QCOMPARE(done->info.identity.meterDue, std::optional(QDate(2027, 1, 1)));
-    QCOMPARE(done->asFound->value(comms::tx::TableRegister(4)), std::optional<QString>(QStringLiteral("5000")));
+    QCOMPARE(done->asFound->value(comms::tx::LinearTable::registerAt(4)),
+             std::optional<QString>(QStringLiteral("5000")));
     const MatchRun& run = *done->operations[1].match;
     QCOMPARE(run.readings.size(), std::size_t(3));
     QCOMPARE(run.readings[2].flow, 201.5);

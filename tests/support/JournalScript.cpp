@@ -2,6 +2,8 @@
 
 namespace journalscript {
 
+using comms::tx::LinearTable;
+
 core::journal::MatchSetup setupRow0(int readings) {
   core::journal::MatchSetup m;
   m.row = 0;
@@ -27,15 +29,15 @@ core::journal::TransmitterSnapshot snapshot(const std::vector<int>& table) {
   s.set(comms::tx::kRegDisplayHigh, QStringLiteral("1000"));
   s.set(comms::tx::kRegDisplayUnit, QStringLiteral("12"));
   s.set(comms::tx::kRegRangeConstants, QStringLiteral("0"));
-  for (std::size_t i = 0; i < table.size() && i < std::size_t(comms::tx::kTableSize); ++i)
-    s.set(comms::tx::TableRegister(int(i)), QString::number(table[i]));
+  for (std::size_t i = 0; i < table.size() && i < std::size_t(LinearTable::kSize); ++i)
+    s.set(LinearTable::registerAt(int(i)), QString::number(table[i]));
   return s;
 }
 
 void readSettings(core::journal::IJournal& j, const core::journal::TransmitterSnapshot& s, bool fullRead) {
   j.operationStarted(core::journal::Operation::ReadSettings);
-  for (int i = 0; i < comms::tx::kTableSize; ++i)
-    if (const auto v = s.value(comms::tx::TableRegister(i))) j.registerRead({comms::tx::TableRegister(i), *v, *v});
+  for (int i = 0; i < LinearTable::kSize; ++i)
+    if (const auto v = s.value(LinearTable::registerAt(i))) j.registerRead({LinearTable::registerAt(i), *v, *v});
   j.settingsRead(s, fullRead);
   j.operationEnded(core::journal::Outcome::Completed, QString());
 }

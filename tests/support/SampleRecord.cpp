@@ -11,6 +11,8 @@
 
 namespace sample {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 core::journal::TransmitterSnapshot snapshot(const QString& gain, const QStringList& table) {
@@ -25,7 +27,7 @@ core::journal::TransmitterSnapshot snapshot(const QString& gain, const QStringLi
   s.set(comms::tx::kRegDisplayHigh, QStringLiteral("5000"));  // 500
   s.set(comms::tx::kRegDisplayUnit, QStringLiteral("14"));    // ltr/min
   s.set(comms::tx::kRegRangeConstants, QStringLiteral("5000,500,5000,5099,2007,3750,148,0,13378,1092,0"));
-  for (int i = 0; i < 20; ++i) s.set(comms::tx::TableRegister(int(size_t(i))), table.value(i));
+  for (int i = 0; i < 20; ++i) s.set(LinearTable::registerAt(int(size_t(i))), table.value(i));
   return s;
 }
 
@@ -260,7 +262,7 @@ record::store::OperationRecord verifiedPoint(int row, const QDateTime& at, doubl
   op.start = at;
   record::store::VerificationRun v;
   v.setup.point.row = row;
-  v.setup.point.percent = comms::tx::RowPercent(row);
+  v.setup.point.percent = LinearTable::rowPercent(row);
   v.setup.point.fullScale = 500;
   v.setup.point.readings = 3;
   v.setup.mpe = mpe;

@@ -190,7 +190,7 @@ class TestBinding : public QObject {
     QString gainShown, tableShown;
     const auto answer = h.port7K4.onWrite;
     h.port7K4.onWrite = [&](ScriptedPort& p, const QString& text) {
-      if (text == comms::tx::ReadCommand(comms::tx::TableRegister(19))) {
+      if (text == comms::tx::ReadCommand(comms::tx::LinearTable::registerAt(19))) {
         gainShown = control<QLabel>(w, "dblGain")->text();
         tableShown = control<QLabel>(w, "LinBits_17")->text();
       }

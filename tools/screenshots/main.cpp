@@ -53,6 +53,8 @@
 #include "window/record/RecordWindow.h"
 #include "window/traffic/TrafficWindow.h"
 
+using comms::tx::LinearTable;
+
 using sim::Instr;
 using sim::Simulator;
 
@@ -267,7 +269,7 @@ int main(int argc, char** argv) {
                          control<QLabel>(w, "strVerifyResult", row)->text() == QStringLiteral("FAIL"),
                      QStringLiteral("row %1 was not verified").arg(row));
   };
-  if (!verify(core::journal::kZeroRow) || !verify(0) || !verify(1)) return fail(run.error);
+  if (!verify(LinearTable::kZeroRow) || !verify(0) || !verify(1)) return fail(run.error);
   control<QTabWidget>(w, "SSTab1")->setCurrentIndex(2);
   control<QPushButton>(w, "btnZero7K4")->click();
   if (!run.expect({QStringLiteral("DEVICE ZEROED")}, QStringLiteral("ZERO 7K4"))) return fail(run.error);
@@ -319,8 +321,8 @@ int main(int argc, char** argv) {
   const record::report::Holdings held = record::report::transmitterHolds(recorder.session());
   const QMap<int, QString> rigHolds = sim.registers();
   QStringList differing;
-  for (int i = 0; i < comms::tx::kTableSize; ++i) {
-    const int reg = comms::tx::TableRegister(i);
+  for (int i = 0; i < LinearTable::kSize; ++i) {
+    const int reg = LinearTable::registerAt(i);
     const QString recorded = held.value(reg).value_or(QString()).trimmed();
     if (recorded != rigHolds.value(reg).trimmed() || held.unconfirmed(reg))
       differing << QStringLiteral("%1: record %2, rig %3").arg(reg).arg(recorded, rigHolds.value(reg));

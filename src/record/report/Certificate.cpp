@@ -18,8 +18,8 @@ namespace record::report {
 
 namespace {
 
-LinearTable tableOf(const std::optional<core::journal::TransmitterSnapshot>& snap, const Lookups& lookups) {
-  return snap ? describeSettings(*snap, lookups).table : LinearTable{};
+comms::tx::TableValues tableOf(const std::optional<core::journal::TransmitterSnapshot>& snap, const Lookups& lookups) {
+  return snap ? describeSettings(*snap, lookups).table : comms::tx::TableValues{};
 }
 
 void drawFooter(QPainter& p, const QRectF& area, const CertificateIssue& issue, int page, int pages, bool draft) {

@@ -20,6 +20,8 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 using namespace markup;
@@ -157,21 +159,21 @@ QString restores(const store::SessionRecord& s) {
                rows);
 }
 
-QString linearTable(const QString& caption, const SettingsText& text, const std::array<bool, 20>& written = {}) {
+QString linearTable(const QString& caption, const SettingsText& text, const LinearTable::Entries<bool>& written = {}) {
   QString rows = row({QStringLiteral("<b>%1</b>").arg(caption), QStringLiteral("20 %"), QStringLiteral("40 %"),
                       QStringLiteral("60 %"), QStringLiteral("80 %"), QStringLiteral("100 %")},
                      QStringLiteral("th"));
   // A row of the table: the registers of one kind, point by point.
   const char* names[4] = {"Positive X", "Positive Y", "Negative X", "Negative Y"};
-  const int firstRow[4] = {0, 0, comms::tx::kTablePoints, comms::tx::kTablePoints};
+  const int firstRow[4] = {0, 0, LinearTable::kPoints, LinearTable::kPoints};
   for (int r = 0; r < 4; ++r) {
     auto reg = [&](int k) {
-      return r % 2 ? comms::tx::RowYRegister(firstRow[r] + k) : comms::tx::RowXRegister(firstRow[r] + k);
+      return r % 2 ? LinearTable::yRegister(firstRow[r] + k) : LinearTable::xRegister(firstRow[r] + k);
     };
     QStringList cells{
-        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(comms::tx::kTablePoints - 1))};
-    for (int k = 0; k < comms::tx::kTablePoints; ++k) {
-      const auto i = size_t(comms::tx::TableIndex(reg(k)));
+        QStringLiteral("%1 (%2..%3)").arg(QLatin1String(names[r])).arg(reg(0)).arg(reg(LinearTable::kPoints - 1))};
+    for (int k = 0; k < LinearTable::kPoints; ++k) {
+      const auto i = size_t(LinearTable::indexOf(reg(k)));
       cells << esc(text.tableText[i]) + (written[i] ? QStringLiteral(" *") : QString());
     }
     rows += row(cells);

@@ -13,27 +13,29 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 // Negative points from -100 % to -20 %, the origin, positive 20 % to 100 %:
 // the curve's order along the X axis. Points the table lacks are left out.
-std::vector<QPointF> curve(const LinearTable& t) {
+std::vector<QPointF> curve(const comms::tx::TableValues& t) {
   std::vector<QPointF> points;
-  auto x = [&](int row) { return t[size_t(comms::tx::TableIndex(comms::tx::RowXRegister(row)))]; };
-  auto y = [&](int row) { return t[size_t(comms::tx::TableIndex(comms::tx::RowYRegister(row)))]; };
-  for (int row = comms::tx::kMatchRows - 1; row >= comms::tx::kTablePoints; --row)
+  auto x = [&](int row) { return t[size_t(LinearTable::indexOf(LinearTable::xRegister(row)))]; };
+  auto y = [&](int row) { return t[size_t(LinearTable::indexOf(LinearTable::yRegister(row)))]; };
+  for (int row = LinearTable::kRows - 1; row >= LinearTable::kPoints; --row)
     if (x(row) && y(row)) points.emplace_back(-*x(row), -*y(row));
   if (!points.empty() || x(0)) points.emplace_back(0.0, 0.0);
-  for (int row = 0; row < comms::tx::kTablePoints; ++row)
+  for (int row = 0; row < LinearTable::kPoints; ++row)
     if (x(row) && y(row)) points.emplace_back(*x(row), *y(row));
   if (points.size() == 1) points.clear();
   return points;
 }
 
 // The half-width of both axes: the largest magnitude, up to a multiple of
-// 5000, at least 25000 (full scale in Y bits).
+// 5000, at least the full scale in Y bits.
 double axisReach(const std::vector<QPointF>& a, const std::vector<QPointF>& b) {
-  double reach = 25000;
+  double reach = LinearTable::kFullScaleBits;
   for (const auto* pts : {&a, &b})
     for (const QPointF& p : *pts) reach = std::max({reach, std::abs(p.x()), std::abs(p.y())});
   return std::ceil(reach / 5000.0) * 5000.0;
@@ -91,7 +93,8 @@ void drawCurve(QPainter& p, const Frame& f, const std::vector<QPointF>& pts, con
 
 }  // namespace
 
-CertificatePlot::CertificatePlot(const LinearTable& found, const LinearTable& left, QObject* parent)
+CertificatePlot::CertificatePlot(const comms::tx::TableValues& found, const comms::tx::TableValues& left,
+                                 QObject* parent)
     : QObject(parent), found_(found), left_(left) {}
 
 void CertificatePlot::install(QTextDocument& doc) {

@@ -5,8 +5,8 @@
 
 #include <QObject>
 #include <QTextObjectInterface>
-#include <array>
-#include <optional>
+
+#include "link/LinearTable.h"
 
 class QTextDocument;
 
@@ -15,10 +15,6 @@ namespace record::report {
 // The text in the certificate's HTML where the plot goes.
 inline const QString kPlotPlaceholder = QStringLiteral("[linearisation-plot]");
 
-// The curve's points from a table of registers 43..62 (positive X, Y,
-// negative X, Y magnitudes): (X, Y) in table order, negative side negated.
-using LinearTable = std::array<std::optional<double>, 20>;
-
 class CertificatePlot : public QObject, public QTextObjectInterface {
   Q_OBJECT
   Q_INTERFACES(QTextObjectInterface)
@@ -26,7 +22,7 @@ class CertificatePlot : public QObject, public QTextObjectInterface {
  public:
   static constexpr int kFormat = QTextFormat::UserObject + 1;
 
-  CertificatePlot(const LinearTable& found, const LinearTable& left, QObject* parent = nullptr);
+  CertificatePlot(const comms::tx::TableValues& found, const comms::tx::TableValues& left, QObject* parent = nullptr);
 
   // Puts the plot in place of kPlotPlaceholder in the document (which
   // must already be laid out for its device).
@@ -37,8 +33,8 @@ class CertificatePlot : public QObject, public QTextObjectInterface {
                   const QTextFormat& format) override;
 
  private:
-  LinearTable found_;
-  LinearTable left_;
+  comms::tx::TableValues found_;
+  comms::tx::TableValues left_;
 };
 
 }  // namespace record::report

@@ -13,6 +13,8 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 using namespace markup;
 using metrology::Budget;
 using metrology::Component;
@@ -42,7 +44,9 @@ QStringList referenceMissing(const store::SessionRecord& s) {
   return store::missingReferenceData(s.info.reference, s.info.identity.meterSerial, s.info.identity.meterDue);
 }
 
-QString rowName(int row) { return row == core::journal::kZeroRow ? QStringLiteral("zero") : pointName(rowPercent(row)); }
+QString rowName(int row) {
+  return row == LinearTable::kZeroRow ? QStringLiteral("zero") : pointName(LinearTable::rowPercent(row));
+}
 
 using quantities::budgetFigure;
 using quantities::coverageFactor;
@@ -368,7 +372,7 @@ QString budgetAnnex(const store::SessionRecord& s) {
   };
   const auto results = pointResults(s);
   for (int r = 0; r < 10; ++r) {
-    const QString point = pointName(rowPercent(r));
+    const QString point = pointName(LinearTable::rowPercent(r));
     if (results[size_t(r)].decision == Decision::Pass)
       if (const auto b = pointBudget(s, r))
         add(QStringLiteral("Point %1, matched: the reference flow assigned to the X bits written, in %2").arg(point, units),

@@ -10,6 +10,8 @@
 
 namespace record::report::certificate {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 using namespace markup;
@@ -46,14 +48,15 @@ QString verificationResults(const store::SessionRecord& s) {
                       QStringLiteral("Decision")},
                      QStringLiteral("th"));
   for (const int r : kVerifiedRows) {
-    const int percent = rowPercent(r);
-    const QString point = r == core::journal::kZeroRow ? QStringLiteral("zero")
-                          : (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
+    const int percent = LinearTable::rowPercent(r);
+    const QString point = r == LinearTable::kZeroRow
+                              ? QStringLiteral("zero")
+                              : (percent > 0 ? QStringLiteral("+%1 %") : QStringLiteral("%1 %")).arg(percent);
     const store::VerificationRun* found = latestVerification(s, r, false);
     const store::VerificationRun* left = latestVerification(s, r, true);
     if (!found && !left) {
       // The zero is verified by choice: left out when it was not.
-      if (r != core::journal::kZeroRow)
+      if (r != LinearTable::kZeroRow)
         rows += QStringLiteral("<tr><td>%1</td><td colspan=\"6\">%2</td></tr>").arg(point, quantities::kNotVerified);
       continue;
     }

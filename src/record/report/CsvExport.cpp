@@ -13,6 +13,8 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 enum Column {
@@ -135,7 +137,7 @@ void addResult(Line& l, const PointResult& p) {
 
 void addRow(Line& l, int row) {
   l[Row] = QString::number(row);
-  l[Percent] = QString::number(rowPercent(row));
+  l[Percent] = QString::number(LinearTable::rowPercent(row));
 }
 
 // A match's and a verification's readings hold the same fields under two
@@ -295,8 +297,8 @@ void points(const store::SessionRecord& s, std::vector<Line>& out) {
       const std::optional<QString> v = held.value(reg);
       return v ? v->trimmed() + (held.unconfirmed(reg) ? QStringLiteral("*") : QString()) : QString();
     };
-    l[XLeft] = left(comms::tx::RowXRegister(p.row));
-    l[YLeft] = left(comms::tx::RowYRegister(p.row));
+    l[XLeft] = left(LinearTable::xRegister(p.row));
+    l[YLeft] = left(LinearTable::yRegister(p.row));
     if (const store::OperationRecord* op = resultRun(s, p.row)) l[TargetU] = number(op->match->setup.targetUFs);
     out.push_back(l);
   }

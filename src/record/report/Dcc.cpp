@@ -23,6 +23,8 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 const QString kDcc = QStringLiteral("https://ptb.de/dcc");
@@ -469,12 +471,12 @@ void verifiedPoint(Writer& w, const store::SessionRecord& s, const store::Verifi
 
 // A linearisation table: each of its four rows (registers 43 to 62) as a
 // list of five integers, NaN where the record does not know an entry.
-void linearTable(Writer& w, const SettingsText& text, const std::array<bool, 20>& unconfirmed) {
+void linearTable(Writer& w, const SettingsText& text, const LinearTable::Entries<bool>& unconfirmed) {
   w.start(QStringLiteral("result"));
   w.text(QStringLiteral("name"), QStringLiteral("Linearisation table"));
   QStringList notRead;
   for (int i = 0; i < 20; ++i)
-    if (unconfirmed[size_t(i)]) notRead << QString::number(comms::tx::TableRegister(i));
+    if (unconfirmed[size_t(i)]) notRead << QString::number(LinearTable::registerAt(i));
   w.text(QStringLiteral("description"),
          QStringLiteral("The transmitter's table at the 20, 40, 60, 80 and 100 % points; NaN: not known.%1")
              .arg(notRead.isEmpty() ? QString()
@@ -482,21 +484,21 @@ void linearTable(Writer& w, const SettingsText& text, const std::array<bool, 20>
                                           .arg(notRead.join(QStringLiteral(", ")))));
   w.start(QStringLiteral("data"));
   const char* names[4] = {"Positive X", "Positive Y", "Negative X", "Negative Y"};
-  const int firstRow[4] = {0, 0, comms::tx::kTablePoints, comms::tx::kTablePoints};
+  const int firstRow[4] = {0, 0, LinearTable::kPoints, LinearTable::kPoints};
   for (int r = 0; r < 4; ++r) {
     const auto reg = [&](int k) {
-      return r % 2 ? comms::tx::RowYRegister(firstRow[r] + k) : comms::tx::RowXRegister(firstRow[r] + k);
+      return r % 2 ? LinearTable::yRegister(firstRow[r] + k) : LinearTable::xRegister(firstRow[r] + k);
     };
     QStringList values;
-    for (int k = 0; k < comms::tx::kTablePoints; ++k) {
-      const std::optional<double>& v = text.table[size_t(comms::tx::TableIndex(reg(k)))];
+    for (int k = 0; k < LinearTable::kPoints; ++k) {
+      const std::optional<double>& v = text.table[size_t(LinearTable::indexOf(reg(k)))];
       values << (v ? common::num::General(*v) : QStringLiteral("NaN"));
     }
     w.start(QStringLiteral("quantity"));
     w.text(QStringLiteral("name"), QStringLiteral("%1 (registers %2 to %3)")
                                        .arg(QLatin1String(names[r]))
                                        .arg(reg(0))
-                                       .arg(reg(comms::tx::kTablePoints - 1)));
+                                       .arg(reg(LinearTable::kPoints - 1)));
     w.xml().writeStartElement(kSi, QStringLiteral("realListXMLList"));
     w.xml().writeTextElement(kSi, QStringLiteral("valueXMLList"), values.join(QLatin1Char(' ')));
     w.xml().writeTextElement(kSi, QStringLiteral("unitXMLList"), QStringLiteral("\\one"));

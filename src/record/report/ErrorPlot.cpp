@@ -18,10 +18,12 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 // The rows from -100 % to +100 %: the plot's order along its axis.
-constexpr int kRowsByFlow[11] = {9, 8, 7, 6, 5, core::journal::kZeroRow, 0, 1, 2, 3, 4};
+constexpr int kRowsByFlow[11] = {9, 8, 7, 6, 5, LinearTable::kZeroRow, 0, 1, 2, 3, 4};
 
 // The half-height of the error axis: the largest error or permissible
 // error, a little beyond, up to a step of the axis.
@@ -60,7 +62,7 @@ void drawSeries(QPainter& p, const std::vector<QPointF>& pts, const std::functio
 ErrorPlotData errorPlotData(const store::SessionRecord& session) {
   ErrorPlotData d;
   for (int row : kRowsByFlow) {
-    const int percent = rowPercent(row);
+    const int percent = LinearTable::rowPercent(row);
     std::optional<double> mpe;
     if (const store::VerificationRun* f = latestVerification(session, row, false)) {
       d.asFound.emplace_back(percent, f->result->errorFs);

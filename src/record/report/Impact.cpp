@@ -46,7 +46,7 @@ Impact impactOf(const std::vector<ImpactSession>& sessions, const QString& seria
       if (!found || !now) continue;
       ImpactPoint p;
       p.session = s;
-      p.label = comms::tx::RowName(run->setup.point.row);
+      p.label = comms::tx::LinearTable::rowCaption(run->setup.point.row);
       p.stage = stageText(verificationStage(rec, i));
       p.mpe = found->mpe;
       p.errorFs = found->errorFs;

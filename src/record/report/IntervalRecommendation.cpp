@@ -66,7 +66,7 @@ IntervalRecommendation recommendInterval(const std::vector<store::SessionRecord>
   r.sessions = int(history.size());
   for (int row = 0; row < 10; ++row) {
     PointInterval p;
-    p.label = comms::tx::RowName(row);
+    p.label = comms::tx::LinearTable::rowCaption(row);
     std::optional<Found> left;
     bool any = false;
     for (const store::SessionRecord* s : history) {

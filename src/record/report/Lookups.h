@@ -1,6 +1,6 @@
 #pragma once
-// The names a recorded register value stands for: the unit lists and the
-// range-model list, as the window shows them.
+// The names a recorded register value stands for: the unit lists, as the
+// window shows them.
 
 #include <QStringList>
 
@@ -9,7 +9,6 @@ namespace record::report {
 struct Lookups {
   QStringList flowUnits;   // index = register 10
   QStringList dpUnits;     // index = register 03
-  QStringList modelNames;  // index = identified range-model row
 };
 
 // The program's own lists.

@@ -6,6 +6,8 @@
 
 namespace record::report {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 const store::OperationRecord* chosenRun(const store::SessionRecord& session, int row, int& runs) {
@@ -67,21 +69,21 @@ void fillFromRun(const store::OperationRecord& op, PointResult& p) {
     p.stdDev = run.stats->stdDev;
     p.errorPercentFs = runErrorPercentFs(run);
   }
-  p.xWritten = written(op, comms::tx::RowXRegister(p.row));
-  p.yWritten = written(op, comms::tx::RowYRegister(p.row));
+  p.xWritten = written(op, LinearTable::xRegister(p.row));
+  p.yWritten = written(op, LinearTable::yRegister(p.row));
 }
 
 }  // namespace
 
 std::optional<double> runErrorPercentFs(const store::MatchRun& run) {
   if (!run.stats || run.stats->count <= 0 || run.setup.fullScale == 0) return std::nullopt;
-  const double nominal = run.setup.fullScale * rowPercent(run.setup.row) / 100.0;
+  const double nominal = run.setup.fullScale * LinearTable::rowPercent(run.setup.row) / 100.0;
   return (run.stats->mean - nominal) / run.setup.fullScale * 100.0;
 }
 
 std::optional<double> tableValue(const std::optional<core::journal::TransmitterSnapshot>& s, int index) {
-  if (!s || index < 0 || index >= comms::tx::kTableSize) return std::nullopt;
-  const int reg = comms::tx::TableRegister(index);
+  if (!s || index < 0 || index >= LinearTable::kSize) return std::nullopt;
+  const int reg = LinearTable::registerAt(index);
   const std::optional<QString> v = s->value(reg);
   return v ? comms::tx::Decode(reg, *v).value : std::nullopt;
 }
@@ -90,7 +92,7 @@ PointResult runResult(const store::OperationRecord& op) {
   PointResult p;
   if (!op.match) return p;
   p.row = op.match->setup.row;
-  p.percent = rowPercent(p.row);
+  p.percent = LinearTable::rowPercent(p.row);
   p.runs = 1;
   fillFromRun(op, p);
   return p;
@@ -121,8 +123,6 @@ const store::OperationRecord* resultRun(const store::SessionRecord& session, int
   return chosenRun(session, row, runs);
 }
 
-int rowPercent(int row) { return row == core::journal::kZeroRow ? 0 : comms::tx::RowPercent(row); }
-
 bool wroteRegister(const store::OperationRecord& op, int reg) {
   if (op.written && op.written->value(reg)) return true;
   for (const auto& rb : op.readBacks)
@@ -136,11 +136,11 @@ std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
   for (int row = 0; row < 10; ++row) {
     PointResult& p = points[size_t(row)];
     p.row = row;
-    p.percent = rowPercent(row);
-    p.label = comms::tx::RowName(row);
-    const int xReg = comms::tx::RowXRegister(row), yReg = comms::tx::RowYRegister(row);
-    p.xIndex = comms::tx::TableIndex(xReg);
-    p.yIndex = comms::tx::TableIndex(yReg);
+    p.percent = LinearTable::rowPercent(row);
+    p.label = LinearTable::rowCaption(row);
+    const int xReg = LinearTable::xRegister(row), yReg = LinearTable::yRegister(row);
+    p.xIndex = LinearTable::indexOf(xReg);
+    p.yIndex = LinearTable::indexOf(yReg);
     p.foundX = tableValue(session.asFound, p.xIndex);
     p.foundY = tableValue(session.asFound, p.yIndex);
     p.leftX = held.number(xReg);
@@ -156,7 +156,7 @@ std::array<PointResult, 10> pointResults(const store::SessionRecord& session) {
     // A later write of the point's registers leaves something else there.
     for (const store::OperationRecord* later = op + 1; later < session.operations.data() + session.operations.size();
          ++later)
-      if (wroteRegister(*later, comms::tx::RowXRegister(row)) || wroteRegister(*later, comms::tx::RowYRegister(row))) {
+      if (wroteRegister(*later, LinearTable::xRegister(row)) || wroteRegister(*later, LinearTable::yRegister(row))) {
         p.decision = Decision::Replaced;
         p.replacedBy = later;
         break;
@@ -172,7 +172,7 @@ std::array<std::optional<QString>, 10> acceptedXBits(const store::SessionRecord&
     // Only what a match of the point left: a value a later Reset or Restore
     // put there (a replaced point) is no result of it.
     if (p.decision != Decision::Pass) continue;
-    if (const std::optional<QString> v = held.value(comms::tx::RowXRegister(p.row))) x[size_t(p.row)] = v->trimmed();
+    if (const std::optional<QString> v = held.value(LinearTable::xRegister(p.row))) x[size_t(p.row)] = v->trimmed();
   }
   return x;
 }

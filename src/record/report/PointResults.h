@@ -64,12 +64,9 @@ struct PointResult {
   bool unsteady = false;
 };
 
-// The calibration percentage of a row: rows 0..4 are +20..+100, 5..9 are
-// -20..-100, the zero (core::journal::kZeroRow) 0.
-int rowPercent(int row);
 // The rows a verification may have, the zero first: what the certificate
 // and the exports state of the transmitter's error.
-inline constexpr int kVerifiedRows[11] = {core::journal::kZeroRow, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+inline constexpr int kVerifiedRows[11] = {comms::tx::LinearTable::kZeroRow, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 std::array<PointResult, 10> pointResults(const store::SessionRecord& session);
 

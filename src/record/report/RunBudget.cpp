@@ -10,10 +10,6 @@ namespace record::report {
 
 using namespace metrology;
 
-namespace {
-constexpr double kFullScaleBits = 25000;
-}
-
 Budget runBudget(const RunBudgetInputs& in) {
   Budget b;
   b.unit = in.unit;
@@ -130,7 +126,7 @@ std::optional<MatchBudget> matchRunBudget(const store::MatchRun& run, const stor
   m.fullScale = run.setup.fullScale;
   if (m.budget.expanded && run.setup.fullScale != 0) {
     m.expandedPercentFs = *m.budget.expanded / std::fabs(run.setup.fullScale) * 100.0;
-    m.expandedYBits = *m.budget.expanded / std::fabs(run.setup.fullScale) * kFullScaleBits;
+    m.expandedYBits = *m.budget.expanded / std::fabs(run.setup.fullScale) * comms::tx::LinearTable::kFullScaleBits;
   }
   return m;
 }

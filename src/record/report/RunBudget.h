@@ -69,7 +69,7 @@ std::optional<double> driftYears(const store::SessionInfo& info);
 struct MatchBudget {
   metrology::Budget budget;
   double fullScale = 0;
-  // U in % of full scale and in Y bits (25000 to full scale); empty with U.
+  // U in % of full scale and in Y bits (LinearTable::kFullScaleBits to full scale); empty with U.
   std::optional<double> expandedPercentFs;
   std::optional<double> expandedYBits;
 };

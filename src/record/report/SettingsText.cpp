@@ -1,10 +1,13 @@
 #include "record/report/SettingsText.h"
 
 #include "common/Numbers.h"
+#include "link/RangeModels.h"
 #include "link/RegisterTable.h"
 #include "record/report/Holdings.h"
 
 namespace record::report {
+
+using comms::tx::LinearTable;
 
 namespace {
 
@@ -59,9 +62,7 @@ void describeDp(const core::journal::TransmitterSnapshot& s, const Lookups& look
   if (count && d) {
     const double r = comms::tx::Scaled(*count, *d);
     const std::optional<int> row = comms::tx::IdentifyRangeModel(r);
-    if (row && *row < lookups.modelNames.size())
-      out.rangeModel = lookups.modelNames.at(*row);
-    else if (row)
+    if (row)
       out.rangeModel = QStringLiteral("%1 %2").arg(common::num::General(r), unit);
     else
       out.rangeModel = QStringLiteral("none of the list (range %1 %2)").arg(common::num::General(r), unit);
@@ -93,8 +94,8 @@ SettingsText describeSettings(const core::journal::TransmitterSnapshot& s, const
   if (const auto gain = decoded(s, comms::tx::kRegGain)) out.gain = common::num::Fixed4Grouped(*gain);
   describeDp(s, lookups, out);
   describeDisplay(s, lookups, out);
-  for (int i = 0; i < comms::tx::kTableSize; ++i) {
-    const int reg = comms::tx::TableRegister(i);
+  for (int i = 0; i < LinearTable::kSize; ++i) {
+    const int reg = LinearTable::registerAt(i);
     const std::optional<QString> received = s.value(reg);
     if (!received) continue;
     out.table[size_t(i)] = decoded(s, reg);
@@ -108,8 +109,7 @@ LeftTable describeAsLeft(const store::SessionRecord& session, const Lookups& loo
   const Holdings held = transmitterHolds(session);
   LeftTable left;
   left.text = describeSettings(held.snapshot(), lookups);
-  for (int i = 0; i < comms::tx::kTableSize; ++i)
-    left.written[size_t(i)] = held.unconfirmed(comms::tx::TableRegister(i));
+  for (int i = 0; i < LinearTable::kSize; ++i) left.written[size_t(i)] = held.unconfirmed(LinearTable::registerAt(i));
   return left;
 }
 

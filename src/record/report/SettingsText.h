@@ -15,7 +15,7 @@
 namespace record::report {
 
 struct SettingsText {
-  std::optional<QString> rangeModel;    // "K2 150 Pa", or the range when no row fits
+  std::optional<QString> rangeModel;    // "150 Pa", or "none of the list (range ...)"
   std::optional<QString> dpRange;       // "-50 Pa .. 50 Pa"
   std::optional<QString> displayRange;  // "0 .. 1500"
   std::optional<QString> displayUnits;  // "ltr/min"
@@ -24,8 +24,8 @@ struct SettingsText {
   std::optional<QString> gain;          // "1.0000"
   std::optional<double> fullScale;      // display high, for the points
   // Registers 43..62 as integers; nullopt when not read or not a number.
-  std::array<std::optional<double>, 20> table;
-  std::array<std::optional<QString>, 20> tableText;  // what to print per entry
+  comms::tx::TableValues table;
+  comms::tx::TableLines tableText;  // what to print per entry
 };
 
 SettingsText describeSettings(const core::journal::TransmitterSnapshot& snapshot, const Lookups& lookups);
@@ -34,7 +34,7 @@ SettingsText describeSettings(const core::journal::TransmitterSnapshot& snapshot
 // holds (record/report/Holdings.h).
 struct LeftTable {
   SettingsText text;
-  std::array<bool, 20> written{};  // entries known only from a write that was not read back
+  comms::tx::LinearTable::Entries<bool> written{};  // entries known only from a write that was not read back
 };
 LeftTable describeAsLeft(const store::SessionRecord& session, const Lookups& lookups);
 

@@ -1,7 +1,5 @@
 #include "record/report/VerificationStage.h"
 
-#include <cstdlib>
-
 #include "record/report/PointResults.h"
 
 namespace record::report {
@@ -32,10 +30,8 @@ QString adjustmentText(const store::OperationRecord& op) {
     case Operation::Restore:
       return QStringLiteral("the restore of a recorded table (Restore\u2026)");
     case Operation::PointMatch:
-      if (op.match) {
-        const int p = rowPercent(op.match->setup.row);
-        return QStringLiteral("the match of %1 %2%").arg(QChar(p > 0 ? u'+' : u'-')).arg(std::abs(p));
-      }
+      if (op.match)
+        return QStringLiteral("the match of %1").arg(comms::tx::LinearTable::rowCaption(op.match->setup.row));
       return QStringLiteral("a match");
     default:
       return QStringLiteral("an operation");

@@ -18,14 +18,14 @@ namespace record::store {
 
 namespace {
 
-QString tableJson(const std::array<std::optional<QString>, 20>& table) {
+QString tableJson(const comms::tx::TableLines& table) {
   QJsonArray a;
   for (const auto& line : table) a.append(line ? QJsonValue(*line) : QJsonValue());
   return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
-std::array<std::optional<QString>, 20> tableFromJson(const QString& text) {
-  std::array<std::optional<QString>, 20> table;
+comms::tx::TableLines tableFromJson(const QString& text) {
+  comms::tx::TableLines table;
   const QJsonArray a = QJsonDocument::fromJson(text.toUtf8()).array();
   for (qsizetype i = 0; i < a.size() && i < qsizetype(table.size()); ++i)
     if (a[i].isString()) table[size_t(i)] = a[i].toString();

@@ -4,6 +4,8 @@
 
 namespace record::store {
 
+using comms::tx::LinearTable;
+
 core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
                                             const core::journal::TransmitterSnapshot& newer) {
   core::journal::TransmitterSnapshot s = older;
@@ -13,7 +15,7 @@ core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::Transmitt
 }
 
 bool anyEntry(const core::journal::TransmitterSnapshot& s) {
-  return s.holdsAnyOf(comms::tx::TableRegister(0), comms::tx::TableRegister(comms::tx::kTableSize - 1));
+  return s.holdsAnyOf(LinearTable::registerAt(0), LinearTable::registerAt(LinearTable::kSize - 1));
 }
 
 }  // namespace record::store

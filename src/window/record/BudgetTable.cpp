@@ -124,7 +124,7 @@ QWidget* openBudgetWindow(const record::store::SessionRecord& session, int row, 
   auto* w = new QWidget(parent, Qt::Window);
   w->setObjectName(QStringLiteral("budgetWindow"));
   w->setAttribute(Qt::WA_DeleteOnClose);
-  const int percent = record::report::rowPercent(row);
+  const int percent = comms::tx::LinearTable::rowPercent(row);
   w->setWindowTitle(QObject::tr("Uncertainty budget: the %1%2 % point").arg(percent > 0 ? "+" : "").arg(percent));
   auto* layout = new QVBoxLayout(w);
   auto* panel = new BudgetPanel(w);

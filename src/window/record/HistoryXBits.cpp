@@ -32,7 +32,7 @@ void HistoryXBits::amend() {
       // A point without an accepted run wrote nothing: a dash, never 0.
       const QString x = found->second[size_t(row)].value_or(QStringLiteral("\u2013"));
       line << x;
-      tip << tr("%1 %: X %2").arg(record::report::rowPercent(row), 4, 10, QLatin1Char(' ')).arg(x);
+      tip << tr("%1 %: X %2").arg(comms::tx::LinearTable::rowPercent(row), 4, 10, QLatin1Char(' ')).arg(x);
     }
     item->setText(tr("%1   X: %2").arg(item->text(), line.join(u' ')));
     // The list's own hint stays in front: an item's tooltip hides it.

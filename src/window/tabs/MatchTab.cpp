@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "link/LinearTable.h"
 #include "window/shared/FormControls.h"
 #include "window/shared/ValueLabel.h"
 #include "window/tabs/InstructionTexts.h"
@@ -102,15 +103,12 @@ MatchTab::MatchTab(QWidget* parent) : QWidget(parent) {
 
 // The ten rows of the match sequence: caption, the three values, SET.
 void MatchTab::buildRows() {
-  const QString names[10] = {QStringLiteral("+ 20%"), QStringLiteral("+ 40%"),  QStringLiteral("+ 60%"),
-                             QStringLiteral("+ 80%"), QStringLiteral("+ 100%"), QStringLiteral("- 20%"),
-                             QStringLiteral("- 40%"), QStringLiteral("- 60%"),  QStringLiteral("- 80%"),
-                             QStringLiteral("- 100%")};
   const int rowTops[10] = {1020, 1320, 1620, 1920, 2190, 2730, 3030, 3330, 3630, 3900};
   const int buttonTops[10] = {990, 1290, 1590, 1890, 2190, 2700, 3000, 3300, 3600, 3900};
   const QFont rowFont = uiFont(8.25, true);
   for (int i = 0; i < 10; ++i) {
-    Label13[i] = label(Frame6, QStringLiteral("Label13_%1").arg(i), names[i], uiFont(8.25));
+    Label13[i] =
+        label(Frame6, QStringLiteral("Label13_%1").arg(i), comms::tx::LinearTable::rowCaption(i), uiFont(8.25));
     place(Label13[i], 360, rowTops[i], 855, 225);
     auto valueLabel = [&](const QString& name, int left, int width) {
       auto* l = new ValueLabel(core::kClearedRow, Frame6);

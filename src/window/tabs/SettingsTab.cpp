@@ -10,9 +10,12 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "link/RangeModels.h"
 #include "window/shared/FormControls.h"
 
 namespace window {
+
+using comms::tx::LinearTable;
 
 using namespace form;
 using Field = core::Model::Field;
@@ -80,11 +83,9 @@ void SettingsTab::buildPresetFrame() {
   placeOnTab(fraPreset7K4, 270, 3450, 6675, 1905);
   lbl7K4Model = label(fraPreset7K4, QStringLiteral("lbl7K4Model"), QStringLiteral("7K4 Model"), regular975);
   place(lbl7K4Model, 240, 300, 2000, 255);
-  cbo7K4Model = dropDown(fraPreset7K4, QStringLiteral("cbo7K4Model"),
-                         {QStringLiteral("K1 50 Pa"), QStringLiteral("K2 150 Pa"), QStringLiteral("K3 500 Pa"),
-                          QStringLiteral("K4 2500 Pa"), QStringLiteral("K5 10000 Pa"), QStringLiteral("K6 19999 Pa"),
-                          QStringLiteral("Old 100 Pa")},
-                         bold975);
+  QStringList models;
+  for (const comms::tx::RangeModel& m : comms::tx::RangeModels()) models << m.caption;
+  cbo7K4Model = dropDown(fraPreset7K4, QStringLiteral("cbo7K4Model"), models, bold975);
   place(cbo7K4Model, 240, 570, 2280, 360);
   auto* scaleGroup = new QButtonGroup(this);
   const QString scaleCaptions[2] = {QStringLiteral("  Display LHZ Flow "), QStringLiteral("  Display CZ  Flow")};
@@ -148,8 +149,8 @@ void SettingsTab::buildLinearBitsFrame() {
     const int top = 300 + r * 390;
     *rowLabels[r] = label(Frame2, QString::fromLatin1(rowNames[r]), rowCaptions[r], uiFont(8.25));
     place(*rowLabels[r], 150, top + 45, 1695, 255);
-    for (int c = 0; c < 5; ++c) {
-      const int i = 5 * r + c;
+    for (int c = 0; c < LinearTable::kPoints; ++c) {
+      const int i = LinearTable::kPoints * r + c;
       LinBits[i] =
           valueBox(Frame2, QStringLiteral("LinBits_%1").arg(i), kLightYellow, bold975, QStringLiteral("00000"));
       place(LinBits[i], 1860 + c * 945, top, 885, 330);
@@ -175,9 +176,10 @@ void SettingsTab::describeForAssistiveTechnology() {
                                                 {dblDISP_LO, Label34}, {dblDISP_HI, Label35}, {strDISP_UN, Label36}};
   for (auto [box, caption] : values) box->setAccessibleDescription(caption->text());
   const QLabel* rowCaptions[4] = {Label10, Label9, Label8, Label7};
-  for (int i = 0; i < 20; ++i)
-    LinBits[i]->setAccessibleDescription(
-        QStringLiteral("%1, %2 %").arg(rowCaptions[i / 5]->text().simplified()).arg(20 * (i % 5 + 1)));
+  for (int i = 0; i < LinearTable::kSize; ++i)
+    LinBits[size_t(i)]->setAccessibleDescription(QStringLiteral("%1, %2 %")
+                                                     .arg(rowCaptions[i / LinearTable::kPoints]->text().simplified())
+                                                     .arg(LinearTable::rowPercent(LinearTable::rowPoint(i))));
 }
 
 void SettingsTab::setModel(const core::Model* model) { model_ = model; }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/Model.h"
+#include "link/LinearTable.h"
 
 class QComboBox;
 class QGroupBox;
@@ -92,7 +93,7 @@ class SettingsTab final : public QWidget {
   QLabel* Label9 = nullptr;
   QLabel* Label8 = nullptr;
   QLabel* Label7 = nullptr;
-  std::array<QLabel*, 20> LinBits{};
+  comms::tx::LinearTable::Entries<QLabel*> LinBits{};
 };
 
 }  // namespace window

@@ -11,6 +11,7 @@
 
 #include "common/AppInfo.h"
 #include "common/SettingsStore.h"
+#include "link/LinearTable.h"
 #include "record/report/Quantities.h"
 #include "record/report/RunBudget.h"
 #include "record/report/VerificationStage.h"
@@ -20,15 +21,13 @@
 
 namespace window {
 
+using comms::tx::LinearTable;
+
 namespace {
 
 using Field = core::Model::Field;
 
 const QString kDefault = QStringLiteral("1.0 %");
-
-const char* const kPoints[11] = {"+ 20%", "+ 40%", "+ 60%", "+ 80%", "+ 100%", "- 20%",
-                                 "- 40%", "- 60%", "- 80%", "- 100%", "Zero"};
-
 
 // `widest` is the longest text the label shows.
 QLabel* valueLabel(QWidget* parent, const QString& name, int i, const QString& widest) {
@@ -110,11 +109,11 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
     grid->addWidget(h, 0, c);
   }
   for (int i = 0; i < kRows; ++i) {
-    lblVerifyPoint[size_t(i)] = new QLabel(QString::fromLatin1(kPoints[i]), this);
+    lblVerifyPoint[size_t(i)] = new QLabel(LinearTable::rowCaption(i), this);
     lblVerifyPoint[size_t(i)]->setObjectName(QStringLiteral("lblVerifyPoint_%1").arg(i));
     auto* b = btnVerify[size_t(i)] = new QPushButton(tr("VERIFY"), this);
     b->setObjectName(QStringLiteral("btnVerify_%1").arg(i));
-    b->setAccessibleName(tr("VERIFY %1").arg(QString::fromLatin1(kPoints[i])));
+    b->setAccessibleName(tr("VERIFY %1").arg(LinearTable::rowCaption(i)));
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     connect(b, &QPushButton::clicked, this, [this, i] { emit verifyClicked(i); });
     strReference[size_t(i)] = valueLabel(this, QStringLiteral("strVerifyReference"), i, QStringLiteral("-9999.999"));
@@ -127,7 +126,7 @@ VerifyTab::VerifyTab(common::ISettingsStore* settings, std::function<QString()> 
     QWidget* cells[] = {lblVerifyPoint[size_t(i)], b, strReference[size_t(i)], strIndicated[size_t(i)],
                         strError[size_t(i)], strResult[size_t(i)], strStage[size_t(i)]};
     // The zero first: it is verified before ZERO 7K4, the points after it.
-    const int gridRow = i == core::journal::kZeroRow ? 1 : i + 2;
+    const int gridRow = i == LinearTable::kZeroRow ? 1 : i + 2;
     for (int c = 0; c < 7; ++c) grid->addWidget(cells[c], gridRow, c);
   }
   layout->addLayout(grid);
@@ -213,7 +212,7 @@ void VerifyTab::setRecorder(record::store::Recorder* recorder) {
 
 core::SeriesPlan VerifyTab::seriesPlan() const {
   core::SeriesPlan plan;
-  const int first = lstSeriesSide->currentIndex() == 1 ? core::kFirstNegativeRow : 0;
+  const int first = lstSeriesSide->currentIndex() == 1 ? LinearTable::kFirstNegativeRow : 0;
   for (int k = 0; k < 5; ++k)
     if (chkSeriesPoint[size_t(k)]->isChecked()) plan.rows.push_back(first + k);
   plan.sequence = core::SeriesSequence(lstSeriesSequence->currentData().toInt());

@@ -77,7 +77,7 @@ class VerifyTab : public QWidget {
   QLabel* lblReferenceOverdue = nullptr;
   QLabel* lblVerifyCounter = nullptr;
   QPushButton* btnVerifyAbort = nullptr;
-  // The ten points and, as index 10 (core::journal::kZeroRow), the zero.
+  // The ten points and, as index 10 (comms::tx::LinearTable::kZeroRow), the zero.
   static constexpr int kRows = 11;
   std::array<QLabel*, kRows> lblVerifyPoint{};
   std::array<QPushButton*, kRows> btnVerify{};
