@@ -54,9 +54,11 @@ enum class MatchResult {
 };
 
 // The configuration registers and the linearisation table as the
-// transmitter holds them, as received (the reply line, without CR), by
-// register number (link/RegisterTable.h). An empty optional is a register
-// that was not read.
+// transmitter held them at one moment (as found, before a write, as left),
+// as received (the reply line, without CR), by register number
+// (link/RegisterTable.h). An empty optional is a register that was not read.
+// What it holds now, as far as the session knows, are its holdings
+// (core/SessionKnowledge.h; in a recorded session record/report/Holdings.h).
 using TransmitterSnapshot = comms::tx::Snapshot;
 
 struct RegisterRead {
