@@ -85,7 +85,7 @@ std::optional<record::store::SessionRecord> loadSession(const record::store::Rec
     complain(QStringLiteral("\"%1\" is not a record ID (see --list-records)").arg(id));
     return std::nullopt;
   }
-  std::optional<record::store::SessionRecord> session = store.load(number);
+  std::optional<record::store::SessionRecord> session = store.sessions().load(number);
   if (!session) complain(QStringLiteral("there is no recorded session with ID %1 (see --list-records)").arg(number));
   return session;
 }
@@ -129,7 +129,7 @@ int listRecords(const QCommandLineParser& parser, const QString&) {
   std::optional<QString> serial;
   if (parser.isSet(QStringLiteral("serial"))) serial = parser.value(QStringLiteral("serial"));
   QString out = QStringLiteral("id\tstart_utc\tend_utc\tstate\tserial\ttag\ttechnician\thost\taccepted_points\n");
-  for (const record::store::SessionSummary& s : store->list(serial)) {
+  for (const record::store::SessionSummary& s : store->sessions().list(serial)) {
     const QString state =
         s.interrupted ? QStringLiteral("interrupted") : (s.end ? QStringLiteral("ended") : QStringLiteral("running"));
     out += QStringList{QString::number(s.id),
@@ -169,9 +169,9 @@ int exportSession(const QCommandLineParser& parser, const QString& id, record::s
 namespace {
 
 // What a certificate verb writes: the PDF, or the DCC.
-using SaveIssued = record::report::ExportResult (*)(record::store::RecordStore&, const record::store::SessionRecord&,
-                                                    const QString&, const QPageSize&, const QString&,
-                                                    const common::WriteOptions&);
+using SaveIssued = record::report::ExportResult (*)(record::store::CertificateRows&,
+                                                    const record::store::SessionRecord&, const QString&,
+                                                    const QPageSize&, const QString&, const common::WriteOptions&);
 
 int reprintCertificate(const QCommandLineParser& parser, const QString& number, const QPageSize& paper,
                        SaveIssued save) {
@@ -181,18 +181,19 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
   const std::unique_ptr<record::store::RecordStore> store =
       openStore(parser, record::store::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
-  const std::optional<record::report::IssuedCertificate> issued = record::report::issuedCertificate(*store, number);
+  const std::optional<record::report::IssuedCertificate> issued =
+      record::report::issuedCertificate(store->certificates(), number);
   if (!issued) {
     complain(QStringLiteral("\"%1\" is neither a record ID nor a certificate number of this record").arg(number));
     return kFailed;
   }
-  const std::optional<record::store::SessionRecord> session = store->loadUid(issued->sessionUid);
+  const std::optional<record::store::SessionRecord> session = store->sessions().loadUid(issued->sessionUid);
   if (!session) {
     complain(QStringLiteral("the session of certificate %1 is not in the record").arg(number));
     return kFailed;
   }
   if (record::report::certificateContent(*session) != issued->content) {
-    const auto all = record::report::issuedCertificates(*store, issued->sessionUid);
+    const auto all = record::report::issuedCertificates(store->certificates(), issued->sessionUid);
     complain(QStringLiteral("certificate %1 cannot be reprinted: session %2 has changed since it was issued%3; "
                             "--export-certificate %2 gives its current certificate")
                  .arg(number)
@@ -202,7 +203,8 @@ int reprintCertificate(const QCommandLineParser& parser, const QString& number, 
                           : QString()));
     return kFailed;
   }
-  const record::report::ExportResult result = save(*store, *session, *path, paper, QString(), how(parser));
+  const record::report::ExportResult result =
+      save(store->certificates(), *session, *path, paper, QString(), how(parser));
   if (!result.ok) {
     complain(result.error);
     return kFailed;
@@ -221,7 +223,7 @@ std::optional<bool> needsNewNumber(const QCommandLineParser& parser, const QStri
   const std::optional<record::store::SessionRecord> session = loadSession(*store, id);
   if (!session) return std::nullopt;
   const std::vector<record::report::IssuedCertificate> issued =
-      record::report::issuedCertificates(*store, session->info.uid);
+      record::report::issuedCertificates(store->certificates(), session->info.uid);
   return issued.empty() || issued.back().content != record::report::certificateContent(*session);
 }
 
@@ -259,17 +261,16 @@ int exportIssued(const QCommandLineParser& parser, const QString& id, SaveIssued
       return kFailed;
     }
   }
-  return exportSession(parser, id,
-                       *fresh ? record::store::RecordStore::Access::Existing
-                              : record::store::RecordStore::Access::ReadOnly,
-                       [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
-                           const QString& path) -> std::optional<QString> {
-                         const record::report::ExportResult result =
-                             save(store, session, path, paper, QString(), how(parser));
-                         if (!result.ok) return result.error;
-                         print(result.number + QLatin1Char('\n'));
-                         return std::nullopt;
-                       });
+  return exportSession(
+      parser, id, *fresh ? record::store::RecordStore::Access::Existing : record::store::RecordStore::Access::ReadOnly,
+      [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
+          const QString& path) -> std::optional<QString> {
+        const record::report::ExportResult result =
+            save(store.certificates(), session, path, paper, QString(), how(parser));
+        if (!result.ok) return result.error;
+        print(result.number + QLatin1Char('\n'));
+        return std::nullopt;
+      });
 }
 
 }  // namespace
@@ -293,7 +294,7 @@ int exportCsv(const QCommandLineParser& parser, const QString& id) {
                        [&](record::store::RecordStore& store, const record::store::SessionRecord& session,
                            const QString& path) -> std::optional<QString> {
                          const record::report::ExportResult result =
-                             record::report::saveCsv(store, session, path, separator.at(0), how(parser));
+                             record::report::saveCsv(store.sessions(), session, path, separator.at(0), how(parser));
                          if (!result.ok) return result.error;
                          return std::nullopt;
                        });
@@ -374,7 +375,7 @@ int verifyRecord(const QCommandLineParser& parser, const QString&) {
   const std::unique_ptr<record::store::RecordStore> store =
       openStore(parser, record::store::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
-  const ChainReport local = store->verifyChain();
+  const ChainReport local = store->chain().verify();
   print(describe(local, QDir::toNativeSeparators(storePath(parser))).join(QLatin1Char('\n')) + QLatin1Char('\n'));
   bool ok = whole(local);
   if (!local.error.isEmpty()) complain(QStringLiteral("the record's chain cannot be walked: %1").arg(local.error));
@@ -410,12 +411,13 @@ int impact(const QCommandLineParser& parser, const QString& serial) {
       openStore(parser, record::store::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
   std::vector<record::report::ImpactSession> sessions;
-  for (const record::store::SessionSummary& s : store->list()) {
-    std::optional<record::store::SessionRecord> rec = store->loadUid(s.uid);
+  for (const record::store::SessionSummary& s : store->sessions().list()) {
+    std::optional<record::store::SessionRecord> rec = store->sessions().loadUid(s.uid);
     if (!rec || !record::report::usedReference(rec->info, serial, since)) continue;
     record::report::ImpactSession one;
     one.record = std::move(*rec);
-    for (const record::store::RecordStore::CertificateRow& c : store->certificates(s.uid)) one.certificates << c.number;
+    for (const record::store::CertificateRows::Row& c : store->certificates().ofSession(s.uid))
+      one.certificates << c.number;
     sessions.push_back(std::move(one));
   }
   // The other rigs' sessions, from the lab database when one is set.
@@ -437,12 +439,13 @@ int impact(const QCommandLineParser& parser, const QString& serial) {
       if (std::any_of(sessions.begin(), sessions.end(),
                       [&uid](const record::report::ImpactSession& s) { return s.record.info.uid == uid; }))
         continue;  // this computer's own, already in
-      std::optional<record::store::SessionRecord> rec = labStore.loadUid(uid);
+      std::optional<record::store::SessionRecord> rec = labStore.sessions().loadUid(uid);
       if (!rec || !record::report::usedReference(rec->info, serial, since)) continue;
       record::report::ImpactSession one;
       one.record = std::move(*rec);
       one.labDatabase = true;
-      for (const record::store::RecordStore::CertificateRow& c : labStore.certificates(uid)) one.certificates << c.number;
+      for (const record::store::CertificateRows::Row& c : labStore.certificates().ofSession(uid))
+        one.certificates << c.number;
       sessions.push_back(std::move(one));
     }
   });
@@ -475,8 +478,9 @@ int interval(const QCommandLineParser& parser, const QString& serial) {
       openStore(parser, record::store::RecordStore::Access::ReadOnly);
   if (!store) return kFailed;
   std::vector<record::store::SessionRecord> sessions;
-  for (const record::store::SessionSummary& s : store->list())
-    if (std::optional<record::store::SessionRecord> rec = store->loadUid(s.uid)) sessions.push_back(std::move(*rec));
+  for (const record::store::SessionSummary& s : store->sessions().list())
+    if (std::optional<record::store::SessionRecord> rec = store->sessions().loadUid(s.uid))
+      sessions.push_back(std::move(*rec));
   const record::report::IntervalRecommendation r =
       record::report::recommendInterval(sessions, serial.trimmed(), target, confidence);
   if (r.sessions == 0) {

@@ -93,7 +93,7 @@ Observed certificateAndDcc(Rig& rig) {
   const QString folder = rig.file(QStringLiteral("issued"));
   QDir().mkpath(folder);
   const record::report::ExportResult r = record::report::saveCertificateFiles(
-      recorder.store(), recorder.session(), folder, record::report::defaultPaper());
+      recorder.finishedStore().certificates(), recorder.session(), folder, record::report::defaultPaper());
   if (!r.ok) return judged(false, QStringLiteral("refused: %1").arg(r.error));
   QStringList problems;
   if (r.dccPath.isEmpty()) return judged(false, QStringLiteral("no DCC beside the PDF: %1").arg(r.noDcc));

@@ -89,9 +89,9 @@ Observed killDuringMatch(Rig& rig) {
   record::store::RecordStore disk;
   if (!disk.open(record, record::store::RecordStore::Access::ReadOnly).usable())
     return judged(false, QStringLiteral("the record cannot be read"));
-  const auto sessions = disk.list();
+  const auto sessions = disk.sessions().list();
   if (sessions.size() != 2) return judged(false, QStringLiteral("%1 sessions in the record, not 2").arg(sessions.size()));
-  const std::optional<record::store::SessionRecord> killed = disk.load(sessions.back().id);  // the older
+  const std::optional<record::store::SessionRecord> killed = disk.sessions().load(sessions.back().id);  // the older
   const record::store::OperationRecord* op =
       killed ? lastOf(killed->operations, core::journal::Operation::PointMatch) : nullptr;
   if (!op || !op->match) return judged(false, QStringLiteral("the killed session holds no match"));

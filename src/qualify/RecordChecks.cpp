@@ -39,8 +39,8 @@ Observed certificate(Rig& rig) {
   QStringList numbers;
   for (const QString& name : {QStringLiteral("certificate.pdf"), QStringLiteral("reprint.pdf")}) {
     const record::report::ExportResult r =
-        record::report::saveCertificate(rig.recorder().store(), rig.recorder().session(), rig.file(name),
-                                        record::report::defaultPaper());
+        record::report::saveCertificate(rig.recorder().finishedStore().certificates(), rig.recorder().session(),
+                                        rig.file(name), record::report::defaultPaper());
     if (!r.ok) {
       problems << QStringLiteral("%1 refused: %2").arg(name, r.error);
       continue;
@@ -69,7 +69,7 @@ Observed recordOnDisk(Rig& rig) {
   record::store::RecordStore disk;
   const record::store::OpenStatus status = disk.open(rig.recordPath(), record::store::RecordStore::Access::ReadOnly);
   if (!status.usable()) return judged(false, QStringLiteral("the record cannot be read: %1").arg(status.error));
-  const std::optional<record::store::SessionRecord> kept = disk.loadUid(live.info.uid);
+  const std::optional<record::store::SessionRecord> kept = disk.sessions().loadUid(live.info.uid);
   if (!kept) return judged(false, QStringLiteral("the session is not in the record"));
 
   QStringList problems;
@@ -88,7 +88,7 @@ Observed recordOnDisk(Rig& rig) {
   }
   if (readings != liveReadings) problems << QStringLiteral("%1 readings on the disk, %2 taken").arg(readings).arg(liveReadings);
   QString why;
-  const auto traffic = record::store::loadTraffic(disk, live.info.uid, &why);
+  const auto traffic = record::store::loadTraffic(disk.traffic(), live.info.uid, &why);
   bool both[2] = {false, false};
   if (traffic)
     for (const auto& e : *traffic) both[e.line == comms::traffic::Line::Meter ? 1 : 0] = true;
@@ -111,7 +111,7 @@ QStringList chainChanges(const QString& path, const QString& where, QString* lin
   record::store::RecordStore disk;
   const record::store::OpenStatus status = disk.open(path, record::store::RecordStore::Access::ReadOnly);
   if (!status.usable()) return {QStringLiteral("the record cannot be read: %1").arg(status.error)};
-  const record::store::chain::ChainReport report = disk.verifyChain();
+  const record::store::chain::ChainReport report = disk.chain().verify();
   *lines = record::store::chain::describe(report, where).join(QStringLiteral("; "));
   QStringList changes;
   if (!report.error.isEmpty()) changes << report.error;

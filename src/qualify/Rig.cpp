@@ -108,7 +108,7 @@ Program::~Program() {
 
 void Program::settle() {
   if (!recorder_) return;
-  recorder_->store();  // the ended operation's rows, committed
+  recorder_->finishedStore();  // the ended operation's rows, committed
   QCoreApplication::processEvents();
   if (sessionTraffic_) sessionTraffic_->flush();
 }

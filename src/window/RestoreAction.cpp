@@ -15,7 +15,7 @@ namespace window {
 void FrmMain::btnRestore_Click() {
   // Refused like any operation clicked while another runs.
   if (station_.busy() || station_.closing()) return;
-  const record::store::RecordStore* store = recorder_ && recorder_->recording() ? &recorder_->store() : nullptr;
+  const record::store::RecordStore* store = recorder_ && recorder_->recording() ? &recorder_->finishedStore() : nullptr;
   // The session as recorded so far, whether or not the tab has shown it yet.
   const record::store::SessionRecord& session = recorder_ ? recorder_->session() : recordTab->shownSession();
   RestoreDialog choosing(RestoreChoices(session, store), station_.knowledge().holdings(), this);

@@ -20,9 +20,10 @@ void openTraffic(RecordTab& tab, const comms::traffic::TrafficLog* live, QPointe
   const std::optional<qint64> chosen = tab.selectedHistoryId();
   if (chosen && recorder && recorder->recording()) {
     QString why;
-    const std::optional<record::store::SessionRecord> session = recorder->store().load(*chosen);
-    const auto entries =
-        session ? record::store::loadTraffic(recorder->store(), session->info.uid, &why) : std::nullopt;
+    const std::optional<record::store::SessionRecord> session = recorder->finishedStore().sessions().load(*chosen);
+    const auto entries = session
+                             ? record::store::loadTraffic(recorder->finishedStore().traffic(), session->info.uid, &why)
+                             : std::nullopt;
     const QString caption = QObject::tr("session %1").arg(*chosen);
     if (entries)
       window->showEntries(*entries, caption);

@@ -104,7 +104,8 @@ class TestAsLeftE2E : public QObject {
     const QMap<int, QString> rig = s.sim.registers();
     QCOMPARE(rig.value(43), found.value(43));
 
-    const std::optional<record::store::SessionRecord> session = recorder.store().loadUid(recorder.session().info.uid);
+    const std::optional<record::store::SessionRecord> session =
+        recorder.finishedStore().sessions().loadUid(recorder.session().info.uid);
     QVERIFY(session);
     // What the record says it holds, from memory and from the file alike.
     for (const record::store::SessionRecord* rec : {&recorder.session(), &*session}) {
@@ -125,8 +126,8 @@ class TestAsLeftE2E : public QObject {
     // The certificate: the as-left table is the rig's, the restore is
     // stated, the +20 % point is not what was left.
     const QString pdf = dir.filePath(QStringLiteral("certificate.pdf"));
-    const record::report::ExportResult saved =
-        record::report::saveCertificate(recorder.store(), *session, pdf, QPageSize(QPageSize::A4));
+    const record::report::ExportResult saved = record::report::saveCertificate(recorder.finishedStore().certificates(),
+                                                                               *session, pdf, QPageSize(QPageSize::A4));
     QVERIFY2(saved.ok, qPrintable(saved.error));
     const QString text = pdfText(pdf);
     const QString tables = text.section(QStringLiteral("Linearisation table"), 1);
@@ -166,7 +167,7 @@ class TestAsLeftE2E : public QObject {
     QVERIFY(recorder.beginSession(path, {}));
     recorder.setIdentity(id);
     const std::vector<record::report::HistoryEntry> history =
-        record::report::earlierSessions(recorder.store(), recorder.session());
+        record::report::earlierSessions(recorder.finishedStore().sessions(), recorder.session());
     QCOMPARE(history.size(), std::size_t(1));
     QVERIFY(!history[0].xBits[0]);
   }

@@ -99,7 +99,7 @@ class TestFullDiskE2E : public QObject {
     disk.free();
     record::store::RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto session = store.loadUid(uid);
+    const auto session = store.sessions().loadUid(uid);
     QVERIFY(session);
     QVERIFY(session->info.incomplete);
     QVERIFY(!session->info.interrupted);
@@ -152,7 +152,7 @@ class TestFullDiskE2E : public QObject {
     }
     record::store::RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto session = store.loadUid(uid);
+    const auto session = store.sessions().loadUid(uid);
     QVERIFY(session);
     QVERIFY(session->info.incomplete);
     QVERIFY(session->info.end);

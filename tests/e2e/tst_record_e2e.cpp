@@ -99,7 +99,7 @@ class TestRecordE2E : public QObject {
     QCOMPARE(mem.info.path9M2, s.sim.hostPath(Instr::Meter));
 
     // What the record holds, in memory and read back from the file alike.
-    const auto disk = recorder.store().loadUid(mem.info.uid);
+    const auto disk = recorder.finishedStore().sessions().loadUid(mem.info.uid);
     QVERIFY(disk);
     for (const record::store::SessionRecord* r : {&mem, &*disk}) {
       QCOMPARE(r->operations.size(), std::size_t(5));
@@ -230,11 +230,11 @@ class TestRecordE2E : public QObject {
 
     record::store::Recorder next;
     QVERIFY(next.beginSession(path, {}));
-    const auto list = next.store().list();
+    const auto list = next.finishedStore().sessions().list();
     QCOMPARE(list.size(), std::size_t(2));
     QVERIFY(!list[0].interrupted);
     QVERIFY(list[1].interrupted);
-    const auto killed = next.store().load(list[1].id);
+    const auto killed = next.finishedStore().sessions().load(list[1].id);
     QVERIFY(killed && killed->info.interrupted && !killed->info.end);
     const record::store::OperationRecord& op = killed->operations.back();
     QCOMPARE(op.kind, Operation::PointMatch);

@@ -207,7 +207,8 @@ class TestReplayE2E : public QObject {
       recordLines = recordText(p.recorder.session());
       original = p.log.since(0);
       p.kept->flush();
-      QVERIFY2(record::report::exportTraffic(p.recorder.store(), p.recorder.store().list().front().id, file, &error),
+      QVERIFY2(record::report::exportTraffic(p.recorder.finishedStore(),
+                                             p.recorder.finishedStore().sessions().list().front().id, file, &error),
                qPrintable(error));
     }
     QCOMPARE(boxes, QStringList({QStringLiteral("SET FLOW: Please set a flow between 285 ltr/min  and  315 ltr/min"),

@@ -104,7 +104,7 @@ class TestSeriesE2E : public QObject {
     QCOMPARE(s.sim.registers(), before);
 
     // From the record on disk, as the certificate and the CSV take it.
-    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto disk = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     QVERIFY(disk);
     const std::vector<record::report::SessionSeries> all = record::report::sessionSeries(*disk);
     QCOMPARE(all.size(), std::size_t(1));
@@ -189,7 +189,7 @@ class TestSeriesE2E : public QObject {
     if (abort) QCOMPARE(s.boxes().last(), QStringLiteral("RUN ABORTED!: Aborting Readings. "));
     QVERIFY2(rig.progress().contains("unfinished: 3 of 22 steps"), qPrintable(rig.progress()));
     QCOMPARE(s.sim.registers(), before);
-    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto disk = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     QVERIFY(disk);
     const std::vector<record::report::SessionSeries> all = record::report::sessionSeries(*disk);
     QCOMPARE(all.size(), std::size_t(1));

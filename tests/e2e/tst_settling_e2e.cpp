@@ -92,7 +92,7 @@ class TestSettlingE2E : public QObject {
     QVERIFY2(run.settling.front().flow < 285, qPrintable(QString::number(run.settling.front().flow)));
     QVERIFY(run.settling.back().seconds >= 3.0);
     // The record keeps them apart, as taken.
-    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto disk = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     const record::store::MatchRun& kept = *disk->operations.back().match;
     QCOMPARE(kept.readings.size(), std::size_t(3));
     QCOMPARE(kept.settling.size(), run.settling.size());

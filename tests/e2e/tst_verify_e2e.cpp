@@ -139,7 +139,7 @@ class TestVerifyE2E : public QObject {
     }
     // The first runs came after the zero and before the matches:
     // intermediate now; the record on disk says the same.
-    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto disk = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     QVERIFY(disk);
     int asFound = 0, asLeft = 0, intermediate = 0;
     for (std::size_t i = 0; i < disk->operations.size(); ++i) {
@@ -194,7 +194,7 @@ class TestVerifyE2E : public QObject {
     // default table is 309.42 ltr/min, 0.628 % of full scale high; 0.480
     // of it is the bow, 0.148 the zero offset.
     QVERIFY2(qAbs(received - 0.628) <= 0.01, qPrintable(QString::number(received)));
-    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto disk = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     QVERIFY(disk);
     const record::report::PointConformity p = record::report::pointConformity(*disk, 0);
     QVERIFY(p.asFoundRun && p.asLeftRun && p.asFoundRun != p.asLeftRun);
@@ -243,7 +243,7 @@ class TestVerifyE2E : public QObject {
     s.forget();
     s.sim.setFlow(nominal(0));
     control<QPushButton>(*s.w, "btnSet", 0)->click();
-    const auto disk = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto disk = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     QVERIFY(disk);
     const record::store::MatchRun& run = *disk->operations.back().match;
     QCOMPARE(run.setup.targetUFs, std::optional(target));

@@ -173,7 +173,7 @@ class TestWritesE2E : public QObject {
     }
     for (const auto& rb : op.readBacks) QCOMPARE(rb.held, std::optional(rb.sent));
     // Also what the store keeps.
-    const auto disk = r.recorder.store().loadUid(r.recorder.session().info.uid);
+    const auto disk = r.recorder.finishedStore().sessions().loadUid(r.recorder.session().info.uid);
     QVERIFY(disk);
     QCOMPARE(*disk->operations.back().before, *op.before);
     QCOMPARE(disk->operations.back().readBacks.size(), std::size_t(20));
@@ -319,7 +319,8 @@ class TestWritesE2E : public QObject {
     record::store::Identity id;
     id.serial = QStringLiteral("7K4-0042");
     recorder.setIdentity(id);
-    const std::vector<window::RestoreChoice> choices = window::RestoreChoices(recorder.session(), &recorder.store());
+    const std::vector<window::RestoreChoice> choices =
+        window::RestoreChoices(recorder.session(), &recorder.finishedStore());
     QCOMPARE(choices.size(), std::size_t(2));
     QVERIFY2(choices[0].caption.startsWith("As found, session of "), qPrintable(choices[0].caption));
     QVERIFY2(choices[1].caption.startsWith("As left, session of "), qPrintable(choices[1].caption));
@@ -353,7 +354,7 @@ class TestWritesE2E : public QObject {
     QCOMPARE(s.sim.registers(), registers);
     QCOMPARE(control<QLabel>(*s.w, "strXBits", 0)->text(), QStringLiteral(" ----------"));
 
-    const auto disk = r.recorder.store().loadUid(r.recorder.session().info.uid);
+    const auto disk = r.recorder.finishedStore().sessions().loadUid(r.recorder.session().info.uid);
     QVERIFY(disk);
     const record::store::OperationRecord& op = disk->operations.back();
     QCOMPARE(op.kind, Operation::PointMatch);

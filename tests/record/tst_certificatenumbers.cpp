@@ -46,7 +46,7 @@ class TestCertificateNumbers : public QObject {
     record::store::SessionInfo info;
     info.uid = QStringLiteral("uid-1");
     info.start = QDateTime(day_, QTime(8, 0), Qt::UTC);
-    return store.beginSession(info) || store.loadUid(info.uid).has_value();
+    return store.sessions().begin(info) || store.sessions().loadUid(info.uid).has_value();
   }
 
  private slots:
@@ -80,8 +80,8 @@ class TestCertificateNumbers : public QObject {
     QVERIFY(openWithSession(rigB));  // a second rig on the same database
     auto issue = [&](record::store::RecordStore& s, const QString& host) {
       QString error;
-      const auto n = record::report::issueCertificateNumber(s, QStringLiteral("uid-1"), QStringLiteral("SN4711"), day_,
-                                                            host, &error);
+      const auto n = record::report::issueCertificateNumber(s.certificates(), QStringLiteral("uid-1"),
+                                                            QStringLiteral("SN4711"), day_, host, &error);
       return n ? *n : QStringLiteral("<failed: %1>").arg(error);
     };
     QCOMPARE(issue(rigA, QStringLiteral("rigA")), QStringLiteral("SN4711-20261231-RIGA-1"));
@@ -110,10 +110,11 @@ class TestCertificateNumbers : public QObject {
     rec.setIdentity(id);
     readAndMatch(rec);
     auto save = [&](const QString& name) {
-      const auto session = rec.store().loadUid(rec.session().info.uid);
-      return session ? record::report::saveCertificate(rec.store(), *session, dir_.filePath(name),
-                                                       QPageSize(QPageSize::A4), QStringLiteral("rig"))
-                     : record::report::ExportResult{};
+      const auto session = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
+      return session
+                 ? record::report::saveCertificate(rec.finishedStore().certificates(), *session, dir_.filePath(name),
+                                                   QPageSize(QPageSize::A4), QStringLiteral("rig"))
+                 : record::report::ExportResult{};
     };
     const record::report::ExportResult first = save(QStringLiteral("first.pdf"));
     QVERIFY2(first.ok, qPrintable(first.error));
@@ -125,7 +126,8 @@ class TestCertificateNumbers : public QObject {
     const QString firstText = pdfText(dir_.filePath(QStringLiteral("first.pdf")));
     QVERIFY(firstText.contains(first.number) && !firstText.contains(QStringLiteral("Replaces")));
     QCOMPARE(pdfText(dir_.filePath(QStringLiteral("again.pdf"))), firstText);
-    QCOMPARE(record::report::issuedCertificates(rec.store(), rec.session().info.uid).size(), std::size_t(1));
+    QCOMPARE(record::report::issuedCertificates(rec.finishedStore().certificates(), rec.session().info.uid).size(),
+             std::size_t(1));
 
     // One more run: a new number that names the one it replaces.
     journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, core::journal::MatchResult::Accepted);
@@ -136,10 +138,11 @@ class TestCertificateNumbers : public QObject {
     const QString text = pdfText(dir_.filePath(QStringLiteral("changed.pdf")));
     QVERIFY2(text.contains(changed.number) && text.contains(QStringLiteral("Replaces certificate ") + first.number),
              qPrintable(text));
-    const auto issued = record::report::issuedCertificates(rec.store(), rec.session().info.uid);
+    const auto issued = record::report::issuedCertificates(rec.finishedStore().certificates(), rec.session().info.uid);
     QCOMPARE(issued.size(), std::size_t(2));
     QCOMPARE(issued.back().replaces, first.number);
-    QCOMPARE(record::report::issuedCertificate(rec.store(), first.number)->content, issued.front().content);
+    QCOMPARE(record::report::issuedCertificate(rec.finishedStore().certificates(), first.number)->content,
+             issued.front().content);
     // And that one is reprinted in turn.
     QCOMPARE(save(QStringLiteral("changed-again.pdf")).number, changed.number);
   }
@@ -170,16 +173,16 @@ class TestCertificateNumbers : public QObject {
     journalscript::readSettings(rec, journalscript::snapshot(table), true);
     if (result >= 0)
       journalscript::matchRun(rec, journalscript::setupRow0(2), {200, 200}, core::journal::MatchResult(result));
-    const auto session = rec.store().loadUid(rec.session().info.uid);
+    const auto session = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     QVERIFY(session);
     const QString path = dir.filePath(QStringLiteral("c.pdf"));
     const record::report::ExportResult r =
-        record::report::saveCertificate(rec.store(), *session, path, QPageSize(QPageSize::A4));
+        record::report::saveCertificate(rec.finishedStore().certificates(), *session, path, QPageSize(QPageSize::A4));
     QVERIFY(!r.ok && r.number.isEmpty());
     for (const QString& m : missing) QVERIFY2(r.error.contains(m), qPrintable(r.error));
     QCOMPARE(r.error.contains(QStringLiteral("serial")), missing.contains(QStringLiteral("no serial number")));
     QVERIFY(!QFile::exists(path));
-    QVERIFY(record::report::issuedCertificates(rec.store(), session->info.uid).empty());
+    QVERIFY(record::report::issuedCertificates(rec.finishedStore().certificates(), session->info.uid).empty());
   }
 };
 

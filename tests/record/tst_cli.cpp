@@ -530,14 +530,15 @@ class TestCli : public QObject {
       const QDateTime day(QDate(2026, 12, 30), QTime(9, 0), Qt::UTC);
       QVERIFY(sample::writeSession(store, QStringLiteral("uid-signed"), QStringLiteral("SN5150"), day.addSecs(600), 5120));
       const record::store::SessionRecord signedSample = sample::signedSession();
-      record::store::SessionInfo info = store.loadUid(QStringLiteral("uid-signed"))->info;
+      record::store::SessionInfo info = store.sessions().loadUid(QStringLiteral("uid-signed"))->info;
       info.lab = signedSample.info.lab;
       info.reference = signedSample.info.reference;
       info.conditions = signedSample.info.conditions;
       info.identity.meterSerial = QStringLiteral("M9-0042");
       info.identity.meterDue = QDate(2027, 6, 1);
-      QVERIFY(store.updateIdentity(info.uid, info.identity) && store.updateContext(info.uid, info));
-      QVERIFY(store.addApproval(info.uid, signedSample.approvals.back()));
+      QVERIFY(store.sessions().updateIdentity(info.uid, info.identity) &&
+              store.sessions().updateContext(info.uid, info));
+      QVERIFY(store.approvals().add(info.uid, signedSample.approvals.back()));
     }
     const Result listed = program({"--list-records", "--serial", "SN5150"}, data_);
     const QString id = listed.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0);

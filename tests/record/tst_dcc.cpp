@@ -383,8 +383,9 @@ class TestDcc : public QObject {
     const QString folder = dir_.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(folder));
     const auto save = [&] {
-      const auto session = rec.store().loadUid(rec.session().info.uid);
-      return session ? saveCertificateFiles(rec.store(), *session, folder, QPageSize(QPageSize::A4), QStringLiteral("rig"))
+      const auto session = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
+      return session ? saveCertificateFiles(rec.finishedStore().certificates(), *session, folder,
+                                            QPageSize(QPageSize::A4), QStringLiteral("rig"))
                      : ExportResult{};
     };
     const auto read = [](const QString& path) {
@@ -403,14 +404,14 @@ class TestDcc : public QObject {
     QByteArray document;
     readBack(xml, nullptr, &document);
     QCOMPARE(document, read(first.pdfPath));  // the PDF beside it is the one inside
-    QCOMPARE(rec.store().certificateDcc(first.number), std::optional(xml));
+    QCOMPARE(rec.finishedStore().certificates().dcc(first.number), std::optional(xml));
 
     // Unchanged: a reprint under the same number; the record keeps the DCC
     // it was issued with.
     const ExportResult again = save();
     QVERIFY2(again.ok && again.reprint, qPrintable(again.error));
     QCOMPARE(again.number, first.number);
-    QCOMPARE(rec.store().certificateDcc(first.number), std::optional(xml));
+    QCOMPARE(rec.finishedStore().certificates().dcc(first.number), std::optional(xml));
 
     // Changed and approved again: a new number whose DCC names the one it
     // replaces.
@@ -435,19 +436,20 @@ class TestDcc : public QObject {
     QVERIFY2(draft.noDcc.contains(QStringLiteral("a draft")) &&
                  draft.noDcc.contains(QStringLiteral("the lab's settings lack the laboratory address")),
              qPrintable(draft.noDcc));
-    QCOMPARE(rec.store().certificateDcc(draft.number), std::optional(QByteArray()));
-    const std::size_t issued = issuedCertificates(rec.store(), rec.session().info.uid).size();
+    QCOMPARE(rec.finishedStore().certificates().dcc(draft.number), std::optional(QByteArray()));
+    const std::size_t issued = issuedCertificates(rec.finishedStore().certificates(), rec.session().info.uid).size();
     journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
-    const auto session = rec.store().loadUid(rec.session().info.uid);
+    const auto session = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     QVERIFY(session);
     const QString refusedPath = dir_.filePath(QStringLiteral("refused.xml"));
-    const ExportResult refused = saveDcc(rec.store(), *session, refusedPath, QPageSize(QPageSize::A4));
+    const ExportResult refused =
+        saveDcc(rec.finishedStore().certificates(), *session, refusedPath, QPageSize(QPageSize::A4));
     QVERIFY(!refused.ok);
     QVERIFY2(refused.error.contains(QStringLiteral("is a draft, and a draft has no DCC")), qPrintable(refused.error));
     QVERIFY(!QFile::exists(refusedPath));
-    QCOMPARE(issuedCertificates(rec.store(), rec.session().info.uid).size(), issued);
+    QCOMPARE(issuedCertificates(rec.finishedStore().certificates(), rec.session().info.uid).size(), issued);
     // The DCCs kept were linked into the record's chain with their numbers.
-    const chain::ChainReport report = rec.store().verifyChain();
+    const chain::ChainReport report = rec.finishedStore().chain().verify();
     QVERIFY2(report.chained && report.findings.empty() && report.error.isEmpty(),
              qPrintable(chain::describe(report, QStringLiteral("record")).join(QLatin1Char('\n')) + report.error));
   }

@@ -139,7 +139,7 @@ class TestHoldings : public QObject {
     rec.endSession();
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const std::optional<SessionRecord> disk = store.loadUid(uid);
+    const std::optional<SessionRecord> disk = store.sessions().loadUid(uid);
     QVERIFY(disk);
     for (const SessionRecord* s : {&memory, &*disk}) {
       const Holdings held = transmitterHolds(*s);

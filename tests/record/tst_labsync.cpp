@@ -318,12 +318,12 @@ class TestLabSync : public QObject {
     QVERIFY(uids.contains(made[0]) && uids.contains(made[2]));
     RecordStore store;
     QVERIFY(store.open(copy, RecordStore::Access::ReadOnly).usable());
-    const std::optional<SessionRecord> first = store.loadUid(made[0]);
+    const std::optional<SessionRecord> first = store.sessions().loadUid(made[0]);
     QVERIFY(first);
     QCOMPARE(first->info.identity.serial, QStringLiteral("SN-1"));
     QCOMPARE(first->operations.size(), std::size_t(1));
     QCOMPARE(first->operations[0].match->readings.size(), std::size_t(3));
-    QVERIFY(!store.loadUid(made[1]));
+    QVERIFY(!store.sessions().loadUid(made[1]));
   }
 
   // Two rigs' sessions of one transmitter: the history on either has both.

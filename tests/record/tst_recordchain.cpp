@@ -33,7 +33,7 @@ QString twoSessions(const QTemporaryDir& dir, qint64 secondAfter) {
     rec.setClock([&now] { return now = now.addSecs(1); });
     if (!rec.beginSession(path, SessionInfo{})) return QString();
     journalscript::matchRun(rec, journalscript::setupRow0(3), {199, 200, 201}, core::journal::MatchResult::Accepted);
-    rec.store();  // the operation's end, and its links
+    rec.finishedStore();  // the operation's end, and its links
     rec.endSession();
   }
   return path;
@@ -42,7 +42,7 @@ QString twoSessions(const QTemporaryDir& dir, qint64 secondAfter) {
 chain::ChainReport verified(const QString& path) {
   RecordStore store;
   if (!store.open(path, RecordStore::Access::ReadOnly).usable()) return {};
-  return store.verifyChain();
+  return store.chain().verify();
 }
 
 QString kinds(const chain::ChainReport& r) {
@@ -149,7 +149,7 @@ class TestRecordChain : public QObject {
     QCoreApplication::processEvents();
     QVERIFY2(began && told.isEmpty(), qPrintable(told.join('\n')));
     journalscript::matchRun(rec, journalscript::setupRow0(2), {199, 201}, core::journal::MatchResult::Accepted);
-    rec.store();
+    rec.finishedStore();
     Identity id;
     id.serial = QStringLiteral("7K4-1");
     rec.setIdentity(id);  // the session's row changes after its last link

@@ -174,7 +174,7 @@ class TestRecordFaults : public QObject {
     QVERIFY2(told.texts[0].contains(aside[0]), qPrintable(told.texts[0]));
     QCOMPARE(digest(dir.filePath(aside[0])), before);
     // The new store keeps this session whole.
-    const auto s = rec.store().loadUid(rec.session().info.uid);
+    const auto s = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     QVERIFY(s);
     QVERIFY(!s->info.incomplete);
     QCOMPARE(s->operations.at(0).match->readings.size(), std::size_t(2));
@@ -214,7 +214,7 @@ class TestRecordFaults : public QObject {
 
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto s = store.load(store.list().at(0).id);
+    const auto s = store.sessions().load(store.sessions().list().at(0).id);
     QVERIFY(s->info.incomplete);
     QVERIFY(s->info.end);
     const auto& kept = s->operations.at(0).match->readings;
@@ -255,10 +255,10 @@ class TestRecordFaults : public QObject {
     Recorder next;
     QVERIFY(next.beginSession(path, SessionInfo{}));
     QVERIFY(pendingFiles(dir.path()).isEmpty());
-    const auto list = next.store().list();
+    const auto list = next.finishedStore().sessions().list();
     QCOMPARE(list.size(), std::size_t(2));
     QVERIFY(list[1].interrupted);
-    const auto killed = next.store().load(list[1].id);
+    const auto killed = next.finishedStore().sessions().load(list[1].id);
     QVERIFY(killed);
     QCOMPARE(killed->operations.size(), std::size_t(1));
     const OperationRecord& op = killed->operations[0];
@@ -276,7 +276,7 @@ class TestRecordFaults : public QObject {
     // Opened again: nothing is put in twice.
     RecordStore again;
     QVERIFY(again.open(path).usable());
-    QCOMPARE(again.load(list[1].id)->operations[0].match->readings.size(), std::size_t(kept));
+    QCOMPARE(again.sessions().load(list[1].id)->operations[0].match->readings.size(), std::size_t(kept));
   }
 
   // A session whose end reached the database while its last rows still
@@ -292,18 +292,18 @@ class TestRecordFaults : public QObject {
       // A verb's open replays nothing.
       RecordStore store;
       QVERIFY(store.open(path, RecordStore::Access::Existing).usable());
-      const QString uid = store.list().at(0).uid;
-      QVERIFY2(store.endSession(uid, QDateTime::currentDateTimeUtc()), qPrintable(store.lastError()));
+      const QString uid = store.sessions().list().at(0).uid;
+      QVERIFY2(store.sessions().end(uid, QDateTime::currentDateTimeUtc()), qPrintable(store.lastError()));
     }
     QCOMPARE(pendingFiles(dir.path()).size(), 1);
 
     Recorder next;
     QVERIFY(next.beginSession(path, SessionInfo{}));
     QVERIFY(pendingFiles(dir.path()).isEmpty());
-    const auto ended = next.store().load(next.store().list().at(1).id);
+    const auto ended = next.finishedStore().sessions().load(next.finishedStore().sessions().list().at(1).id);
     QVERIFY(ended && ended->info.end && !ended->info.interrupted);
     QCOMPARE(ended->operations.at(0).match->readings.size(), std::size_t(7));
-    const record::store::chain::ChainReport report = next.store().verifyChain();
+    const record::store::chain::ChainReport report = next.finishedStore().chain().verify();
     QVERIFY(report.chained && report.error.isEmpty());
     QVERIFY2(report.findings.empty(), qPrintable(record::store::chain::describe(report, path).join(u'\n')));
   }
@@ -316,7 +316,7 @@ class TestRecordFaults : public QObject {
     QVERIFY(runKilledChild(path, 5, QStringLiteral("--killed-after-end")));
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto killed = store.load(store.list().at(0).id);
+    const auto killed = store.sessions().load(store.sessions().list().at(0).id);
     QVERIFY(killed);
     const OperationRecord& op = killed->operations.at(0);
     QVERIFY(op.end);
@@ -350,7 +350,8 @@ class TestRecordFaults : public QObject {
     QVERIFY(pendingFiles(dir.path()).isEmpty());
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    QCOMPARE(store.load(store.list().at(0).id)->operations.at(0).match->readings.size(), std::size_t(3));
+    QCOMPARE(store.sessions().load(store.sessions().list().at(0).id)->operations.at(0).match->readings.size(),
+             std::size_t(3));
   }
 
   // A file left half made (its maker killed before it had its name) goes at
@@ -441,7 +442,7 @@ class TestRecordFaults : public QObject {
     if (withStore) {
       RecordStore store;
       QVERIFY(store.open(path).usable());
-      QCOMPARE(store.list().size(), std::size_t(1));
+      QCOMPARE(store.sessions().list().size(), std::size_t(1));
     }
   }
 };

@@ -69,9 +69,9 @@ class TestRecordStore : public QObject {
 
     RecordStore store;
     QCOMPARE(store.open(path).result, OpenStatus::Result::Opened);
-    const auto list = store.list();
+    const auto list = store.sessions().list();
     QCOMPARE(list.size(), std::size_t(1));
-    const auto s = store.load(list[0].id);
+    const auto s = store.sessions().load(list[0].id);
     QVERIFY(s);
     QCOMPARE(s->info.host, QStringLiteral("bench-3"));
     QCOMPARE(s->info.path9M2, QStringLiteral("/dev/ttyUSB0"));
@@ -123,7 +123,7 @@ class TestRecordStore : public QObject {
     rec.endSession();
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto s = store.load(store.list()[0].id);
+    const auto s = store.sessions().load(store.sessions().list()[0].id);
     QVERIFY(s);
     for (const SessionRecord* r : {&memory, &*s}) {
       QCOMPARE(r->asFound->value(LinearTable::registerAt(int(0))), std::optional<QString>(QStringLiteral("100")));
@@ -160,14 +160,14 @@ class TestRecordStore : public QObject {
     }
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto h = store.history(QStringLiteral("S-1"));
+    const auto h = store.sessions().history(QStringLiteral("S-1"));
     QCOMPARE(h.size(), std::size_t(3));
     QVERIFY(h[0].start > h[1].start && h[1].start > h[2].start);
     QCOMPARE(h[0].acceptedPoints, 1);
     QCOMPARE(h[1].acceptedPoints, 0);
-    QCOMPARE(store.list().size(), std::size_t(4));
-    QVERIFY(store.history(QStringLiteral("S-1' OR '1'='1")).empty());
-    const auto s = store.load(h[0].id);
+    QCOMPARE(store.sessions().list().size(), std::size_t(4));
+    QVERIFY(store.sessions().history(QStringLiteral("S-1' OR '1'='1")).empty());
+    const auto s = store.sessions().load(h[0].id);
     QVERIFY(s->info.identity.meterOverdue);
     QCOMPARE(s->info.identity.meterDue, std::optional(QDate(2026, 2, 28)));
   }
@@ -208,7 +208,7 @@ class TestRecordStore : public QObject {
     QVERIFY2(why.contains(QStringLiteral("no session")), qPrintable(why));
     QCOMPARE(rec.session().approvals.size(), std::size_t(2));
 
-    const auto back = rec.store().loadUid(rec.session().info.uid);
+    const auto back = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     QVERIFY(back);
     QCOMPARE(back->info.conditions, c);
     QCOMPARE(back->info.lab, lab);
@@ -223,7 +223,7 @@ class TestRecordStore : public QObject {
       QCOMPARE(back->approvals[i].at, want.at);
       QCOMPARE(back->approvals[i].meaning, want.meaning);
     }
-    const auto earlier = rec.store().loadUid(earlierUid);
+    const auto earlier = rec.finishedStore().sessions().loadUid(earlierUid);
     QCOMPARE(earlier->approvals.size(), std::size_t(1));
     QCOMPARE(earlier->info.lab, LabSettings{});
   }
@@ -318,9 +318,9 @@ class TestRecordStore : public QObject {
 
   void everyRegisterRoundTrips_data() {
     QTest::addColumn<int>("role");
-    QTest::newRow("after a read") << int(RecordStore::SnapshotRole::After);
-    QTest::newRow("held before writing") << int(RecordStore::SnapshotRole::Before);
-    QTest::newRow("written") << int(RecordStore::SnapshotRole::Written);
+    QTest::newRow("after a read") << int(OperationRows::SnapshotRole::After);
+    QTest::newRow("held before writing") << int(OperationRows::SnapshotRole::Before);
+    QTest::newRow("written") << int(OperationRows::SnapshotRole::Written);
   }
   void everyRegisterRoundTrips() {
     QFETCH(int, role);
@@ -335,22 +335,23 @@ class TestRecordStore : public QObject {
     const QList<int> regs = {3,  4,  5,  6,  7,  8,  10, 30, 32, 40, 43, 44, 45, 46, 47,
                              48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
     for (int reg : regs) s.set(reg, valueOf(reg));
-    QVERIFY(rec.store().beginOperation(uid, 100, core::journal::Operation::ReadSettings, QDateTime::currentDateTimeUtc()));
-    QVERIFY2(rec.store().addSnapshot(uid, 101, 100, RecordStore::SnapshotRole(role), s, true),
-             qPrintable(rec.store().lastError()));
-    const SqlPeek peek(rec.store().path());
+    QVERIFY(rec.finishedStore().operations().begin(uid, 100, core::journal::Operation::ReadSettings,
+                                                   QDateTime::currentDateTimeUtc()));
+    QVERIFY2(rec.finishedStore().operations().addSnapshot(uid, 101, 100, OperationRows::SnapshotRole(role), s, true),
+             qPrintable(rec.finishedStore().lastError()));
+    const SqlPeek peek(rec.finishedStore().path());
     QSqlQuery q(peek.db());
     QVERIFY(q.exec(QStringLiteral("SELECT * FROM snapshots WHERE seq = 101")) && q.next());
     for (int reg : regs) {
       const QString column = QStringLiteral("r%1").arg(reg, 2, 10, QLatin1Char('0'));
       QCOMPARE(q.value(column).toString(), valueOf(reg));
     }
-    const auto loaded = rec.store().loadUid(uid);
+    const auto loaded = rec.finishedStore().sessions().loadUid(uid);
     QVERIFY(loaded);
     const OperationRecord& op = loaded->operations.back();
-    const auto& back = role == int(RecordStore::SnapshotRole::After)    ? op.after
-                       : role == int(RecordStore::SnapshotRole::Before) ? op.before
-                                                                        : op.written;
+    const auto& back = role == int(OperationRows::SnapshotRole::After)    ? op.after
+                       : role == int(OperationRows::SnapshotRole::Before) ? op.before
+                                                                          : op.written;
     QVERIFY(back);
     for (int reg : regs) QCOMPARE(back->value(reg), std::optional(valueOf(reg)));
     QCOMPARE(*back, s);
@@ -364,7 +365,7 @@ class TestRecordStore : public QObject {
     QTemporaryDir dir;
     Recorder rec;
     QVERIFY(rec.beginSession(dir.filePath(QStringLiteral("record.sqlite")), rig()));
-    const SqlPeek peek(rec.store().path());
+    const SqlPeek peek(rec.finishedStore().path());
     QSqlQuery q(peek.db());
     const auto commands = [&] {
       return q.exec(QStringLiteral("SELECT COUNT(*) FROM commands")) && q.next() ? q.value(0).toInt() : -1;

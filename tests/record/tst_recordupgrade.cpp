@@ -43,20 +43,20 @@ class TestRecordUpgrade : public QObject {
     QStringList told;
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
-    QCOMPARE(rec.store().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.store().schemaVersion(), 14);
+    QCOMPARE(rec.finishedStore().schemaVersion(), schema::kCurrentVersion);
+    QCOMPARE(rec.finishedStore().schemaVersion(), 14);
 
-    const auto h = rec.store().history(QStringLiteral("7K4-0042"));
+    const auto h = rec.finishedStore().sessions().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));
     // The session that died is interrupted now; its run has no end.
     QVERIFY(h[0].interrupted && !h[0].end);
-    const auto dead = rec.store().load(h[0].id);
+    const auto dead = rec.finishedStore().sessions().load(h[0].id);
     QCOMPARE(dead->operations.size(), std::size_t(1));
     QVERIFY(!dead->operations[0].outcome);
     QVERIFY(!dead->operations[0].match->end);
     QCOMPARE(dead->operations[0].match->readings.size(), std::size_t(1));
 
-    const auto done = rec.store().load(h[1].id);
+    const auto done = rec.finishedStore().sessions().load(h[1].id);
     QVERIFY(!h[1].interrupted && done->info.end);
     QCOMPARE(done->info.identity.tag, QStringLiteral("FT-101"));
     QCOMPARE(done->info.identity.meterDue, std::optional(QDate(2027, 1, 1)));
@@ -71,8 +71,8 @@ class TestRecordUpgrade : public QObject {
     // What version 2 adds is there and takes rows.
     TrafficChunk c{rec.session().info.uid, 1,     QStringLiteral("7K4"),          true,
                    QByteArray("!M\r"),     12345, QDateTime::currentDateTimeUtc()};
-    QVERIFY2(rec.store().addTraffic(c), qPrintable(rec.store().lastError()));
-    const SqlPeek peek(rec.store().path());
+    QVERIFY2(rec.finishedStore().traffic().add(c), qPrintable(rec.finishedStore().lastError()));
+    const SqlPeek peek(rec.finishedStore().path());
     QSqlQuery q(peek.db());
     QVERIFY(q.exec(QStringLiteral("SELECT data FROM traffic")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("214d0d"));
@@ -83,11 +83,14 @@ class TestRecordUpgrade : public QObject {
     QCOMPARE(done->info.reference, ReferenceData{});
     QCOMPARE(done->info.lab.rule, record::store::DecisionRule::Simple);
     QVERIFY(done->approvals.empty());
-    QVERIFY2(rec.store().addApproval(done->info.uid, Approval{Approval::Role::Approved, QStringLiteral("Bob"),
-                                                              QStringLiteral("bob"), QDateTime::currentDateTimeUtc(),
-                                                              QStringLiteral("Released"), {}}),
-             qPrintable(rec.store().lastError()));
-    QCOMPARE(rec.store().load(h[1].id)->approvals.size(), std::size_t(1));
+    QVERIFY2(rec.finishedStore().approvals().add(done->info.uid, Approval{Approval::Role::Approved,
+                                                                          QStringLiteral("Bob"),
+                                                                          QStringLiteral("bob"),
+                                                                          QDateTime::currentDateTimeUtc(),
+                                                                          QStringLiteral("Released"),
+                                                                          {}}),
+             qPrintable(rec.finishedStore().lastError()));
+    QCOMPARE(rec.finishedStore().sessions().load(h[1].id)->approvals.size(), std::size_t(1));
     // The old rows are all still unsent.
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM readings WHERE sent_revision < revision")) && q.next());
     QCOMPARE(q.value(0).toInt(), 4);
@@ -115,7 +118,7 @@ class TestRecordUpgrade : public QObject {
     rec.readingTaken({2, t.addSecs(1), QStringLiteral("  903.00"), 903, 15050, 15000, QStringLiteral("XBITS READING: 15000")});
     rec.verificationEnded(core::journal::VerificationEnd::Completed);
     rec.operationEnded(core::journal::Outcome::Completed, QString());
-    const auto again = rec.store().loadUid(rec.session().info.uid);
+    const auto again = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     QVERIFY(again);
     const VerificationRun& back = *again->operations.back().verification;
     QCOMPARE(back.setup.point.row, 2);
@@ -154,7 +157,7 @@ class TestRecordUpgrade : public QObject {
     rec.readingTaken(timed);
     rec.matchEnded({core::journal::MatchResult::Failed, {}, {}, {}});
     rec.operationEnded(core::journal::Outcome::Completed, QString());
-    const auto timedBack = rec.store().loadUid(rec.session().info.uid);
+    const auto timedBack = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     const auto& ops = timedBack->operations;
     const core::journal::Reading& verified = ops[ops.size() - 2].verification->readings[0].reading;
     QCOMPARE(verified.meterReplyMs, std::optional(31.25));
@@ -173,7 +176,7 @@ class TestRecordUpgrade : public QObject {
     rec.readingTaken(timed);
     rec.matchEnded({core::journal::MatchResult::Failed, {}, {}, {}});
     rec.operationEnded(core::journal::Outcome::Completed, QString());
-    const auto settledBack = rec.store().loadUid(rec.session().info.uid);
+    const auto settledBack = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     const MatchRun& settled = *settledBack->operations.back().match;
     QCOMPARE(settled.readings.size(), std::size_t(1));
     QCOMPARE(settled.settling.size(), std::size_t(2));
@@ -185,11 +188,12 @@ class TestRecordUpgrade : public QObject {
     // What version 9 adds: a certificate's DCC kept with its number; none
     // until one is kept.
     const QString number = QStringLiteral("7K4_0042-20261231-RIG-1");
-    QVERIFY(rec.store().addCertificate(number, rec.session().info.uid, QDateTime::currentDateTimeUtc()));
-    QCOMPARE(rec.store().certificateDcc(number), std::optional(QByteArray()));
-    QVERIFY(rec.store().setCertificateDcc(number, QByteArray("<dcc:digitalCalibrationCertificate/>")));
-    QCOMPARE(rec.store().certificateDcc(number), std::optional(QByteArray("<dcc:digitalCalibrationCertificate/>")));
-    QVERIFY(!rec.store().setCertificateDcc(QStringLiteral("no such number"), QByteArray("<x/>")));
+    QVERIFY(rec.finishedStore().certificates().add(number, rec.session().info.uid, QDateTime::currentDateTimeUtc()));
+    QCOMPARE(rec.finishedStore().certificates().dcc(number), std::optional(QByteArray()));
+    QVERIFY(rec.finishedStore().certificates().setDcc(number, QByteArray("<dcc:digitalCalibrationCertificate/>")));
+    QCOMPARE(rec.finishedStore().certificates().dcc(number),
+             std::optional(QByteArray("<dcc:digitalCalibrationCertificate/>")));
+    QVERIFY(!rec.finishedStore().certificates().setDcc(QStringLiteral("no such number"), QByteArray("<x/>")));
 
     // What version 12 adds: the details of the conditions, as they last
     // stood; a session without them has the lab's permissible error.
@@ -202,7 +206,7 @@ class TestRecordUpgrade : public QObject {
     rec.setConditions(details);
     details.contact = QStringLiteral("J. Smith, ext. 12");
     rec.setConditions(details);
-    QCOMPARE(rec.store().loadUid(rec.session().info.uid)->info.conditions, details);
+    QCOMPARE(rec.finishedStore().sessions().loadUid(rec.session().info.uid)->info.conditions, details);
 
     // What version 10 adds: the target U of a run; the old runs have none.
     QVERIFY(!run.setup.targetUFs && !settled.setup.targetUFs);
@@ -213,7 +217,7 @@ class TestRecordUpgrade : public QObject {
     rec.readingTaken(timed);
     rec.matchEnded({core::journal::MatchResult::Failed, {}, {}, {}});
     rec.operationEnded(core::journal::Outcome::Completed, QString());
-    QCOMPARE(rec.store().loadUid(rec.session().info.uid)->operations.back().match->setup.targetUFs,
+    QCOMPARE(rec.finishedStore().sessions().loadUid(rec.session().info.uid)->operations.back().match->setup.targetUFs,
              std::optional(0.05));
     QVERIFY(told.isEmpty());
   }

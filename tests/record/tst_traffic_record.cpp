@@ -35,8 +35,8 @@ struct Fixture {
     info.uid = kUid;
     info.start = QDateTime::fromMSecsSinceEpoch(1'798'000'000'000, Qt::UTC);
     info.version = QStringLiteral("1.2");
-    if (!store.beginSession(info)) return false;
-    const auto list = store.list();
+    if (!store.sessions().begin(info)) return false;
+    const auto list = store.sessions().list();
     sessionId = list.empty() ? 0 : list.front().id;
     return sessionId > 0;
   }
@@ -82,7 +82,7 @@ class TestTrafficRecord : public QObject {
     Fixture f;
     QVERIFY(f.open());
     f.exchange(Line::Meter, "T\r", "FLOW RATE : +300.0\r\n");  // before the session: not its own
-    record::store::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store.traffic());
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!VE 30\r", QByteArray("!VE 30\r10000\r\x00\xff", 15));
     QVERIFY(rec.flush());
@@ -104,7 +104,7 @@ class TestTrafficRecord : public QObject {
     QCOMPARE(f.rows(), 8);
 
     QString error;
-    const auto back = record::store::loadTraffic(f.store, kUid, &error);
+    const auto back = record::store::loadTraffic(f.store.traffic(), kUid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(4));
   }
@@ -115,7 +115,7 @@ class TestTrafficRecord : public QObject {
   void writesWhatSettledDuringAnExchange() {
     Fixture f;
     QVERIFY(f.open());
-    record::store::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store.traffic());
     rec.beginSession(kUid, 0);
     f.log.mark(Line::Transmitter, Kind::Begin, 2);
     f.log.data(Line::Transmitter, Kind::Out, "!M\r", 3);
@@ -129,7 +129,7 @@ class TestTrafficRecord : public QObject {
     f.log.mark(Line::Transmitter, Kind::End, 2);
     QVERIFY(rec.flush());
     QString error;
-    const auto back = record::store::loadTraffic(f.store, kUid, &error);
+    const auto back = record::store::loadTraffic(f.store.traffic(), kUid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(0));
     QCOMPARE(back->at(2).bytes, QByteArray("!M\rM 1\r"));
@@ -147,12 +147,12 @@ class TestTrafficRecord : public QObject {
       record::store::SessionTraffic kept(f.log, recorder);
       recorder.operationStarted(core::journal::Operation::Zero);
       f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
-      QCOMPARE(record::store::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(0));
+      QCOMPARE(record::store::loadTraffic(recorder.finishedStore().traffic(), uid, &error)->size(), std::size_t(0));
       recorder.operationEnded(core::journal::Outcome::Completed, QString());
-      QCOMPARE(record::store::loadTraffic(recorder.store(), uid, &error)->size(), std::size_t(4));
+      QCOMPARE(record::store::loadTraffic(recorder.finishedStore().traffic(), uid, &error)->size(), std::size_t(4));
       f.exchange(Line::Meter, "T", "", true);
     }
-    const auto back = record::store::loadTraffic(recorder.store(), uid, &error);
+    const auto back = record::store::loadTraffic(recorder.finishedStore().traffic(), uid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(0));
   }
@@ -167,7 +167,7 @@ class TestTrafficRecord : public QObject {
     QVERIFY(recorder.beginSession(f.dir.filePath(QStringLiteral("kept.sqlite")), {}));
     const QString uid = recorder.session().info.uid;
     record::store::SessionTraffic kept(f.log, recorder);
-    const SqlPeek peek(recorder.store().path());
+    const SqlPeek peek(recorder.finishedStore().path());
     QSqlQuery q(peek.db());
     const auto count = [&](const char* table) {
       q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
@@ -202,7 +202,7 @@ class TestTrafficRecord : public QObject {
     recorder.operationEnded(core::journal::Outcome::Completed, QString());
     QVERIFY(!recorder.session().info.incomplete);
     QString error;
-    const auto back = record::store::loadTraffic(recorder.store(), uid, &error);
+    const auto back = record::store::loadTraffic(recorder.finishedStore().traffic(), uid, &error);
     QVERIFY2(back, qPrintable(error));
     compareEntries(*back, f.log.since(0));
   }
@@ -227,7 +227,7 @@ class TestTrafficRecord : public QObject {
     QFETCH(qint64, leftOut);
     Fixture f;
     QVERIFY(f.open());
-    record::store::TrafficRecorder rec(f.log, f.store, bound);
+    record::store::TrafficRecorder rec(f.log, f.store.traffic(), bound);
     rec.beginSession(kUid);
     for (int i = 0; i < 3; ++i) {
       f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
@@ -240,7 +240,7 @@ class TestTrafficRecord : public QObject {
   void exportsASessionForReplay() {
     Fixture f;
     QVERIFY(f.open());
-    record::store::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store.traffic());
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!M\r", "!M\rXBITS READING: 05000\r");
     f.exchange(Line::Meter, "T\r", "", true);
@@ -274,7 +274,7 @@ class TestTrafficRecord : public QObject {
     QFETCH(QString, error);
     Fixture f;
     QVERIFY(f.open());
-    record::store::TrafficRecorder rec(f.log, f.store);
+    record::store::TrafficRecorder rec(f.log, f.store.traffic());
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
     QVERIFY(rec.flush());
@@ -319,12 +319,12 @@ class TestTrafficRecord : public QObject {
     info.uid = kUid;
     info.start = QDateTime::currentDateTimeUtc();
     info.version = QStringLiteral("1.2");
-    QVERIFY(f.store.beginSession(info));
-    record::store::TrafficRecorder rec(f.log, f.store);
+    QVERIFY(f.store.sessions().begin(info));
+    record::store::TrafficRecorder rec(f.log, f.store.traffic());
     rec.beginSession(kUid);
     f.exchange(Line::Transmitter, "!Z\r", "!Z\r");
     QVERIFY(rec.flush());
-    const qint64 id = f.store.list().front().id;
+    const qint64 id = f.store.sessions().list().front().id;
     f.store.close();
 
     const QString out = f.dir.filePath(QStringLiteral("out.jsonl"));

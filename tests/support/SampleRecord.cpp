@@ -194,29 +194,32 @@ bool writeSession(record::store::RecordStore& store, const QString& uid, const Q
   info.identity.serial = serial;
   info.identity.tag = QStringLiteral("FT-101");
   info.identity.technician = QStringLiteral("Ann Tech");
-  bool ok = store.beginSession(info) && store.updateIdentity(uid, info.identity);
+  bool ok = store.sessions().begin(info) && store.sessions().updateIdentity(uid, info.identity);
   const record::store::SessionRecord sample = session();
-  ok = ok && store.beginOperation(uid, 1, core::journal::Operation::ReadSettings, start.addSecs(10)) &&
-       store.addSnapshot(uid, 2, 1, record::store::RecordStore::SnapshotRole::After, *sample.asFound, true) &&
-       store.endOperation(uid, 1, start.addSecs(20), core::journal::Outcome::Completed, QString());
+  ok = ok && store.operations().begin(uid, 1, core::journal::Operation::ReadSettings, start.addSecs(10)) &&
+       store.operations().addSnapshot(uid, 2, 1, record::store::OperationRows::SnapshotRole::After, *sample.asFound,
+                                      true) &&
+       store.operations().end(uid, 1, start.addSecs(20), core::journal::Outcome::Completed, QString());
   const record::store::MatchRun& run = *sample.operations[2].match;  // the accepted +20 %
-  ok = ok && store.beginOperation(uid, 3, core::journal::Operation::PointMatch, start.addSecs(30)) &&
-       store.beginRun(uid, 4, 3, run.setup);
+  ok = ok && store.operations().begin(uid, 3, core::journal::Operation::PointMatch, start.addSecs(30)) &&
+       store.runs().begin(uid, 4, 3, run.setup);
   qint64 seq = 5;
   for (const record::store::RecordedReading& r : run.readings)
-    ok = ok &&
-         store.addReading(uid, seq++, 4, {r.index, r.time, r.meterField, r.flow, r.yBits, xBits, r.transmitterReply});
+    ok = ok && store.runs().addReading(uid, seq++, 4,
+                                       {r.index, r.time, r.meterField, r.flow, r.yBits, xBits, r.transmitterReply});
   const QString x = QString::number(xBits);
-  ok = ok && store.endRun(uid, 4, {core::journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
-                          run.stats, false);
+  ok = ok && store.runs().end(uid, 4,
+                              {core::journal::MatchResult::Accepted, QStringLiteral("101"), QStringLiteral("5050"), x},
+                              run.stats, false);
   // Written, read back holding it, and the answered write kept.
   core::journal::TransmitterSnapshot written;
   written.set(43, x);
-  ok = ok && store.addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString(), 43, x}) &&
-       store.addReadBack(uid, seq++, 3, {43, x, x}) &&
-       store.addSnapshot(uid, seq++, 3, record::store::RecordStore::SnapshotRole::Written, written, false) &&
-       store.endOperation(uid, 3, start.addSecs(60), core::journal::Outcome::Completed, QString());
-  return ok && store.endSession(uid, start.addSecs(3600));
+  ok = ok && store.operations().addCommand(uid, seq++, 3, {QStringLiteral("!SE 43 ") + x, true, QString(), 43, x}) &&
+       store.operations().addReadBack(uid, seq++, 3, {43, x, x}) &&
+       store.operations().addSnapshot(uid, seq++, 3, record::store::OperationRows::SnapshotRole::Written, written,
+                                      false) &&
+       store.operations().end(uid, 3, start.addSecs(60), core::journal::Outcome::Completed, QString());
+  return ok && store.sessions().end(uid, start.addSecs(3600));
 }
 
 bool recordS9(record::store::Recorder& rec, const QString& path) {

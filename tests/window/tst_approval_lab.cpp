@@ -80,7 +80,7 @@ class TestApprovalLab : public QObject {
   }
 
   std::vector<Approval> approvals(Rig& rig) {
-    const auto s = rig.recorder.store().loadUid(rig.recorder.session().info.uid);
+    const auto s = rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
     return s ? s->approvals : std::vector<Approval>{};
   }
 

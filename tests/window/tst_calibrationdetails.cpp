@@ -76,7 +76,9 @@ class TestCalibrationDetails : public QObject {
     rig.tab->setRecorder(&rig.recorder);
   }
 
-  std::optional<SessionRecord> stored(Rig& rig) { return rig.recorder.store().loadUid(rig.recorder.session().info.uid); }
+  std::optional<SessionRecord> stored(Rig& rig) {
+    return rig.recorder.finishedStore().sessions().loadUid(rig.recorder.session().info.uid);
+  }
 
  private slots:
   void init() { told_.clear(); }

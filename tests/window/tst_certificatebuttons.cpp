@@ -63,7 +63,7 @@ class TestCertificateButtons : public QObject {
   bool busy_ = false;     // an operation runs
 
   QStringList issued() {
-    const SqlPeek peek(recorder_.store().path());
+    const SqlPeek peek(recorder_.finishedStore().path());
     QSqlQuery q(peek.db());
     QStringList numbers;
     if (!q.exec(QStringLiteral("SELECT number FROM certificates ORDER BY issued_utc, number"))) return {"<failed>"};

@@ -54,7 +54,7 @@ class TestRecordTab : public QObject {
     rec.endSession();
     RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto session = store.load(store.history(QStringLiteral("S-9"))[0].id);
+    const auto session = store.sessions().load(store.sessions().history(QStringLiteral("S-9"))[0].id);
     QVERIFY(session);
     SessionRecord verified = *session;
     verified.operations.insert(verified.operations.begin(), sample::verification(0, 100, 102.4, 0.25));
@@ -132,7 +132,7 @@ class TestRecordTab : public QObject {
     QCOMPARE(rec.session().info.identity.serial, QStringLiteral("S-77"));
     QVERIFY(rec.session().info.identity.meterOverdue);
     QCOMPARE(settings.value(common::kApplicationTitle, QStringLiteral("Record"), QStringLiteral("MeterDue"), {}), due);
-    const auto stored = rec.store().loadUid(rec.session().info.uid);
+    const auto stored = rec.finishedStore().sessions().loadUid(rec.session().info.uid);
     QCOMPARE(stored->info.identity.serial, QStringLiteral("S-77"));
     QVERIFY(stored->info.identity.meterOverdue);
     QVERIFY(txtMeterDue->styleSheet().contains(QStringLiteral("color")));
@@ -172,7 +172,7 @@ class TestRecordTab : public QObject {
     emit txtSerial->editingFinished();
     QCOMPARE(rec.session().info.identity.serial, taken);
     QCOMPARE(txtSerial->text(), taken);
-    QCOMPARE(rec.store().loadUid(rec.session().info.uid)->info.identity.serial, taken);
+    QCOMPARE(rec.finishedStore().sessions().loadUid(rec.session().info.uid)->info.identity.serial, taken);
     auto* lblRecordState = control<QLabel>(tab, "lblRecordState");
     QVERIFY2(lblRecordState->text().contains(named), qPrintable(lblRecordState->text()));
   }

@@ -164,9 +164,9 @@ class TestRecordWindow : public QObject {
     rec.endSession();
     record::store::RecordStore store;
     QVERIFY(store.open(path).usable());
-    const auto h = store.history(QStringLiteral("S-9"));
+    const auto h = store.sessions().history(QStringLiteral("S-9"));
     QCOMPARE(h.size(), std::size_t(2));
-    const auto session = store.load(h[0].id);
+    const auto session = store.sessions().load(h[0].id);
     QVERIFY(session);
 
     MemorySettingsStore settings;

@@ -373,8 +373,9 @@ class TestTrafficWindow : public QObject {
     record::store::Recorder recorder;
     QVERIFY(recorder.beginSession(dir.filePath(QStringLiteral("record.sqlite")), {}));
     QString why;
-    QVERIFY(record::store::saveTraffic(recorder.store(), recorder.session().info.uid, earlier.log.since(0), &why));
-    const qint64 id = recorder.store().list().front().id;
+    QVERIFY(record::store::saveTraffic(recorder.finishedStore().traffic(), recorder.session().info.uid,
+                                       earlier.log.since(0), &why));
+    const qint64 id = recorder.finishedStore().sessions().list().front().id;
 
     MemorySettingsStore settings;
     window::RecordTab tab(&settings);

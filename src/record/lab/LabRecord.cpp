@@ -13,7 +13,7 @@ LabRecord::LabRecord(store::Recorder& recorder, const QString& uri, store::Recor
     return;
   }
   if (!recorder_.recording()) return;  // nothing to send from: the recorder told why
-  sync_ = std::make_unique<LabSync>(recorder_.store().path(), *parsed.target, options);
+  sync_ = std::make_unique<LabSync>(recorder_.finishedStore().path(), *parsed.target, options);
   connect(sync_.get(), &LabSync::statusChanged, this, &LabRecord::changed);
   connect(sync_.get(), &LabSync::problem, this, &LabRecord::tell);
   connect(sync_.get(), &LabSync::historyReady, this, &LabRecord::historyReady);
@@ -32,7 +32,7 @@ void LabRecord::tell(const QString& text) {
 
 LabRecord::Status LabRecord::status() const {
   Status s;
-  s.localPath = recorder_.store().path();
+  s.localPath = recorder_.finishedStore().path();
   s.refused = refused_;
   if (sync_) {
     s.active = true;

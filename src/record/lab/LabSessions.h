@@ -1,7 +1,7 @@
 #pragma once
 // Sessions of the lab database read as this computer's record reads its
 // own: copied, with every row behind them, into a new local store (in a
-// folder the caller owns), whose reads (record/store/RecordStore.h) then
+// folder the caller owns), whose reads (record/store/SessionRows.h) then
 // load them. For the verbs that look across every rig's sessions.
 
 #include <QString>

@@ -1,11 +1,10 @@
 #include "record/report/CertificateNumbers.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
-#include <QCryptographicHash>
-
 #include "record/report/Certificate.h"
-#include "record/store/RecordStore.h"
+#include "record/store/CertificateRows.h"
 
 namespace record::report {
 
@@ -27,22 +26,22 @@ QString certificatePrefix(const QString& serial, const QDate& issued, const QStr
            h.isEmpty() ? QStringLiteral("RIG") : h);
 }
 
-std::optional<QString> issueCertificateNumber(store::RecordStore& store, const QString& sessionUid,
+std::optional<QString> issueCertificateNumber(store::CertificateRows& certificates, const QString& sessionUid,
                                               const QString& serial, const QDate& issued, const QString& host,
                                               QString* error) {
   const QString prefix = certificatePrefix(serial, issued, host);
-  const std::optional<int> before = store.certificatesWithPrefix(prefix);
+  const std::optional<int> before = certificates.countWithPrefix(prefix);
   if (!before) {
-    if (error) *error = store.lastError();
+    if (error) *error = certificates.lastError();
     return std::nullopt;
   }
   // Another rig on a shared database may take a number between the count
   // and the insert: then the next one is tried.
   for (int n = *before + 1; n <= *before + 100; ++n) {
     const QString number = prefix + QString::number(n);
-    if (store.addCertificate(number, sessionUid, QDateTime::currentDateTimeUtc())) return number;
-    const QString why = store.lastError();
-    if (!store.holdsCertificate(number)) {
+    if (certificates.add(number, sessionUid, QDateTime::currentDateTimeUtc())) return number;
+    const QString why = certificates.lastError();
+    if (!certificates.holds(number)) {
       if (error) *error = why;
       return std::nullopt;
     }
@@ -83,7 +82,7 @@ std::optional<QString> whyNotCertifiable(const store::SessionRecord& session) {
 
 namespace {
 
-IssuedCertificate issuedFrom(const store::RecordStore::CertificateRow& row) {
+IssuedCertificate issuedFrom(const store::CertificateRows::Row& row) {
   IssuedCertificate c;
   c.number = row.number;
   c.sessionUid = row.sessionUid;
@@ -95,34 +94,36 @@ IssuedCertificate issuedFrom(const store::RecordStore::CertificateRow& row) {
 
 }  // namespace
 
-std::vector<IssuedCertificate> issuedCertificates(const store::RecordStore& store, const QString& sessionUid) {
+std::vector<IssuedCertificate> issuedCertificates(const store::CertificateRows& certificates,
+                                                  const QString& sessionUid) {
   std::vector<IssuedCertificate> out;
-  for (const store::RecordStore::CertificateRow& row : store.certificates(sessionUid)) out.push_back(issuedFrom(row));
+  for (const store::CertificateRows::Row& row : certificates.ofSession(sessionUid)) out.push_back(issuedFrom(row));
   return out;
 }
 
-std::optional<IssuedCertificate> issuedCertificate(const store::RecordStore& store, const QString& number) {
-  const std::optional<store::RecordStore::CertificateRow> row = store.certificate(number);
+std::optional<IssuedCertificate> issuedCertificate(const store::CertificateRows& certificates, const QString& number) {
+  const std::optional<store::CertificateRows::Row> row = certificates.find(number);
   if (!row) return std::nullopt;
   return issuedFrom(*row);
 }
 
-std::optional<IssuedCertificate> certificateNumberFor(store::RecordStore& store, const store::SessionRecord& session,
-                                                      const QDate& today, const QString& host, QString* error) {
+std::optional<IssuedCertificate> certificateNumberFor(store::CertificateRows& certificates,
+                                                      const store::SessionRecord& session, const QDate& today,
+                                                      const QString& host, QString* error) {
   const QString content = certificateContent(session);
-  const std::vector<IssuedCertificate> issued = issuedCertificates(store, session.info.uid);
+  const std::vector<IssuedCertificate> issued = issuedCertificates(certificates, session.info.uid);
   if (!issued.empty() && issued.back().content == content) {
     IssuedCertificate again = issued.back();
     again.reprint = true;
     return again;
   }
   const std::optional<QString> number =
-      issueCertificateNumber(store, session.info.uid, session.info.identity.serial, today, host, error);
+      issueCertificateNumber(certificates, session.info.uid, session.info.identity.serial, today, host, error);
   if (!number) return std::nullopt;
   IssuedCertificate c{*number, session.info.uid, today, content, issued.empty() ? QString() : issued.back().number,
                       false};
-  if (!store.setCertificateContent(c.number, c.content, c.replaces)) {
-    if (error) *error = store.lastError();
+  if (!certificates.setContent(c.number, c.content, c.replaces)) {
+    if (error) *error = certificates.lastError();
     return std::nullopt;
   }
   return c;

@@ -13,7 +13,7 @@
 #include "record/store/SessionRecord.h"
 
 namespace record::store {
-class RecordStore;
+class CertificateRows;
 }
 
 namespace record::report {
@@ -25,7 +25,7 @@ QString certificatePrefix(const QString& serial, const QDate& issued, const QStr
 // Issues the next free number for the session and keeps it in the store
 // with the session's uid and the time of issue. nullopt (with `error`)
 // when the store cannot be written.
-std::optional<QString> issueCertificateNumber(store::RecordStore& store, const QString& sessionUid,
+std::optional<QString> issueCertificateNumber(store::CertificateRows& certificates, const QString& sessionUid,
                                               const QString& serial, const QDate& issued, const QString& host,
                                               QString* error = nullptr);
 
@@ -47,16 +47,17 @@ struct IssuedCertificate {
 };
 
 // The certificates issued for the session, oldest first.
-std::vector<IssuedCertificate> issuedCertificates(const store::RecordStore& store, const QString& sessionUid);
+std::vector<IssuedCertificate> issuedCertificates(const store::CertificateRows& certificates,
+                                                  const QString& sessionUid);
 // The certificate that bears `number`, if any.
-std::optional<IssuedCertificate> issuedCertificate(const store::RecordStore& store, const QString& number);
+std::optional<IssuedCertificate> issuedCertificate(const store::CertificateRows& certificates, const QString& number);
 
 // The number for the session's certificate: the latest one issued when its
 // content is the session's content now (a reprint, nothing written), or a
 // new number that replaces the latest, kept in the store with the content
 // (inside the caller's transaction, which commits it only with the file).
-std::optional<IssuedCertificate> certificateNumberFor(store::RecordStore& store, const store::SessionRecord& session,
-                                                      const QDate& today, const QString& host,
-                                                      QString* error = nullptr);
+std::optional<IssuedCertificate> certificateNumberFor(store::CertificateRows& certificates,
+                                                      const store::SessionRecord& session, const QDate& today,
+                                                      const QString& host, QString* error = nullptr);
 
 }  // namespace record::report

@@ -5,13 +5,13 @@
 #include <QSysInfo>
 
 #include "common/WholeFile.h"
-
 #include "record/report/Certificate.h"
 #include "record/report/CertificateNumbers.h"
 #include "record/report/Dcc.h"
 #include "record/report/PointResults.h"
-#include "record/store/RecordStore.h"
+#include "record/store/CertificateRows.h"
 #include "record/store/SessionRecord.h"
+#include "record/store/SessionRows.h"
 
 namespace record::report {
 
@@ -44,8 +44,8 @@ std::optional<Documents> documents(const store::SessionRecord& session, const Ce
 
 }  // namespace
 
-ExportResult issueCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& host,
-                              const ProduceCertificate& produce) {
+ExportResult issueCertificate(store::CertificateRows& certificates, const store::SessionRecord& session,
+                              const QString& host, const ProduceCertificate& produce) {
   ExportResult result;
   if (const std::optional<QString> why = whyNotCertifiable(session)) {
     result.error = *why;
@@ -55,15 +55,15 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
   // a transaction that commits only once the certificate that bears it is
   // made (a file: on the disk, just before it takes the target's place). A
   // failed certificate issues no number. A reprint writes nothing.
-  if (!store.beginTransaction()) {
-    result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(store.lastError());
+  if (!certificates.beginTransaction()) {
+    result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(certificates.lastError());
     return result;
   }
   QString why;
   const std::optional<IssuedCertificate> issued = certificateNumberFor(
-      store, session, QDate::currentDate(), host.isEmpty() ? QSysInfo::machineHostName() : host, &why);
+      certificates, session, QDate::currentDate(), host.isEmpty() ? QSysInfo::machineHostName() : host, &why);
   if (!issued) {
-    store.rollbackTransaction();
+    certificates.rollbackTransaction();
     result.error = QStringLiteral("cannot issue a certificate number in the record: %1").arg(why);
     return result;
   }
@@ -73,16 +73,16 @@ ExportResult issueCertificate(store::RecordStore& store, const store::SessionRec
   std::optional<QString> numberFailed;
   const std::optional<QString> failed = produce(issue, [&](const QByteArray& dcc) -> std::optional<QString> {
     // A reprint keeps the DCC its number was issued with.
-    if (!issued->reprint && !dcc.isEmpty() && !store.setCertificateDcc(issued->number, dcc)) {
-      numberFailed = QStringLiteral("cannot keep the DCC in the record: %1").arg(store.lastError());
+    if (!issued->reprint && !dcc.isEmpty() && !certificates.setDcc(issued->number, dcc)) {
+      numberFailed = QStringLiteral("cannot keep the DCC in the record: %1").arg(certificates.lastError());
       return numberFailed;
     }
-    if ((committed = store.commitTransaction())) return std::nullopt;
-    numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(store.lastError());
+    if ((committed = certificates.commitTransaction())) return std::nullopt;
+    numberFailed = QStringLiteral("cannot issue a certificate number in the record: %1").arg(certificates.lastError());
     return numberFailed;
   });
   if (failed || !committed) {
-    if (!committed) store.rollbackTransaction();
+    if (!committed) certificates.rollbackTransaction();
     result.error = numberFailed ? *numberFailed : failed.value_or(QStringLiteral("the certificate was not made"));
     return result;
   }
@@ -97,11 +97,12 @@ namespace {
 
 // Issues the session's number (or reprints it) and writes one of its
 // documents to `path`; the number is kept only once the file is whole.
-ExportResult saveDocument(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                          const QPageSize& paper, const QString& host, const common::WriteOptions& how,
-                          QByteArray Documents::*which) {
+ExportResult saveDocument(store::CertificateRows& certificates, const store::SessionRecord& session,
+                          const QString& path, const QPageSize& paper, const QString& host,
+                          const common::WriteOptions& how, QByteArray Documents::*which) {
   return issueCertificate(
-      store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
+      certificates, session, host,
+      [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
         const std::optional<Documents> made = documents(session, issue, paper);
         if (!made) return cannotMake(session);
         std::optional<QString> numberFailed;
@@ -114,28 +115,30 @@ ExportResult saveDocument(store::RecordStore& store, const store::SessionRecord&
 
 }  // namespace
 
-ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                             const QPageSize& paper, const QString& host, const common::WriteOptions& how) {
-  return saveDocument(store, session, path, paper, host, how, &Documents::pdf);
+ExportResult saveCertificate(store::CertificateRows& certificates, const store::SessionRecord& session,
+                             const QString& path, const QPageSize& paper, const QString& host,
+                             const common::WriteOptions& how) {
+  return saveDocument(certificates, session, path, paper, host, how, &Documents::pdf);
 }
 
-ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+ExportResult saveDcc(store::CertificateRows& certificates, const store::SessionRecord& session, const QString& path,
                      const QPageSize& paper, const QString& host, const common::WriteOptions& how) {
   if (const std::optional<QString> why = whyNoDcc(session)) {
     ExportResult refused;
     refused.error = *why;
     return refused;
   }
-  return saveDocument(store, session, path, paper, host, how, &Documents::dcc);
+  return saveDocument(certificates, session, path, paper, host, how, &Documents::dcc);
 }
 
-ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
+ExportResult saveCertificateFiles(store::CertificateRows& certificates, const store::SessionRecord& session,
                                   const QString& folder, const QPageSize& paper, const QString& host,
                                   const common::WriteOptions& how) {
   QString pdfPath;
   QString dccPath;
   ExportResult result = issueCertificate(
-      store, session, host, [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
+      certificates, session, host,
+      [&](const CertificateIssue& issue, const CommitNumber& commit) -> std::optional<QString> {
         const std::optional<Documents> made = documents(session, issue, paper);
         if (!made) return cannotMake(session);
         const QDir dir(folder);
@@ -173,22 +176,22 @@ QByteArray dccOf(const store::SessionRecord& session, const CertificateIssue& is
   return made ? made->dcc : QByteArray();
 }
 
-std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session) {
+std::vector<HistoryEntry> earlierSessions(const store::SessionRows& sessions, const store::SessionRecord& session) {
   std::vector<HistoryEntry> entries;
   if (session.info.identity.serial.isEmpty()) return entries;
-  for (const store::SessionSummary& summary : store.list(session.info.identity.serial)) {
+  for (const store::SessionSummary& summary : sessions.list(session.info.identity.serial)) {
     if (summary.uid == session.info.uid || summary.start >= session.info.start) continue;
-    const std::optional<store::SessionRecord> earlier = store.loadUid(summary.uid);
+    const std::optional<store::SessionRecord> earlier = sessions.loadUid(summary.uid);
     if (earlier) entries.push_back({summary, acceptedXBits(*earlier)});
   }
   return entries;
 }
 
-ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+ExportResult saveCsv(const store::SessionRows& sessions, const store::SessionRecord& session, const QString& path,
                      QChar separator, const common::WriteOptions& how) {
   ExportResult result;
   if (const std::optional<QString> why =
-          common::replaceFileWhole(path, sessionCsv(session, earlierSessions(store, session), separator), {}, how))
+          common::replaceFileWhole(path, sessionCsv(session, earlierSessions(sessions, session), separator), {}, how))
     result.error = cannotWrite(path, *why);
   else
     result.ok = true;

@@ -15,7 +15,8 @@
 #include "record/store/SessionRecord.h"
 
 namespace record::store {
-class RecordStore;
+class CertificateRows;
+class SessionRows;
 }
 
 namespace record::report {
@@ -48,28 +49,28 @@ using ProduceCertificate =
 // changed one gets a new number that names the one it replaces. A session
 // without a serial or a finished point run is refused. `host` is the rig's
 // name in a new number (the machine's own when empty).
-ExportResult issueCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& host,
-                              const ProduceCertificate& produce);
+ExportResult issueCertificate(store::CertificateRows& certificates, const store::SessionRecord& session,
+                              const QString& host, const ProduceCertificate& produce);
 
 // The certificate as a PDF file, under issueCertificate()'s rules; a new
 // number keeps its DCC in the record.
 // `how`: as common::replaceFileWhole takes it (the file's folder must exist,
 // a read-only file is replaced only when that is asked for).
-ExportResult saveCertificate(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
-                             const QPageSize& paper, const QString& host = QString(),
+ExportResult saveCertificate(store::CertificateRows& certificates, const store::SessionRecord& session,
+                             const QString& path, const QPageSize& paper, const QString& host = QString(),
                              const common::WriteOptions& how = {});
 
 // The certificate's DCC (record/report/Dcc.h) as an XML file, under
 // issueCertificate()'s rules. A draft is refused before any number is
 // issued.
-ExportResult saveDcc(store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+ExportResult saveDcc(store::CertificateRows& certificates, const store::SessionRecord& session, const QString& path,
                      const QPageSize& paper, const QString& host = QString(), const common::WriteOptions& how = {});
 
 // The certificate and its DCC side by side in `folder`, each named by the
 // number: <number>.pdf and <number>.xml; a draft writes the PDF alone (and
 // says why in noDcc). The number is kept only once both are on the disk.
 // `how` applies to both files.
-ExportResult saveCertificateFiles(store::RecordStore& store, const store::SessionRecord& session,
+ExportResult saveCertificateFiles(store::CertificateRows& certificates, const store::SessionRecord& session,
                                   const QString& folder, const QPageSize& paper, const QString& host = QString(),
                                   const common::WriteOptions& how = {});
 
@@ -79,9 +80,9 @@ QByteArray dccOf(const store::SessionRecord& session, const CertificateIssue& is
 
 // The earlier sessions of the session's serial, newest first, each with the
 // X bits its accepted runs wrote.
-std::vector<HistoryEntry> earlierSessions(const store::RecordStore& store, const store::SessionRecord& session);
+std::vector<HistoryEntry> earlierSessions(const store::SessionRows& sessions, const store::SessionRecord& session);
 
-ExportResult saveCsv(const store::RecordStore& store, const store::SessionRecord& session, const QString& path,
+ExportResult saveCsv(const store::SessionRows& sessions, const store::SessionRecord& session, const QString& path,
                      QChar separator = QLatin1Char(','), const common::WriteOptions& how = {});
 
 }  // namespace record::report

@@ -8,12 +8,13 @@ namespace record::report {
 
 bool exportTraffic(const store::RecordStore& store, qint64 sessionId, const QString& output, QString* error,
                    const common::WriteOptions& how) {
-  const std::optional<store::SessionRecord> session = store.load(sessionId);
+  const std::optional<store::SessionRecord> session = store.sessions().load(sessionId);
   if (!session) {
     *error = QStringLiteral("there is no session %1 in the record %2").arg(sessionId).arg(store.path());
     return false;
   }
-  const std::optional<std::vector<comms::traffic::Entry>> entries = store::loadTraffic(store, session->info.uid, error);
+  const std::optional<std::vector<comms::traffic::Entry>> entries =
+      store::loadTraffic(store.traffic(), session->info.uid, error);
   if (!entries) return false;
   if (entries->empty()) {
     *error = QStringLiteral("session %1 has no traffic recorded").arg(sessionId);

@@ -55,13 +55,14 @@ bool Recorder::beginSession(const QString& path, SessionInfo info) {
   // This session's mark first, so that another start never takes it for
   // interrupted; then only the sessions whose owner is gone are.
   lock_.take(file, info.uid);
-  store_.markInterrupted(info.uid, [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
+  store_.sessions().markInterrupted(info.uid,
+                                    [&file](const QString& uid) { return SessionLock::ownerRuns(file, uid); });
   wrote(ensureSessionRow());
   // The file of pending rows is made once the program is idle rather than
   // in the first operation's time; a failure shows there (it then commits
   // each row at once).
   QMetaObject::invokeMethod(
-      this, [this] { store_.preparePendingRows(); }, Qt::QueuedConnection);
+      this, [this] { store_.durability().preparePendingRows(); }, Qt::QueuedConnection);
   return true;
 }
 
@@ -71,7 +72,7 @@ void Recorder::endSession() {
   active_ = false;
   const QDateTime end = now();
   session_.info.end = end;
-  if (store_.isOpen() && ensureSessionRow()) store_.endSession(session_.info.uid, end);
+  if (store_.isOpen() && ensureSessionRow()) store_.sessions().end(session_.info.uid, end);
   store_.close();
   lock_.release();
 }
@@ -80,7 +81,8 @@ bool Recorder::ensureSessionRow() {
   if (sessionRow_) return true;
   if (!store_.isOpen()) return false;
   // The row, then what applied to the session beside its identity.
-  sessionRow_ = store_.beginSession(session_.info) && store_.updateContext(session_.info.uid, session_.info);
+  sessionRow_ =
+      store_.sessions().begin(session_.info) && store_.sessions().updateContext(session_.info.uid, session_.info);
   return sessionRow_;
 }
 
@@ -97,7 +99,7 @@ void Recorder::wrote(bool ok) {
     }
   }
   if (failed_ && !incompleteStored_ && store_.isOpen() && ensureSessionRow())
-    incompleteStored_ = store_.markIncomplete(session_.info.uid);
+    incompleteStored_ = store_.sessions().markIncomplete(session_.info.uid);
 }
 
 void Recorder::keepLog() {
@@ -147,7 +149,7 @@ void Recorder::flushMessages() {
 void Recorder::setIdentity(Identity identity) {
   identity.meterOverdue = identity.meterDue && *identity.meterDue < session_.info.start.toLocalTime().date();
   session_.info.identity = identity;
-  write([&] { return store_.updateIdentity(session_.info.uid, identity); });
+  write([&] { return store_.sessions().updateIdentity(session_.info.uid, identity); });
   emit changed();
 }
 
@@ -157,7 +159,7 @@ void Recorder::setPorts(int com7K4, const QString& path7K4, int com9M2, const QS
   i.path7K4 = path7K4;
   i.com9M2 = com9M2;
   i.path9M2 = path9M2;
-  write([&] { return store_.updatePorts(i.uid, com7K4, path7K4, com9M2, path9M2); });
+  write([&] { return store_.sessions().updatePorts(i.uid, com7K4, path7K4, com9M2, path9M2); });
   emit changed();
 }
 
@@ -173,35 +175,35 @@ void Recorder::commitPending() {
     finishOperation();
     return;
   }
-  if (!store_.hasPending()) return;
-  commitRows(&RecordStore::commitOperationRows);
+  if (!store_.durability().hasPending()) return;
+  commitRows(&Durability::commitOperationRows);
   emit committed();
 }
 
 void Recorder::finishOperation() {
   if (!std::exchange(ending_, false)) return;
-  commitRows(&RecordStore::commitOperationEnd);
+  commitRows(&Durability::commitOperationEnd);
   // Linked into the chain before a lab database is sent the rows, and
   // before they reach the disk with the links. The traffic written on
   // changed() is linked at the next operation's end or the session's.
-  if (sessionRow_ && store_.isOpen()) wrote(store_.sealSession(session_.info.uid, now()));
+  if (sessionRow_ && store_.isOpen()) wrote(store_.chain().seal(session_.info.uid, now()));
   flushMessages();
   emit changed();
-  store_.afterOperationEnd();
+  store_.durability().afterOperationEnd();
 }
 
-void Recorder::commitRows(bool (RecordStore::*commit)(bool* reading)) {
+void Recorder::commitRows(bool (Durability::*commit)(bool* reading)) {
   QElapsedTimer timer;
   timer.start();
   keepLog();
   bool reading = false;
-  const bool ok = (store_.*commit)(&reading);
+  const bool ok = (store_.durability().*commit)(&reading);
   if (keepTimes_ && reading) commitTimes_.push_back(timer.nsecsElapsed());
   wrote(ok);
 }
 
 void Recorder::contextChanged() {
-  write([&] { return store_.updateContext(session_.info.uid, session_.info); });
+  write([&] { return store_.sessions().updateContext(session_.info.uid, session_.info); });
   emit changed();
 }
 
@@ -211,7 +213,7 @@ void Recorder::setConditions(const Conditions& conditions) {
   session_.info.conditions = conditions;
   if (details) {
     const qint64 seq = nextSeq();
-    write([&] { return store_.addSessionDetails(session_.info.uid, seq, conditions); });
+    write([&] { return store_.sessions().addDetails(session_.info.uid, seq, conditions); });
   }
   contextChanged();
 }
@@ -239,7 +241,7 @@ bool Recorder::addApproval(const QString& uid, const Approval& approval, QString
     if (why) *why = store_.lastError();
     return false;
   }
-  if (!store_.addApproval(uid, approval)) {
+  if (!store_.approvals().add(uid, approval)) {
     if (why) *why = store_.lastError();
     return false;
   }
@@ -263,9 +265,9 @@ void Recorder::operationStarted(core::journal::Operation kind) {
   op.start = now();
   opStack_.emplace_back(op.id, session_.operations.size());
   session_.operations.push_back(op);
-  // Its rows are kept by the store's rule for an operation (RecordStore.h).
-  store_.beginOperationRows(opStack_.size() == 1);
-  if (!write([&] { return store_.beginOperation(session_.info.uid, op.id, kind, op.start); }))
+  // Its rows are kept by the store's rule for an operation (Durability.h).
+  store_.durability().beginOperationRows(opStack_.size() == 1);
+  if (!write([&] { return store_.operations().begin(session_.info.uid, op.id, kind, op.start); }))
     unbegun_.insert(op.id);
 }
 
@@ -274,7 +276,7 @@ void Recorder::registerRead(const core::journal::RegisterRead& r) {
   if (!op) return;
   const qint64 seq = nextSeq();
   op->reads.push_back({r, seq});
-  write([&] { return store_.addRegisterRead(session_.info.uid, seq, op->id, r); });
+  write([&] { return store_.operations().addRegisterRead(session_.info.uid, seq, op->id, r); });
 }
 
 void Recorder::settingsRead(const core::journal::TransmitterSnapshot& s, bool fullRead) {
@@ -287,7 +289,8 @@ void Recorder::settingsRead(const core::journal::TransmitterSnapshot& s, bool fu
   if (fullRead && !session_.asFound) session_.asFound = s;
   session_.asLeft = session_.asLeft ? mergedSnapshot(*session_.asLeft, s) : s;
   write([&] {
-    return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::After, s, fullRead);
+    return store_.operations().addSnapshot(session_.info.uid, seq, op->id, OperationRows::SnapshotRole::After, s,
+                                           fullRead);
   });
 }
 
@@ -300,7 +303,7 @@ void Recorder::commandSent(const core::journal::CommandSent& c) {
     op->written->set(c.reg, c.value);
   }
   const qint64 seq = nextSeq();
-  write([&] { return store_.addCommand(session_.info.uid, seq, op->id, c); });
+  write([&] { return store_.operations().addCommand(session_.info.uid, seq, op->id, c); });
 }
 
 void Recorder::snapshotBeforeWrite(const core::journal::TransmitterSnapshot& s) {
@@ -308,8 +311,10 @@ void Recorder::snapshotBeforeWrite(const core::journal::TransmitterSnapshot& s) 
   if (!op) return;
   op->before = s;
   const qint64 seq = nextSeq();
-  write(
-      [&] { return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Before, s, false); });
+  write([&] {
+    return store_.operations().addSnapshot(session_.info.uid, seq, op->id, OperationRows::SnapshotRole::Before, s,
+                                           false);
+  });
 }
 
 void Recorder::readBack(const core::journal::ReadBack& r) {
@@ -317,7 +322,7 @@ void Recorder::readBack(const core::journal::ReadBack& r) {
   if (!op) return;
   const qint64 seq = nextSeq();
   op->readBacks.push_back({r, seq});
-  write([&] { return store_.addReadBack(session_.info.uid, seq, op->id, r); });
+  write([&] { return store_.operations().addReadBack(session_.info.uid, seq, op->id, r); });
 }
 
 void Recorder::matchStarted(const core::journal::MatchSetup& m) {
@@ -326,14 +331,14 @@ void Recorder::matchStarted(const core::journal::MatchSetup& m) {
   op->match = MatchRun{};
   op->match->setup = m;
   runSeq_ = nextSeq();
-  write([&] { return store_.beginRun(session_.info.uid, runSeq_, op->id, m); });
+  write([&] { return store_.runs().begin(session_.info.uid, runSeq_, op->id, m); });
   keepTarget(m);
 }
 
 void Recorder::keepTarget(const core::journal::MatchSetup& m) {
   if (!m.targetUFs) return;
   const qint64 seq = nextSeq();
-  write([&] { return store_.addRunTarget(session_.info.uid, seq, runSeq_, *m.targetUFs); });
+  write([&] { return store_.runs().addTarget(session_.info.uid, seq, runSeq_, *m.targetUFs); });
 }
 
 template <typename F>
@@ -341,7 +346,7 @@ bool Recorder::writeReading(F&& add) {
   return write([&] {
     QElapsedTimer timer;
     timer.start();
-    const bool ok = store_.keepReading(add);
+    const bool ok = store_.durability().keepReading(add);
     if (keepTimes_) writeTimes_.push_back(timer.nsecsElapsed());
     return ok;
   });
@@ -359,12 +364,12 @@ bool Recorder::readingTaken(const core::journal::Reading& r) {
   };
   if (op->verification) {
     const VerificationReading pair{r, indicationOf(op->verification->setup, r)};
-    if (!kept(writeReading([&] { return store_.addVerificationReading(session_.info.uid, seq, runSeq_, pair); })))
+    if (!kept(writeReading([&] { return store_.verifications().addReading(session_.info.uid, seq, runSeq_, pair); })))
       return false;
     op->verification->readings.push_back(pair);
     return true;
   }
-  if (!kept(writeReading([&] { return store_.addReading(session_.info.uid, seq, runSeq_, r); }))) return false;
+  if (!kept(writeReading([&] { return store_.runs().addReading(session_.info.uid, seq, runSeq_, r); }))) return false;
   op->match->readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
                                   r.meterReplyMs, r.transmitterReplyMs});
   return true;
@@ -393,7 +398,7 @@ void Recorder::settlingReading(const core::journal::SettlingReading& r) {
   else
     op->match->settling.push_back(r);
   const qint64 seq = nextSeq();
-  write([&] { return store_.addSettlingReading(session_.info.uid, seq, runSeq_, r); });
+  write([&] { return store_.runs().addSettlingReading(session_.info.uid, seq, runSeq_, r); });
 }
 
 void Recorder::matchEnded(const core::journal::MatchEnd& e) {
@@ -405,7 +410,7 @@ void Recorder::matchEnded(const core::journal::MatchEnd& e) {
   run.end = e;
   run.stats = flowStatistics(flows);
   run.unsteady = isUnsteady(run.setup, run.stats, e.result);
-  write([&] { return store_.endRun(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
+  write([&] { return store_.runs().end(session_.info.uid, runSeq_, e, run.stats, run.unsteady); });
 }
 
 void Recorder::verificationStarted(const core::journal::VerificationSetup& v) {
@@ -414,7 +419,7 @@ void Recorder::verificationStarted(const core::journal::VerificationSetup& v) {
   op->verification = VerificationRun{};
   op->verification->setup = v;
   runSeq_ = nextSeq();
-  write([&] { return store_.beginVerification(session_.info.uid, runSeq_, op->id, v); });
+  write([&] { return store_.verifications().begin(session_.info.uid, runSeq_, op->id, v); });
   keepTarget(v.point);
 }
 
@@ -424,14 +429,14 @@ void Recorder::verificationEnded(core::journal::VerificationEnd end) {
   VerificationRun& run = *op->verification;
   run.end = end;
   run.result = verificationResult(run.setup, run.readings, end);
-  write([&] { return store_.endVerification(session_.info.uid, runSeq_, end, run.result); });
+  write([&] { return store_.verifications().end(session_.info.uid, runSeq_, end, run.result); });
 }
 
 void Recorder::operationNote(const QString& note) {
   OperationRecord* op = currentOperation();
   if (!op) return;
   op->note = note;
-  write([&] { return store_.setOperationNote(session_.info.uid, op->id, note); });
+  write([&] { return store_.operations().setNote(session_.info.uid, op->id, note); });
 }
 
 void Recorder::operationEnded(core::journal::Outcome outcome, const QString& message) {
@@ -441,8 +446,8 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   if (op->written && op->written->holdsAny()) {
     const qint64 seq = nextSeq();
     write([&] {
-      return store_.addSnapshot(session_.info.uid, seq, op->id, RecordStore::SnapshotRole::Written, *op->written,
-                                false);
+      return store_.operations().addSnapshot(session_.info.uid, seq, op->id, OperationRows::SnapshotRole::Written,
+                                             *op->written, false);
     });
   }
   op->end = now();
@@ -451,13 +456,13 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   // An operation begun while the disk was full is begun again once it
   // takes rows, so that its end, and the reason it ended, are kept.
   if (unbegun_.erase(op->id))
-    write([&] { return store_.beginOperation(session_.info.uid, op->id, op->kind, op->start); });
+    write([&] { return store_.operations().begin(session_.info.uid, op->id, op->kind, op->start); });
   const bool outer = opStack_.size() == 1;
-  if (outer && store_.operationDeferred()) {
+  if (outer && store_.durability().operationDeferred()) {
     // The end row goes the way of the operation's rows, into the file of
     // pending rows at once; into the database and on to the disk from the
     // event loop, once the operation has returned (finishOperation).
-    write([&] { return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message); });
+    write([&] { return store_.operations().end(session_.info.uid, op->id, *op->end, outcome, message); });
     opStack_.pop_back();
     ending_ = true;
     postCommit();
@@ -465,10 +470,10 @@ void Recorder::operationEnded(core::journal::Outcome outcome, const QString& mes
   }
   // An operation inside another, or one whose rows were not deferred: when
   // and how its rows reach the disk is the store's to say.
-  store_.endOperationRows(outer);
+  store_.durability().endOperationRows(outer);
   write([&] {
-    const bool disk = store_.rowsOnDisk(outer);
-    return store_.endOperation(session_.info.uid, op->id, *op->end, outcome, message) && disk;
+    const bool disk = store_.durability().rowsOnDisk(outer);
+    return store_.operations().end(session_.info.uid, op->id, *op->end, outcome, message) && disk;
   });
   opStack_.pop_back();
   if (opStack_.empty()) {

@@ -4,7 +4,7 @@
 // next one is asked for. Within an operation the rows go to the store's file
 // of pending rows at once and into the database from the event loop, that is
 // in the wait for the next reply, after the next command went out: with each
-// reading, or once enough rows wait (RecordStore::commitDue); the gap between
+// reading, or once enough rows wait (Durability::commitDue); the gap between
 // a reply and the next command stays free of the record's work. The rest and
 // the operation's end follow from the event loop once it has returned (or
 // first thing when the record is asked for more before that), and changed()
@@ -78,11 +78,10 @@ class Recorder final : public QObject, public core::journal::IJournal {
   const QStringList& tightened() const { return tightened_; }
   // The store, every operation that has ended in it: one whose end is
   // still due is finished first.
-  RecordStore& store() {
+  RecordStore& finishedStore() {
     finishOperation();
     return store_;
   }
-  const RecordStore& store() const { return store_; }
 
   // Storing one reading: the time each took, in nanoseconds, for the
   // benchmark. Kept only when enabled.
@@ -133,10 +132,10 @@ class Recorder final : public QObject, public core::journal::IJournal {
     // A deferred row reaches the database's log when it is committed, and
     // the log is looked at then (commitPending), not in the gap before the
     // next command.
-    if (!store_.deferring()) keepLog();
+    if (!store_.durability().deferring()) keepLog();
     const bool ok = store_.isOpen() && ensureSessionRow() && f();
     wrote(ok);
-    if (store_.commitDue()) postCommit();
+    if (store_.durability().commitDue()) postCommit();
     return ok;
   }
   void keepLog();
@@ -149,7 +148,7 @@ class Recorder final : public QObject, public core::journal::IJournal {
   void finishOperation();
   // One of the store's commits of pending rows, judged, and timed for the
   // benchmark when a reading was among them.
-  void commitRows(bool (RecordStore::*commit)(bool* reading));
+  void commitRows(bool (Durability::*commit)(bool* reading));
   // Stores one reading: in the file before the next one is asked for, on
   // the disk before the next one is stored.
   template <typename F>

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/Journal.h"
+#include "record/store/Codes.h"
 
 namespace record::store {
 
@@ -27,10 +28,14 @@ inline std::optional<double> optNumber(const QVariant& v) {
   if (v.isNull()) return std::nullopt;
   return v.toDouble();
 }
+inline std::optional<QDateTime> optTime(const QVariant& v) {
+  if (v.isNull()) return std::nullopt;
+  return codes::timeFrom(v.toString());
+}
 
 // The values of one statement, in the order of its placeholders: the store
 // binds them by place when the statement runs, at once or from the file of
-// pending rows (RecordStore::run).
+// pending rows (Durability::write).
 class Binder {
  public:
   Binder() { values_.reserve(16); }

@@ -4,7 +4,6 @@
 #include <QVariant>
 
 #include "record/store/Codes.h"
-#include "record/store/RecordStore.h"
 #include "record/store/Recorder.h"
 
 namespace record::store {
@@ -15,7 +14,7 @@ QString dataText(const comms::traffic::Entry& e) {
   return comms::traffic::isData(e.kind) ? QString::fromLatin1(e.bytes.toHex()) : QString::number(e.lines);
 }
 
-bool entryFrom(const RecordStore::TrafficRow& r, comms::traffic::Entry* e) {
+bool entryFrom(const TrafficRows::Row& r, comms::traffic::Entry* e) {
   bool ok = false;
   e->seq = r.seq.toLongLong(&ok);
   if (!ok || !comms::traffic::lineFromName(r.port.toString(), &e->line)) return false;
@@ -38,28 +37,28 @@ bool entryFrom(const RecordStore::TrafficRow& r, comms::traffic::Entry* e) {
 
 }  // namespace
 
-bool saveTraffic(RecordStore& store, const QString& uid, const std::vector<comms::traffic::Entry>& entries,
+bool saveTraffic(TrafficRows& table, const QString& uid, const std::vector<comms::traffic::Entry>& entries,
                  QString* error) {
   if (entries.empty()) return true;
-  std::vector<RecordStore::TrafficRow> rows;
+  std::vector<TrafficRows::Row> rows;
   rows.reserve(entries.size());
   for (const comms::traffic::Entry& e : entries)
     rows.push_back({e.seq, comms::traffic::lineName(e.line), comms::traffic::kindName(e.kind), dataText(e), e.monoNs,
                     codes::time(QDateTime::fromMSecsSinceEpoch(e.wallMs, Qt::UTC))});
-  if (store.addTrafficRows(uid, rows)) return true;
-  *error = store.lastError();
+  if (table.addRows(uid, rows)) return true;
+  *error = table.lastError();
   return false;
 }
 
-std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const RecordStore& store, const QString& uid,
+std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const TrafficRows& table, const QString& uid,
                                                               QString* error) {
-  const std::optional<std::vector<RecordStore::TrafficRow>> rows = store.trafficRows(uid);
+  const std::optional<std::vector<TrafficRows::Row>> rows = table.rows(uid);
   if (!rows) {
-    *error = store.lastError();
+    *error = table.lastError();
     return std::nullopt;
   }
   std::vector<comms::traffic::Entry> out;
-  for (const RecordStore::TrafficRow& r : *rows) {
+  for (const TrafficRows::Row& r : *rows) {
     comms::traffic::Entry e;
     if (!entryFrom(r, &e)) {
       *error = QStringLiteral("the traffic row %1 of the session is damaged").arg(r.seq.toString());
@@ -106,7 +105,7 @@ bool TrafficRecorder::write(std::vector<comms::traffic::Entry> fresh, QString* e
   const bool cut = keep < fresh.size();
   fresh.resize(keep);
   QString why;
-  if (!saveTraffic(store_, uid_, fresh, &why)) {
+  if (!saveTraffic(rows_, uid_, fresh, &why)) {
     if (error) *error = why;
     return false;
   }
@@ -118,7 +117,7 @@ bool TrafficRecorder::write(std::vector<comms::traffic::Entry> fresh, QString* e
 }
 
 SessionTraffic::SessionTraffic(const comms::traffic::TrafficLog& log, Recorder& recorder)
-    : log_(log), recorder_(recorder), traffic_(log, recorder.store()) {
+    : log_(log), recorder_(recorder), traffic_(log, recorder.finishedStore().traffic()) {
   connection_ = QObject::connect(&recorder_, &Recorder::changed, [this] { flush(); });
   settled_ = QObject::connect(&recorder_, &Recorder::committed, [this] {
     if (follows()) traffic_.flushSettled();

@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "link/TrafficLog.h"
+#include "record/store/TrafficRows.h"
 
 namespace record::store {
 
-class RecordStore;
-
 // Writes the entries (in one transaction); false with the reason.
-bool saveTraffic(RecordStore& store, const QString& sessionUid, const std::vector<comms::traffic::Entry>& entries,
+bool saveTraffic(TrafficRows& table, const QString& sessionUid, const std::vector<comms::traffic::Entry>& entries,
                  QString* error);
 // The session's entries in order; nullopt with the reason when they cannot be
 // read (a row that is not a valid entry is such a reason: nothing is guessed).
-std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const RecordStore& store, const QString& sessionUid,
+std::optional<std::vector<comms::traffic::Entry>> loadTraffic(const TrafficRows& table, const QString& sessionUid,
                                                               QString* error);
 
 // A session keeps at most this much of its traffic in the record, counted
@@ -39,8 +38,8 @@ inline constexpr qint64 kSessionTrafficBound = 4 * 1024 * 1024;
 // never grows afterwards.
 class TrafficRecorder {
  public:
-  TrafficRecorder(const comms::traffic::TrafficLog& log, RecordStore& store, qint64 bound = kSessionTrafficBound)
-      : log_(log), store_(store), bound_(bound) {}
+  TrafficRecorder(const comms::traffic::TrafficLog& log, TrafficRows& rows, qint64 bound = kSessionTrafficBound)
+      : log_(log), rows_(rows), bound_(bound) {}
   // A new session: nothing of it written yet; the entries up to `after`
   // (up to now when negative) belong to no session.
   void beginSession(const QString& uid, qint64 after = -1);
@@ -57,7 +56,7 @@ class TrafficRecorder {
 
  private:
   const comms::traffic::TrafficLog& log_;
-  RecordStore& store_;
+  TrafficRows& rows_;
   qint64 bound_;
   QString uid_;
   bool write(std::vector<comms::traffic::Entry> fresh, QString* error);

@@ -55,9 +55,9 @@ std::vector<RestoreChoice> RestoreChoices(const record::store::SessionRecord& se
       out.push_back({QStringLiteral("Before %1, %2").arg(OperationName(*op), When(op->start)), *op->before});
   const QString serial = session.info.identity.serial.trimmed();
   if (store && store->isOpen() && !serial.isEmpty())
-    for (const record::store::SessionSummary& earlier : store->history(serial)) {
+    for (const record::store::SessionSummary& earlier : store->sessions().history(serial)) {
       if (earlier.uid == session.info.uid) continue;
-      const std::optional<record::store::SessionRecord> rec = store->load(earlier.id);
+      const std::optional<record::store::SessionRecord> rec = store->sessions().load(earlier.id);
       if (!rec) continue;
       if (rec->asFound && Holds(*rec->asFound))
         out.push_back({QStringLiteral("As found, session of %1").arg(When(earlier.start)), *rec->asFound});

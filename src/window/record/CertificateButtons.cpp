@@ -72,7 +72,7 @@ std::optional<record::store::SessionRecord> CertificateButtons::storedSession(re
   if (busy_ && busy_()) return std::nullopt;
   const QString title = certify ? kTitle : kCsvTitle;
   record::store::Recorder* recorder = tab_->recorder();
-  store = recorder && recorder->recording() ? &recorder->store() : nullptr;
+  store = recorder && recorder->recording() ? &recorder->finishedStore() : nullptr;
   if (!store) {
     tell_(certify ? tr("There is no recorded session to certify: the calibration record is not open.")
                   : tr("There is no recorded session to export: the calibration record is not open."),
@@ -81,7 +81,7 @@ std::optional<record::store::SessionRecord> CertificateButtons::storedSession(re
   }
   // The certificate and the CSV state what the record keeps, not what the
   // window holds.
-  std::optional<record::store::SessionRecord> session = store->loadUid(tab_->shownSession().info.uid);
+  std::optional<record::store::SessionRecord> session = store->sessions().loadUid(tab_->shownSession().info.uid);
   if (!session)
     tell_(certify ? tr("This session is not in the calibration record, so it cannot be certified.")
                   : tr("This session is not in the calibration record, so it cannot be exported."),
@@ -96,7 +96,7 @@ void CertificateButtons::saveCertificate() {
   const QString folder = dialogs_.chooseFolder(documentsFolder());
   if (folder.isEmpty()) return;
   const record::report::ExportResult result =
-      record::report::saveCertificateFiles(*store, *session, folder, record::report::defaultPaper(), QString(),
+      record::report::saveCertificateFiles(store->certificates(), *session, folder, record::report::defaultPaper(), QString(),
                                            {.replaceReadOnly = false, .group = tab_->exportGroup()});
   if (!result.ok) {
     tell_(tr("The certificate was not saved: %1").arg(result.error), kTitle);
@@ -129,7 +129,7 @@ void CertificateButtons::printCertificate() {
   // The same rules as a saved certificate: the number is kept only once
   // the certificate has gone to the printer.
   const record::report::ExportResult result =
-      record::report::issueCertificate(*store, *session, QString(),
+      record::report::issueCertificate(store->certificates(), *session, QString(),
                                        [&](const record::report::CertificateIssue& issue,
                                            const record::report::CommitNumber& commit) -> std::optional<QString> {
                                          if (!record::report::renderCertificate(printer, *session, issue))
@@ -154,7 +154,7 @@ void CertificateButtons::exportCsv() {
   // The same export as the command line's --export-csv.
   // The save dialog asked before an existing file is replaced.
   const record::report::ExportResult result =
-      record::report::saveCsv(*store, *session, path, separator,
+      record::report::saveCsv(store->sessions(), *session, path, separator,
                               {.replaceReadOnly = true, .group = tab_->exportGroup()});
   if (result.ok)
     tell_(tr("The session's CSV table was saved as %1").arg(QDir::toNativeSeparators(path)), kCsvTitle);

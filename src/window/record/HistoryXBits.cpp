@@ -21,7 +21,8 @@ void HistoryXBits::amend() {
   QListWidget* history = tab_->recordWindow()->lstHistory;
   if (!recorder || !recorder->recording() || history->count() == 0) return;
   std::map<qint64, std::array<std::optional<QString>, 10>> written;
-  for (const record::report::HistoryEntry& e : record::report::earlierSessions(recorder->store(), tab_->shownSession()))
+  for (const record::report::HistoryEntry& e :
+       record::report::earlierSessions(recorder->finishedStore().sessions(), tab_->shownSession()))
     written[e.summary.id] = e.xBits;
   for (int i = 0; i < history->count(); ++i) {
     QListWidgetItem* item = history->item(i);

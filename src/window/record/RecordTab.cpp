@@ -138,7 +138,7 @@ std::optional<qint64> RecordTab::selectedHistoryId() const {
 
 RecordTab* RecordTab::openEarlierSession(qint64 id) {
   if (!recorder_ || !recorder_->recording()) return nullptr;
-  const auto session = recorder_->store().load(id);
+  const auto session = recorder_->finishedStore().sessions().load(id);
   if (!session) return nullptr;
   auto* view = new RecordTab(nullptr, this);
   view->setWindowFlag(Qt::Window);
@@ -280,7 +280,7 @@ void RecordTab::refresh() {
   std::vector<record::store::SessionSummary> earlier;
   const QString serial = recorder_->session().info.identity.serial;
   if (!serial.isEmpty() && recorder_->recording())
-    for (const auto& s : recorder_->store().history(serial))
+    for (const auto& s : recorder_->finishedStore().sessions().history(serial))
       if (s.uid != recorder_->session().info.uid) earlier.push_back(s);
   showSession(recorder_->session(), earlier);
   if (!recorder_->recording()) {
@@ -379,13 +379,13 @@ ImpactWindow* RecordTab::openImpact() {
         [this] {
           std::vector<record::report::ImpactSession> out;
           if (!recorder_ || !recorder_->recording()) return out;
-          record::store::RecordStore& store = recorder_->store();
-          for (const record::store::SessionSummary& s : store.list()) {
-            std::optional<record::store::SessionRecord> rec = store.loadUid(s.uid);
+          record::store::RecordStore& store = recorder_->finishedStore();
+          for (const record::store::SessionSummary& s : store.sessions().list()) {
+            std::optional<record::store::SessionRecord> rec = store.sessions().loadUid(s.uid);
             if (!rec) continue;
             record::report::ImpactSession one;
             one.record = std::move(*rec);
-            for (const auto& c : store.certificates(s.uid)) one.certificates << c.number;
+            for (const auto& c : store.certificates().ofSession(s.uid)) one.certificates << c.number;
             out.push_back(std::move(one));
           }
           return out;
@@ -409,7 +409,7 @@ void RecordTab::fillInterval() {
   std::vector<record::store::SessionRecord> sessions{shown_};
   if (recorder_ && recorder_->recording())
     for (const auto& h : history_)
-      if (std::optional<record::store::SessionRecord> rec = recorder_->store().loadUid(h.uid))
+      if (std::optional<record::store::SessionRecord> rec = recorder_->finishedStore().sessions().loadUid(h.uid))
         sessions.push_back(std::move(*rec));
   const record::report::IntervalRecommendation r = record::report::recommendInterval(sessions, serial);
   label->setText(tr("Interval for %1, from its %n session(s) here (a recommendation for the lab):", nullptr,
