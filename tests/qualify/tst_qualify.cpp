@@ -23,11 +23,14 @@ QStringList failing(const qualify::Qualification& q) {
   return ids;
 }
 
-QString observations(const qualify::Qualification& q) {
+// What was observed of the checks whose verdict is not the one expected
+// (QtTest cuts a long message short: the rest would hide them).
+QString observations(const qualify::Qualification& q, const QStringList& fail = {}) {
   QString out;
   for (const qualify::Result& r : q.results)
-    out += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(r.check->id), qualify::verdictText(r.observed.verdict),
-                                             r.observed.text);
+    if ((r.observed.verdict == qualify::Verdict::Fail) != fail.contains(QLatin1String(r.check->id)))
+      out += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(r.check->id), qualify::verdictText(r.observed.verdict),
+                                               r.observed.text);
   return out;
 }
 
@@ -139,15 +142,19 @@ class TstQualify : public QObject {
                                                      QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
                                                      QStringLiteral("OQ-08"), QStringLiteral("OQ-09")};
     // Every reply of the meter after the 2 s limit: each check that takes
-    // a reading, and what rests on the matched point (the certificate and
-    // its DCC need a finished run). 1.5 s past the limit, a margin a
-    // loaded machine keeps: at 0.3 s past it, with the load average at 40
-    // on 15 cores, a verification once finished.
-    QTest::newRow("a reply late") << QStringList{QStringLiteral("delay 9m2 3500")}
+    // a reading, what rests on the matched point (the certificate and its
+    // DCC need a finished run) and the chain's check, which edits a
+    // reading. So late that none arrives while the qualification runs: the
+    // meter's replies carry no sequence, so one a few seconds late is taken
+    // up by a later request, and on a loaded machine (load average 40 on
+    // 15 cores) the late replies of two requests in flight once carried a
+    // whole verification through.
+    QTest::newRow("a reply late") << QStringList{QStringLiteral("delay 9m2 300000")}
                                   << QStringList{QStringLiteral("OQ-02"), QStringLiteral("OQ-05"),
                                                  QStringLiteral("OQ-06"), QStringLiteral("OQ-07"),
                                                  QStringLiteral("OQ-08"), QStringLiteral("OQ-10"),
-                                                 QStringLiteral("OQ-14"), QStringLiteral("OQ-16")};
+                                                 QStringLiteral("OQ-14"), QStringLiteral("OQ-15"),
+                                                 QStringLiteral("OQ-16")};
   }
   void faultsFailTheirChecks() {
     QFETCH(QStringList, faults);
@@ -158,7 +165,7 @@ class TstQualify : public QObject {
     options.rig.faults = faults;
     const qualify::Qualification q = qualify::qualify(options);
     QCOMPARE(q.results.size(), qualify::checkList().size() - 2);  // not on the lab's instruments
-    QVERIFY2(failing(q) == fail, qPrintable(failing(q).join(QLatin1Char(' ')) + QLatin1Char('\n') + observations(q)));
+    QVERIFY2(failing(q) == fail, qPrintable(failing(q).join(QLatin1Char(' ')) + QLatin1Char('\n') + observations(q, fail)));
     QCOMPARE(qualify::exitStatus(q), 1);
   }
 };
