@@ -50,6 +50,7 @@ inline const QString kGroup = QStringLiteral("Readings");
 // "1" on, "0" off (the default).
 inline const QString kBothAtOnce = QStringLiteral("BothAtOnce");
 inline const QString kWaitSteady = QStringLiteral("WaitSteady");
+inline const QString kSteadyGate = QStringLiteral("SteadyGate");
 // Seconds: the observation time M (5) and the time-out (120).
 inline const QString kObservation = QStringLiteral("SteadySeconds");
 inline const QString kTimeout = QStringLiteral("SteadyTimeout");

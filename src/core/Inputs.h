@@ -24,6 +24,11 @@ struct ReadingOptions {
   double driftLimit = 0.1;         // the drift's (slope x M) limit, the same
   double timeoutSeconds = 120;     // the run ends when not steady by then
   double paceSeconds = 0.25;       // between two settling readings
+  // Instead of the wait's fixed observation: readings of both instruments
+  // from the OK, counted from the first one that the flow's settling can
+  // no longer bias by a tenth of the point's u (core/SteadyGate.h); the
+  // time-out above still ends a run whose flow does not settle.
+  bool steadyGate = false;
   // N from the figures: instead of the list's N, the readings go on until
   // the point's expanded uncertainty, estimated with the budget after the
   // first readings, reaches this target (% of full scale), at most the

@@ -125,18 +125,18 @@ void MatchRun::readAndJudge() {
     return;
   }
   s_.journal().matchStarted(point_.setup());
-  for (int i = 1; i <= point_.readings(); ++i) {
-    const PointReadings::Result r = point_.take(i);
-    if (r == PointReadings::Result::Taken) {
-      f_ += point_.last().flow;
-      sy_ += point_.lastY();
-      sx_ += point_.lastX();
-      continue;
-    }
+  while (point_.counted() < point_.readings()) {
+    const PointReadings::Result r = point_.take(point_.counted() + 1);
+    if (r == PointReadings::Result::Taken) continue;
     clear_ = true;
     s_.journal().matchEnded(
         {r == PointReadings::Result::Aborted ? MatchResult::Aborted : MatchResult::Failed, {}, {}, {}});
     return;
+  }
+  for (int i = 0; i < point_.counted(); ++i) {
+    f_ += point_.countedReadings()[std::size_t(i)].flow;
+    sy_ += point_.countedY()[std::size_t(i)];
+    sx_ += point_.countedX()[std::size_t(i)];
   }
   n_ = point_.readings();  // a target may have chosen fewer
   judgeTheAverages();

@@ -8,6 +8,7 @@
 #include "core/Inputs.h"
 #include "core/ReferenceReading.h"
 #include "core/Settling.h"
+#include "core/SteadyGate.h"
 #include "link/MeterReply.h"
 #include "link/TransmitterCommands.h"
 
@@ -20,6 +21,10 @@ namespace {
 using Field = Model::Field;
 
 const QString kCRLF = QStringLiteral("\r\n");
+constexpr size_t kSettlingTracePoints = 400;
+// The settling may bias a counted reading by this fraction of the point's
+// u at most (k = 2 for u from an expanded uncertainty).
+constexpr double kFraction = 0.1, kK = 2;
 
 // The x1000 step: the reading times 1000, brought to the field's 8
 // characters. A short text is padded with blanks, never zeros, because the
@@ -129,14 +134,25 @@ double PointReadings::flowOf(const QString& field) const {
   return common::num::LeadingNumber(s_.inputs().timesThousand() ? timesThousand(field) : field);
 }
 
-PointReadings::Result PointReadings::waitForSteadyFlow() {
-  Model& m = s_.model();
-  SettlingJudge judge({lowerLimit_, upperLimit_, options_.observationSeconds, options_.sdLimit, options_.driftLimit});
-  const QString units = m.text(Field::DisplayUnit);
+Model::Settling PointReadings::settlingShown() const {
   Model::Settling shown;
   shown.active = true;
   shown.lower = lowerLimit_;
   shown.upper = upperLimit_;
+  return shown;
+}
+
+void PointReadings::addToTheTrace(Model::Settling& shown, double flow, const QString& units) {
+  if (shown.trace.size() >= kSettlingTracePoints) shown.trace.erase(shown.trace.begin());
+  shown.trace.push_back(flow);
+  shown.flow = common::num::General(flow) + (units.isEmpty() ? QString() : QLatin1Char(' ') + units);
+}
+
+PointReadings::Result PointReadings::waitForSteadyFlow() {
+  Model& m = s_.model();
+  SettlingJudge judge({lowerLimit_, upperLimit_, options_.observationSeconds, options_.sdLimit, options_.driftLimit});
+  const QString units = m.text(Field::DisplayUnit);
+  Model::Settling shown = settlingShown();
   const qint64 startNs = s_.nowNs();
   const auto done = [&](Result r) {
     m.setSettling({});
@@ -152,10 +168,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
     setCaption(captions_.flow, *field);
     s_.journal().settlingReading({i, seconds, *field, flow});
     const SettlingState st = judge.add(seconds, flow);
-    constexpr size_t kTracePoints = 400;
-    if (shown.trace.size() >= kTracePoints) shown.trace.erase(shown.trace.begin());
-    shown.trace.push_back(flow);
-    shown.flow = common::num::General(flow) + (units.isEmpty() ? QString() : QLatin1Char(' ') + units);
+    addToTheTrace(shown, flow, units);
     shown.state =
         QStringLiteral("s %1 (limit %2), drift %3 (limit %4) over %5 s; %6 s left")
             .arg(QString::number(st.sd, 'g', 3), QString::number(st.sdLimit, 'g', 3), QString::number(st.drift, 'g', 3),
@@ -163,12 +176,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
                  QString::number(std::max(0.0, options_.timeoutSeconds - seconds), 'f', 0));
     if (!st.inside) shown.state = QStringLiteral("outside the window; ") + shown.state;
     m.setSettling(shown);
-    if (s_.takeAbort()) {
-      s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-      s_.knowledge().keepReply(comms::kBadCommsReading);
-      run_.setOutcome(journal::Outcome::Aborted);
-      return done(Result::Aborted);
-    }
+    if (const Result r = abortedAfterTheReading(); r != Result::Taken) return done(r);
     if (st.steady) return done(Result::Taken);
     if (seconds >= options_.timeoutSeconds) {
       s_.tell(QStringLiteral("The flow did not settle within %1 s, so no reading was counted. %2\n"
@@ -184,9 +192,18 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
 }
 
 PointReadings::Result PointReadings::take(int i) {
-  Model& m = s_.model();
+  if (i == 1 && options_.steadyGate) return takeUntilSettled();
   if (i == 1 && options_.waitSteady)
     if (const Result r = waitForSteadyFlow(); r != Result::Taken) return r;
+  Pending p;
+  if (const Result r = exchange(i, p); r != Result::Taken) return r;
+  if (const Result r = count(p); r != Result::Taken) return r;
+  if (const Result r = abortedAfterTheReading(); r != Result::Taken) return r;
+  return afterCounting();
+}
+
+PointReadings::Result PointReadings::exchange(int i, Pending& p) {
+  Model& m = s_.model();
   m.setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(i).arg(n_));
   const qint64 startNs = s_.nowNs();
   const auto msSince = [startNs](qint64 ns) { return double(ns - startNs) / 1e6; };
@@ -218,7 +235,7 @@ PointReadings::Result PointReadings::take(int i) {
   // Divide first, then scale, then floor (toward minus infinity).
   const double y =
       common::num::Floor((flow / common::num::LeadingNumber(m.text(Field::DisplayHigh))) * LinearTable::kFullScaleBits);
-  lastY_ = shown(captions_.y, y);
+  p.y = shown(captions_.y, y);
 
   if (options_.bothAtOnce) {
     s_.knowledge().keepReply(transmitterReply);
@@ -237,13 +254,22 @@ PointReadings::Result PointReadings::take(int i) {
     run_.setOutcome(journal::Outcome::BadReply);
     return Result::Failed;
   }
-  lastX_ = shown(captions_.x, *xBits);
-  last_ = {i, time, meterField, flow, y, *xBits, s_.knowledge().lastReply(), meterMs, transmitterMs};
+  p.x = shown(captions_.x, *xBits);
+  p.reading = {i, time, meterField, flow, y, *xBits, s_.knowledge().lastReply(), meterMs, transmitterMs};
+  p.ns = s_.nowNs();
+  return Result::Taken;
+}
+
+PointReadings::Result PointReadings::count(const Pending& p) {
+  last_ = p.reading;
+  last_.index = int(taken_.size()) + 1;
+  lastY_ = p.y;
+  lastX_ = p.x;
   if (!s_.journal().readingTaken(last_)) {
     // A reading that is not in the record is not counted: the run ends at it.
     s_.tell(QStringLiteral("Reading %1 could not be kept in the calibration record.\n%2\n\n"
                            "The readings stopped here; nothing was written to the transmitter.")
-                .arg(i)
+                .arg(last_.index)
                 .arg(s_.journal().whyNotKept()),
             QStringLiteral("READING NOT KEPT!"));
     s_.knowledge().keepReply(comms::kBadCommsReading);
@@ -251,15 +277,149 @@ PointReadings::Result PointReadings::take(int i) {
     return Result::Failed;
   }
   taken_.push_back(last_);
-
-  if (s_.takeAbort()) {
-    s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
-    s_.knowledge().keepReply(comms::kBadCommsReading);
-    run_.setOutcome(journal::Outcome::Aborted);
-    return Result::Aborted;
-  }
-  if (options_.targetUFs && (i == std::min(options_.firstReadings, n_) || i == n_)) return estimateTheReadings(i);
+  takenNs_.push_back(p.ns);
+  shownY_.push_back(p.y);
+  shownX_.push_back(p.x);
   return Result::Taken;
+}
+
+PointReadings::Result PointReadings::abortedAfterTheReading() {
+  if (!s_.takeAbort()) return Result::Taken;
+  s_.tell(QStringLiteral("Aborting Readings. "), QStringLiteral("RUN ABORTED!"));
+  s_.knowledge().keepReply(comms::kBadCommsReading);
+  run_.setOutcome(journal::Outcome::Aborted);
+  return Result::Aborted;
+}
+
+PointReadings::Result PointReadings::afterCounting() {
+  if (!options_.targetUFs) return Result::Taken;
+  const int counted = int(taken_.size());
+  if ((!estimated_ && counted >= std::min(options_.firstReadings, n_)) || counted >= n_)
+    return estimateTheReadings(counted);
+  return Result::Taken;
+}
+
+// The change still allowed at a counted reading: a tenth of the point's u,
+// its budget without the scatter (the reference and the resolutions, for
+// the flow as it stands) where a record is kept, else of the target's u,
+// else of a u a quarter of the permissible error's; k = 2.
+double PointReadings::settlingLimit(const journal::Reading& latest) const {
+  const double fs = std::fabs(fsStrict_);
+  std::optional<double> uFs;
+  if (const ReadingsEstimator& estimate = s_.readingsEstimator()) {
+    const ReadingsAnswer floor = estimate({setup(), std::vector<journal::Reading>(3, latest), 0, 3});
+    if (floor.atLargestFs) uFs = *floor.atLargestFs / kK;
+  }
+  if (!uFs && options_.targetUFs) uFs = *options_.targetUFs / kK;
+  if (!uFs) uFs = common::num::LeadingNumber(s_.inputs().permissibleErrorText()) / 4 / kK;
+  return kFraction * *uFs / 100 * fs;
+}
+
+// The first reading that a settling seen on either instrument can no
+// longer bias (the transmitter's X bits at the table's nominal scale); 0
+// where neither shows one yet, none while one is seen and not over.
+std::optional<int> PointReadings::unbiasedFrom(const std::vector<double>& seconds,
+                                               const std::vector<journal::Reading>& readings, double limit) const {
+  std::vector<double> meter, transmitter;
+  for (const journal::Reading& r : readings) {
+    meter.push_back(r.flow);
+    transmitter.push_back(r.xBits * std::fabs(fsStrict_) / LinearTable::kFullScaleBits);
+  }
+  const metrology::SteadyJudgement onMeter = metrology::judgeSettling(seconds, meter, limit);
+  const metrology::SteadyJudgement onTransmitter = metrology::judgeSettling(seconds, transmitter, limit);
+  const auto from = [](const metrology::SteadyJudgement& j) {
+    return j.fit.step ? j.settledFrom : std::optional<int>(0);
+  };
+  if (!from(onMeter) || !from(onTransmitter)) return std::nullopt;
+  return std::max(*from(onMeter), *from(onTransmitter));
+}
+
+// Readings of both instruments from the OK, each shown, until the flow's
+// settling can no longer bias those from some reading on: the earlier
+// ones are kept as settling readings, the later ones counted.
+PointReadings::Result PointReadings::takeUntilSettled() {
+  Model& m = s_.model();
+  const QString units = m.text(Field::DisplayUnit);
+  Model::Settling shown = settlingShown();
+  const qint64 startNs = s_.nowNs();
+  std::vector<Pending> pending;
+  std::vector<double> seconds, meter, transmitter;
+  const double bitWorth = std::fabs(fsStrict_) / LinearTable::kFullScaleBits;  // the table's nominal scale
+  // What was taken and not counted is kept as settling readings.
+  const auto keepUncounted = [&](std::size_t upTo) {
+    for (std::size_t k = 0; k < upTo; ++k)
+      s_.journal().settlingReading(
+          {int(k) + 1, seconds[k], pending[k].reading.meterField, pending[k].reading.flow});
+  };
+  const auto done = [&](Result r, std::size_t uncounted) {
+    keepUncounted(uncounted);
+    m.setSettling({});
+    return r;
+  };
+  for (int k = 1;; ++k) {
+    Pending p;
+    if (const Result r = exchange(k, p); r != Result::Taken) return done(r, pending.size());
+    m.setText(captions_.counter, QStringLiteral("Settling >"));
+    pending.push_back(p);
+    seconds.push_back(double(s_.nowNs() - startNs) / 1e9);
+    meter.push_back(p.reading.flow);
+    transmitter.push_back(p.reading.xBits * bitWorth);
+    const double limit = settlingLimit(p.reading);
+    const metrology::SteadyJudgement onMeter = metrology::judgeSettling(seconds, meter, limit);
+    const metrology::SteadyJudgement onTransmitter = metrology::judgeSettling(seconds, transmitter, limit);
+
+    addToTheTrace(shown, p.reading.flow, units);
+    const auto settlesIn = [&](const metrology::SteadyJudgement& j) {
+      return j.settlesAt ? QString::number(std::max(0.0, *j.settlesAt - seconds.back()), 'f', 1) : QStringLiteral("-");
+    };
+    shown.state = QStringLiteral("change still to come %1 / %2 (limit %3), settled in about %4 / %5 s; %6 s left")
+                      .arg(QString::number(onMeter.remainingBound, 'g', 3),
+                           QString::number(onTransmitter.remainingBound, 'g', 3), QString::number(limit, 'g', 3),
+                           settlesIn(onMeter), settlesIn(onTransmitter),
+                           QString::number(std::max(0.0, options_.timeoutSeconds - seconds.back()), 'f', 0));
+    m.setSettling(shown);
+    if (const Result r = abortedAfterTheReading(); r != Result::Taken) return done(r, pending.size());
+    if (onMeter.settledFrom && onTransmitter.settledFrom) {
+      // The latest readings count, at most the bound's.
+      std::size_t from = std::size_t(std::max(*onMeter.settledFrom, *onTransmitter.settledFrom));
+      from = std::max(from, pending.size() > std::size_t(bound_) ? pending.size() - std::size_t(bound_) : 0);
+      double mean = 0;
+      for (std::size_t j = from; j < pending.size(); ++j) mean += meter[j];
+      mean /= double(pending.size() - from);
+      if (!InsideTheWindow({lowerLimit_, upperLimit_}, mean)) {
+        // A run is not begun on a flow it would reject.
+        s_.tell(QStringLiteral("The flow settled at %1%2, outside the window %3 to %4%2, so no reading was counted.\n"
+                               "Set the flow into the window and start again; nothing was written to the transmitter.")
+                    .arg(common::num::General(mean), units.isEmpty() ? QString() : QLatin1Char(' ') + units,
+                         common::num::General(lowerLimit_), common::num::General(upperLimit_)),
+                QStringLiteral("FLOW OUTSIDE TOLLERENCE!"));
+        s_.knowledge().keepReply(comms::kBadCommsReading);
+        run_.setOutcome(journal::Outcome::NotSteady);
+        return done(Result::Failed, pending.size());
+      }
+      keepUncounted(from);
+      m.setSettling({});
+      for (std::size_t j = from; j < pending.size(); ++j)
+        if (const Result r = count(pending[j]); r != Result::Taken) return r;
+      m.setText(captions_.counter, QStringLiteral("Rdg (%1 of %2) >").arg(taken_.size()).arg(n_));
+      return afterCounting();
+    }
+    if (seconds.back() >= options_.timeoutSeconds) {
+      const metrology::SteadyJudgement& worse =
+          onMeter.settledFrom ? onTransmitter : onMeter;
+      s_.tell(QStringLiteral("The flow did not settle within %1 s, so no reading was counted. The %2's change still "
+                             "to come may be up to %3%4, above the limit %5%4.\n"
+                             "Nothing was written to the transmitter.")
+                  .arg(common::num::General(options_.timeoutSeconds),
+                       onMeter.settledFrom ? QStringLiteral("transmitter") : QStringLiteral("reference meter"),
+                       QString::number(worse.remainingBound, 'g', 3),
+                       units.isEmpty() ? QString() : QLatin1Char(' ') + units, QString::number(limit, 'g', 3)),
+              QStringLiteral("FLOW NOT STEADY!"));
+      s_.knowledge().keepReply(comms::kBadCommsReading);
+      run_.setOutcome(journal::Outcome::NotSteady);
+      return done(Result::Failed, pending.size());
+    }
+  }
 }
 
 PointReadings::Result PointReadings::exchangeFailed() {
@@ -274,13 +434,29 @@ PointReadings::Result PointReadings::exchangeFailed() {
 // is asked again with all of them; short of the target the readings go on
 // (the estimate renewed) up to the bound, and a run that reaches the bound
 // short of it says so and goes on to its end with what it took.
+//
+// Without the gate the readings that it would call unsettled are left out
+// of the estimate, which waits, a reading at a time, for enough settled
+// ones; it counts those it leaves out on top of its N.
 PointReadings::Result PointReadings::estimateTheReadings(int taken) {
-  const bool first = taken == std::min(options_.firstReadings, bound_) && taken < n_;
+  if (!options_.steadyGate && !estimated_) {
+    std::vector<double> seconds;
+    for (const qint64 ns : takenNs_) seconds.push_back(double(ns - takenNs_.front()) / 1e9);
+    const double limit = kFraction * *options_.targetUFs / kK / 100 * std::fabs(fsStrict_);
+    unsettled_ = unbiasedFrom(seconds, taken_, limit).value_or(taken);
+    if (taken < bound_ && taken - unsettled_ < std::min(options_.firstReadings, bound_)) return Result::Taken;
+    unsettled_ = std::min(unsettled_, taken - 1);
+  }
+  const int unsettled = unsettled_;
+  const bool first = !estimated_ && taken < n_;
+  estimated_ = true;
   ReadingsAnswer answer;
-  if (const ReadingsEstimator& estimate = s_.readingsEstimator())
-    answer = estimate({setup(), taken_, *options_.targetUFs, bound_});
-  else
+  if (const ReadingsEstimator& estimate = s_.readingsEstimator()) {
+    answer = estimate({setup(), {taken_.begin() + unsettled, taken_.end()}, *options_.targetUFs, bound_ - unsettled});
+    if (answer.n) *answer.n += unsettled;
+  } else {
     answer.why = QStringLiteral("No record is kept, so no uncertainty budget can be made.");
+  }
   if (first && !answer.n) {
     s_.tell(QStringLiteral("The target expanded uncertainty of %1 % of full scale cannot be reached. %2\n"
                            "The readings stopped here; nothing was written to the transmitter.")

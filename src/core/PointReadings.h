@@ -49,8 +49,16 @@ class PointReadings {
   // told the operator; it leaves lastReply "BAD COMMS READING". One that
   // the window's closing cut short is aborted, as ABORT is. With the
   // wait for a steady flow on, the first one waits for it (an ABORT, a
-  // silent meter or the time-out end the run there).
+  // silent meter or the time-out end the run there); with the steady-flow
+  // gate the first takes readings until the flow has settled and counts
+  // those of them it can no longer bias, so that one call may count
+  // several: the next is counted() + 1.
   Result take(int i);
+  // The readings counted so far, and each one's Y and X bits as shown.
+  int counted() const { return int(taken_.size()); }
+  const std::vector<journal::Reading>& countedReadings() const { return taken_; }
+  const std::vector<double>& countedY() const { return shownY_; }
+  const std::vector<double>& countedX() const { return shownX_; }
   // The reading just taken, as journalled.
   const journal::Reading& last() const { return last_; }
   // Its Y and X bits read back from their captions (the values where the
@@ -76,7 +84,24 @@ class PointReadings {
   // Shown and read back, where the row has the caption.
   double shown(const std::optional<Model::Field>& f, double value);
   double flowOf(const QString& meterField) const;
+  // A reading exchanged and shown, not yet counted.
+  struct Pending {
+    journal::Reading reading;
+    double y = 0, x = 0;  // as shown
+    qint64 ns = 0;        // when it was taken, on the station's clock
+  };
+  Result exchange(int i, Pending& p);
+  Result count(const Pending& p);
+  Result abortedAfterTheReading();
+  Result afterCounting();
+  // What the settling window shows: the point's window, then each flow.
+  Model::Settling settlingShown() const;
+  static void addToTheTrace(Model::Settling& shown, double flow, const QString& units);
   Result waitForSteadyFlow();
+  Result takeUntilSettled();
+  double settlingLimit(const journal::Reading& latest) const;
+  std::optional<int> unbiasedFrom(const std::vector<double>& seconds, const std::vector<journal::Reading>& readings,
+                                  double limit) const;
   Result exchangeFailed();
   Result estimateTheReadings(int taken);
 
@@ -89,8 +114,12 @@ class PointReadings {
   int n_ = 0;
   int bound_ = 0;           // with a target, the most readings a run takes
   std::optional<bool> targetMet_;
+  bool estimated_ = false;
+  int unsettled_ = 0;  // readings the estimate leaves out, the flow still settling
   ReadingOptions options_;  // fixed with N
   std::vector<journal::Reading> taken_;
+  std::vector<double> shownY_, shownX_;
+  std::vector<qint64> takenNs_;
   journal::Reading last_;
   double lastY_ = 0, lastX_ = 0;
 };

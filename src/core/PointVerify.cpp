@@ -103,8 +103,8 @@ bool VerifyRun::read() {
   s_.journal().verificationStarted(setup_);
   VerificationEnd end = VerificationEnd::Completed;
   const double fullScale = setup_.point.fullScale;
-  for (int i = 1; i <= point_.readings() && end == VerificationEnd::Completed; ++i) {
-    const PointReadings::Result r = point_.take(i);
+  while (point_.counted() < point_.readings() && end == VerificationEnd::Completed) {
+    const PointReadings::Result r = point_.take(point_.counted() + 1);
     if (r == PointReadings::Result::Taken) {
       const std::optional<double> shown = comms::tx::IndicatedFlow(point_.last().xBits, table_, fullScale);
       m.setText(Field::VerifyIndicated, shown ? common::num::General(*shown) : QString(), row_);

@@ -13,6 +13,9 @@
 
 namespace core {
 
+// With a target of 0 the question is only the U that largestN readings of
+// the scatter given would have (ReadingsAnswer::atLargestFs): readings
+// without scatter ask for the budget's floor.
 struct ReadingsQuestion {
   journal::MatchSetup setup;
   std::vector<journal::Reading> readings;  // so far
@@ -23,6 +26,7 @@ struct ReadingsQuestion {
 struct ReadingsAnswer {
   std::optional<int> n;  // none: the target cannot be reached
   QString why;           // then: why, with the figures
+  std::optional<double> atLargestFs = std::nullopt;  // U with the largest N asked, % of full scale
 };
 
 using ReadingsEstimator = std::function<ReadingsAnswer(const ReadingsQuestion&)>;

@@ -14,6 +14,11 @@ namespace {
 bool acrossZero(const SettlingLimits& l) { return (l.lower < 0) != (l.upper < 0) && l.lower != 0 && l.upper != 0; }
 }  // namespace
 
+bool InsideTheWindow(const SettlingLimits& l, double flow) {
+  return acrossZero(l) ? std::min(l.lower, l.upper) <= flow && flow <= std::max(l.lower, l.upper)
+                       : std::fabs(l.lower) <= std::fabs(flow) && std::fabs(flow) <= std::fabs(l.upper);
+}
+
 SettlingJudge::SettlingJudge(const SettlingLimits& limits) : limits_(limits) {
   const double width = acrossZero(limits) ? std::fabs(limits.upper - limits.lower)
                                           : std::fabs(std::fabs(limits.upper) - std::fabs(limits.lower));
@@ -43,9 +48,7 @@ SettlingState SettlingJudge::add(double seconds, double flow) {
   state_.mean = mf;
   state_.sd = window_.size() > 1 ? std::sqrt(sff / (n - 1)) : 0;
   state_.drift = stt > 0 ? stf / stt * m : 0;
-  const double a = std::fabs(mf);
-  state_.inside = acrossZero(limits_) ? std::min(limits_.lower, limits_.upper) <= mf && mf <= std::max(limits_.lower, limits_.upper)
-                                      : std::fabs(limits_.lower) <= a && a <= std::fabs(limits_.upper);
+  state_.inside = InsideTheWindow(limits_, mf);
   state_.steady = state_.covered && state_.count >= 3 && state_.inside && state_.sd <= state_.sdLimit &&
                   std::fabs(state_.drift) <= state_.driftLimit;
   return state_;

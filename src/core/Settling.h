@@ -18,6 +18,10 @@ struct SettlingLimits {
   double driftFraction = 0.1;
 };
 
+// Whether a flow lies in the point's window: by magnitude on a side, on
+// the flow itself for the zero's window across 0.
+bool InsideTheWindow(const SettlingLimits& limits, double flow);
+
 struct SettlingState {
   bool covered = false;  // the readings span the whole observation time
   int count = 0;         // readings within it

@@ -3,6 +3,7 @@
 // the model shows, and what the journal hears, call by call.
 
 #include <QtTest>
+#include <cmath>
 
 #include "core/Operations.h"
 #include "link/TransmitterCommands.h"
@@ -353,6 +354,40 @@ class TestOperations : public QObject {
         << QList<int>{7, -1, -1} << QList<int>{5, 7, 12} << QStringLiteral("TARGET NOT REACHED");
     QTest::newRow("cannot be reached") << QList<int>{-1} << QList<int>{5} << QStringLiteral("TARGET NOT REACHABLE!");
   }
+  // Without the steady-flow gate, the readings of a flow still settling
+  // (from 100 to 200 with a time constant of three readings) do not enter
+  // the estimate: it is asked once the five latest can no longer be biased
+  // by a tenth of the target's u (0.125 ltr/min), with those alone, and
+  // their N counts on top of the readings left out (which the run's
+  // averages still hold: that is the gate's to leave out).
+  void theEstimateLeavesOutASettlingFlow() {
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    ScriptedMeter meter(r.port9M2);
+    meter.beforeReply = [&](int request) { meter.setFlow(200 - 100 * std::exp(-request / 3.0)); };
+    tx.setXBits(10000);
+    r.station.model().setText(Field::DisplayHigh, "1000");
+    r.station.model().setText(Field::DisplayUnit, "ltr/min");
+    r.inputs.readings = 1;
+    r.inputs.options.targetUFs = 0.25;
+    r.inputs.options.largestN = 60;
+    QList<core::ReadingsQuestion> asked;
+    r.station.setReadingsEstimator([&](const core::ReadingsQuestion& q) {
+      asked << q;
+      return core::ReadingsAnswer{5, QString()};
+    });
+    core::MatchPoint(r.station, 0);
+    QCOMPARE(asked.size(), 1);
+    const auto& q = asked.front();
+    QCOMPARE(int(q.readings.size()), 5);
+    for (const auto& reading : q.readings) QVERIFY2(std::fabs(reading.flow - 200) <= 0.125, qPrintable(QString::number(reading.flow)));
+    // 3 ln(100 / 0.125) = 20 readings settling, then the five.
+    const int left = q.readings.front().index - 1;
+    QVERIFY2(left >= 18 && left <= 25, qPrintable(QString::number(left)));
+    QCOMPARE(q.largestN, 60 - left);
+    QCOMPARE(int(r.journal.readings.size()), left + 5);
+  }
+
   void targetChoosesTheReadings() {
     QFETCH(QList<int>, answers);
     QFETCH(QList<int>, askedAt);

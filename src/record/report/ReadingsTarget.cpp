@@ -13,7 +13,7 @@ core::ReadingsEstimator budgetEstimator(const store::Recorder& recorder) {
       soFar.readings.push_back({r.index, r.time, r.meterField, r.flow, r.yBits, r.xBits, r.transmitterReply,
                                 r.meterReplyMs, r.transmitterReplyMs});
     const ReadingsForTarget t = readingsForTarget(soFar, recorder.session().info, q.targetFs, q.largestN);
-    return core::ReadingsAnswer{t.n, t.why};
+    return core::ReadingsAnswer{t.n, t.why, t.atLargestFs};
   };
 }
 

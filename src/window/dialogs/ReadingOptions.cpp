@@ -88,6 +88,11 @@ ReadingOptionsBox::ReadingOptionsBox(common::ISettingsStore* settings, QWidget* 
   seconds(spnSteadyTimeout, "spnSteadyTimeout", 1, 3600, common::keys::readings::kTimeout, defaults.timeoutSeconds,
           tr("Longest wait for a steady flow"), 3);
   line += 2;
+  check(chkSteadyGate, "chkSteadyGate", tr("Count from a settled &flow"), common::keys::readings::kSteadyGate,
+        tr("After OK every reading takes both instruments, and the readings count from the first one that the "
+           "flow's settling can no longer bias by a tenth of the point's standard uncertainty, as the readings "
+           "themselves show it (instead of the observation time above; the time-out holds)."));
+  line += 2;
   check(chkTargetU, "chkTargetU", tr("N for a &target U of"), common::keys::readings::kTarget,
         tr("Instead of the chosen number of readings: after the first five, the budget estimates the N that gives "
            "the point this expanded uncertainty; the readings stop there (at most the list's largest N)."));
@@ -108,6 +113,7 @@ core::ReadingOptions ReadingOptionsBox::options() const {
   core::ReadingOptions o;
   o.bothAtOnce = chkBothAtOnce->isChecked();
   o.waitSteady = chkWaitSteady->isChecked();
+  o.steadyGate = chkSteadyGate->isChecked();
   o.observationSeconds = spnSteadySeconds->value();
   o.timeoutSeconds = spnSteadyTimeout->value();
   o.sdLimit = sdLimit_;

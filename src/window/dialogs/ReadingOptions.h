@@ -27,6 +27,7 @@ class ReadingOptionsBox : public QWidget {
  private:
   QCheckBox* chkBothAtOnce = nullptr;
   QCheckBox* chkWaitSteady = nullptr;
+  QCheckBox* chkSteadyGate = nullptr;
   QDoubleSpinBox* spnSteadySeconds = nullptr;
   QDoubleSpinBox* spnSteadyTimeout = nullptr;
   QCheckBox* chkTargetU = nullptr;
