@@ -247,14 +247,19 @@ QString workOrderReport(bool quick) {
   steady.observationSeconds = 2;
   core::ReadingOptions target;
   target.targetUFs = kWorkTargetFs;
-  core::ReadingOptions all = steady;
+  core::ReadingOptions gate;
+  gate.steadyGate = true;
+  core::ReadingOptions gateTarget = gate;
+  gateTarget.targetUFs = kWorkTargetFs;
+  core::ReadingOptions all = gateTarget;
   all.bothAtOnce = true;
-  all.targetUFs = kWorkTargetFs;
   const std::vector<std::pair<QString, core::ReadingOptions>> rows{
       {QStringLiteral("all off"), off},
       {QStringLiteral("wait for a steady flow, observed 2 s"), steady},
       {QStringLiteral("N from the target"), target},
-      {QStringLiteral("all three"), all}};
+      {QStringLiteral("the steady-flow gate"), gate},
+      {QStringLiteral("the gate and N from the target"), gateTarget},
+      {QStringLiteral("the gate, N from the target, both at once"), all}};
 
   QString out = QStringLiteral(
                     "\nwork order: Read settings; the zero and +20 to +100 % verified as found; ZERO 7K4; +20 to "
