@@ -87,16 +87,19 @@ void judge(Point& p, const core::journal::MatchSetup& setup, const std::vector<c
   }
   bias /= double(rs.size());
   if (budget && budget->budget.combined && *budget->budget.combined > 0) p.biasU = std::fabs(bias) / *budget->budget.combined;
-  // Without the scatter: the last reading at the settled flow, three times
-  // over; the minimum is the point's, whatever the run.
+  // Without the scatter: the last reading at the window's edge, its X bits
+  // at the table's nominal scale, three times over (as the gate asks it);
+  // the minimum is the point's, whatever the run.
   core::journal::Reading settled = rs.back();
-  settled.flow = p.nominal;
+  settled.flow = setup.upperLimit;
+  settled.xBits = setup.upperLimit / setup.fullScale * 25000;
   const std::vector<core::journal::Reading> same(3, settled);
   if (const auto floor = record::report::matchRunBudget(runOf(setup, same), info); floor && floor->budget.combined)
     p.floorU = *floor->budget.combined;
   // The fewest readings on the settled flow: two readings whose
   // differences give the rig's scatter (each instrument's noise uniform).
   std::vector<core::journal::Reading> two(2, settled);
+  for (auto& r : two) r.flow = p.nominal, r.xBits = p.nominal / setup.fullScale * 25000;
   const double d = kNoise * std::sqrt(2.0 / 3.0) / std::sqrt(2.0);
   two[0].flow -= d;
   two[1].flow += d;

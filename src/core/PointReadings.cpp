@@ -300,14 +300,19 @@ PointReadings::Result PointReadings::afterCounting() {
 }
 
 // The change still allowed at a counted reading: a tenth of the point's u,
-// its budget without the scatter (the reference and the resolutions, for
-// the flow as it stands) where a record is kept, else of the target's u,
-// else of a u a quarter of the permissible error's; k = 2.
+// its budget without the scatter (the reference and the resolutions) where
+// a record is kept, else of the target's u, else of a u an eighth of the
+// permissible error's; k = 2. The budget is asked for the window's edge
+// with the X bits at the table's nominal scale: at the zero its own flow
+// and X bits give no worth of a bit.
 double PointReadings::settlingLimit(const journal::Reading& latest) const {
   const double fs = std::fabs(fsStrict_);
   std::optional<double> uFs;
   if (const ReadingsEstimator& estimate = s_.readingsEstimator()) {
-    const ReadingsAnswer floor = estimate({setup(), std::vector<journal::Reading>(3, latest), 0, 3});
+    journal::Reading atTheEdge = latest;
+    atTheEdge.flow = upperLimit_;
+    atTheEdge.xBits = fs > 0 ? upperLimit_ / fs * LinearTable::kFullScaleBits : 0;
+    const ReadingsAnswer floor = estimate({setup(), std::vector<journal::Reading>(3, atTheEdge), 0, 3});
     if (floor.atLargestFs) uFs = *floor.atLargestFs / kK;
   }
   if (!uFs && options_.targetUFs) uFs = *options_.targetUFs / kK;
