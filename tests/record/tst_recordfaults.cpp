@@ -16,8 +16,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "record/store/DiskSync.h"
 #include "record/store/RecordChain.h"
 #include "record/store/Recorder.h"
 #include "support/JournalScript.h"
@@ -220,6 +224,37 @@ class TestRecordFaults : public QObject {
     const auto& kept = s->operations.at(0).match->readings;
     QCOMPARE(kept.size(), flows.size());
     for (std::size_t i = 0; i < kept.size(); ++i) QCOMPARE(kept[i].index, int(i + 1));
+  }
+
+  // The disk refuses to sync the record's log after the second reading:
+  // the operator is told once, with the system's words, the run goes on and
+  // the session is marked incomplete. The platform's own call reports what
+  // it cannot sync as well (a device that takes no sync).
+  void aSyncTheDiskRefuses() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    std::atomic<int> calls = 0;
+    Recorder rec(nullptr, [&](int) {
+      if (++calls != 2) return 0;
+      errno = EIO;
+      return -1;
+    });
+    Told told;
+    rec.setNotifier(told.notifier());
+    QVERIFY(rec.beginSession(path, SessionInfo{}));
+    const std::vector<double> flows(5, 200.0);
+    journalscript::matchRun(rec, journalscript::setupRow0(5), flows, core::journal::MatchResult::Accepted);
+    QTRY_COMPARE(told.texts.size(), 1);
+    QVERIFY2(told.texts[0].contains(QStringLiteral("sync of ")) &&
+                 told.texts[0].contains(QString::fromLocal8Bit(std::strerror(EIO))),
+             qPrintable(told.texts[0]));
+    QCOMPARE(rec.session().operations[0].match->readings.size(), flows.size());
+    QVERIFY(rec.session().info.incomplete);
+
+    DiskSync platform;
+    QVERIFY(platform.start(QStringLiteral("/dev/null")));
+    QVERIFY(!platform.wait());
+    QVERIFY2(platform.error().startsWith(QStringLiteral("sync of /dev/null failed: ")), qPrintable(platform.error()));
   }
 
   // Killed with rows still on their way into the database: the next open

@@ -1,10 +1,12 @@
 // The calibration record on a real SQLite file: a match run kept reading by
 // reading, read back whole; the history of a serial; unsteady runs.
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <mutex>
 
 #include "record/store/Codes.h"
 #include "record/store/Recorder.h"
@@ -380,6 +382,40 @@ class TestRecordStore : public QObject {
     rec.operationEnded(core::journal::Outcome::Completed, QString());
     QCoreApplication::processEvents();
     QCOMPARE(commands(), 300);
+  }
+  // Each reading, once committed, asks for the record's log to be synced to
+  // the disk, and that sync is done before the next reading is stored; the
+  // operation's end asks once more. The disk's call is counted here, by the
+  // file it syncs.
+  void eachReadingAsksForTheDisk() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    std::mutex m;
+    QStringList synced;
+    Recorder rec(nullptr, [&](int fd) {
+      const QString file = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+      const std::lock_guard lock(m);
+      synced << file;
+      return 0;
+    });
+    QVERIFY(rec.beginSession(path, rig()));
+    const QString log = QFileInfo(path + QStringLiteral("-wal")).canonicalFilePath();
+    const auto syncs = [&] {
+      const std::lock_guard lock(m);
+      return int(synced.count(log));
+    };
+    QCOMPARE(syncs(), 0);
+    std::vector<int> seen;
+    journalscript::matchRun(rec, journalscript::setupRow0(5), {199.5, 200.25, 201.0, 200.0, 199.75},
+                            core::journal::MatchResult::Accepted, [&](int i) {
+                              seen.push_back(readingsOnDisk(path));
+                              QTRY_COMPARE(syncs(), i);
+                            });
+    QCOMPARE(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    QCoreApplication::processEvents();  // the operation's end
+    QTRY_COMPARE(syncs(), 6);
+    const std::lock_guard lock(m);
+    QCOMPARE(synced.size(), 6);  // nothing else asked for the disk's call
   }
 };
 

@@ -1,6 +1,7 @@
 #include "record/store/DiskSync.h"
 
 #include <QFile>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -14,25 +15,34 @@ namespace record::store {
 
 namespace {
 
-// Flushes the file's dirty pages, whichever handle wrote them.
-QString syncFile(const QString& path) {
+// Flushes the file's dirty pages through `call`.
+QString syncFile(const QString& path, const DiskSync::Call& call) {
 #ifdef Q_OS_UNIX
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return QStringLiteral("cannot open %1 to sync it: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-#ifdef Q_OS_MACOS
-  const int rc = ::fsync(fd);
-#else
-  const int rc = ::fdatasync(fd);
-#endif
+  const int rc = call(fd);
   const int err = errno;
   ::close(fd);
   return rc == 0 ? QString() : QStringLiteral("sync of %1 failed: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
 #else
+  Q_UNUSED(call);
   return QStringLiteral("no sync from another handle on this platform");
 #endif
 }
 
 }  // namespace
+
+DiskSync::Call DiskSync::platformCall() {
+#if defined(Q_OS_MACOS)
+  return [](int fd) { return ::fsync(fd); };
+#elif defined(Q_OS_UNIX)
+  return [](int fd) { return ::fdatasync(fd); };
+#else
+  return [](int) { return -1; };
+#endif
+}
+
+DiskSync::DiskSync(Call call) : call_(std::move(call)) {}
 
 bool DiskSync::available() {
 #ifdef Q_OS_UNIX
@@ -83,7 +93,7 @@ void DiskSync::work() {
     if (!pending_ && stop_) return;
     const QString path = path_;
     lock.unlock();
-    const QString why = syncFile(path);
+    const QString why = syncFile(path, call_);
     lock.lock();
     if (!why.isEmpty()) failed_ = true, error_ = why;
     pending_ = false;

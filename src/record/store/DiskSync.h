@@ -1,10 +1,12 @@
 #pragma once
 // Brings a file's written data to the disk on a thread of its own, so that
 // the caller goes on while the disk works. One sync at a time: start()
-// waits for the one before it.
+// waits for the one before it. The call that syncs is given (the
+// platform's by default), so that a test sees each sync asked for.
 
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +14,13 @@ namespace record::store {
 
 class DiskSync {
  public:
-  DiskSync() = default;
+  // Brings the data written to the open file `fd` to the disk, whichever
+  // handle wrote it: 0, or -1 with errno set.
+  using Call = std::function<int(int fd)>;
+  // fdatasync (fsync where the platform has no other).
+  static Call platformCall();
+
+  explicit DiskSync(Call call = platformCall());
   ~DiskSync();
   DiskSync(const DiskSync&) = delete;
   DiskSync& operator=(const DiskSync&) = delete;
@@ -31,6 +39,7 @@ class DiskSync {
  private:
   void work();
 
+  Call call_;
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::thread thread_;

@@ -9,7 +9,8 @@
 
 namespace record::store {
 
-Durability::Durability(StoreConnection& connection) : connection_(connection) {}
+Durability::Durability(StoreConnection& connection, DiskSync::Call sync)
+    : connection_(connection), sync_(std::move(sync)) {}
 
 Durability::~Durability() = default;
 
@@ -92,7 +93,7 @@ void Durability::setSyncEachCommit(bool on) {
 void Durability::syncInBackground() {
   if (!connection_.isOpen()) return;
   if (!DiskSync::available()) return;
-  if (!disk_) disk_ = std::make_unique<DiskSync>();
+  if (!disk_) disk_ = std::make_unique<DiskSync>(sync_);
   // In write-ahead-log mode a commit goes into the log file.
   if (!disk_->start(connection_.path() + QStringLiteral("-wal"))) connection_.setError(disk_->error());
 }

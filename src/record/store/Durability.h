@@ -32,7 +32,7 @@ class StoreConnection;
 
 class Durability {
  public:
-  explicit Durability(StoreConnection& connection);
+  Durability(StoreConnection& connection, DiskSync::Call sync);
   ~Durability();
   Durability(const Durability&) = delete;
   Durability& operator=(const Durability&) = delete;
@@ -130,6 +130,7 @@ class Durability {
   bool flushPending();
 
   StoreConnection& connection_;
+  DiskSync::Call sync_;
   bool syncEach_ = true;
   std::unique_ptr<DiskSync> disk_;
   bool deferring_ = false;

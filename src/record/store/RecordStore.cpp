@@ -29,8 +29,8 @@ bool hasForeignHeader(const QString& path) {
 
 }  // namespace
 
-RecordStore::RecordStore()
-    : durability_(connection_),
+RecordStore::RecordStore(DiskSync::Call sync)
+    : durability_(connection_, std::move(sync)),
       chain_(connection_, durability_),
       operations_(connection_, durability_),
       runs_(connection_, durability_),

@@ -21,6 +21,7 @@
 #include "record/store/ApprovalRows.h"
 #include "record/store/CertificateRows.h"
 #include "record/store/ChainRows.h"
+#include "record/store/DiskSync.h"
 #include "record/store/Durability.h"
 #include "record/store/LogFile.h"
 #include "record/store/OperationRows.h"
@@ -53,7 +54,8 @@ struct OpenStatus {
 
 class RecordStore {
  public:
-  RecordStore();
+  // `sync` brings the database's log to the disk (DiskSync.h).
+  explicit RecordStore(DiskSync::Call sync = DiskSync::platformCall());
   ~RecordStore();
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;

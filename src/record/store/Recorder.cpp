@@ -13,7 +13,7 @@
 
 namespace record::store {
 
-Recorder::Recorder(QObject* parent) : QObject(parent) {}
+Recorder::Recorder(QObject* parent, DiskSync::Call sync) : QObject(parent), store_(std::move(sync)) {}
 
 Recorder::~Recorder() { endSession(); }
 

@@ -39,7 +39,8 @@ class Recorder final : public QObject, public core::journal::IJournal {
   using Notifier = std::function<void(const QString& text, const QString& title)>;
   using Clock = std::function<QDateTime()>;  // UTC now
 
-  explicit Recorder(QObject* parent = nullptr);
+  // `sync` brings the record's log to the disk (DiskSync.h).
+  explicit Recorder(QObject* parent = nullptr, DiskSync::Call sync = DiskSync::platformCall());
   ~Recorder() override;
 
   void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
