@@ -4,18 +4,12 @@
 
 namespace record::store {
 
-using comms::tx::LinearTable;
-
 core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
                                             const core::journal::TransmitterSnapshot& newer) {
   core::journal::TransmitterSnapshot s = older;
   for (const comms::tx::RegisterInfo& r : comms::tx::SnapshotRegisters())
     if (const auto v = newer.value(r.number)) s.set(r.number, v);
   return s;
-}
-
-bool anyEntry(const core::journal::TransmitterSnapshot& s) {
-  return s.holdsAnyOf(LinearTable::registerAt(0), LinearTable::registerAt(LinearTable::kSize - 1));
 }
 
 }  // namespace record::store

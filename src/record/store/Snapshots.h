@@ -10,7 +10,4 @@ namespace record::store {
 core::journal::TransmitterSnapshot mergedSnapshot(const core::journal::TransmitterSnapshot& older,
                                             const core::journal::TransmitterSnapshot& newer);
 
-// True when the snapshot holds at least one table entry.
-bool anyEntry(const core::journal::TransmitterSnapshot& s);
-
 }  // namespace record::store
