@@ -1,8 +1,12 @@
-// The 2 s limit of a line on the real clock, for every operation: a reply
-// that trickles in across it, and one that arrives just after it. Both time
-// out; the late one then starts the next call's first line. The real serial
-// layer on the simulator's pseudo-terminals, at the middle exchange of each
-// operation. Each case waits its time-out in real time (about 2 s).
+// The 2 s limit of a line on the real clock: a reply that trickles in across
+// it, and one that arrives just after it. Both time out; the late one then
+// starts the next call's first line, or, after a group of writes, is passed
+// over by its read-back. The real serial layer on the simulator's pseudo-
+// terminals, at the middle exchange of an operation that reads and of one
+// that writes. Each case waits its time-out in real time (about 2 s); the
+// rule itself, and each operation's stop at a line that timed out, are
+// tested on the fake clock (tests/link/tst_getcommsreading, tests/core) and
+// on the fast clock (tst_faults_e2e).
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,9 +42,6 @@ class TestFaultsTimingE2E : public QObject {
     };
     rows("read, register 48", Op::ReadSettings, 14, 2, 0, {kNo7K4});
     rows("preset, step 5", Op::Preset, 4, 2, 0, {kNo7K4}, {5, 32, 7, 4, 8});
-    rows("reset, sixth write", Op::Reset, 5, 2, 0, {kConfirm, kNo7K4}, {43, 48, 53, 58, 44, 49});
-    rows("zero", Op::Zero, 0, 1, 0, {kNo7K4});
-    rows("match, second !M", Op::Match, 1, 2, 2, {kSetFlow, kNo7K4});
   }
 
   void limit() {
