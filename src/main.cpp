@@ -78,9 +78,28 @@ int main(int argc, char** argv) {
         record::lab::chosenLabUri(QProcessEnvironment::systemEnvironment(),
                                   settings.value(common::keys::kApplication, common::keys::record::kGroup,
                                                  common::keys::record::kDatabase, QString()));
-    record::lab::LabRecord lab(recorder, labUri, [&window](const QString& text, const QString& title) {
-      window.MsgBox(text, window::MsgButtons::Ok, title);
-    });
+    // The sessions from before the database was set go only as the
+    // operator (or the setting) says.
+    record::lab::EarlierPolicy earlier;
+    earlier.choice = record::lab::earlierChoice(settings.value(
+        common::keys::kApplication, common::keys::record::kGroup, common::keys::record::kSendEarlier, QString()));
+    earlier.ask = [&window](int sessions, const QString& target) {
+      return window.MsgBox(
+          QStringLiteral("The lab database %1 is set. This computer's record holds %2 earlier %3 that it has never "
+                         "had (a demo's too, if one ran here).\n\nOK sends %4 to it. Cancel keeps %4 on this "
+                         "computer only: %5 never sent, the lab is told that %5 withheld, and this is not asked "
+                         "again.")
+              .arg(target)
+              .arg(sessions)
+              .arg(sessions == 1 ? QStringLiteral("session") : QStringLiteral("sessions"),
+                   sessions == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                   sessions == 1 ? QStringLiteral("it is") : QStringLiteral("they are")),
+          window::MsgButtons::OkCancel, record::store::kRecordMessageTitle);
+    };
+    record::lab::LabRecord lab(
+        recorder, labUri,
+        [&window](const QString& text, const QString& title) { window.MsgBox(text, window::MsgButtons::Ok, title); },
+        record::lab::LabSync::Options{}, earlier);
     window.setLab(&lab);
     // A signal while the start's message boxes were up: no loop to enter.
     if (!ending) status = app.exec();

@@ -36,6 +36,9 @@ inline const QString kGroup = QStringLiteral("Record");
 inline const QString kMeterSerial = QStringLiteral("MeterSerial");
 inline const QString kMeterDue = QStringLiteral("MeterDue");  // yyyy-MM-dd, "" for none
 inline const QString kDatabase = QStringLiteral("Database");  // a PostgreSQL URI, "" for none
+// The sessions recorded before the database was set, at the first start
+// with it: "ask" (the default), "yes" (send them) or "no" (keep them here).
+inline const QString kSendEarlier = QStringLiteral("SendEarlierSessions");
 }  // namespace record
 
 // The permissible error chosen on the Verify tab, as its list shows it.

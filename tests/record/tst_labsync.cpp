@@ -130,6 +130,18 @@ bool writePassFile(const QString& path, const QByteArray& lines) {
          f.write(lines) == lines.size();
 }
 
+// The server's check of the rigs' chains, as --verify-record runs it.
+std::vector<chain::ChainReport> serverChains(PgServer& server) {
+  std::vector<chain::ChainReport> out;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("chain"));
+    targetOf(server.uri()).applyTo(db);
+    if (db.open()) out = record::lab::verifyChains(db);
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("chain"));
+  return out;
+}
+
 // One match of `readings` readings on the recorder, accepted.
 void match(Recorder& rec, int readings) {
   std::vector<double> flows;
@@ -240,15 +252,7 @@ class TestLabSync : public QObject {
       LabLink rig(path, targetOf(server.uri()));
       QVERIFY2(rig.sendWaiting(), qPrintable(rig.problem().text));
     }
-    const auto verified = [&] {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("chain"));
-      targetOf(server.uri()).applyTo(db);
-      std::vector<chain::ChainReport> out;
-      if (db.open()) out = record::lab::verifyChains(db);
-      db = QSqlDatabase();
-      QSqlDatabase::removeDatabase(QStringLiteral("chain"));
-      return out;
-    };
+    const auto verified = [&] { return serverChains(server); };
     const auto findings = [](const std::vector<chain::ChainReport>& reports) {
       QStringList out;
       for (const auto& r : reports)
@@ -577,6 +581,84 @@ class TestLabSync : public QObject {
     qunsetenv("PGSERVICEFILE");
     QVERIFY2(sent, qPrintable(link.problem().text));
     QCOMPARE(sameRows(server, path), QString());
+  }
+
+  // The first start with a lab database set, on a record with two sessions
+  // from before it: asked once, with how many, the operator keeps them
+  // back (they stay here, only the sessions from then on go) or sends them;
+  // the setting answers without asking. Nothing is asked again. The
+  // server's check of the chain is whole either way: what was kept back is
+  // counted as withheld by the rig, and a withheld mark made on the server
+  // itself is named as inserted.
+  void earlierSessionsGoOnlyAsTheOperatorSays_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("onServer");
+    QTest::newRow("asked, kept back") << "" << false << true << 2;
+    QTest::newRow("asked, sent") << "ask" << true << true << 4;
+    QTest::newRow("set to no") << "no" << true << false << 2;
+    QTest::newRow("set to yes") << " Yes" << false << false << 4;
+  }
+  void earlierSessionsGoOnlyAsTheOperatorSays() {
+    QFETCH(QString, setting);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, onServer);
+    PgServer& server = *server_;
+    QVERIFY(server.makeSchema().isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.sqlite"));
+    for (int i = 0; i < 2; ++i) {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+      match(rec, 2);
+      rec.endSession();
+    }
+    QStringList questions;
+    const EarlierPolicy policy{earlierChoice(setting), [&](int sessions, const QString& target) {
+                                 questions << QStringLiteral("%1 to %2").arg(sessions).arg(target);
+                                 return answer;
+                               }};
+    for (int start = 0; start < 2; ++start) {
+      Recorder rec;
+      QVERIFY(rec.beginSession(path, rigInfo(QStringLiteral("rig-a"))));
+      LabRecord lab(rec, server.uri(), {}, LabSync::Options{50, 200}, policy);
+      QVERIFY2(lab.active(), qPrintable(lab.status().refused));
+      match(rec, 2);
+      rec.endSession();
+      QTRY_VERIFY_WITH_TIMEOUT(lab.sync()->status().state == LabStatus::State::UpToDate &&
+                                   lab.sync()->status().waiting == 0,
+                               60000);
+    }
+    QCOMPARE(questions, asked ? QStringList{QStringLiteral("2 to ") + targetOf(server.uri()).display()}
+                              : QStringList{});
+    QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM sessions")).toInt(), onServer);
+    QCOMPARE(localCount(path, QStringLiteral("sessions")), 4);  // nothing recorded is lost
+
+    const auto verified = [&] { return serverChains(server); };
+    std::vector<chain::ChainReport> reports = verified();
+    QCOMPARE(reports.size(), std::size_t(1));
+    const QStringList said = chain::describe(reports[0], QStringLiteral("lab"));
+    QVERIFY2(reports[0].error.isEmpty() && reports[0].findings.empty(), qPrintable(said.join(u'\n')));
+    const bool keptBack = onServer == 2;
+    QCOMPARE(reports[0].withheldSessions, qint64(keptBack ? 2 : 0));
+    QVERIFY2(keptBack == (reports[0].withheld > 4), qPrintable(said.join(u'\n')));
+    QVERIFY2(said.filter(QStringLiteral("sessions withheld by the rig")).size() == (keptBack ? 1 : 0),
+             qPrintable(said.join(u'\n')));
+    QVERIFY2(said.filter(QStringLiteral("links is whole")).size() == 1, qPrintable(said.join(u'\n')));
+
+    // A mark that a session sent was withheld, made on the server: found.
+    QCOMPARE(server.exec(QStringLiteral("INSERT INTO withheld_rev (table_name, row_key, session_uid, withheld_utc, "
+                                        "revision) SELECT 'sessions', uid, uid, started_utc, 1 FROM sessions_rev "
+                                        "LIMIT 1")),
+             QString());
+    reports = verified();
+    QStringList found;
+    for (const chain::Finding& f : reports.at(0).findings) found << f.text;
+    QVERIFY2(found.size() == 1 && found[0].startsWith(QLatin1String("withheld sessions/")) &&
+                 found[0].contains(QLatin1String("was inserted")),
+             qPrintable(found.join(u'\n')));
   }
 
   // The program closed right after the session's end: that end still

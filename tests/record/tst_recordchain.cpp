@@ -221,6 +221,7 @@ class TestRecordChain : public QObject {
       QSqlQuery q(db);
       for (const char* c : {"series", "series_pass", "approach", "series_step", "series_steps"})
         QVERIFY(q.exec(QStringLiteral("ALTER TABLE verification_runs DROP COLUMN %1").arg(QLatin1String(c))));
+      QVERIFY(q.exec(QStringLiteral("DROP TABLE withheld")));
       QVERIFY(q.exec(QStringLiteral("UPDATE schema_info SET version = 13")));
       QVERIFY(q.exec(QStringLiteral("DELETE FROM record_chain")));
       QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%chain_revision%'")));
@@ -236,7 +237,7 @@ class TestRecordChain : public QObject {
     {
       RecordStore store;
       QVERIFY(store.open(path, RecordStore::Access::Existing).usable());
-      QCOMPARE(store.schemaVersion(), 14);
+      QCOMPARE(store.schemaVersion(), 15);
     }
     QCOMPARE(kinds(verified(path)), QString());
     {

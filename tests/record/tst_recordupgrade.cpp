@@ -44,7 +44,7 @@ class TestRecordUpgrade : public QObject {
     rec.setNotifier([&](const QString& t, const QString&) { told << t; });
     QVERIFY(rec.beginSession(path, SessionInfo{}));
     QCOMPARE(rec.finishedStore().schemaVersion(), schema::kCurrentVersion);
-    QCOMPARE(rec.finishedStore().schemaVersion(), 14);
+    QCOMPARE(rec.finishedStore().schemaVersion(), 15);
 
     const auto h = rec.finishedStore().sessions().history(QStringLiteral("7K4-0042"));
     QCOMPARE(h.size(), std::size_t(2));

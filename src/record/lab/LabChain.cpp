@@ -53,6 +53,31 @@ std::vector<ChainReport> verifyChains(QSqlDatabase& db) {
           store::chain::digest(table, row), row.value(sessionColumn).toString(), false};
     }
   }
+  // What the rigs withheld: whole sessions, and certificates of them.
+  std::set<QString> withheldSessions;
+  std::map<QString, QString> withheldCertificates;  // number -> its session
+  if (!q.exec(QStringLiteral("SELECT to_regclass('withheld_rev') IS NOT NULL")) || !q.next()) return failed(q);
+  if (q.value(0).toBool()) {
+    if (!q.exec(QStringLiteral("SELECT table_name, row_key, session_uid FROM withheld_rev"))) return failed(q);
+    while (q.next()) {
+      if (q.value(0).toString() == QLatin1String("certificates"))
+        withheldCertificates[q.value(1).toString()] = q.value(2).toString();
+      else if (q.value(0).toString() == QLatin1String("sessions"))
+        withheldSessions.insert(q.value(1).toString());
+    }
+  }
+  // The session whose withheld row a link names; "" when the row is not
+  // withheld. A row's session is its key's first part (a session's uid,
+  // the session_uid of its rows); a certificate is named itself.
+  const auto withheldIn = [&](const Link& l) -> QString {
+    if (l.table == QLatin1String("certificates")) {
+      const auto it = withheldCertificates.find(l.key);
+      return it == withheldCertificates.end() ? QString() : it->second;
+    }
+    if (l.table == QLatin1String("withheld")) return QString();
+    const QString session = l.key.section(QLatin1Char('/'), 0, 0);
+    return withheldSessions.count(session) ? session : QString();
+  };
   std::set<QString> running;
   if (!q.exec(QStringLiteral("SELECT uid FROM sessions WHERE ended_utc IS NULL AND interrupted = 0"))) return failed(q);
   while (q.next()) running.insert(q.value(0).toString());
@@ -71,6 +96,7 @@ std::vector<ChainReport> verifyChains(QSqlDatabase& db) {
     r.storeUid = uid;
     r.began = links.front().pos == 1 ? links.front().sealed : QString();
     store::chain::checkLinks(links, r);
+    std::set<QString> sessionsWithheld;
     for (const Link& l : links) {
       if (l.table.isEmpty()) continue;
       if (l.beforeChain) ++r.beforeChain;
@@ -82,6 +108,13 @@ std::vector<ChainReport> verifyChains(QSqlDatabase& db) {
         const auto later = revisions.upper_bound({l.table, l.key, l.revision});
         if (later != revisions.end() && std::get<0>(later->first) == l.table && std::get<1>(later->first) == l.key)
           continue;
+        // Kept on the rig's computer, as its withheld rows (linked by a
+        // chain themselves) say.
+        if (const QString session = withheldIn(l); !session.isEmpty()) {
+          ++r.withheld;
+          sessionsWithheld.insert(session);
+          continue;
+        }
         r.findings.push_back({Finding::Kind::Deleted, l.pos,
                               QStringLiteral("%1 %2 revision %3 is not on the server (deleted there, or not sent yet): "
                                              "link %4 (linked %5) names it")
@@ -100,6 +133,7 @@ std::vector<ChainReport> verifyChains(QSqlDatabase& db) {
                                   .arg(l.pos)
                                   .arg(l.sealed)});
     }
+    r.withheldSessions = qint64(sessionsWithheld.size());
     out.push_back(std::move(r));
   }
   // Rows none of whose revisions any chain links.

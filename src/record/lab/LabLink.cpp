@@ -12,6 +12,7 @@
 
 #include <libpq-fe.h>
 
+#include "record/lab/EarlierSessions.h"
 #include "record/lab/LabSchema.h"
 #include "record/store/LogFile.h"
 #include "record/store/Schema.h"
@@ -74,6 +75,7 @@ QVariant forServer(const QVariant& v) {
 }
 
 const QString kRefused = QStringLiteral("lab_refused");
+const QString kWithheld = QStringLiteral("withheld");
 
 // A row's key in one text, as lab_refused keeps it: "uid", "number" or
 // "session_uid/seq", of the table named `alias` in the query.
@@ -248,6 +250,8 @@ int LabLink::countUnsent(bool aside) {
     if (!present.contains(t)) continue;
     QString sql = QStringLiteral("SELECT count(*) FROM %1 t WHERE sent_revision < revision").arg(t);
     if (anyAside) sql += (aside ? QStringLiteral(" AND ") : QStringLiteral(" AND NOT ")) + setAsideCondition(t);
+    if (const QString withheld = withheldCondition(t); present.contains(kWithheld) && !withheld.isEmpty())
+      sql += QStringLiteral(" AND NOT ") + withheld;
     if (!q.exec(sql) || !q.next()) {
       fail(LabProblem::Kind::LocalStore, oneLine(q.lastError().text()));
       return -1;
@@ -370,9 +374,11 @@ bool LabLink::sendTable(const QString& table, int* sent, bool* more) {
   std::vector<QVariantList> rows;
   {
     QSqlQuery q(local);
-    const QString aside = local.tables().contains(kRefused)
-                              ? QStringLiteral(" AND NOT ") + setAsideCondition(table)
-                              : QString();
+    const QStringList present = local.tables();
+    QString aside = present.contains(kRefused) ? QStringLiteral(" AND NOT ") + setAsideCondition(table) : QString();
+    // What the rig keeps back never goes; the chain's links of it do.
+    if (const QString withheld = withheldCondition(table); present.contains(kWithheld) && !withheld.isEmpty())
+      aside += QStringLiteral(" AND NOT ") + withheld;
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 t WHERE sent_revision < revision%3 ORDER BY rowid LIMIT %4")
                     .arg(columns.join(QStringLiteral(", ")), table, aside)
                     .arg(kBatch))) {

@@ -6,20 +6,31 @@
 // until no operation runs (Recorder::tellWhenIdle).
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
+#include "record/lab/EarlierSessions.h"
 #include "record/lab/LabSync.h"
 #include "record/store/Recorder.h"
 
 namespace record::lab {
 
+// How the sessions recorded before a lab database was set are settled at
+// the first start with one (EarlierSessions.h): the setting's choice and,
+// for Ask, the question to the operator, given how many sessions and the
+// database as shown (true: send them). Without a question they go.
+struct EarlierPolicy {
+  EarlierChoice choice = EarlierChoice::Send;
+  std::function<bool(int sessions, const QString& target)> ask;
+};
+
 class LabRecord : public QObject {
   Q_OBJECT
  public:
   // uri: the chosen URI (chosenLabUri), "" for none. Starts at once when
-  // the recorder is recording.
+  // the recorder is recording, the earlier sessions settled first.
   LabRecord(store::Recorder& recorder, const QString& uri, store::Recorder::Notifier notifier,
-            LabSync::Options options = LabSync::Options{});
+            LabSync::Options options = LabSync::Options{}, EarlierPolicy earlier = EarlierPolicy{});
   ~LabRecord() override;
 
   // A lab database is chosen and its URI is usable.
@@ -44,6 +55,8 @@ class LabRecord : public QObject {
 
  private:
   void tell(const QString& text);
+  // False when the answer could not be kept: nothing is sent then.
+  bool settleEarlier(const LabTarget& target, const EarlierPolicy& earlier);
 
   store::Recorder& recorder_;
   store::Recorder::Notifier notifier_;

@@ -50,8 +50,22 @@ bool CertificateRows::add(const QString& number, const QString& sessionUid, cons
   q.addBindValue(number);
   q.addBindValue(sessionUid);
   q.addBindValue(codes::time(issued));
-  if (q.exec()) return toSeal_.insert(sessionUid), true;
-  connection_.setError(q.lastError().text());
+  if (!q.exec()) {
+    connection_.setError(q.lastError().text());
+    return false;
+  }
+  // A certificate of a session kept from the lab database is kept from it
+  // too, and the lab told so (record/store/SCHEMA.md, withheld).
+  QSqlQuery w(connection_.database());
+  w.prepare(QStringLiteral("INSERT OR IGNORE INTO withheld (table_name, row_key, session_uid, withheld_utc) "
+                           "SELECT 'certificates', ?, ?, ? WHERE EXISTS (SELECT 1 FROM withheld "
+                           "WHERE table_name = 'sessions' AND row_key = ?)"));
+  w.addBindValue(number);
+  w.addBindValue(sessionUid);
+  w.addBindValue(codes::time(issued));
+  w.addBindValue(sessionUid);
+  if (w.exec()) return toSeal_.insert(sessionUid), true;
+  connection_.setError(w.lastError().text());
   return false;
 }
 

@@ -372,6 +372,11 @@ QStringList describe(const ChainReport& r, const QString& where) {
   for (const Finding* f : clock) out << QStringLiteral("%1: %2").arg(where, f->text);
   if (r.awaiting > 0)
     out << QStringLiteral("%1: %2 rows of a session still running are not linked yet").arg(where).arg(r.awaiting);
+  if (r.withheld > 0)
+    out << QStringLiteral("%1: %2 linked rows of %3 sessions withheld by the rig (kept on its computer, never sent)")
+               .arg(where)
+               .arg(r.withheld)
+               .arg(r.withheldSessions);
   if (changes.empty())
     out << QStringLiteral("%1: the chain of %2 links is whole (begun %3)").arg(where).arg(r.links).arg(r.began);
   return out;

@@ -89,6 +89,11 @@ struct ChainReport {
   QString began;          // when the chain began
   qint64 beforeChain = 0;  // rows made before it began, linked as they stood then
   qint64 awaiting = 0;     // rows of a running session written since its last link
+  // A lab database's copy: row revisions the rig withheld from it (the
+  // sessions it keeps on its computer only), and of how many sessions;
+  // their links are checked, the rows were never sent.
+  qint64 withheld = 0;
+  qint64 withheldSessions = 0;
   std::vector<Finding> findings;  // changes in the order of the chain, then clock steps
   QString error;          // the walk could not be done
 };

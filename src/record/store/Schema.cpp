@@ -432,6 +432,24 @@ QStringList version14() {
   return s;
 }
 
+// Version 15: what the rig keeps from the lab database, so that the lab's
+// check of the chain knows a row it lacks was withheld, not lost: a whole
+// session (table_name 'sessions', row_key its uid: every row of it) or one
+// certificate of such a session ('certificates', its number); and, with
+// table_name and row_key '', when the rig settled which earlier sessions go.
+QStringList version15() {
+  return {QStringLiteral("CREATE TABLE withheld (\n"
+                         "  table_name TEXT NOT NULL,\n"
+                         "  row_key TEXT NOT NULL,\n"
+                         "  session_uid TEXT NOT NULL,\n"
+                         "  withheld_utc TEXT NOT NULL,\n" VKR_SYNC_COLUMNS
+                         ",\n"
+                         "  chain_revision INTEGER NOT NULL DEFAULT 0,\n"
+                         "  PRIMARY KEY (table_name, row_key)\n)"),
+          QStringLiteral("CREATE INDEX withheld_unsent ON withheld (revision) WHERE sent_revision < revision"),
+          QStringLiteral("CREATE INDEX withheld_unchained ON withheld (revision) WHERE chain_revision < revision")};
+}
+
 #undef VKR_SYNC_COLUMNS
 
 }  // namespace
@@ -466,6 +484,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
       return version13();
     case 14:
       return version14();
+    case 15:
+      return version15();
     default:
       return {};
   }
@@ -474,7 +494,8 @@ QStringList upgradeStatements(int version, Dialect dialect) {
 QStringList tables() {
   // The chain first: a lab database that has a session's rows has the links
   // made before them.
-  return {QStringLiteral("record_chain"), QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
+  // What is withheld next: the lab knows it before it misses a row.
+  return {QStringLiteral("record_chain"), QStringLiteral("withheld"), QStringLiteral("sessions"),    QStringLiteral("operations"), QStringLiteral("register_reads"),
           QStringLiteral("commands"),    QStringLiteral("read_backs"), QStringLiteral("snapshots"),
           QStringLiteral("match_runs"),  QStringLiteral("readings"),   QStringLiteral("traffic"),
           QStringLiteral("certificates"), QStringLiteral("approvals"), QStringLiteral("verification_runs"),
@@ -492,6 +513,7 @@ QStringList keyColumns(const QString& table) {
   if (table == QLatin1String("sessions")) return {QStringLiteral("uid")};
   if (table == QLatin1String("certificates")) return {QStringLiteral("number")};
   if (table == QLatin1String("record_chain")) return {QStringLiteral("store_uid"), QStringLiteral("pos")};
+  if (table == QLatin1String("withheld")) return {QStringLiteral("table_name"), QStringLiteral("row_key")};
   return {QStringLiteral("session_uid"), QStringLiteral("seq")};
 }
 

@@ -16,7 +16,7 @@ class QVariant;
 namespace record::store::schema {
 
 // The version a store made by this program has.
-inline constexpr int kCurrentVersion = 14;
+inline constexpr int kCurrentVersion = 15;
 // The version whose upgrade begins the record's chain (RecordChain.h).
 inline constexpr int kChainVersion = 8;
 
