@@ -45,6 +45,7 @@
 
 #include "Measures.h"
 #include "Report.h"
+#include "ChainCost.h"
 #include "ReadingsCost.h"
 #include "TrafficCost.h"
 #include "Variants.h"
@@ -177,6 +178,7 @@ struct Options {
   bool xvfb = true;
   bool readingOptionsOnly = false;  // only the table of the reading options
   bool workOrderOnly = false;       // only the work order's
+  bool chainOnly = false;           // only the record chain's cost
 };
 
 QString expectBoxes(const Sample& s, const QStringList& allowed) {
@@ -432,6 +434,8 @@ std::optional<Options> parse(int argc, char** argv) {
       opt.readingOptionsOnly = true;
     else if (a == "--work-order")
       opt.workOrderOnly = true;
+    else if (a == "--record-chain")
+      opt.chainOnly = true;
     else if (a == "--repeat" && i + 1 < argc)
       repeat = std::max(1, QByteArray(argv[++i]).toInt());
     else if (a == "--variant" && i + 1 < argc)
@@ -450,7 +454,7 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> parsed = parse(argc, argv);
   if (!parsed) {
-    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--reading-options] [--work-order] [--output FILE]\n");
+    std::fprintf(stderr, "usage: vkr-bench [--quick] [--repeat N] [--variant NAME]... [--no-xvfb] [--reading-options] [--work-order] [--record-chain] [--output FILE]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -461,6 +465,10 @@ int main(int argc, char** argv) {
   }
   if (opt.workOrderOnly) {
     std::fputs(qPrintable(workOrderReport(opt.quick)), stdout);
+    return 0;
+  }
+  if (opt.chainOnly) {
+    std::fputs(qPrintable(chainCostReport(opt.quick)), stdout);
     return 0;
   }
   if (opt.output.isEmpty())
@@ -533,6 +541,7 @@ int main(int argc, char** argv) {
   QString text;
   const int status = report.print(&text);
   text += trafficCostReport() + u'\n';
+  text += chainCostReport(opt.quick);
   text += readingOptions;
   text += workOrderFigures;
   std::fputs(qPrintable(text), stdout);
