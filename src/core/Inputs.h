@@ -17,7 +17,7 @@ struct ReadingOptions {
   bool bothAtOnce = false;
   // After OK, read the meter alone until the flow is inside the point's
   // window and steady over the last observation time, and only then count
-  // (core/Settling.h).
+  // (metrology/Steadiness.h).
   bool waitSteady = false;
   double observationSeconds = 5;   // M
   double sdLimit = 0.1;            // the standard deviation's limit, a fraction of the window's width
@@ -26,7 +26,7 @@ struct ReadingOptions {
   double paceSeconds = 0.25;       // between two settling readings
   // Instead of the wait's fixed observation: readings of both instruments
   // from the OK, counted from the first one that the flow's settling can
-  // no longer bias by a tenth of the point's u (core/SteadyGate.h); the
+  // no longer bias by a tenth of the point's u (metrology/SteadyGate.h); the
   // time-out above still ends a run whose flow does not settle.
   bool steadyGate = false;
   // N from the figures: instead of the list's N, the readings go on until

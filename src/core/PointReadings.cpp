@@ -7,10 +7,10 @@
 #include "common/Numbers.h"
 #include "core/Inputs.h"
 #include "core/ReferenceReading.h"
-#include "core/Settling.h"
-#include "core/SteadyGate.h"
 #include "link/MeterReply.h"
 #include "link/TransmitterCommands.h"
+#include "metrology/Steadiness.h"
+#include "metrology/SteadyGate.h"
 
 namespace core {
 
@@ -150,7 +150,7 @@ void PointReadings::addToTheTrace(Model::Settling& shown, double flow, const QSt
 
 PointReadings::Result PointReadings::waitForSteadyFlow() {
   Model& m = s_.model();
-  SettlingJudge judge({lowerLimit_, upperLimit_, options_.observationSeconds, options_.sdLimit, options_.driftLimit});
+  metrology::SettlingJudge judge({lowerLimit_, upperLimit_, options_.observationSeconds, options_.sdLimit, options_.driftLimit});
   const QString units = m.text(Field::DisplayUnit);
   Model::Settling shown = settlingShown();
   const qint64 startNs = s_.nowNs();
@@ -167,7 +167,7 @@ PointReadings::Result PointReadings::waitForSteadyFlow() {
     const double flow = flowOf(*field);
     setCaption(captions_.flow, *field);
     s_.journal().settlingReading({i, seconds, *field, flow});
-    const SettlingState st = judge.add(seconds, flow);
+    const metrology::SettlingState st = judge.add(seconds, flow);
     addToTheTrace(shown, flow, units);
     shown.state =
         QStringLiteral("s %1 (limit %2), drift %3 (limit %4) over %5 s; %6 s left")
@@ -391,7 +391,7 @@ PointReadings::Result PointReadings::takeUntilSettled() {
       double mean = 0;
       for (std::size_t j = from; j < pending.size(); ++j) mean += meter[j];
       mean /= double(pending.size() - from);
-      if (!InsideTheWindow({lowerLimit_, upperLimit_}, mean)) {
+      if (!metrology::InsideTheWindow({lowerLimit_, upperLimit_}, mean)) {
         // A run is not begun on a flow it would reject.
         s_.tell(QStringLiteral("The flow settled at %1%2, outside the window %3 to %4%2, so no reading was counted.\n"
                                "Set the flow into the window and start again; nothing was written to the transmitter.")

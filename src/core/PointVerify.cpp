@@ -24,7 +24,7 @@
 #include "core/SameInstrument.h"
 #include "core/Station.h"
 #include "core/TableHoldings.h"
-#include "link/Indication.h"
+#include "metrology/Indication.h"
 
 namespace core {
 namespace {
@@ -80,8 +80,8 @@ bool VerifyRun::tableRefused() {
   }
   setup_.tableRead = read > 0;
   setup_.table = TableTheTransmitterHolds(s_);
-  table_ = comms::tx::TableFromReplies(setup_.table);
-  if (comms::tx::TableGivesIndication(table_)) return false;
+  table_ = metrology::TableFromReplies(setup_.table);
+  if (metrology::TableGivesIndication(table_)) return false;
   s_.tell(QStringLiteral(
               "The linearisation table the VKR7K4 holds gives no indicated flow: on a side, an entry is not a "
               "whole number or its X bits do not rise from 20 % to 100 %.\n\n"
@@ -106,7 +106,7 @@ bool VerifyRun::read() {
   while (point_.counted() < point_.readings() && end == VerificationEnd::Completed) {
     const PointReadings::Result r = point_.take(point_.counted() + 1);
     if (r == PointReadings::Result::Taken) {
-      const std::optional<double> shown = comms::tx::IndicatedFlow(point_.last().xBits, table_, fullScale);
+      const std::optional<double> shown = metrology::IndicatedFlow(point_.last().xBits, table_, fullScale);
       m.setText(Field::VerifyIndicated, shown ? common::num::General(*shown) : QString(), row_);
     }
     if (r == PointReadings::Result::Aborted) end = VerificationEnd::Aborted;

@@ -18,6 +18,7 @@
 
 using namespace record::store;
 using namespace record::report;
+using metrology::DecisionRule;
 
 namespace {
 
@@ -123,7 +124,7 @@ class TestCertificateStatements : public QObject {
     const QString statements = t.mid(t.indexOf(QStringLiteral("Statements of conformity")));
     QVERIFY(statements.left(statements.indexOf(QStringLiteral("The reported"))).count(QStringLiteral("k = 2.00")) >= 2);
     // The simple rule decides on |e| alone.
-    s.info.lab.rule = record::store::DecisionRule::Simple;
+    s.info.lab.rule = metrology::DecisionRule::Simple;
     QVERIFY(!certificate(s, QStringLiteral("simple.pdf")).contains(QStringLiteral("conditional")));
   }
 

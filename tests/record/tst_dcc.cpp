@@ -33,6 +33,7 @@
 using namespace record::store;
 Q_DECLARE_METATYPE(record::store::SessionRecord)
 using namespace record::report;
+using metrology::DecisionRule;
 
 namespace {
 

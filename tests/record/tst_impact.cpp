@@ -15,14 +15,14 @@
 #include "support/SampleRecord.h"
 
 using namespace record;
-using record::report::metrology::Conformity;
+using metrology::Conformity;
 
 namespace {
 
 // A session of meter `meter` on `day` with two verified points of full
 // scale 500 against a permissible error of 0.25 % FS: row 0 reads 100
 // against an indicated 101 (+0.2 % FS), row 1 200 against 200.
-report::ImpactSession session(qint64 id, const QString& meter, const QDate& day, store::DecisionRule rule) {
+report::ImpactSession session(qint64 id, const QString& meter, const QDate& day, metrology::DecisionRule rule) {
   report::ImpactSession s;
   store::SessionInfo& i = s.record.info;
   i.id = id;
@@ -49,12 +49,12 @@ class TestImpact : public QObject {
   Q_OBJECT
  private slots:
   void exactlyTheCrossingPointChanges_data() {
-    QTest::addColumn<store::DecisionRule>("rule");
-    QTest::newRow("simple") << store::DecisionRule::Simple;
-    QTest::newRow("guarded") << store::DecisionRule::Guarded;
+    QTest::addColumn<metrology::DecisionRule>("rule");
+    QTest::newRow("simple") << metrology::DecisionRule::Simple;
+    QTest::newRow("guarded") << metrology::DecisionRule::Guarded;
   }
   void exactlyTheCrossingPointChanges() {
-    QFETCH(store::DecisionRule, rule);
+    QFETCH(metrology::DecisionRule, rule);
     const QString meter = QStringLiteral("9M2-0815");
     const std::vector<report::ImpactSession> sessions = {
         session(1, meter, QDate(2026, 5, 31), rule),                  // before the last good calibration
@@ -107,7 +107,8 @@ class TestImpact : public QObject {
   // decision and the certificates.
   void pdfReport() {
     const QString meter = QStringLiteral("9M2-0815");
-    const std::vector<report::ImpactSession> sessions = {session(7, meter, QDate(2026, 8, 1), store::DecisionRule::Simple)};
+    const std::vector<report::ImpactSession> sessions = {
+        session(7, meter, QDate(2026, 8, 1), metrology::DecisionRule::Simple)};
     const report::Impact impact =
         report::impactOf(sessions, meter, QDate(2026, 6, 1), report::ReferenceCorrection{0, -0.5});
     QTemporaryDir dir;

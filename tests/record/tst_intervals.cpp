@@ -24,7 +24,7 @@ store::SessionRecord session(const QString& serial, const QDate& day, double fou
   s.info.identity.serial = serial;
   s.info.identity.meterSerial = QStringLiteral("9M2-1");
   s.info.identity.meterDue = day.addYears(1);
-  s.info.lab.rule = store::DecisionRule::Guarded;
+  s.info.lab.rule = metrology::DecisionRule::Guarded;
   s.info.reference.certificate = QStringLiteral("R");
   s.info.reference.calibrated = day;
   s.info.reference.percentOfReading = 0.01;

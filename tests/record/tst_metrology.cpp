@@ -5,16 +5,16 @@
 #include <QtTest>
 #include <cmath>
 
-#include "record/report/Budget.h"
-#include "record/report/Conformity.h"
+#include "metrology/Budget.h"
+#include "metrology/Conformity.h"
+#include "metrology/StudentT.h"
 #include "record/report/RunBudget.h"
-#include "record/report/StudentT.h"
 #include "record/report/VerificationBudget.h"
 #include "record/store/CalibrationContext.h"
 
 using namespace record::store;
 using namespace record::report;
-using namespace record::report::metrology;
+using namespace metrology;
 
 namespace {
 

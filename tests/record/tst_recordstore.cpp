@@ -190,8 +190,8 @@ class TestRecordStore : public QObject {
     Recorder rec;
     QVERIFY(rec.beginSession(path, rig()));
     Conditions c{QStringLiteral("Acme Water"), QStringLiteral("dented housing"), 21.5, 101.3, std::nullopt};
-    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"),        QStringLiteral("FP-7"),
-                    QStringLiteral("C"),        record::store::DecisionRule::Guarded, true,
+    LabSettings lab{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road"),    QStringLiteral("FP-7"),
+                    QStringLiteral("C"),        metrology::DecisionRule::Guarded, true,
                     QStringLiteral("GB")};
     ReferenceData ref{QStringLiteral("R-1"), QDate(2026, 1, 1), 0.5, 0.01, 2, std::nullopt};
     rec.setConditions(c);

@@ -81,7 +81,7 @@ class TestRecordUpgrade : public QObject {
     // simple rule and no signature, and take one.
     QCOMPARE(done->info.conditions, Conditions{});
     QCOMPARE(done->info.reference, ReferenceData{});
-    QCOMPARE(done->info.lab.rule, record::store::DecisionRule::Simple);
+    QCOMPARE(done->info.lab.rule, metrology::DecisionRule::Simple);
     QVERIFY(done->approvals.empty());
     QVERIFY2(rec.finishedStore().approvals().add(done->info.uid, Approval{Approval::Role::Approved,
                                                                           QStringLiteral("Bob"),

@@ -5,14 +5,14 @@
 #include <QtTest>
 #include <cmath>
 
+#include "metrology/SeriesFigures.h"
 #include "record/report/CertificateSeries.h"
 #include "record/report/SeriesBudget.h"
-#include "record/report/SeriesFigures.h"
 #include "record/report/SeriesResults.h"
 
 using namespace record::report;
-using namespace record::report::metrology;
-using record::store::DecisionRule;
+using namespace metrology;
+using metrology::DecisionRule;
 
 namespace {
 

@@ -137,7 +137,7 @@ record::store::SessionRecord signedSession() {
                 QStringLiteral("1 Weir Road\nQuernvale QV1 2AB"),
                 QStringLiteral("FP-7 Flow transmitter calibration"),
                 QStringLiteral("C"),
-                record::store::DecisionRule::Guarded,
+                metrology::DecisionRule::Guarded,
                 true,
                 QString()};
   s.info.reference = {QStringLiteral("DKD-K-12345/2026"), QDate(2026, 6, 1), 0.5, 0, 2, std::nullopt};

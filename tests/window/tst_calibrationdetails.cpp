@@ -136,7 +136,7 @@ class TestCalibrationDetails : public QObject {
     start(rig, this);
     labAnswer_ =
         LabSettings{QStringLiteral("Flow Lab"), QStringLiteral("1 Weir Road\nQuernvale"), QStringLiteral("FP-7"),
-                    QStringLiteral("C"),        record::store::DecisionRule::Guarded,     true,
+                    QStringLiteral("C"),        metrology::DecisionRule::Guarded,         true,
                     QStringLiteral("GB")};
     rig.details->editLab();
     QCOMPARE(settings_.values.value(kApp + QStringLiteral("/Lab/DecisionRule")), QStringLiteral("guarded"));

@@ -308,8 +308,7 @@ class TestCertificateButtons : public QObject {
   // side by side, each named by the number; the DCC validates.
   void savesTheDccBesideThePdf() {
     recorder_.setLab({QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("1 Weir Road"),
-                      QStringLiteral("FP-7"), QStringLiteral("C"), record::store::DecisionRule::Simple, false,
-                      QString()});
+                      QStringLiteral("FP-7"), QStringLiteral("C"), metrology::DecisionRule::Simple, false, QString()});
     recorder_.setReference({QStringLiteral("DKD-K-12345/2026"), QDate::currentDate().addMonths(-2), 0.5, 0, 2,
                             std::nullopt});
     record::store::Identity id = recorder_.session().info.identity;

@@ -110,7 +110,7 @@ class TestRecordWindow : public QObject {
     QVERIFY2(statement->expandedFs.has_value() == referenceData, qPrintable(statement->budget.notes.join(u' ')));
     // The record's one decision, and what each place shows of it.
     const auto decided = record::report::verificationDecision(run, s.info);
-    QCOMPARE(decided ? record::report::metrology::conformityText(*decided) : QStringLiteral("no decision"), decision);
+    QCOMPARE(decided ? metrology::conformityText(*decided) : QStringLiteral("no decision"), decision);
     QCOMPARE(control<QLabel>(w, "strVerifyResult", 0)->text(), decision);
     QCOMPARE(control<QLabel>(w, "strVerifyStage", 0)->text(), QStringLiteral("as found and as left"));
     QVERIFY(control<QLabel>(w, "lblVerifyChoices")->text().contains(rule == QLatin1String("guarded")

@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
          return std::optional(record::store::LabSettings{
              QStringLiteral("Quernvale Flow Laboratory"), QStringLiteral("Unit 4, Weir Road, Quernvale QV1 2AB"),
              QStringLiteral("FP-7 Calibration of differential-pressure flow transmitters"), QStringLiteral("C"),
-             record::store::DecisionRule::Guarded, true, QStringLiteral("GB")});
+             metrology::DecisionRule::Guarded, true, QStringLiteral("GB")});
        },
        [](const window::ReferenceEntry& e) {
          window::ReferenceEntry r = e;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "metrology/Conformity.h"
 #include "record/report/CertificateMarkup.h"
-#include "record/report/Conformity.h"
 #include "record/report/PointResults.h"
 #include "record/report/Quantities.h"
 #include "record/report/RunBudget.h"
@@ -195,7 +195,7 @@ QString referenceTraceability(const store::SessionRecord& s) {
   if (const QStringList missing = referenceMissing(s); !missing.isEmpty())
     html += QStringLiteral("<p><b>Missing:</b> %1. %2</p>")
                 .arg(missing.join(QStringLiteral(", ")).toHtmlEscaped(),
-                     s.info.lab.rule == store::DecisionRule::Guarded
+                     s.info.lab.rule == metrology::DecisionRule::Guarded
                          ? QStringLiteral("No expanded uncertainty and no decision can be given.")
                          : QStringLiteral("No expanded uncertainty can be given; the decisions of simple acceptance "
                                           "rest on the error alone."));
@@ -213,7 +213,7 @@ QString referenceTraceability(const store::SessionRecord& s) {
 }
 
 QString resultsWithUncertainty(const store::SessionRecord& s) {
-  const store::DecisionRule rule = s.info.lab.rule;
+  const metrology::DecisionRule rule = s.info.lab.rule;
   QString units = unitsOf(s);
   QString html = heading(QStringLiteral("Results with their uncertainty"));
   html += QStringLiteral(

@@ -4,10 +4,11 @@
 
 #include "common/Numbers.h"
 #include "link/RegisterTable.h"
+#include "metrology/VerificationError.h"
 #include "record/report/Holdings.h"
 #include "record/report/PointResults.h"
-#include "record/report/VerificationBudget.h"
 #include "record/report/SeriesResults.h"
+#include "record/report/VerificationBudget.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/Codes.h"
 
@@ -219,7 +220,7 @@ void verifications(const store::SessionRecord& s, std::vector<Line>& out) {
       addReading(m, r);
       m[IndicatedFlow] = number(p.indicated);
       if (p.indicated && v.setup.point.fullScale != 0) {
-        m[ErrorFs] = number(100.0 * (*p.indicated - r.flow) / v.setup.point.fullScale);
+        m[ErrorFs] = number(metrology::errorPercentFs(*p.indicated, r.flow, v.setup.point.fullScale));
         m[TransmitterError] = m[ErrorFs];
       }
       out.push_back(m);

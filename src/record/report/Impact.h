@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "record/report/Conformity.h"
+#include "metrology/Conformity.h"
 #include "record/store/SessionRecord.h"
 
 namespace record::report {

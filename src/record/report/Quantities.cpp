@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/Numbers.h"
-#include "record/report/Budget.h"
+#include "metrology/Budget.h"
 #include "record/report/RunBudget.h"
 #include "record/store/SessionRecord.h"
 #include "record/store/Verification.h"

@@ -1,10 +1,11 @@
 #include "record/report/RunBudget.h"
 
 #include <QRegularExpression>
-
-#include "record/report/PointResults.h"
 #include <algorithm>
 #include <cmath>
+
+#include "metrology/Statistics.h"
+#include "record/report/PointResults.h"
 
 namespace record::report {
 
@@ -162,7 +163,7 @@ ReadingsForTarget readingsForTarget(const store::MatchRun& soFar, const store::S
 }
 
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
-                              store::DecisionRule rule) {
+                              metrology::DecisionRule rule) {
   in.referenceSensitivity = -1;
   ErrorStatement e;
   e.budget = runBudget(in);
@@ -177,7 +178,7 @@ ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, do
     e.noDecision = QStringLiteral("the reference meter was past its calibration due date on the day");
   else if (e.expandedFs)
     e.decision = metrology::decide(rule, errorFs, *e.expandedFs, mpe);
-  else if (rule == store::DecisionRule::Simple)
+  else if (rule == metrology::DecisionRule::Simple)
     e.decision = metrology::decide(rule, errorFs, 0, mpe);  // U takes no part in it
   else if (!in.referenceMissing.isEmpty())
     e.noDecision = QStringLiteral("the reference's data is missing, so there is no U");

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "record/report/Budget.h"
-#include "record/report/Conformity.h"
+#include "metrology/Budget.h"
+#include "metrology/Conformity.h"
 #include "record/store/SessionRecord.h"
 
 namespace record::report {
@@ -129,7 +129,7 @@ struct ErrorStatement {
 // given also while U is unknown; guarded acceptance needs U. A reference
 // past its due date gives no decision under either rule.
 ErrorStatement errorStatement(RunBudgetInputs in, double errorFs, double mpe, double fullScale,
-                              store::DecisionRule rule);
+                              metrology::DecisionRule rule);
 
 // The session's day (local to its start).
 QDate sessionDay(const store::SessionInfo& info);

@@ -8,7 +8,7 @@ using namespace metrology;
 
 std::optional<ErrorStatement> seriesStatement(const std::vector<ErrorStatement>& single,
                                               const SeriesPointFigures& figures, const ZeroFigures& zero,
-                                              double fullScale, double mpe, store::DecisionRule rule) {
+                                              double fullScale, double mpe, metrology::DecisionRule rule) {
   if (single.empty() || !figures.meanError || fullScale == 0) return std::nullopt;
   const ErrorStatement* base = &single.front();
   std::optional<double> largestU;
@@ -43,7 +43,7 @@ std::optional<ErrorStatement> seriesStatement(const std::vector<ErrorStatement>&
     s.decision = decide(rule, s.errorFs, *s.expandedFs, mpe);
     s.tur = testUncertaintyRatio(mpe, *s.expandedFs);
     s.lowTur = s.tur && *s.tur < kMinimumTur;
-  } else if (rule == store::DecisionRule::Simple) {
+  } else if (rule == metrology::DecisionRule::Simple) {
     s.decision = decide(rule, s.errorFs, 0, mpe);
   }
   return s;

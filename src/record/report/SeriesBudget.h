@@ -14,8 +14,8 @@
 
 #include <vector>
 
+#include "metrology/SeriesFigures.h"
 #include "record/report/RunBudget.h"
-#include "record/report/SeriesFigures.h"
 
 namespace record::report {
 
@@ -27,6 +27,6 @@ namespace record::report {
 std::optional<ErrorStatement> seriesStatement(const std::vector<ErrorStatement>& single,
                                               const metrology::SeriesPointFigures& figures,
                                               const metrology::ZeroFigures& zero, double fullScale, double mpe,
-                                              store::DecisionRule rule);
+                                              metrology::DecisionRule rule);
 
 }  // namespace record::report

@@ -2,14 +2,14 @@
 // The verification series of a session, as the certificate, the CSV and
 // the record's window state them: each series with its steps, whether it
 // finished, its stage, the zero before and after, and at each point its
-// figures (record/report/SeriesFigures.h) and its statement with U and the
+// figures (metrology/SeriesFigures.h) and its statement with U and the
 // decision (record/report/SeriesBudget.h). The steps are verifications
 // whose setup names their series (core/Journal.h, SeriesStep).
 
 #include <vector>
 
+#include "metrology/SeriesFigures.h"
 #include "record/report/RunBudget.h"
-#include "record/report/SeriesFigures.h"
 #include "record/report/VerificationStage.h"
 #include "record/store/SessionRecord.h"
 

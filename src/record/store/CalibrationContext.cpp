@@ -74,7 +74,7 @@ LabSettings labFromKeys(const std::function<QString(const QString&)>& get) {
   l.address = get(kAddress).trimmed();
   l.procedure = get(kProcedure).trimmed();
   l.revision = get(kRevision).trimmed();
-  l.rule = ruleFromKey(get(kRule)).value_or(DecisionRule::Simple);
+  l.rule = metrology::ruleFromKey(get(kRule)).value_or(metrology::DecisionRule::Simple);
   const QString second = get(kSecondPerson).trimmed().toLower();
   l.secondPerson = second == QLatin1String("true") || second == QLatin1String("1");
   l.country = countryCode(get(kCountry)).value_or(QString());
@@ -90,11 +90,13 @@ std::optional<QString> countryCode(const QString& text) {
 
 std::vector<std::pair<QString, QString>> labToKeys(const LabSettings& l) {
   using namespace common::keys::lab;
-  return {
-      {kName, l.name},           {kAddress, l.address},
-      {kProcedure, l.procedure}, {kRevision, l.revision},
-      {kRule, ruleKey(l.rule)},  {kSecondPerson, l.secondPerson ? QStringLiteral("true") : QStringLiteral("false")},
-      {kCountry, l.country}};
+  return {{kName, l.name},
+          {kAddress, l.address},
+          {kProcedure, l.procedure},
+          {kRevision, l.revision},
+          {kRule, metrology::ruleKey(l.rule)},
+          {kSecondPerson, l.secondPerson ? QStringLiteral("true") : QStringLiteral("false")},
+          {kCountry, l.country}};
 }
 
 QStringList missingLabData(const LabSettings& l) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/SettingsKeys.h"
-#include "record/store/DecisionRule.h"
+#include "metrology/DecisionRule.h"
 
 namespace record::store {
 
@@ -54,7 +54,7 @@ struct LabSettings {
   QString address;
   QString procedure;
   QString revision;
-  DecisionRule rule = DecisionRule::Simple;
+  metrology::DecisionRule rule = metrology::DecisionRule::Simple;
   bool secondPerson = false;  // approval must be by someone other than the technician
   QString country;            // where it is: ISO 3166-1 alpha-2 ("GB"); "" when not given
   bool operator==(const LabSettings&) const = default;

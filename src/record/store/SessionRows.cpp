@@ -65,7 +65,7 @@ SessionInfo sessionFrom(const QSqlQuery& q) {
   l.address = v("lab_address").toString();
   l.procedure = v("procedure_name").toString();
   l.revision = v("procedure_revision").toString();
-  l.rule = ruleFromKey(v("decision_rule").toString()).value_or(DecisionRule::Simple);
+  l.rule = metrology::ruleFromKey(v("decision_rule").toString()).value_or(metrology::DecisionRule::Simple);
   l.secondPerson = v("second_person").toInt() != 0;
   l.country = v("lab_country").toString();
   ReferenceData& ref = s.reference;
@@ -198,7 +198,7 @@ bool SessionRows::updateContext(const QString& uid, const SessionInfo& info) {
   for (const auto& v : {c.temperatureC, c.pressureKPa, c.humidityPercent}) q.addBindValue(number(v));
   const LabSettings& l = info.lab;
   for (const QString& v : {l.name, l.address, l.procedure, l.revision}) q.addBindValue(str(v));
-  q.addBindValue(ruleKey(l.rule));
+  q.addBindValue(metrology::ruleKey(l.rule));
   q.addBindValue(l.secondPerson ? 1 : 0);
   q.addBindValue(str(l.country));
   const ReferenceData& r = info.reference;

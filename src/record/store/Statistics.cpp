@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "metrology/Statistics.h"
+#include "metrology/Steadiness.h"
+
 namespace record::store {
 
 std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows) {
@@ -14,28 +17,15 @@ std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows) {
   s.mean = sum / s.count;
   s.min = *std::min_element(flows.begin(), flows.end());
   s.max = *std::max_element(flows.begin(), flows.end());
-  if (s.count >= 2) {
-    // Two passes: the deviations are small against the flow itself, and a
-    // one-pass sum of squares would lose them.
-    // Equal readings have no spread, though their mean, rounded, may
-    // differ from each by a last bit.
-    double ss = 0;
-    if (s.min != s.max)
-      for (double f : flows) ss += (f - s.mean) * (f - s.mean);
-    s.stdDev = std::sqrt(ss / (s.count - 1));
-    s.stdError = *s.stdDev / std::sqrt(static_cast<double>(s.count));
-  }
+  s.stdDev = metrology::sampleStdDev(flows);
+  if (s.stdDev) s.stdError = metrology::standardError(*s.stdDev, s.count);
   return s;
-}
-
-double unsteadyLimit(const core::journal::MatchSetup& setup) {
-  return std::abs(setup.upperLimit - setup.lowerLimit) / 2.0 / 4.0;
 }
 
 bool isUnsteady(const core::journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
                 core::journal::MatchResult result) {
-  if (result != core::journal::MatchResult::Accepted || !stats || !stats->stdError) return false;
-  return *stats->stdError > unsteadyLimit(setup);
+  return metrology::isUnsteady(result == core::journal::MatchResult::Accepted, setup.lowerLimit, setup.upperLimit,
+                               stats ? stats->stdError : std::nullopt);
 }
 
 std::optional<ReplySkew> replySkew(const std::vector<RecordedReading>& readings) {

@@ -1,6 +1,6 @@
 #pragma once
-// The figures of a run's flow readings, and the judgement that an accepted
-// run had not settled.
+// The figures of a run's flow readings, and whether an accepted run had not
+// settled, as the record keeps them (metrology/ computes and judges).
 
 #include <optional>
 #include <vector>
@@ -11,14 +11,9 @@ namespace record::store {
 
 std::optional<FlowStatistics> flowStatistics(const std::vector<double>& flows);
 
-// An accepted run is unsteady while its standard error s/sqrt(N) exceeds a
-// quarter of the flow window's half-width: the average could then have
-// fallen outside the window with the same flow.
+// metrology::isUnsteady of the run.
 bool isUnsteady(const core::journal::MatchSetup& setup, const std::optional<FlowStatistics>& stats,
                 core::journal::MatchResult result);
-
-// A quarter of the window's half-width, the limit of the standard error.
-double unsteadyLimit(const core::journal::MatchSetup& setup);
 
 // How far apart in time the two replies of a run's readings came: the
 // transmitter's arrival less the meter's, over the readings that noted both

@@ -1,14 +1,16 @@
 #include "record/store/Verification.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "link/Indication.h"
+#include "metrology/Conformity.h"
+#include "metrology/Indication.h"
+#include "metrology/Statistics.h"
+#include "metrology/VerificationError.h"
 
 namespace record::store {
 
 std::optional<double> indicationOf(const core::journal::VerificationSetup& setup, const core::journal::Reading& reading) {
-  return comms::tx::IndicatedFlow(reading.xBits, comms::tx::TableFromReplies(setup.table), setup.point.fullScale);
+  return metrology::IndicatedFlow(reading.xBits, metrology::TableFromReplies(setup.table), setup.point.fullScale);
 }
 
 std::optional<VerificationResult> verificationResult(const core::journal::VerificationSetup& setup,
@@ -25,7 +27,7 @@ std::optional<VerificationResult> verificationResult(const core::journal::Verifi
     if (!p.indicated) return std::nullopt;
     reference += p.reading.flow;
     indicated += *p.indicated;
-    r.pairErrorsFs.push_back(100.0 * (*p.indicated - p.reading.flow) / r.fullScale);
+    r.pairErrorsFs.push_back(metrology::errorPercentFs(*p.indicated, p.reading.flow, r.fullScale));
   }
   r.referenceMean = reference / r.count;
   r.indicatedMean = indicated / r.count;
@@ -34,17 +36,11 @@ std::optional<VerificationResult> verificationResult(const core::journal::Verifi
   r.errorFs = sum / r.count;
   if (r.referenceMean != 0)
     r.errorReading = 100.0 * (r.indicatedMean - r.referenceMean) / std::fabs(r.referenceMean);
-  if (r.count >= 2) {
-    // Equal errors have no spread, though their mean, rounded, may differ
-    // from each by a last bit.
-    const auto [low, high] = std::minmax_element(r.pairErrorsFs.begin(), r.pairErrorsFs.end());
-    double squares = 0;
-    if (*low != *high)
-      for (double e : r.pairErrorsFs) squares += (e - r.errorFs) * (e - r.errorFs);
-    r.stdDev = std::sqrt(squares / (r.count - 1));
-    r.stdError = *r.stdDev / std::sqrt(double(r.count));
-  }
-  r.pass = std::fabs(r.errorFs) <= r.mpe;
+  r.stdDev = metrology::sampleStdDev(r.pairErrorsFs);
+  if (r.stdDev) r.stdError = metrology::standardError(*r.stdDev, r.count);
+  // The record keeps PASS or FAIL by the error alone (simple acceptance),
+  // whatever the lab's rule; the reports state the decision under that.
+  r.pass = metrology::decide(metrology::DecisionRule::Simple, r.errorFs, 0, r.mpe) == metrology::Conformity::Pass;
   return r;
 }
 

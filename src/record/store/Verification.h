@@ -2,7 +2,7 @@
 // What a verification run found: the transmitter's error at one point,
 // measured without writing anything. A reading pair is one reading of the
 // reference meter and the flow the transmitter indicated for the X bits
-// measured with it (link/Indication.h: through the table it holds).
+// measured with it (metrology/Indication.h: through the table it holds).
 // Where a run stands in its session: record/report/VerificationStage.h.
 
 #include <QString>
@@ -34,7 +34,7 @@ struct VerificationResult {
   std::optional<double> stdDev;
   std::optional<double> stdError;
   double mpe = 0;             // the permissible error chosen, % of full scale
-  bool pass = false;          // |errorFs| <= mpe
+  bool pass = false;          // |errorFs| <= mpe: simple acceptance (metrology/Conformity.h)
 };
 
 // One verification run as recorded.

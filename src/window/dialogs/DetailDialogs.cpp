@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "record/report/Conformity.h"
+#include "metrology/Conformity.h"
 
 namespace window {
 
@@ -146,8 +146,8 @@ std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const r
   country->setPlaceholderText(QStringLiteral("GB"));
   auto* rule = new QComboBox(&d.dialog);
   rule->setObjectName(QStringLiteral("cboDecisionRule"));
-  for (auto r : {record::store::DecisionRule::Simple, record::store::DecisionRule::Guarded})
-    rule->addItem(record::report::metrology::ruleName(r), int(r));
+  for (auto r : {metrology::DecisionRule::Simple, metrology::DecisionRule::Guarded})
+    rule->addItem(metrology::ruleName(r), int(r));
   rule->setCurrentIndex(rule->findData(int(now.rule)));
   auto* second = new QCheckBox(QStringLiteral("Approval by a person other than the technician"), &d.dialog);
   second->setObjectName(QStringLiteral("chkSecondPerson"));
@@ -170,7 +170,7 @@ std::optional<record::store::LabSettings> editLabDialog(QWidget* parent, const r
   l.address = address->toPlainText().trimmed();
   l.procedure = procedure->text().trimmed();
   l.revision = revision->text().trimmed();
-  l.rule = record::store::DecisionRule(rule->currentData().toInt());
+  l.rule = metrology::DecisionRule(rule->currentData().toInt());
   l.secondPerson = second->isChecked();
   l.country = record::store::countryCode(country->text()).value_or(QString());
   return l;

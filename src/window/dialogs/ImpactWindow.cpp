@@ -18,8 +18,8 @@ namespace window {
 
 namespace {
 
-QString decision(const std::optional<record::report::metrology::Conformity>& c) {
-  return c ? record::report::metrology::conformityText(*c) : ImpactWindow::tr("no decision");
+QString decision(const std::optional<metrology::Conformity>& c) {
+  return c ? metrology::conformityText(*c) : ImpactWindow::tr("no decision");
 }
 
 // An error and a U as every report shows them (Quantities.h).

@@ -30,12 +30,12 @@ BudgetTable::BudgetTable(QWidget* parent) : QTableWidget(0, 7, parent) {
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
-void BudgetTable::showBudget(const record::report::metrology::Budget& b) {
-  using record::report::metrology::Component;
+void BudgetTable::showBudget(const metrology::Budget& b) {
+  using metrology::Component;
   std::vector<QStringList> rows;
   for (const Component& c : b.components)
-    rows.push_back({c.name, value(c.value), record::report::metrology::distributionText(c.distribution),
-                    value(c.divisor), QString::number(c.sensitivity), value(c.standard()), dof(c.dof)});
+    rows.push_back({c.name, value(c.value), metrology::distributionText(c.distribution), value(c.divisor),
+                    QString::number(c.sensitivity), value(c.standard()), dof(c.dof)});
   if (b.combined) rows.push_back({tr("Combined standard uncertainty u_c"), {}, {}, {}, {}, value(*b.combined), dof(*b.dofEff)});
   if (b.expanded)
     rows.push_back({tr("Expanded uncertainty U = k u_c"), {}, tr("k = %1").arg(q::coverageFactor(*b.k)), {}, {},
@@ -57,7 +57,7 @@ BudgetPanel::BudgetPanel(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void BudgetPanel::add(const QString& text, const record::report::metrology::Budget& budget) {
+void BudgetPanel::add(const QString& text, const metrology::Budget& budget) {
   auto* caption = new QLabel(text, this);
   caption->setObjectName(shown_ == 0 ? QStringLiteral("lblBudget") : QStringLiteral("lblBudget_%1").arg(shown_));
   caption->setWordWrap(true);
@@ -75,9 +75,7 @@ void BudgetPanel::showPoint(const record::store::SessionRecord& session, int row
     delete item;
   }
   shown_ = 0;
-  const auto unit = [](const record::report::metrology::Budget& b) {
-    return b.unit.isEmpty() ? tr("flow units") : b.unit;
-  };
+  const auto unit = [](const metrology::Budget& b) { return b.unit.isEmpty() ? tr("flow units") : b.unit; };
   const auto lines = [](QString first, const QString& result, const QStringList& notes) {
     QStringList all{std::move(first)};
     if (!result.isEmpty()) all << result;
@@ -106,7 +104,7 @@ void BudgetPanel::showPoint(const record::store::SessionRecord& session, int row
                    .arg(q::percentFs(e->errorFs))
                    .arg(q::uncertainty(*e->expandedFs))
                    .arg(q::coverageFactor(*e->budget.k))
-                   .arg(record::report::metrology::conformityText(*e->decision))
+                   .arg(metrology::conformityText(*e->decision))
                    .arg(value(e->mpe))
                    .arg(e->tur ? QString::number(*e->tur, 'f', 1) : QStringLiteral("\u2014"))
                    .arg(e->lowTur ? tr(" (below 4)") : QString());

@@ -6,7 +6,7 @@
 
 #include <QTableWidget>
 
-#include "record/report/Budget.h"
+#include "metrology/Budget.h"
 #include "record/store/SessionRecord.h"
 
 class QWidget;
@@ -17,7 +17,7 @@ class BudgetTable : public QTableWidget {
   Q_OBJECT
  public:
   explicit BudgetTable(QWidget* parent = nullptr);
-  void showBudget(const record::report::metrology::Budget& budget);
+  void showBudget(const metrology::Budget& budget);
 };
 
 // The budgets of one point of a session, one below the other, each with a
@@ -31,7 +31,7 @@ class BudgetPanel : public QWidget {
   int budgets() const { return shown_; }
 
  private:
-  void add(const QString& caption, const record::report::metrology::Budget& budget);
+  void add(const QString& caption, const metrology::Budget& budget);
   int shown_ = 0;
 };
 

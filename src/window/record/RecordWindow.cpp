@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "common/Numbers.h"
+#include "metrology/Steadiness.h"
 #include "record/report/CertificateSeries.h"
 #include "record/report/ErrorPlot.h"
 #include "record/report/PointResults.h"
@@ -265,10 +266,10 @@ void RecordWindow::fillTable() {
       if (run->unsteady && run->stats && run->stats->stdError) {
         why = tr("s/\u221aN = %1 > %2, a quarter of the window's half-width")
                   .arg(*run->stats->stdError, 0, 'g', 4)
-                  .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 4);
+                  .arg(metrology::unsteadyLimit(run->setup.lowerLimit, run->setup.upperLimit), 0, 'g', 4);
         cells[Steadiness] = tr("Unsteady: s/\u221aN %1 > %2")
                                 .arg(*run->stats->stdError, 0, 'g', 3)
-                                .arg(record::store::unsteadyLimit(run->setup), 0, 'g', 3);
+                                .arg(metrology::unsteadyLimit(run->setup.lowerLimit, run->setup.upperLimit), 0, 'g', 3);
       }
     }
     const DecisionView foundDecision = found ? decisionView(*found, s.info) : DecisionView{};

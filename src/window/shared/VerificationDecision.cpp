@@ -8,7 +8,7 @@ namespace window {
 
 DecisionView decisionView(const record::store::VerificationRun& run, const record::store::SessionInfo& info) {
   if (!run.result) return {};
-  namespace m = record::report::metrology;
+  namespace m = metrology;
   const std::optional<record::report::ErrorStatement> e = record::report::verificationStatement(run, info);
   if (!e || !e->decision)
     return {QCoreApplication::translate("DecisionView", "no decision"),

@@ -273,7 +273,7 @@ void VerifyTab::refresh() {
   const int running = model_ ? model_->verifyRunRow() : -1;
   const record::store::SessionRecord* session = recorder_ ? &recorder_->session() : nullptr;
   // The decision is the certificate's, under the rule the lab chose.
-  const bool guarded = session && session->info.lab.rule == record::store::DecisionRule::Guarded;
+  const bool guarded = session && session->info.lab.rule == metrology::DecisionRule::Guarded;
   if (choices_)
     lblChoices->setText(
         tr("%1 (chosen on the Match Flow tab). %2")

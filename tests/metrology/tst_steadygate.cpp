@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "core/SteadyGate.h"
+#include "metrology/SteadyGate.h"
 
 using metrology::judgeSettling;
 using Flow = std::function<double(double seconds)>;

@@ -1,12 +1,14 @@
-#include "core/Settling.h"
+#include "metrology/Steadiness.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/Numbers.h"
+#include "metrology/Statistics.h"
 
-namespace core {
+namespace metrology {
 
 namespace {
 // The zero's window lies across 0 (-t .. +t of full scale): judged on the
@@ -38,15 +40,16 @@ SettlingState SettlingJudge::add(double seconds, double flow) {
   double st = 0, sf = 0;
   for (const auto& [t, f] : window_) st += t, sf += f;
   const double mt = st / n, mf = sf / n;
-  double stt = 0, stf = 0, sff = 0;
+  double stt = 0, stf = 0;
+  std::vector<double> flows;
   for (const auto& [t, f] : window_) {
     stt += (t - mt) * (t - mt);
     stf += (t - mt) * (f - mf);
-    sff += (f - mf) * (f - mf);
+    flows.push_back(f);
   }
   state_.count = int(window_.size());
   state_.mean = mf;
-  state_.sd = window_.size() > 1 ? std::sqrt(sff / (n - 1)) : 0;
+  state_.sd = sampleStdDev(flows).value_or(0);
   state_.drift = stt > 0 ? stf / stt * m : 0;
   state_.inside = InsideTheWindow(limits_, mf);
   state_.steady = state_.covered && state_.count >= 3 && state_.inside && state_.sd <= state_.sdLimit &&
@@ -78,4 +81,11 @@ QString SettlingJudge::whatIsNotSteady(const QString& units) const {
          why.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
-}  // namespace core
+double unsteadyLimit(double lowerLimit, double upperLimit) { return std::abs(upperLimit - lowerLimit) / 2.0 / 4.0; }
+
+bool isUnsteady(bool accepted, double lowerLimit, double upperLimit, std::optional<double> stdError) {
+  if (!accepted || !stdError) return false;
+  return *stdError > unsteadyLimit(lowerLimit, upperLimit);
+}
+
+}  // namespace metrology

@@ -1,10 +1,14 @@
-#include "link/Indication.h"
+#include "metrology/Indication.h"
 
 #include <cmath>
 
 #include "link/TransmitterCommands.h"
 
-namespace comms::tx {
+namespace metrology {
+
+using comms::tx::LinearTable;
+using comms::tx::TableLines;
+using comms::tx::TableValues;
 
 namespace {
 
@@ -30,7 +34,7 @@ std::optional<std::array<std::pair<double, double>, 5>> SidePoints(const TableVa
 TableValues TableFromReplies(const TableLines& lines) {
   TableValues values;
   for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i]) values[i] = DecodeTableValue(*lines[i]);
+    if (lines[i]) values[i] = comms::tx::DecodeTableValue(*lines[i]);
   return values;
 }
 
@@ -62,4 +66,4 @@ bool TableGivesIndication(const TableValues& table) {
   return SidePoints(table, false).has_value() && SidePoints(table, true).has_value();
 }
 
-}  // namespace comms::tx
+}  // namespace metrology

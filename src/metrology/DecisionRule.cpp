@@ -1,6 +1,6 @@
-#include "record/store/DecisionRule.h"
+#include "metrology/DecisionRule.h"
 
-namespace record::store {
+namespace metrology {
 
 QString ruleKey(DecisionRule r) {
   return r == DecisionRule::Guarded ? QStringLiteral("guarded") : QStringLiteral("simple");
@@ -13,4 +13,4 @@ std::optional<DecisionRule> ruleFromKey(const QString& key) {
   return std::nullopt;
 }
 
-}  // namespace record::store
+}  // namespace metrology

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace record::report::metrology {
+namespace metrology {
 
 enum class Distribution {
   Normal,       // value: an expanded uncertainty; divisor: its k
@@ -47,10 +47,10 @@ struct Budget {
   // readings): said where the budget is shown.
   QStringList notes;
   // Filled by combine(); empty while there is no component.
-  std::optional<double> combined;    // u_c
-  std::optional<double> dofEff;      // nu_eff (infinite when every nu_i is)
-  std::optional<double> k;           // coverage factor
-  std::optional<double> expanded;    // U = k u_c
+  std::optional<double> combined;  // u_c
+  std::optional<double> dofEff;    // nu_eff (infinite when every nu_i is)
+  std::optional<double> k;         // coverage factor
+  std::optional<double> expanded;  // U = k u_c
 };
 
 // u_c, nu_eff, k and U from the components.
@@ -68,7 +68,4 @@ QString statedFactor(double k);
 // make fewer readings give the smaller U.
 inline constexpr int kMinTypeAReadings = 2;
 
-// The sample standard deviation (N - 1); none for fewer than 2 values.
-std::optional<double> sampleStdDev(const std::vector<double>& values);
-
-}  // namespace record::report::metrology
+}  // namespace metrology

@@ -1,4 +1,4 @@
-#include "core/SteadyGate.h"
+#include "metrology/SteadyGate.h"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,18 @@
 #pragma once
-// Whether a flow has settled: over the readings of the last observation
-// time M, the mean inside the point's window, and both the standard
-// deviation and the drift (the least-squares slope times M) within their
-// limits, each a fraction of the window's width. Pure arithmetic, so that
-// the judgement is tested on its own.
+// The steadiness of a flow, judged twice. Before a point's readings, whether
+// the flow has settled: over the readings of the last observation time M,
+// the mean inside the point's window, and both the standard deviation and
+// the drift (the least-squares slope times M) within their limits, each a
+// fraction of the window's width. After an accepted match, whether its
+// readings were unsteady. Pure arithmetic, so that the judgements are
+// tested on their own.
 
 #include <QString>
 #include <deque>
 #include <optional>
+#include <utility>
 
-namespace core {
+namespace metrology {
 
 struct SettlingLimits {
   double lower = 0, upper = 0;  // the point's window (by magnitude, as the acceptance test)
@@ -26,8 +29,8 @@ struct SettlingState {
   bool covered = false;  // the readings span the whole observation time
   int count = 0;         // readings within it
   double mean = 0;
-  double sd = 0;       // sample standard deviation (0 for one reading)
-  double drift = 0;    // slope x M, flow units
+  double sd = 0;        // sample standard deviation (0 for one reading)
+  double drift = 0;     // slope x M, flow units
   bool inside = false;  // the mean lies inside the window
   bool steady = false;  // all four hold
   double sdLimit = 0, driftLimit = 0;
@@ -50,4 +53,12 @@ class SettlingJudge {
   double first_ = 0;  // the first reading's time
 };
 
-}  // namespace core
+// An accepted run is unsteady while its standard error s/sqrt(N) exceeds a
+// quarter of the flow window's half-width: the average could then have
+// fallen outside the window with the same flow. A run not accepted, or one
+// without a standard error (one reading), is not judged so.
+bool isUnsteady(bool accepted, double lowerLimit, double upperLimit, std::optional<double> stdError);
+// A quarter of the window's half-width, the limit of the standard error.
+double unsteadyLimit(double lowerLimit, double upperLimit);
+
+}  // namespace metrology

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace record::report::metrology {
+namespace metrology {
 
 enum class Approach { FromBelow, FromAbove };
 
@@ -48,9 +48,9 @@ SeriesPointFigures seriesPointFigures(const std::vector<SeriesError>& errors);
 struct ZeroFigures {
   std::optional<double> before;  // % of full scale
   std::optional<double> after;
-  std::optional<double> drift;   // after - before
+  std::optional<double> drift;  // after - before
 };
 
 ZeroFigures zeroFigures(std::optional<double> before, std::optional<double> after);
 
-}  // namespace record::report::metrology
+}  // namespace metrology

@@ -1,16 +1,16 @@
-#include "record/report/Conformity.h"
+#include "metrology/Conformity.h"
 
 #include <cmath>
 
-namespace record::report::metrology {
+namespace metrology {
 
-QString ruleName(store::DecisionRule r) {
-  return r == store::DecisionRule::Guarded ? QStringLiteral("Guarded acceptance, w = U (ILAC-G8:2019)")
-                                           : QStringLiteral("Simple acceptance (ILAC-G8:2019)");
+QString ruleName(DecisionRule r) {
+  return r == DecisionRule::Guarded ? QStringLiteral("Guarded acceptance, w = U (ILAC-G8:2019)")
+                                    : QStringLiteral("Simple acceptance (ILAC-G8:2019)");
 }
 
-QString ruleStatement(store::DecisionRule r) {
-  if (r == store::DecisionRule::Guarded)
+QString ruleStatement(DecisionRule r) {
+  if (r == DecisionRule::Guarded)
     return QStringLiteral(
         "Decision rule: guarded acceptance after ILAC-G8:2019 with a guard band w equal to the expanded "
         "uncertainty U. A point passes when |error| + U does not exceed the permissible error, and fails when "
@@ -37,10 +37,10 @@ QString conformityText(Conformity c) {
   return QString();
 }
 
-Conformity decide(store::DecisionRule rule, double error, double expanded, double mpe) {
+Conformity decide(DecisionRule rule, double error, double expanded, double mpe) {
   const double e = std::fabs(error);
   const double u = std::fabs(expanded);
-  if (rule == store::DecisionRule::Simple) return e <= mpe ? Conformity::Pass : Conformity::Fail;
+  if (rule == DecisionRule::Simple) return e <= mpe ? Conformity::Pass : Conformity::Fail;
   if (e + u <= mpe) return Conformity::Pass;
   if (e - u > mpe) return Conformity::Fail;
   return e <= mpe ? Conformity::ConditionalPass : Conformity::ConditionalFail;
@@ -51,4 +51,4 @@ std::optional<double> testUncertaintyRatio(double mpe, double expanded) {
   return mpe / std::fabs(expanded);
 }
 
-}  // namespace record::report::metrology
+}  // namespace metrology

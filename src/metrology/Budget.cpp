@@ -1,11 +1,11 @@
-#include "record/report/Budget.h"
+#include "metrology/Budget.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "record/report/StudentT.h"
+#include "metrology/StudentT.h"
 
-namespace record::report::metrology {
+namespace metrology {
 
 QString distributionText(Distribution d) {
   switch (d) {
@@ -63,14 +63,4 @@ void combine(Budget& b) {
   b.expanded = *b.k * uc;
 }
 
-std::optional<double> sampleStdDev(const std::vector<double>& values) {
-  if (values.size() < 2) return std::nullopt;
-  double mean = 0;
-  for (double v : values) mean += v;
-  mean /= double(values.size());
-  double ss = 0;
-  for (double v : values) ss += (v - mean) * (v - mean);
-  return std::sqrt(ss / double(values.size() - 1));
-}
-
-}  // namespace record::report::metrology
+}  // namespace metrology

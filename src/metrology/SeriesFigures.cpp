@@ -1,8 +1,8 @@
-#include "record/report/SeriesFigures.h"
+#include "metrology/SeriesFigures.h"
 
 #include <algorithm>
 
-namespace record::report::metrology {
+namespace metrology {
 
 namespace {
 
@@ -46,4 +46,4 @@ ZeroFigures zeroFigures(std::optional<double> before, std::optional<double> afte
   return z;
 }
 
-}  // namespace record::report::metrology
+}  // namespace metrology

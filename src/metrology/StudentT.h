@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace record::report::metrology {
+namespace metrology {
 
 // The coverage probability of two standard deviations of a normal
 // distribution, erf(sqrt 2) = 0.9545: "about 95.45 %".
@@ -28,4 +28,4 @@ double studentTwoSided(double p, double nu);
 inline constexpr double kInfiniteDof = std::numeric_limits<double>::infinity();
 double coverageFactor(double nuEff);
 
-}  // namespace record::report::metrology
+}  // namespace metrology

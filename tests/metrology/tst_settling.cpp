@@ -6,9 +6,9 @@
 #include <cmath>
 #include <functional>
 
-#include "core/Settling.h"
+#include "metrology/Steadiness.h"
 
-using core::SettlingJudge;
+using metrology::SettlingJudge;
 using Flow = std::function<double(double seconds, int i)>;
 
 Q_DECLARE_METATYPE(Flow)

@@ -1,9 +1,9 @@
-#include "record/report/StudentT.h"
+#include "metrology/StudentT.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace record::report::metrology {
+namespace metrology {
 
 namespace {
 
@@ -95,4 +95,4 @@ double coverageFactor(double nuEff) {
   return studentTwoSided(twoSigmaProbability(), nu);
 }
 
-}  // namespace record::report::metrology
+}  // namespace metrology

@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "link/Indication.h"
+#include "metrology/Indication.h"
 
 namespace {
 
@@ -11,10 +11,10 @@ namespace {
 comms::tx::TableValues matched() {
   comms::tx::TableValues t;
   for (int k = 0; k < 5; ++k) {
-    t[size_t(k)] = 4000.0 + 5000 * k;         // 43..47
-    t[size_t(5 + k)] = 5000.0 * (k + 1);      // 48..52
-    t[size_t(10 + k)] = 5200.0 * (k + 1);     // 53..57
-    t[size_t(15 + k)] = 5000.0 * (k + 1);     // 58..62
+    t[size_t(k)] = 4000.0 + 5000 * k;      // 43..47
+    t[size_t(5 + k)] = 5000.0 * (k + 1);   // 48..52
+    t[size_t(10 + k)] = 5200.0 * (k + 1);  // 53..57
+    t[size_t(15 + k)] = 5000.0 * (k + 1);  // 58..62
   }
   return t;
 }
@@ -55,10 +55,10 @@ class TestIndication : public QObject {
     QFETCH(double, y);
     comms::tx::TableValues t = matched();
     for (const auto& [i, v] : change) t[size_t(i)] = qIsNaN(v) ? std::nullopt : std::optional(v);
-    const std::optional<double> got = comms::tx::IndicatedYBits(x, t);
+    const std::optional<double> got = metrology::IndicatedYBits(x, t);
     if (qIsNaN(y)) {
       QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
-      QVERIFY(!comms::tx::TableGivesIndication(t));
+      QVERIFY(!metrology::TableGivesIndication(t));
       return;
     }
     QVERIFY(got);
@@ -66,9 +66,9 @@ class TestIndication : public QObject {
   }
 
   void flowByTheFullScale() {
-    QCOMPARE(*comms::tx::IndicatedFlow(6500, matched(), 1500), 450.0);
-    QCOMPARE(*comms::tx::IndicatedFlow(-28600, matched(), 1500), -1650.0);
-    QVERIFY(comms::tx::TableGivesIndication(matched()));
+    QCOMPARE(*metrology::IndicatedFlow(6500, matched(), 1500), 450.0);
+    QCOMPARE(*metrology::IndicatedFlow(-28600, matched(), 1500), -1650.0);
+    QVERIFY(metrology::TableGivesIndication(matched()));
   }
 
   void tableFromTheReplies() {
@@ -77,7 +77,7 @@ class TestIndication : public QObject {
     lines[3] = QStringLiteral("20000.7");  // floored, as the read shows it
     lines[4] = QStringLiteral("OK");       // no number
     lines[5] = std::nullopt;               // not read
-    const comms::tx::TableValues t = comms::tx::TableFromReplies(lines);
+    const comms::tx::TableValues t = metrology::TableFromReplies(lines);
     QCOMPARE(t[0], std::optional(5000.0));
     QCOMPARE(t[3], std::optional(20000.0));
     QVERIFY(!t[4] && !t[5]);
