@@ -588,8 +588,9 @@ class TestLabSync : public QObject {
   // back (they stay here, only the sessions from then on go) or sends them;
   // the setting answers without asking. Nothing is asked again. The
   // server's check of the chain is whole either way: what was kept back is
-  // counted as withheld by the rig, and a withheld mark made on the server
-  // itself is named as inserted.
+  // counted as withheld by the rig (a certificate issued later for a session
+  // kept back too), and a withheld mark made on the server itself is named
+  // as inserted.
   void earlierSessionsGoOnlyAsTheOperatorSays_data() {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<bool>("answer");
@@ -647,6 +648,31 @@ class TestLabSync : public QObject {
     QVERIFY2(said.filter(QStringLiteral("sessions withheld by the rig")).size() == (keptBack ? 1 : 0),
              qPrintable(said.join(u'\n')));
     QVERIFY2(said.filter(QStringLiteral("links is whole")).size() == 1, qPrintable(said.join(u'\n')));
+
+    // A certificate issued later for a session kept back stays here too;
+    // its link goes, and counts as withheld.
+    if (keptBack) {
+      {
+        RecordStore store;
+        QVERIFY(store.open(path).usable());
+        const QString uid = store.sessions().list().back().uid;  // the oldest: kept back
+        CertificateRows& certificates = store.certificates();
+        QVERIFY(certificates.beginTransaction());
+        QVERIFY(certificates.add(QStringLiteral("C-KEPT-1"), uid, QDateTime::currentDateTimeUtc()));
+        QVERIFY2(certificates.commitTransaction(), qPrintable(certificates.lastError()));
+      }
+      QCOMPARE(localCount(path, QStringLiteral("withheld"), QStringLiteral("WHERE table_name = 'certificates'")), 1);
+      LabLink rig(path, targetOf(server.uri()));
+      QVERIFY2(rig.sendWaiting(), qPrintable(rig.problem().text));
+      QCOMPARE(rig.waiting(), 0);
+      QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM certificates")).toInt(), 0);
+      const qint64 before = reports[0].withheld;
+      reports = verified();
+      QVERIFY2(reports.size() == 1 && reports[0].findings.empty(),
+               qPrintable(chain::describe(reports.at(0), QStringLiteral("lab")).join(u'\n')));
+      QCOMPARE(reports[0].withheld, before + 1);
+      QCOMPARE(reports[0].withheldSessions, qint64(2));
+    }
 
     // A mark that a session sent was withheld, made on the server: found.
     QCOMPARE(server.exec(QStringLiteral("INSERT INTO withheld_rev (table_name, row_key, session_uid, withheld_utc, "
