@@ -388,6 +388,33 @@ class TestOperations : public QObject {
     QCOMPARE(int(r.journal.readings.size()), left + 5);
   }
 
+  // The steady-flow gate watches the transmitter too: with the meter
+  // standing at 200 from the start, X bits that lag behind it (from 5000
+  // to 10000 with a time constant of four readings) hold the count back
+  // until they stand within the limit, a tenth of a u of an eighth of the
+  // permissible error of 1.0 % of 1000 ltr/min (0.125 ltr/min, 3.1 X bits
+  // at 25000 to full scale): 4 ln(5000 / 3.1), some 30 readings.
+  void theGateWaitsForTheTransmittersLag() {
+    StationRig r;
+    ScriptedTransmitter tx(r.port7K4);
+    ScriptedMeter meter(r.port9M2);
+    meter.beforeReply = [&](int request) {
+      meter.setFlow(200);
+      tx.setXBits(int(std::lround(10000 - 5000 * std::exp(-request / 4.0))));
+    };
+    r.station.model().setText(Field::DisplayHigh, "1000");
+    r.station.model().setText(Field::DisplayUnit, "ltr/min");
+    r.inputs.readings = 2;  // three
+    r.inputs.options.steadyGate = true;
+    core::MatchPoint(r.station, 0);
+    QCOMPARE(int(r.journal.readings.size()), 3);
+    for (const auto& reading : r.journal.readings)
+      QVERIFY2(std::fabs(reading.xBits - 10000) <= 3.2, qPrintable(QString::number(reading.xBits)));
+    // The meter alone stands from its first reading: it would have counted
+    // after ten.
+    QVERIFY2(meter.requests - 3 >= 25, qPrintable(QString::number(meter.requests)));
+  }
+
   void targetChoosesTheReadings() {
     QFETCH(QList<int>, answers);
     QFETCH(QList<int>, askedAt);
