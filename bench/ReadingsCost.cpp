@@ -28,12 +28,7 @@ struct ToAccepted {
 // settles with the time constant. The operator presses SET again after a
 // rejected or failed run, until a point is accepted (at most five runs).
 ToAccepted toAccepted(Bed& b, const core::ReadingOptions& options) {
-  sim::Rig& rig = b.sim.rig();
-  rig.setTimeConstant(0);
-  rig.setDrift(0);
-  rig.setNoise(kNoise);
-  b.sim.setFlow(0);
-  rig.setTimeConstant(kSettleS);
+  b.restAtZero();
   b.inputs.options = options;
   b.inputs.options.largestN = 30;
   QElapsedTimer t;
@@ -95,12 +90,7 @@ struct SeriesTime {
 };
 
 SeriesTime seriesTime(Bed& b, int n, double wireOfAReading) {
-  sim::Rig& rig = b.sim.rig();
-  rig.setTimeConstant(0);
-  rig.setDrift(0);
-  rig.setNoise(kNoise);
-  b.sim.setFlow(0);
-  rig.setTimeConstant(kSettleS);
+  b.restAtZero();
   b.inputs.n = n;
   b.inputs.options = {};
   b.inputs.options.waitSteady = true;

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "core/Inputs.h"
+#include "core/InstrumentPorts.h"
 #include "core/Operator.h"
 #include "core/Station.h"
 #include "link/CommsClock.h"
@@ -69,14 +70,13 @@ struct Bed {
   Bed() : sim(simOptions()) {
     ok = sim.start(&why);
     if (!ok) return;
-    for (auto [port, instr, com, settings] :
-         {std::tuple{&tx, Instr::Transmitter, 1, "2400,N,8,1"}, std::tuple{&meter, Instr::Meter, 2, "9600,N,8,1"}}) {
+    for (auto [port, instrument, com] : {std::tuple{&tx, core::Instrument::Transmitter, 1},
+                                          std::tuple{&meter, core::Instrument::Meter, 2}}) {
       port->setCommPort(com);
-      port->setSettings(QLatin1String(settings));
+      port->setSettings(core::LineSettings(instrument));
       port->setInputLen(1);
       port->setRThreshold(0);
       ok = ok && port->setPortOpen(true);
-      (void)instr;
     }
     if (!ok) why = tx.errorString() + meter.errorString();
     station.model().setText(core::Model::Field::DisplayHigh, QStringLiteral("1500"));
@@ -93,6 +93,16 @@ struct Bed {
     recorder.setReference({QStringLiteral("C-BENCH"), QDate::currentDate().addMonths(-3), 0.2, 0.0, 2.0, std::nullopt});
     station.setJournal(&recorder);
     station.setReadingsEstimator(record::report::budgetEstimator(recorder));
+  }
+  // The flow at 0 and settled, the rig's noise on; the next flow set
+  // settles with the rig's time constant.
+  void restAtZero() {
+    sim::Rig& rig = sim.rig();
+    rig.setTimeConstant(0);
+    rig.setDrift(0);
+    rig.setNoise(kNoise);
+    sim.setFlow(0);
+    rig.setTimeConstant(kSettleS);
   }
   static sim::SimulatorOptions simOptions() {
     sim::SimulatorOptions o;

@@ -123,11 +123,7 @@ WorkOrder workOrder(Bed& b, const core::ReadingOptions& options, int n) {
   WorkOrder w;
   b.sim.resetTransmitter();
   sim::Rig& rig = b.sim.rig();
-  rig.setTimeConstant(0);
-  rig.setDrift(0);
-  rig.setNoise(kNoise);
-  b.sim.setFlow(0);
-  rig.setTimeConstant(kSettleS);
+  b.restAtZero();
   b.inputs.options = options;
   b.inputs.options.largestN = 50;
   b.inputs.n = n;

@@ -9,6 +9,7 @@
 #include "common/OsUser.h"
 #include "common/SettingsKeys.h"
 #include "common/SettingsStore.h"
+#include "core/InstrumentPorts.h"
 #include "core/Station.h"
 #include "link/CommsClock.h"
 #include "link/QtSerialPort.h"
@@ -126,11 +127,11 @@ bool Program::openPorts(QString* why) {
   struct Setup {
     comms::QtSerialPort* port;
     int com;
-    const char* line;
+    core::Instrument instrument;
   };
-  for (const Setup& s : {Setup{port7K4_.get(), ports_.com7K4, "2400,N,8,1"},
-                         Setup{port9M2_.get(), ports_.com9M2, "9600,N,8,1"}}) {
-    const bool ok = s.port->setCommPort(s.com) && s.port->setSettings(QString::fromLatin1(s.line)) &&
+  for (const Setup& s : {Setup{port7K4_.get(), ports_.com7K4, core::Instrument::Transmitter},
+                         Setup{port9M2_.get(), ports_.com9M2, core::Instrument::Meter}}) {
+    const bool ok = s.port->setCommPort(s.com) && s.port->setSettings(core::LineSettings(s.instrument)) &&
                     s.port->setInputLen(1) && s.port->setRThreshold(0) && s.port->setPortOpen(true);
     if (!ok) {
       if (why)
