@@ -146,7 +146,10 @@ class TestAsLeftE2E : public QObject {
     // The +20 % row of the results: accepted, then replaced; no PASS.
     const QString row =
         pdfText(pdf, true).section(QStringLiteral("Results at each point"), 1).section(QStringLiteral("+40 %"), 0, 0);
-    QVERIFY2(row.contains(QStringLiteral("replaced by the restore")) && row.contains(QStringLiteral("UTC")),
+    // The cell's lines come interleaved with its neighbours' where the
+    // layout wraps them.
+    QVERIFY2(row.contains(QStringLiteral("replaced")) && row.contains(QStringLiteral("by the restore")) &&
+                 row.contains(QStringLiteral("UTC")),
              qPrintable(row));
     QVERIFY2(!row.contains(QStringLiteral("PASS")), qPrintable(row));
 

@@ -28,9 +28,14 @@ inline QString significant(const std::optional<double>& v, int digits) {
   return v ? common::num::General(QString::number(*v, 'g', digits).toDouble()) : kMissing;
 }
 
+// A heading of one word is never broken inside it: its column takes the
+// word's width from the others.
 inline QString row(const QStringList& cells, const QString& tag = QStringLiteral("td")) {
   QString html = QStringLiteral("<tr>");
-  for (const QString& c : cells) html += QStringLiteral("<%1>%2</%1>").arg(tag, c);
+  for (const QString& c : cells)
+    html += tag == QLatin1String("th") && !c.contains(QLatin1Char(' '))
+                ? QStringLiteral("<%1 style=\"white-space: nowrap\">%2</%1>").arg(tag, c)
+                : QStringLiteral("<%1>%2</%1>").arg(tag, c);
   return html + QStringLiteral("</tr>");
 }
 
