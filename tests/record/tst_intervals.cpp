@@ -6,12 +6,12 @@
 #include <QtTest>
 #include <cmath>
 
-#include "record/report/CalibrationIntervals.h"
+#include "metrology/CalibrationIntervals.h"
 #include "record/report/IntervalRecommendation.h"
 #include "support/SampleRecord.h"
 
 using namespace record;
-namespace iv = record::report::intervals;
+namespace iv = metrology::intervals;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A calibration interval for a transmitter from the record
-// (record/report/CalibrationIntervals.h states the methods): the drift of
+// (metrology/CalibrationIntervals.h states the methods): the drift of
 // each point's as-found error over the serial's sessions, and the interval
 // test over every transmitter of the record, one population (they are all
 // VKR7K4s). A recommendation for the lab, never stated on a certificate.
@@ -10,10 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "record/report/CalibrationIntervals.h"
+#include "metrology/CalibrationIntervals.h"
 #include "record/store/SessionRecord.h"
 
 namespace record::report {
+
+namespace intervals = metrology::intervals;
 
 struct PointInterval {
   QString label;

@@ -1,8 +1,8 @@
-#include "record/report/CalibrationIntervals.h"
+#include "metrology/CalibrationIntervals.h"
 
 #include <cmath>
 
-namespace record::report::intervals {
+namespace metrology::intervals {
 
 namespace {
 
@@ -93,4 +93,4 @@ Crossing crossing(const DriftFit& fit, double e0, double u0, double mpe, double 
   return c;
 }
 
-}  // namespace record::report::intervals
+}  // namespace metrology::intervals

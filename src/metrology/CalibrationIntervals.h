@@ -36,7 +36,7 @@
 #include <optional>
 #include <vector>
 
-namespace record::report::intervals {
+namespace metrology::intervals {
 
 // --- attribute data -----------------------------------------------------------
 
@@ -82,4 +82,4 @@ struct Crossing {
 };
 Crossing crossing(const DriftFit& fit, double e0, double u0, double mpe, double k = 2.0, double horizonDays = 3650.0);
 
-}  // namespace record::report::intervals
+}  // namespace metrology::intervals
