@@ -6,7 +6,6 @@
 // took away is not reported as left.
 
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -19,6 +18,7 @@
 #include "record/store/Recorder.h"
 #include "support/Controls.h"
 #include "support/MemorySettingsStore.h"
+#include "support/PdfText.h"
 #include "support/SimStation.h"
 #include "window/dialogs/RestoreDialog.h"
 #include "window/record/RecordTab.h"
@@ -27,14 +27,6 @@
 using comms::tx::LinearTable;
 
 namespace {
-
-QString pdfText(const QString& path, bool layout = false) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), layout ? QStringList{QStringLiteral("-layout"), path, QStringLiteral("-")}
-                                              : QStringList{path, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
-}
 
 // The CSV's lines of one kind, as header -> field.
 QList<QMap<QString, QString>> csvLines(const QByteArray& csv, const QString& kind) {

@@ -4,7 +4,6 @@
 // the decision rule, the signatures, the closing words and the budget
 // annex; and a draft, marked so, naming what it lacks and giving no U.
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,24 +13,12 @@
 #include "record/report/CertificateStatements.h"
 #include "record/report/VerificationBudget.h"
 #include "record/store/Verification.h"
+#include "support/PdfText.h"
 #include "support/SampleRecord.h"
 
 using namespace record::store;
 using namespace record::report;
 using metrology::DecisionRule;
-
-namespace {
-
-QString pdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  // One line of words, however the layout broke them.
-  // Compatibility forms undo the font's ligatures ("ﬁ").
-  return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
-}
-
-}  // namespace
 
 class TestCertificateStatements : public QObject {
   Q_OBJECT

@@ -8,23 +8,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <QProcess>
-
 #include "record/report/CertificateNumbers.h"
 #include "record/report/Exports.h"
 #include "record/store/Recorder.h"
 #include "record/store/RecordStore.h"
 #include "support/JournalScript.h"
+#include "support/PdfText.h"
 #include "support/SqlPeek.h"
 
 namespace {
-
-QString pdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
-}
 
 // A recorder's session: a read, then an accepted +20 % run.
 void readAndMatch(record::store::Recorder& rec) {

@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -24,6 +23,7 @@
 #include "support/MemorySettingsStore.h"
 #include "support/DccSchema.h"
 #include "support/JournalScript.h"
+#include "support/PdfText.h"
 #include "support/SqlPeek.h"
 #include "support/WindowHarness.h"
 #include "window/record/CertificateButtons.h"
@@ -33,17 +33,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString pdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
 
 class TestCertificateButtons : public QObject {
   Q_OBJECT
